@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+// The four programming-error kinds the system reports with fixed messages.
+// Each carries its exact message; what() gives it as UTF-8.
+class TarnoError : public std::runtime_error {
+public:
+    explicit TarnoError(const QString& message);
+    const QString& message() const { return _message; }
+
+private:
+    QString _message;
+};
+
+class StateError : public TarnoError {
+public:
+    using TarnoError::TarnoError;
+};
+
+class ArgumentError : public TarnoError {
+public:
+    using TarnoError::TarnoError;
+};
+
+class UnsupportedError : public TarnoError {
+public:
+    using TarnoError::TarnoError;
+};
+
+class FormatException : public TarnoError {
+public:
+    using TarnoError::TarnoError;
+};

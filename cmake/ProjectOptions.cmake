@@ -1,0 +1,39 @@
+# Compiler cache: the cache lives outside the clone so that a fresh clone reuses it.
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+add_library(tarno_options INTERFACE)
+target_compile_options(tarno_options INTERFACE
+  -Wall -Wextra -Wpedantic -Werror
+  -Wno-restrict            # false positive inside libstdc++ string building (GCC bug 105651)
+  -Wno-unused-parameter
+)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # QCoro's awaiters trip these in g++ 12 although the code is fine.
+  target_compile_options(tarno_options INTERFACE -Wno-mismatched-new-delete -Wno-redundant-move)
+endif()
+target_compile_definitions(tarno_options INTERFACE
+  QT_NO_KEYWORDS
+  QT_USE_QSTRINGBUILDER
+  QT_NO_CAST_FROM_BYTEARRAY
+)
+
+if(TARNO_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Adds the sources of a target by folder, so that new files need no edit here.
+function(tarno_glob_sources out)
+  set(files)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h)
+    list(APPEND files ${found})
+  endforeach()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,42 @@
+// Shared main of every test executable: an offscreen QApplication, and for every
+// test its own temporary home, config, data and documents folders.
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class TestHomeListener : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override {
+        _home = std::make_unique<QTemporaryDir>();
+        const QString home = _home->path();
+        qputenv("HOME", home.toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit());
+        qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toLocal8Bit());
+        qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toLocal8Bit());
+        qputenv("XDG_STATE_HOME", (home + QStringLiteral("/.local/state")).toLocal8Bit());
+        QDir(home).mkpath(QStringLiteral("Documents"));
+        QDir(home).mkpath(QStringLiteral(".config"));
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override { _home.reset(); }
+
+private:
+    std::unique_ptr<QTemporaryDir> _home;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Locale-independent number and date output, as on a Chinese desktop.
+    qputenv("LC_ALL", "C.UTF-8");
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("TarnoTests"));
+    QApplication::setApplicationName(QStringLiteral("TarnoTests"));
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TestHomeListener);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,32 @@
+#include "demo_routes.h"
+
+#include "fake_mes_server.h"
+#include "utils/json_reader.h"
+
+#include <QDir>
+#include <QFile>
+#include <cstdio>
+
+namespace {
+
+JsonValue demoRoutesReadJson(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return JsonReader::parse(file.readAll());
+}
+
+}  // namespace
+
+void installDemoRoutes(FakeMesServer& server, const QString& dataFolder) {
+    // routes.json: { "<path below the base>": <result of a success envelope>, ... }
+    const JsonValue routes = demoRoutesReadJson(QDir(dataFolder).filePath(QStringLiteral("routes.json")));
+    if (const JsonObject* object = routes.asObject()) {
+        for (const auto& [path, result] : *object)
+            server.routeSuccess(path, result);
+    }
+    server.setFallback([](const RecordedRequest& request) {
+        std::fprintf(stderr, "demo_server: no route for %s %s\n", qPrintable(request.method), qPrintable(request.path));
+        return FakeReply::text(404, "no such route");
+    });
+}
