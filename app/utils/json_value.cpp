@@ -193,6 +193,12 @@ const JsonValue& JsonValue::operator[](QStringView key) const {
     return null();
 }
 
+const JsonValue& JsonValue::operator[](QLatin1StringView key) const {
+    if (auto o = asObject())
+        return o->value(QString(key));
+    return null();
+}
+
 const JsonValue& JsonValue::operator[](qsizetype index) const {
     if (auto a = asArray(); a && index >= 0 && index < a->size())
         return a->at(index);

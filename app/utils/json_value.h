@@ -84,6 +84,8 @@ public:
     // Object member or array element; null when absent or when this is no container.
     const JsonValue& operator[](QStringView key) const;
     const JsonValue& operator[](qsizetype index) const;
+    const JsonValue& operator[](const char* latin1Key) const { return (*this)[QLatin1StringView(latin1Key)]; }
+    const JsonValue& operator[](QLatin1StringView key) const;
 
     bool operator==(const JsonValue& other) const;
 
