@@ -34,7 +34,7 @@ QDateTime TurnCalendarContext::instantUtc() const {
     const QTime time(hour, minute, second, millis);
     if (!date.isValid() || !time.isValid())
         throw fail();
-    QDateTime utc(date, time, QTimeZone::utc());
+    QDateTime utc = QDateTime(date, time, QTimeZone::utc()).toUTC();
     const QString zone = match.captured(8);
     if (zone != u"Z" && zone != u"z") {
         const int sign = zone.startsWith(u'-') ? -1 : 1;
