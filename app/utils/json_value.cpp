@@ -107,7 +107,6 @@ bool jsonValueLiteralUnderflows(QStringView t) {
 
 JsonNumber JsonNumber::fromInt(qint64 value) {
     JsonNumber n;
-    n._text = QString::number(value);
     n._int = value;
     n._isInteger = true;
     return n;
@@ -133,16 +132,18 @@ std::optional<JsonNumber> JsonNumber::fromText(QStringView text) {
     const char* first = latin.constData();
     const char* last = first + latin.size();
     JsonNumber n;
-    n._text = text.toString();
     if (jsonValueIsIntegerLiteral(text)) {
         qint64 v = 0;
         auto res = std::from_chars(first, last, v);
         if (res.ec == std::errc() && res.ptr == last) {
             n._int = v;
             n._isInteger = true;
+            if (text == u"-0")
+                n._text = text.toString();
             return n;
         }
     }
+    n._text = text.toString();
     double d = 0;
     auto res = std::from_chars(first, last, d);
     if (res.ec == std::errc::result_out_of_range && res.ptr == last && jsonValueLiteralUnderflows(text))

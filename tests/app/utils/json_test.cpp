@@ -96,6 +96,26 @@ TEST(JsonErrors, MessagesAndOffsets) {
     }
 }
 
+// Objects past the small-object size are checked through a hash, also when a large
+// object is nested inside another.
+TEST(JsonErrors, DuplicatesInLargeAndNestedObjectsAreFound) {
+    auto members = [](int from, int to) -> QString {
+        QString s;
+        for (int i = from; i < to; ++i)
+            s += QStringLiteral("\"k%1\":%1,").arg(i);
+        return s;
+    };
+    const QString inner = u'{' + members(0, 20) + QStringLiteral("\"last\":0}");
+    const QString okText = u'{' + members(0, 20) + QStringLiteral("\"inner\":") + inner + u',' + members(20, 30) +
+                           QStringLiteral("\"end\":1}");
+    const JsonValue ok = JsonReader::parse(QStringView(okText));
+    EXPECT_EQ(ok.toObject().size(), 32);
+    EXPECT_EQ(ok[u"inner"].toObject().size(), 21);
+    const QString dupText = u'{' + members(0, 20) + QStringLiteral("\"inner\":") + inner + u',' + members(20, 30) +
+                            QStringLiteral("\"k3\":1}");
+    EXPECT_EQ(parseError(dupText), QStringLiteral("Duplicate key at offset %1").arg(dupText.size() - 3));
+}
+
 TEST(JsonErrors, DuplicateKeysCanBeAllowedAndTheLastWins) {
     JsonReadOptions options;
     options.rejectDuplicateKeys = false;
