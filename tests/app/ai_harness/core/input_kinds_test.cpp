@@ -16,11 +16,11 @@ using input_test::json;
 using input_test::readField;
 
 std::shared_ptr<ChoiceInputType> kindsTestUnits() {
-    return std::make_shared<ChoiceInputType>(QStringLiteral("unit"), QStringLiteral("weight_units"),
-                                             [](const InputEnvironment&) {
-                                                 return QList<InputChoice>{{JsonValue("kg"), QStringLiteral("千克")},
-                                                                           {JsonValue("g"), QStringLiteral("克")}};
-                                             });
+    return std::make_shared<ChoiceInputType>(
+        QStringLiteral("unit"), QStringLiteral("weight_units"), [](const InputEnvironment&) {
+            return QList<InputChoice>{{JsonValue("kg"), QStringLiteral("千克")},
+                                      {JsonValue("g"), QStringLiteral("克")}};
+        });
 }
 
 std::shared_ptr<ChoiceInputType> kindsTestChoice(QList<InputChoice> options, bool acceptsLabel = false,
@@ -86,8 +86,10 @@ TEST(ChoiceInputTypeTest, UnitsValuesAndLabels) {
     EXPECT_EQ(kindsTestParsed(units, R"({"value":"kg"})"), QStringLiteral(R"("kg")"));
     EXPECT_EQ(kindsTestParsed(units, R"({"name":"千克"})"), QStringLiteral(R"("kg")"));
     EXPECT_EQ(kindsTestParsed(units, R"({"name":"吨"})"), QStringLiteral("input.v current_unique_choice"));
-    EXPECT_EQ(kindsTestParsed(units, R"("千克")"), QStringLiteral("input.v current_unique_choice"));  // no labels
-    EXPECT_EQ(kindsTestParsed(units, R"({"value":["kg"]})"), QStringLiteral("input.v registered_choice_type"));
+    EXPECT_EQ(kindsTestParsed(units, R"("千克")"),
+              QStringLiteral("input.v current_unique_choice"));  // no labels
+    EXPECT_EQ(kindsTestParsed(units, R"({"value":["kg"]})"),
+              QStringLiteral("input.v registered_choice_type"));
     EXPECT_EQ(units->category(), QStringLiteral("unit"));
 
     const auto numbers = kindsTestChoice({{JsonValue(1.5), QStringLiteral("一点五")}});
@@ -98,37 +100,40 @@ TEST(ChoiceInputTypeTest, UnitsValuesAndLabels) {
     EXPECT_EQ(kindsTestParsed(texts, R"("1")"), QStringLiteral(R"("1")"));
 
     // "B" is the label of one option and the value of another.
-    const auto crossed = kindsTestChoice({{JsonValue("A"), QStringLiteral("B")}, {JsonValue("B"), QStringLiteral("乙")}},
-                                         true);
+    const auto crossed = kindsTestChoice(
+        {{JsonValue("A"), QStringLiteral("B")}, {JsonValue("B"), QStringLiteral("乙")}}, true);
     EXPECT_EQ(kindsTestParsed(crossed, R"({"name":"B"})"), QStringLiteral("input.v current_unique_choice"));
     EXPECT_EQ(kindsTestParsed(crossed, R"("B")"), QStringLiteral(R"("B")"));
     EXPECT_EQ(kindsTestParsed(crossed, R"("乙")"), QStringLiteral(R"("B")"));  // labels accepted
 
-    const auto twice = kindsTestChoice({{JsonValue("x"), QStringLiteral("同")}, {JsonValue("y"), QStringLiteral("同")}},
-                                       true);
+    const auto twice = kindsTestChoice(
+        {{JsonValue("x"), QStringLiteral("同")}, {JsonValue("y"), QStringLiteral("同")}}, true);
     EXPECT_EQ(kindsTestParsed(twice, R"("同")"), QStringLiteral("input.v current_unique_choice"));
 
     const auto objects = kindsTestChoice({{json(R"({"k":1})"), QStringLiteral("对象")}});
     EXPECT_EQ(kindsTestParsed(objects, R"({"k":1})"), QStringLiteral("input.v registered_choice_type"));
 
     // With a value type the chosen value is read through it.
-    const auto typed = kindsTestChoice({{JsonValue("abcdef"), QStringLiteral("长")}, {JsonValue("ab"), QStringLiteral("短")}},
-                                       true, std::make_shared<TextInputType>(4));
+    const auto typed = kindsTestChoice(
+        {{JsonValue("abcdef"), QStringLiteral("长")}, {JsonValue("ab"), QStringLiteral("短")}}, true,
+        std::make_shared<TextInputType>(4));
     EXPECT_EQ(kindsTestParsed(typed, R"("短")"), QStringLiteral(R"("ab")"));
     EXPECT_EQ(kindsTestParsed(typed, R"("长")"), QStringLiteral("input.v text"));
 
-    EXPECT_THROW(ChoiceInputType(QStringLiteral("enum"), QStringLiteral("x"), [](const InputEnvironment&) {
-                     return QList<InputChoice>{};
-                 }),
+    EXPECT_THROW(ChoiceInputType(QStringLiteral("enum"), QStringLiteral("x"),
+                                 [](const InputEnvironment&) { return QList<InputChoice>{}; }),
                  ArgumentError);
-    EXPECT_THROW(ChoiceInputType(QStringLiteral("unit"), QString(), [](const InputEnvironment&) {
-                     return QList<InputChoice>{};
-                 }),
+    EXPECT_THROW(ChoiceInputType(QStringLiteral("unit"), QString(),
+                                 [](const InputEnvironment&) { return QList<InputChoice>{}; }),
                  ArgumentError);
-    EXPECT_EQ(input_test::text(JsonValue(typed->identity())),
-              QStringLiteral(R"({"kind":"dictionary","source":"print_intent","accepts_label":true,"value_type":{"kind":"text","max_length":4}})"));
-    EXPECT_EQ(input_test::text(JsonValue(units->describe())),
-              QStringLiteral(R"({"kind":"unit","source":"weight_units","options":[{"value":"kg","text":"千克"},{"value":"g","text":"克"}]})"));
+    EXPECT_EQ(
+        input_test::text(JsonValue(typed->identity())),
+        QStringLiteral(
+            R"({"kind":"dictionary","source":"print_intent","accepts_label":true,"value_type":{"kind":"text","max_length":4}})"));
+    EXPECT_EQ(
+        input_test::text(JsonValue(units->describe())),
+        QStringLiteral(
+            R"({"kind":"unit","source":"weight_units","options":[{"value":"kg","text":"千克"},{"value":"g","text":"克"}]})"));
 }
 
 TEST(ChoiceInputTypeTest, AcceptanceRulesAndStructure) {
@@ -139,7 +144,8 @@ TEST(ChoiceInputTypeTest, AcceptanceRulesAndStructure) {
     kindsTestParsed(units, R"({"name":"克"})", environment);
     kindsTestParsed(units, R"({"value":"kg"})", environment);
     EXPECT_EQ(input_test::text(acceptance->hits()),
-              QStringLiteral(R"([{"path":"input.v","rule":"choice_name"},{"path":"input.v","rule":"choice_value"}])"));
+              QStringLiteral(
+                  R"([{"path":"input.v","rule":"choice_name"},{"path":"input.v","rule":"choice_value"}])"));
 
     EXPECT_TRUE(units->acceptsStructure(json(R"({"name":"克"})")));
     EXPECT_TRUE(units->acceptsStructure(json(R"({"value":"kg"})")));
@@ -164,8 +170,10 @@ TEST(ReferenceInputTypeTest, PublishedReferences) {
     ASSERT_TRUE(parsed.get(u"v").reference());
     EXPECT_EQ(parsed.get(u"v").reference()->reference, QStringLiteral("Q1.2"));
     EXPECT_EQ(input_test::text(parsed.get(u"v").reference()->target), QStringLiteral(R"({"node":7})"));
-    EXPECT_EQ(authority->asked.back(), std::make_pair(QStringLiteral("Q1.2"), QStringLiteral("tag_move_destination")));
-    EXPECT_EQ(input_test::text(acceptance->hits()), QStringLiteral(R"([{"path":"input.v","rule":"ref_operand"}])"));
+    EXPECT_EQ(authority->asked.back(),
+              std::make_pair(QStringLiteral("Q1.2"), QStringLiteral("tag_move_destination")));
+    EXPECT_EQ(input_test::text(acceptance->hits()),
+              QStringLiteral(R"([{"path":"input.v","rule":"ref_operand"}])"));
 
     try {
         contract.parse(json(R"({"v":{"ref":"expired.1"}})"), environment);
@@ -175,9 +183,11 @@ TEST(ReferenceInputTypeTest, PublishedReferences) {
         EXPECT_EQ(rejection.code(), QStringLiteral("reference_expired"));
         EXPECT_EQ(rejection.path(), QStringLiteral("input.v"));
     }
-    EXPECT_EQ(readField(ref, R"({"ref":"Q1.2","x":1})", environment), QStringLiteral("input.v published_ref"));
+    EXPECT_EQ(readField(ref, R"({"ref":"Q1.2","x":1})", environment),
+              QStringLiteral("input.v published_ref"));
     EXPECT_EQ(readField(ref, R"({"ref":1})", environment), QStringLiteral("input.v published_ref"));
-    EXPECT_EQ(kindsTestParsed(ref, R"("Q1.2")"), QStringLiteral("input.v published_ref"));  // no authority to parse
+    EXPECT_EQ(kindsTestParsed(ref, R"("Q1.2")"),
+              QStringLiteral("input.v published_ref"));  // no authority to parse
 
     // The check of the resolved operand may refuse it with its own code.
     const auto checked = std::make_shared<ReferenceInputType>(
@@ -228,7 +238,8 @@ TEST(BusinessInputTypeTest, NamesCodesAndReferences) {
 
     const InputValue byRef = parse(R"({"ref":"R1.1"})", environment);
     EXPECT_EQ(byRef.businessSelection()->identity, QStringLiteral("t-2"));
-    EXPECT_EQ(authority->asked.back(), std::make_pair(QStringLiteral("R1.1"), QStringLiteral("business_object")));
+    EXPECT_EQ(authority->asked.back(),
+              std::make_pair(QStringLiteral("R1.1"), QStringLiteral("business_object")));
 
     try {
         parse(R"("夹具二")", environment);
@@ -240,12 +251,14 @@ TEST(BusinessInputTypeTest, NamesCodesAndReferences) {
     }
     EXPECT_EQ(kindsTestParsed(tooling, "7", environment), QStringLiteral("input.v business_name_or_ref"));
     EXPECT_EQ(kindsTestParsed(tooling, R"("夹具一")"), QStringLiteral("input.v business_resolver_ready"));
-    EXPECT_EQ(kindsTestParsed(tooling, R"({"ref":"expired.9"})", environment), QStringLiteral("input.v published_ref"));
+    EXPECT_EQ(kindsTestParsed(tooling, R"({"ref":"expired.9"})", environment),
+              QStringLiteral("input.v published_ref"));
 
     // A capability failure of the session is no rejection: it ends the evaluation.
     const auto scoped = std::make_shared<BusinessInputType>(
-        BusinessResolverKey{QStringLiteral("tooling")}, QStringLiteral("工装"),
-        [](const InputEnvironment&) { return BusinessCandidateScope{QSet<QString>{QStringLiteral("t-1")}, nullptr}; });
+        BusinessResolverKey{QStringLiteral("tooling")}, QStringLiteral("工装"), [](const InputEnvironment&) {
+            return BusinessCandidateScope{QSet<QString>{QStringLiteral("t-1")}, nullptr};
+        });
     const InputContract scopedContract({InputField(QStringLiteral("v"), scoped)});
     try {
         scopedContract.evaluate(json(R"({"v":{"ref":"R1.1"}})"), environment, false);
@@ -259,11 +272,14 @@ TEST(BusinessInputTypeTest, NamesCodesAndReferences) {
     auto acceptance = std::make_shared<InputAcceptance>();
     environment.acceptance = acceptance;
     parse(R"({"name":"夹具一"})", environment);
-    EXPECT_EQ(input_test::text(acceptance->hits()), QStringLiteral(R"([{"path":"input.v","rule":"business_name_code"}])"));
+    EXPECT_EQ(input_test::text(acceptance->hits()),
+              QStringLiteral(R"([{"path":"input.v","rule":"business_name_code"}])"));
 
-    EXPECT_EQ(input_test::text(JsonValue(tooling->identity())),
-              QStringLiteral(R"({"kind":"business","resolver":"tooling","business":"工装","accepts_ref":true})"));
-    EXPECT_EQ(input_test::text(JsonValue(tooling->describe())), QStringLiteral(R"({"kind":"business","business":"工装"})"));
+    EXPECT_EQ(
+        input_test::text(JsonValue(tooling->identity())),
+        QStringLiteral(R"({"kind":"business","resolver":"tooling","business":"工装","accepts_ref":true})"));
+    EXPECT_EQ(input_test::text(JsonValue(tooling->describe())),
+              QStringLiteral(R"({"kind":"business","business":"工装"})"));
     EXPECT_EQ(input_test::text(tooling->candidateValue(JsonValue("A-01"))), QStringLiteral(R"("A-01")"));
     EXPECT_THROW(tooling->candidateValue(byCode), ArgumentError);
     EXPECT_TRUE(tooling->acceptsStructure(json(R"({"code":"A-01"})")));
@@ -294,19 +310,21 @@ TEST(ArrayInputTypeTest, BoundsAndElements) {
     EXPECT_EQ(input_test::text(decimals->candidateValue(parsed)), QStringLiteral(R"(["15","2.50"])"));
     EXPECT_THROW(decimals->candidateValue(JsonValue("x")), ArgumentError);
     EXPECT_EQ(input_test::text(JsonValue(decimals->identity())),
-              QStringLiteral(R"({"kind":"array","item":{"kind":"decimal","max_digits":38},"minimum":0,"maximum":200})"));
-    EXPECT_EQ(input_test::text(JsonValue(decimals->describe())),
-              QStringLiteral(R"({"kind":"array","item":{"kind":"decimal","max_digits":38,"format":"decimal_string"},"min":0,"max":200})"));
+              QStringLiteral(
+                  R"({"kind":"array","item":{"kind":"decimal","max_digits":38},"minimum":0,"maximum":200})"));
+    EXPECT_EQ(
+        input_test::text(JsonValue(decimals->describe())),
+        QStringLiteral(
+            R"({"kind":"array","item":{"kind":"decimal","max_digits":38,"format":"decimal_string"},"min":0,"max":200})"));
     EXPECT_TRUE(decimals->acceptsStructure(json(R"([1,"2"])")));
     EXPECT_FALSE(decimals->acceptsStructure(json(R"([1,null])")));
     EXPECT_FALSE(decimals->acceptsStructure(json(R"({"value":[1]})")));
 }
 
 TEST(ObjectInputTypeTest, NestedContractsUseTheCreateRule) {
-    const auto inner = std::make_shared<InputContract>(
-        QList<InputField>{InputField(QStringLiteral("qty"), std::make_shared<DecimalInputType>(38)).required(),
-                          InputField(QStringLiteral("note"), std::make_shared<TextInputType>(8))
-                              .withDefault(JsonValue("无"))});
+    const auto inner = std::make_shared<InputContract>(QList<InputField>{
+        InputField(QStringLiteral("qty"), std::make_shared<DecimalInputType>(38)).required(),
+        InputField(QStringLiteral("note"), std::make_shared<TextInputType>(8)).withDefault(JsonValue("无"))});
     const auto row = std::make_shared<ObjectInputType>(inner);
     const auto rows = std::make_shared<ArrayInputType>(row, 0, 200);
     const InputContract contract({InputField(QStringLiteral("rows"), rows)});
@@ -320,7 +338,8 @@ TEST(ObjectInputTypeTest, NestedContractsUseTheCreateRule) {
         }
     };
     EXPECT_EQ(reason(R"({"rows":[{"qty":1}]})"), QStringLiteral("ok"));
-    EXPECT_EQ(reason(R"({"rows":[{"qty":1},{"qty":2,"size":3}]})"), QStringLiteral("input.rows[1].size unknown_field"));
+    EXPECT_EQ(reason(R"({"rows":[{"qty":1},{"qty":2,"size":3}]})"),
+              QStringLiteral("input.rows[1].size unknown_field"));
     EXPECT_EQ(reason(R"({"rows":[{"note":"x"}]})"), QStringLiteral("input.rows[0].qty required_field"));
     EXPECT_EQ(reason(R"({"rows":[{"qty":"x"}]})"), QStringLiteral("input.rows[0].qty decimal_string"));
     EXPECT_EQ(reason(R"({"rows":["x"]})"), QStringLiteral("input.rows[0] registered_object"));
@@ -333,8 +352,9 @@ TEST(ObjectInputTypeTest, NestedContractsUseTheCreateRule) {
     EXPECT_EQ(input_test::text(row->candidateValue(*first)), QStringLiteral(R"({"qty":"1.50","note":"无"})"));
     EXPECT_THROW(row->candidateValue(ValidatedInput({{QStringLiteral("zz"), InputValue()}})), ArgumentError);
 
-    EXPECT_EQ(input_test::text(JsonValue(row->identity())),
-              QStringLiteral(R"({"kind":"object","contract":")") + inner->identity() + QStringLiteral(R"("})"));
+    EXPECT_EQ(
+        input_test::text(JsonValue(row->identity())),
+        QStringLiteral(R"({"kind":"object","contract":")") + inner->identity() + QStringLiteral(R"("})"));
     EXPECT_TRUE(row->acceptsStructure(json(R"({"qty":"1"})")));
     EXPECT_FALSE(row->acceptsStructure(json(R"({"qty":"1","x":1})")));
     EXPECT_FALSE(row->acceptsStructure(json(R"({"qty":[1]})")));

@@ -1,12 +1,12 @@
-#include "ai_harness/core/input_acceptance.h"
 #include "ai_harness/core/input_page_policy.h"
+#include "ai_harness/core/input_acceptance.h"
 #include "ai_harness/core/input_type.h"
 #include "ai_harness/core/turn_calendar_context.h"
 #include "input_test_support.h"
 #include "utils/errors.h"
 
-#include <QTimeZone>
 #include <gtest/gtest.h>
+#include <QTimeZone>
 
 namespace {
 
@@ -48,8 +48,10 @@ TEST(InputPagePolicyTest, PagesWithinThePolicy) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(pageTestParse(policy, c.page), QString::fromLatin1(c.expected)) << c.page;
-    EXPECT_EQ(input_test::text(policy.describe()), QStringLiteral(R"({"default_limit":20,"maximum_limit":100,"aligned":false})"));
-    EXPECT_EQ(input_test::text(policy.nextPage(InputPage{40, 20})), QStringLiteral(R"({"offset":60,"limit":20})"));
+    EXPECT_EQ(input_test::text(policy.describe()),
+              QStringLiteral(R"({"default_limit":20,"maximum_limit":100,"aligned":false})"));
+    EXPECT_EQ(input_test::text(policy.nextPage(InputPage{40, 20})),
+              QStringLiteral(R"({"offset":60,"limit":20})"));
     EXPECT_EQ(input_test::text(InputPage{0, 12}.toJson()), QStringLiteral(R"({"offset":0,"limit":12})"));
 }
 
@@ -79,9 +81,11 @@ TEST(InputAcceptanceTest, HitsOnceInOrderAndOfferedTools) {
     acceptance.hit(QStringLiteral("input.flag"), QStringLiteral("boolean_string"));
     acceptance.hit(QStringLiteral("input.qty"), QStringLiteral("decimal_number"));
     acceptance.hit(QStringLiteral("input.qty"), QStringLiteral("scalar_value"));
-    EXPECT_EQ(input_test::text(acceptance.hits()),
-              QStringLiteral(R"([{"path":"input.qty","rule":"decimal_number"},{"path":"input.flag","rule":"boolean_string"},)"
-                             R"({"path":"input.qty","rule":"scalar_value"}])"));
+    EXPECT_EQ(
+        input_test::text(acceptance.hits()),
+        QStringLiteral(
+            R"([{"path":"input.qty","rule":"decimal_number"},{"path":"input.flag","rule":"boolean_string"},)"
+            R"({"path":"input.qty","rule":"scalar_value"}])"));
     EXPECT_EQ(acceptance.outcome(), QStringLiteral("normalized"));
     EXPECT_EQ(acceptance.providerNameFor(u"view.load"), QStringLiteral("view_load"));
     EXPECT_FALSE(acceptance.providerNameFor(u"action.execute"));
@@ -100,12 +104,14 @@ TEST(TurnCalendarContextTest, CaptureAndLocalDate) {
     EXPECT_EQ(context.offset, 480);
     EXPECT_EQ(context.localCalendarInstant().toString(Qt::ISODate), QStringLiteral("2025-03-01T08:30:00Z"));
 
-    const auto midnight = TurnCalendarContext::capture(QDateTime(QDate(2025, 3, 1), QTime(0, 10), QTimeZone(8 * 3600)));
+    const auto midnight =
+        TurnCalendarContext::capture(QDateTime(QDate(2025, 3, 1), QTime(0, 10), QTimeZone(8 * 3600)));
     EXPECT_EQ(midnight.instant, QStringLiteral("2025-02-28T16:10:00.000Z"));
     EXPECT_EQ(midnight.localCalendarInstant().date(), QDate(2025, 3, 1));
-    EXPECT_EQ(TurnCalendarContext::capture(QDateTime(QDate(2025, 3, 1), QTime(0, 0), QTimeZone(-(3 * 3600 + 1800))))
-                  .offset,
-              -210);
+    EXPECT_EQ(
+        TurnCalendarContext::capture(QDateTime(QDate(2025, 3, 1), QTime(0, 0), QTimeZone(-(3 * 3600 + 1800))))
+            .offset,
+        -210);
 
     struct Case {
         const char* instant;
