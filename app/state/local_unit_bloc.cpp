@@ -111,8 +111,7 @@ QString LocalUnitBloc::amountToStringByUnit(const std::optional<Decimal>& baseQu
                                             const std::optional<QString>& unitId, int fixedNum,
                                             bool showUnit) const {
     const Decimal factor = getUnitQuantity(unitId);
-    QString text = NumUtils::DecimalToString(
-        baseQuantity, {.defaultStr = QStringLiteral("0"), .fixedNum = fixedNum, .unitQuantity = factor});
+    QString text = NumUtils::DecimalToString(baseQuantity, fixedNum, QStringLiteral("0"), factor);
     if (showUnit) {
         if (const std::shared_ptr<UnitVo> u = unit(unitId))
             text += u->vname();

@@ -22,16 +22,17 @@ double numUtilsNearestDouble(const mpq_class& q) {
 
 }  // namespace
 
-QString NumUtils::DecimalToString(const std::optional<Decimal>& value, const DecimalToStringOptions& options) {
+QString NumUtils::DecimalToString(const std::optional<Decimal>& value, int fixedNum, const QString& defaultStr,
+                                  const std::optional<Decimal>& unitQuantity) {
     if (!value)
-        return options.defaultStr;
+        return defaultStr;
     Decimal number = *value;
-    if (options.unitQuantity) {
-        number = number / *options.unitQuantity;
+    if (unitQuantity) {
+        number = number / *unitQuantity;
         if (!number.hasFiniteExpansion())
-            number = number.truncate(options.fixedNum);
+            number = number.truncate(fixedNum);
     }
-    return number.round(options.fixedNum).toString();
+    return number.round(fixedNum).toString();
 }
 
 QString NumUtils::doubleToString(std::optional<double> value, int fixedNum) {
