@@ -91,7 +91,7 @@ TEST(UserDetailBLoC, CustomPropertiesAndTenantSwitches) {
 TEST(UserDetailBLoC, UpdatesCountRevisionsAndNotify) {
     UserDetailBLoC users;
     std::vector<std::optional<QString>> seen;
-    QObject::connect(&users, &UserDetailBLoC::changed, [&](const UserDetailVo& v) { seen.push_back(v.id); });
+    QObject::connect(&users, &UserDetailBLoC::changed, [&] { seen.push_back(users.value().id); });
     users.update(detail(R"({"id":"u1"})"));
     users.update(UserDetailVo());
     EXPECT_EQ(users.revision(), 2);
