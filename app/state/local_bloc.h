@@ -20,7 +20,7 @@
 // or valuesEnabled().
 class LocalBLoC : public QObject {
     Q_OBJECT
-public:
+  public:
     using RecordList = QList<BasicLocalVoPtr>;
 
     explicit LocalBLoC(QObject* parent = nullptr);
@@ -60,8 +60,9 @@ public:
     // The same, with the current context read from its source at the moment of the call.
     bool loadTenantSnapshot(const LocalCacheProjectionContextSource& current,
                             const LocalCacheProjectionContext& context, const RecordList& records);
-    bool applyBatch(const LocalCacheProjectionContextSource& current, const LocalCacheProjectionContext& context,
-                    const QStringList& evictedIds, const RecordList& upserts);
+    bool applyBatch(const LocalCacheProjectionContextSource& current,
+                    const LocalCacheProjectionContext& context, const QStringList& evictedIds,
+                    const RecordList& upserts);
     bool applyHistorical(const LocalCacheProjectionContextSource& current,
                          const LocalCacheProjectionContext& context, const BasicLocalVoPtr& record);
 
@@ -70,14 +71,14 @@ public:
     // Ends the change stream; nothing is published afterwards.
     void dispose();
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void changed(const BasicLocalVoPtr& record);
 
-protected:
+  protected:
     void dropEnabledCache() const { _enabledCache.reset(); }
     void publish(const BasicLocalVoPtr& record);
 
-private:
+  private:
     LinkedHashMap<BasicLocalVoPtr> _mapValues;
     QSet<QString> _historyOnlyIds;
     mutable std::optional<RecordList> _enabledCache;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "utils/json_value.h"
 #include "model/sys/user_node_vo.h"
+#include "utils/json_value.h"
 
 #include <QString>
 #include <optional>
@@ -9,7 +9,7 @@
 
 // An enterprise. Fields the client does not read are carried as received.
 class TenantVo {
-public:
+  public:
     // the value of the "data-tenant" header
     std::optional<qint64> id;
     std::optional<QString> code;

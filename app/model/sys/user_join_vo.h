@@ -1,7 +1,7 @@
 #pragma once
 
-#include "utils/json_value.h"
 #include "model/sys/auth_key_domain_vo.h"
+#include "utils/json_value.h"
 
 #include <QString>
 #include <optional>
@@ -9,7 +9,7 @@
 
 // The request that adds a user to the tenant.
 class UserJoinVo {
-public:
+  public:
     std::optional<QString> username;
     std::optional<QString> viewname;
     // the user is to be created as new

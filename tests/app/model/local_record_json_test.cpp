@@ -29,98 +29,104 @@ struct RoundTrip {
 
 // Every key in writer order with a value of its type; then the empty object, which
 // must come back with every key and null (or the record's default).
-const RoundTrip kRoundTrips[] = {
-    {"factoryArea",
-     R"({"createByAi":true,"id":"fa1","tenantId":7,"name":"一车间","orderby":2,"sts":"Y","createUserId":"u1","createDate":"2024-03-05 08:07:00"})",
-     nullptr},
-    {"factoryArea", "{}",
-     R"({"createByAi":null,"id":null,"tenantId":null,"name":null,"orderby":null,"sts":null,"createUserId":null,"createDate":null})"},
-    {"managedArea",
-     R"({"createByAi":false,"id":"ma1","tenantId":7,"name":"仓库","managerId":"u1","coManagerIds":["u2","u3"],"sts":"Y","type":"H","createUserId":"u1","createDate":"d"})",
-     nullptr},
-    {"managedArea", "{}",
-     R"({"createByAi":null,"id":null,"tenantId":null,"name":null,"managerId":null,"coManagerIds":null,"sts":null,"type":null,"createUserId":null,"createDate":null})"},
-    {"shelf",
-     R"({"createByAi":null,"id":"s1","tenantId":7,"name":"A-01","sts":"Y","warehsId":"ma1","factoryAreaId":"fa1","layoutGroupId":"g1","layoutRow":1,"layoutColumn":2,"layoutX":12.5,"layoutY":-3,"layoutWidth":40,"layoutHeight":0.25,"layoutOrderby":3,"tagList":[{"tagNo":"04A1B2C3D4E5F6","realAmount":"12.5"}],"createUserId":"u1","createDate":"d"})",
-     nullptr},
-    {"shelf", "{}",
-     R"({"createByAi":null,"id":null,"tenantId":null,"name":null,"sts":null,"warehsId":null,"factoryAreaId":null,"layoutGroupId":null,"layoutRow":null,"layoutColumn":null,"layoutX":null,"layoutY":null,"layoutWidth":null,"layoutHeight":null,"layoutOrderby":null,"tagList":null,"createUserId":null,"createDate":null})"},
-    {"machineType",
-     R"({"createByAi":true,"id":"mt1","tenantId":7,"name":"冲床","layoutWidth":120,"layoutHeight":80.5,"sts":"Y","createUserId":"u1","createDate":"d"})",
-     nullptr},
-    {"machineType", R"({"extra":1,"name":"冲床","id":"mt1"})",
-     R"({"createByAi":null,"id":"mt1","tenantId":null,"name":"冲床","layoutWidth":null,"layoutHeight":null,"sts":null,"createUserId":null,"createDate":null})"},
-    {"machine",
-     R"({"createByAi":false,"id":"m1","tenantId":7,"factoryAreaId":"fa1","managedAreaId":"ma1","machineTypeId":"mt1","name":"M-01","modelNumber":"X200","location":"北墙","layoutX":12,"layoutY":30.5,"productionStatus":"running","healthStatus":"fault","maintenanceCycleDays":30,"lastMaintenanceDate":"2024-03-01","memo":"备注","productSts":"P","sts":"Y","relationUsers":["u1"],"createUserId":"u1","createDate":"d"})",
-     nullptr},
-    {"machine", R"({"maintenanceCycleDays":30.9,"tenantId":7.99,"layoutX":12.0})",
-     R"({"createByAi":null,"id":null,"tenantId":7,"factoryAreaId":null,"managedAreaId":null,"machineTypeId":null,"name":null,"modelNumber":null,"location":null,"layoutX":12,"layoutY":null,"productionStatus":null,"healthStatus":null,"maintenanceCycleDays":30,"lastMaintenanceDate":null,"memo":null,"productSts":null,"sts":null,"relationUsers":null,"createUserId":null,"createDate":null})"},
-    {"tooling",
-     R"({"id":"t1","tenantId":7,"name":"模具","sts":"Y","disassemblyRequired":true,"memo":null,"createUserId":"u1","createDate":"d","compatibleMachineTypes":[{"createByAi":null,"id":"mt1","tenantId":7,"name":"冲床","layoutWidth":null,"layoutHeight":null,"sts":"Y","createUserId":null,"createDate":null},{"createByAi":null,"id":"mt2","tenantId":7,"name":"折弯机","layoutWidth":1.5,"layoutHeight":2,"sts":"N","createUserId":null,"createDate":null}]})",
-     nullptr},
-    {"tooling", R"({"compatibleMachineTypes":[{"id":"mt1"}]})",
-     R"({"id":null,"tenantId":null,"name":null,"sts":null,"disassemblyRequired":null,"memo":null,"createUserId":null,"createDate":null,"compatibleMachineTypes":[{"createByAi":null,"id":"mt1","tenantId":null,"name":null,"layoutWidth":null,"layoutHeight":null,"sts":null,"createUserId":null,"createDate":null}]})"},
-    {"employeType", R"({"createByAi":null,"id":"et1","tenantId":7,"name":"操作工","sts":"Y","createUserId":"u1","createDate":"d"})",
-     nullptr},
-    {"team", "{}",
-     R"({"createByAi":null,"id":null,"tenantId":null,"name":null,"sts":null,"createUserId":null,"createDate":null})"},
-    {"series", R"({"createByAi":true,"id":"is1","tenantId":7,"name":"系列","sts":"N","createUserId":"u1","createDate":"d"})",
-     nullptr},
-    {"materialSeries", R"({"createByAi":true,"id":"ms1","tenantId":7,"name":"钢材","sts":"Y","createUserId":"u1","createDate":"d"})",
-     nullptr},
-    {"materialType", R"({"createByAi":true,"id":"mty1","tenantId":7,"name":"板材","sts":"Y","createUserId":"u1","createDate":"d"})",
-     nullptr},
-    {"employe",
-     R"({"createByAi":null,"id":"e1","tenantId":7,"name":"张三","employeTypes":["et1","et2"],"relationUserId":"u9","teamId":"tm1","sts":"Y","createUserId":"u1","createDate":"d"})",
-     nullptr},
-    {"material",
-     R"({"id":"mat1","tenantId":7,"name":"冷轧板","sts":"Y","unitId":"un1","seriesId":"ms1","typeId":"mty1","spec":"1.0mm","memo":"m","createUserId":"u1","createDate":"d"})",
-     nullptr},
-    {"material", R"({"createByAi":true})",
-     R"({"id":null,"tenantId":null,"name":null,"sts":null,"unitId":null,"seriesId":null,"typeId":null,"spec":null,"memo":null,"createUserId":null,"createDate":null})"},
-    {"attribute",
-     R"({"createByAi":null,"id":"a1","tenantId":7,"name":"颜色","sts":"Y","createUserId":"u1","createDate":"d","attriValIds":["v1"],"attriValList":[{"createByAi":null,"id":"v1","attriId":"a1","tenantId":7,"name":"红","sts":"Y","createUserId":null,"createDate":null}]})",
-     nullptr},
-    {"attriVal", "{}",
-     R"({"createByAi":null,"id":null,"attriId":null,"tenantId":null,"name":null,"sts":null,"createUserId":null,"createDate":null})"},
-    {"customer",
-     R"({"createByAi":null,"deliveryMode":"batch","id":"c1","tenantId":7,"name":"客户甲","sts":"Y","createUserId":"u1","createDate":"d"})",
-     nullptr},
-    {"customer", R"({"effectiveDeliveryMode":"whole","deliveryMode":null,"id":"c1"})",
-     R"({"createByAi":null,"id":"c1","tenantId":null,"name":null,"sts":null,"createUserId":null,"createDate":null})"},
-    {"supplier",
-     R"({"createByAi":true,"id":"sp1","tenantId":7,"name":"供应商","relationUserId":"u5","sts":"Y","createUserId":"u1","createDate":"d"})",
-     nullptr},
-    {"partner", "{}",
-     R"({"createByAi":null,"id":null,"tenantId":null,"name":null,"relationUserId":null,"sts":null,"createUserId":null,"createDate":null})"},
-    {"processTemplate",
-     R"({"createByAi":null,"id":"pt1","tenantId":7,"name":"冲压","versionCode":"3","configurationRevision":"r9","sts":"Y","systemTmp":false,"processList":[{"id":"p1","name":"下料"},{"id":"p2","name":"冲孔","unitPrice":"0.5"}],"createUserId":"u1","createDate":"d"})",
-     nullptr},
-    {"processTemplate", "{}",
-     R"({"createByAi":null,"id":null,"tenantId":null,"name":null,"versionCode":null,"configurationRevision":null,"sts":null,"systemTmp":null,"processList":null,"createUserId":null,"createDate":null})"},
-    {"unit",
-     R"({"createByAi":false,"id":"box","tenantId":7,"unitType":"B","name":"箱","defaultUnit":true,"allowPoint":false,"quantity":"12","referUnitId":"pc","sts":"Y","createDate":"d1","createUserId":"u1","modifyDate":"d2","modifyUserId":"u2"})",
-     nullptr},
-    {"unit", R"({"quantity":"12.50","unitType":null})",
-     R"({"createByAi":null,"id":null,"tenantId":null,"unitType":"B","name":null,"defaultUnit":false,"allowPoint":false,"quantity":"12.5","referUnitId":null,"sts":null,"createDate":null,"createUserId":null,"modifyDate":null,"modifyUserId":null})"},
-    {"unit", R"({"quantity":"1.2e3"})",
-     R"({"createByAi":null,"id":null,"tenantId":null,"unitType":"B","name":null,"defaultUnit":false,"allowPoint":false,"quantity":"1200","referUnitId":null,"sts":null,"createDate":null,"createUserId":null,"modifyDate":null,"modifyUserId":null})"},
-    {"unit", R"({"quantity":"0.000100"})",
-     R"({"createByAi":null,"id":null,"tenantId":null,"unitType":"B","name":null,"defaultUnit":false,"allowPoint":false,"quantity":"0.0001","referUnitId":null,"sts":null,"createDate":null,"createUserId":null,"modifyDate":null,"modifyUserId":null})"},
-    {"user",
-     R"({"id":"u1","username":"13800000000","name":"李四","useDays":12,"sts":"Y","roleIds":["r1"],"lastLogin":"2024-03-05","tenantId":7,"groupId":"g","lastJoinDate":"d1","joinUserId":"u0","lastLeaveDate":null,"leaveUserId":null})",
-     nullptr},
-    {"role",
-     R"({"id":"r1","name":"admin","nameCn":"管理员","memo":null,"type":"S","sts":"Y","required":"N","tenantId":7,"resourceIds":["biz_task_r"],"resourceList":[{"id":"biz_task_r","name":"task","nameCn":"任务","lvl":2,"nameModule":"biz","versionCode":1}]})",
-     nullptr},
-    {"role", R"({"resourceList":[{"id":"x","name":"n","nameCn":"c"}]})",
-     R"({"id":null,"name":null,"nameCn":null,"memo":null,"type":null,"sts":null,"required":null,"tenantId":null,"resourceIds":null,"resourceList":[{"id":"x","name":"n","nameCn":"c","lvl":null,"nameModule":null,"versionCode":null}]})"},
+const RoundTrip
+    kRoundTrips[] =
+        {
+            {"factoryArea",
+             R"({"createByAi":true,"id":"fa1","tenantId":7,"name":"一车间","orderby":2,"sts":"Y","createUserId":"u1","createDate":"2024-03-05 08:07:00"})",
+             nullptr},
+            {"factoryArea", "{}",
+             R"({"createByAi":null,"id":null,"tenantId":null,"name":null,"orderby":null,"sts":null,"createUserId":null,"createDate":null})"},
+            {"managedArea",
+             R"({"createByAi":false,"id":"ma1","tenantId":7,"name":"仓库","managerId":"u1","coManagerIds":["u2","u3"],"sts":"Y","type":"H","createUserId":"u1","createDate":"d"})",
+             nullptr},
+            {"managedArea", "{}",
+             R"({"createByAi":null,"id":null,"tenantId":null,"name":null,"managerId":null,"coManagerIds":null,"sts":null,"type":null,"createUserId":null,"createDate":null})"},
+            {"shelf",
+             R"({"createByAi":null,"id":"s1","tenantId":7,"name":"A-01","sts":"Y","warehsId":"ma1","factoryAreaId":"fa1","layoutGroupId":"g1","layoutRow":1,"layoutColumn":2,"layoutX":12.5,"layoutY":-3,"layoutWidth":40,"layoutHeight":0.25,"layoutOrderby":3,"tagList":[{"tagNo":"04A1B2C3D4E5F6","realAmount":"12.5"}],"createUserId":"u1","createDate":"d"})",
+             nullptr},
+            {"shelf", "{}",
+             R"({"createByAi":null,"id":null,"tenantId":null,"name":null,"sts":null,"warehsId":null,"factoryAreaId":null,"layoutGroupId":null,"layoutRow":null,"layoutColumn":null,"layoutX":null,"layoutY":null,"layoutWidth":null,"layoutHeight":null,"layoutOrderby":null,"tagList":null,"createUserId":null,"createDate":null})"},
+            {"machineType",
+             R"({"createByAi":true,"id":"mt1","tenantId":7,"name":"冲床","layoutWidth":120,"layoutHeight":80.5,"sts":"Y","createUserId":"u1","createDate":"d"})",
+             nullptr},
+            {"machineType", R"({"extra":1,"name":"冲床","id":"mt1"})",
+             R"({"createByAi":null,"id":"mt1","tenantId":null,"name":"冲床","layoutWidth":null,"layoutHeight":null,"sts":null,"createUserId":null,"createDate":null})"},
+            {"machine",
+             R"({"createByAi":false,"id":"m1","tenantId":7,"factoryAreaId":"fa1","managedAreaId":"ma1","machineTypeId":"mt1","name":"M-01","modelNumber":"X200","location":"北墙","layoutX":12,"layoutY":30.5,"productionStatus":"running","healthStatus":"fault","maintenanceCycleDays":30,"lastMaintenanceDate":"2024-03-01","memo":"备注","productSts":"P","sts":"Y","relationUsers":["u1"],"createUserId":"u1","createDate":"d"})",
+             nullptr},
+            {"machine", R"({"maintenanceCycleDays":30.9,"tenantId":7.99,"layoutX":12.0})",
+             R"({"createByAi":null,"id":null,"tenantId":7,"factoryAreaId":null,"managedAreaId":null,"machineTypeId":null,"name":null,"modelNumber":null,"location":null,"layoutX":12,"layoutY":null,"productionStatus":null,"healthStatus":null,"maintenanceCycleDays":30,"lastMaintenanceDate":null,"memo":null,"productSts":null,"sts":null,"relationUsers":null,"createUserId":null,"createDate":null})"},
+            {"tooling",
+             R"({"id":"t1","tenantId":7,"name":"模具","sts":"Y","disassemblyRequired":true,"memo":null,"createUserId":"u1","createDate":"d","compatibleMachineTypes":[{"createByAi":null,"id":"mt1","tenantId":7,"name":"冲床","layoutWidth":null,"layoutHeight":null,"sts":"Y","createUserId":null,"createDate":null},{"createByAi":null,"id":"mt2","tenantId":7,"name":"折弯机","layoutWidth":1.5,"layoutHeight":2,"sts":"N","createUserId":null,"createDate":null}]})", nullptr},
+            {"tooling", R"({"compatibleMachineTypes":[{"id":"mt1"}]})",
+             R"({"id":null,"tenantId":null,"name":null,"sts":null,"disassemblyRequired":null,"memo":null,"createUserId":null,"createDate":null,"compatibleMachineTypes":[{"createByAi":null,"id":"mt1","tenantId":null,"name":null,"layoutWidth":null,"layoutHeight":null,"sts":null,"createUserId":null,"createDate":null}]})"},
+            {"employeType",
+             R"({"createByAi":null,"id":"et1","tenantId":7,"name":"操作工","sts":"Y","createUserId":"u1","createDate":"d"})",
+             nullptr},
+            {"team", "{}",
+             R"({"createByAi":null,"id":null,"tenantId":null,"name":null,"sts":null,"createUserId":null,"createDate":null})"},
+            {"series",
+             R"({"createByAi":true,"id":"is1","tenantId":7,"name":"系列","sts":"N","createUserId":"u1","createDate":"d"})",
+             nullptr},
+            {"materialSeries",
+             R"({"createByAi":true,"id":"ms1","tenantId":7,"name":"钢材","sts":"Y","createUserId":"u1","createDate":"d"})",
+             nullptr},
+            {"materialType",
+             R"({"createByAi":true,"id":"mty1","tenantId":7,"name":"板材","sts":"Y","createUserId":"u1","createDate":"d"})",
+             nullptr},
+            {"employe",
+             R"({"createByAi":null,"id":"e1","tenantId":7,"name":"张三","employeTypes":["et1","et2"],"relationUserId":"u9","teamId":"tm1","sts":"Y","createUserId":"u1","createDate":"d"})",
+             nullptr},
+            {"material",
+             R"({"id":"mat1","tenantId":7,"name":"冷轧板","sts":"Y","unitId":"un1","seriesId":"ms1","typeId":"mty1","spec":"1.0mm","memo":"m","createUserId":"u1","createDate":"d"})",
+             nullptr},
+            {"material", R"({"createByAi":true})",
+             R"({"id":null,"tenantId":null,"name":null,"sts":null,"unitId":null,"seriesId":null,"typeId":null,"spec":null,"memo":null,"createUserId":null,"createDate":null})"},
+            {"attribute",
+             R"({"createByAi":null,"id":"a1","tenantId":7,"name":"颜色","sts":"Y","createUserId":"u1","createDate":"d","attriValIds":["v1"],"attriValList":[{"createByAi":null,"id":"v1","attriId":"a1","tenantId":7,"name":"红","sts":"Y","createUserId":null,"createDate":null}]})",
+             nullptr},
+            {"attriVal", "{}",
+             R"({"createByAi":null,"id":null,"attriId":null,"tenantId":null,"name":null,"sts":null,"createUserId":null,"createDate":null})"},
+            {"customer",
+             R"({"createByAi":null,"deliveryMode":"batch","id":"c1","tenantId":7,"name":"客户甲","sts":"Y","createUserId":"u1","createDate":"d"})",
+             nullptr},
+            {"customer", R"({"effectiveDeliveryMode":"whole","deliveryMode":null,"id":"c1"})",
+             R"({"createByAi":null,"id":"c1","tenantId":null,"name":null,"sts":null,"createUserId":null,"createDate":null})"},
+            {"supplier",
+             R"({"createByAi":true,"id":"sp1","tenantId":7,"name":"供应商","relationUserId":"u5","sts":"Y","createUserId":"u1","createDate":"d"})",
+             nullptr},
+            {"partner", "{}",
+             R"({"createByAi":null,"id":null,"tenantId":null,"name":null,"relationUserId":null,"sts":null,"createUserId":null,"createDate":null})"},
+            {"processTemplate",
+             R"({"createByAi":null,"id":"pt1","tenantId":7,"name":"冲压","versionCode":"3","configurationRevision":"r9","sts":"Y","systemTmp":false,"processList":[{"id":"p1","name":"下料"},{"id":"p2","name":"冲孔","unitPrice":"0.5"}],"createUserId":"u1","createDate":"d"})",
+             nullptr},
+            {"processTemplate", "{}",
+             R"({"createByAi":null,"id":null,"tenantId":null,"name":null,"versionCode":null,"configurationRevision":null,"sts":null,"systemTmp":null,"processList":null,"createUserId":null,"createDate":null})"},
+            {"unit",
+             R"({"createByAi":false,"id":"box","tenantId":7,"unitType":"B","name":"箱","defaultUnit":true,"allowPoint":false,"quantity":"12","referUnitId":"pc","sts":"Y","createDate":"d1","createUserId":"u1","modifyDate":"d2","modifyUserId":"u2"})",
+             nullptr},
+            {"unit",
+             R"({"quantity":"12.50","unitType":null})", R"({"createByAi":null,"id":null,"tenantId":null,"unitType":"B","name":null,"defaultUnit":false,"allowPoint":false,"quantity":"12.5","referUnitId":null,"sts":null,"createDate":null,"createUserId":null,"modifyDate":null,"modifyUserId":null})"},
+            {"unit", R"({"quantity":"1.2e3"})",
+             R"({"createByAi":null,"id":null,"tenantId":null,"unitType":"B","name":null,"defaultUnit":false,"allowPoint":false,"quantity":"1200","referUnitId":null,"sts":null,"createDate":null,"createUserId":null,"modifyDate":null,"modifyUserId":null})"},
+            {"unit", R"({"quantity":"0.000100"})",
+             R"({"createByAi":null,"id":null,"tenantId":null,"unitType":"B","name":null,"defaultUnit":false,"allowPoint":false,"quantity":"0.0001","referUnitId":null,"sts":null,"createDate":null,"createUserId":null,"modifyDate":null,"modifyUserId":null})"},
+            {"user",
+             R"({"id":"u1","username":"13800000000","name":"李四","useDays":12,"sts":"Y","roleIds":["r1"],"lastLogin":"2024-03-05","tenantId":7,"groupId":"g","lastJoinDate":"d1","joinUserId":"u0","lastLeaveDate":null,"leaveUserId":null})",
+             nullptr},
+            {"role",
+             R"({"id":"r1","name":"admin","nameCn":"管理员","memo":null,"type":"S","sts":"Y","required":"N","tenantId":7,"resourceIds":["biz_task_r"],"resourceList":[{"id":"biz_task_r","name":"task","nameCn":"任务","lvl":2,"nameModule":"biz","versionCode":1}]})",
+             nullptr},
+            {"role", R"({"resourceList":[{"id":"x","name":"n","nameCn":"c"}]})",
+             R"({"id":null,"name":null,"nameCn":null,"memo":null,"type":null,"sts":null,"required":null,"tenantId":null,"resourceIds":null,"resourceList":[{"id":"x","name":"n","nameCn":"c","lvl":null,"nameModule":null,"versionCode":null}]})"},
 };
 
 TEST(LocalRecordJson, GoldenRoundTripsThroughTheReaderByNamespace) {
     for (const RoundTrip& c : kRoundTrips) {
         SCOPED_TRACE(std::string(c.ns) + " " + c.input);
-        const BasicLocalVoPtr record = BasicLocalVo::fromJsonByNamespace(QString::fromUtf8(c.ns), parseJson(QString::fromUtf8(c.input)));
+        const BasicLocalVoPtr record =
+            BasicLocalVo::fromJsonByNamespace(QString::fromUtf8(c.ns), parseJson(QString::fromUtf8(c.input)));
         ASSERT_TRUE(record);
         EXPECT_EQ(writeJson(record->toJson()), QString::fromUtf8(c.expected ? c.expected : c.input));
     }
@@ -128,17 +134,25 @@ TEST(LocalRecordJson, GoldenRoundTripsThroughTheReaderByNamespace) {
 
 TEST(LocalRecordJson, ReaderByNamespaceBuildsTheNamedRecord) {
     const JsonValue empty = parseJson(QStringLiteral("{}"));
-    EXPECT_TRUE(std::dynamic_pointer_cast<UnitVo>(BasicLocalVo::fromJsonByNamespace(QStringLiteral("unit"), empty)));
-    EXPECT_TRUE(std::dynamic_pointer_cast<SupplierVo>(BasicLocalVo::fromJsonByNamespace(QStringLiteral("supplier"), empty)));
-    EXPECT_TRUE(std::dynamic_pointer_cast<PartnerVo>(BasicLocalVo::fromJsonByNamespace(QStringLiteral("partner"), empty)));
-    EXPECT_FALSE(std::dynamic_pointer_cast<PartnerVo>(BasicLocalVo::fromJsonByNamespace(QStringLiteral("supplier"), empty)));
-    EXPECT_TRUE(std::dynamic_pointer_cast<UserNodeVo>(BasicLocalVo::fromJsonByNamespace(QStringLiteral("user"), empty)));
-    EXPECT_TRUE(std::dynamic_pointer_cast<RoleVo>(BasicLocalVo::fromJsonByNamespace(QStringLiteral("role"), empty)));
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<UnitVo>(BasicLocalVo::fromJsonByNamespace(QStringLiteral("unit"), empty)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<SupplierVo>(
+        BasicLocalVo::fromJsonByNamespace(QStringLiteral("supplier"), empty)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<PartnerVo>(
+        BasicLocalVo::fromJsonByNamespace(QStringLiteral("partner"), empty)));
+    EXPECT_FALSE(std::dynamic_pointer_cast<PartnerVo>(
+        BasicLocalVo::fromJsonByNamespace(QStringLiteral("supplier"), empty)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<UserNodeVo>(
+        BasicLocalVo::fromJsonByNamespace(QStringLiteral("user"), empty)));
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<RoleVo>(BasicLocalVo::fromJsonByNamespace(QStringLiteral("role"), empty)));
 
     const QStringList names = BasicLocalVo::readerNamespaces();
-    for (const char* ns : {"user", "role", "attribute", "attriVal", "series", "unit", "material", "partner", "team",
-                           "materialSeries", "materialType", "customer", "supplier", "managedArea", "factoryArea",
-                           "shelf", "employe", "employeType", "machineType", "machine", "tooling", "processTemplate"})
+    for (const char* ns :
+         {"user",        "role",        "attribute",   "attriVal",       "series",       "unit",
+          "material",    "partner",     "team",        "materialSeries", "materialType", "customer",
+          "supplier",    "managedArea", "factoryArea", "shelf",          "employe",      "employeType",
+          "machineType", "machine",     "tooling",     "processTemplate"})
         EXPECT_TRUE(names.contains(QString::fromUtf8(ns))) << ns;
 }
 
@@ -206,13 +220,15 @@ const BadRead kBadReads[] = {
 TEST(LocalRecordJson, WrongTypesFailTheRead) {
     for (const BadRead& c : kBadReads) {
         SCOPED_TRACE(std::string(c.ns) + " " + c.input);
-        EXPECT_THROW(BasicLocalVo::fromJsonByNamespace(QString::fromUtf8(c.ns), parseJson(QString::fromUtf8(c.input))),
-                     FormatException);
+        EXPECT_THROW(
+            BasicLocalVo::fromJsonByNamespace(QString::fromUtf8(c.ns), parseJson(QString::fromUtf8(c.input))),
+            FormatException);
     }
 }
 
 TEST(LocalRecordJson, RealAndIntegerFieldsAsRead) {
-    const MachineVo machine = MachineVo::fromJson(parseJson(QStringLiteral(R"({"layoutX":12,"maintenanceCycleDays":30.9})")));
+    const MachineVo machine =
+        MachineVo::fromJson(parseJson(QStringLiteral(R"({"layoutX":12,"maintenanceCycleDays":30.9})")));
     EXPECT_EQ(machine.layoutX, 12.0);
     EXPECT_EQ(machine.maintenanceCycleDays, 30);
 
@@ -230,7 +246,8 @@ TEST(LocalRecordJson, CustomerWritesDeliveryModeOnlyWhenSet) {
 }
 
 TEST(LocalRecordJson, SupplierAndPartnerWriteTheSameJson) {
-    const QString input = QStringLiteral(R"({"createByAi":true,"id":"x","tenantId":3,"name":"n","relationUserId":"u","sts":"Y"})");
+    const QString input = QStringLiteral(
+        R"({"createByAi":true,"id":"x","tenantId":3,"name":"n","relationUserId":"u","sts":"Y"})");
     EXPECT_EQ(writeJson(SupplierVo::fromJson(parseJson(input)).toJson()),
               writeJson(PartnerVo::fromJson(parseJson(input)).toJson()));
 }

@@ -8,7 +8,13 @@
 #include <ostream>
 
 // Readable QString values in test failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
-inline JsonValue parseJson(const QString& text) { return JsonReader::parse(text); }
-inline QString writeJson(const JsonValue& value) { return JsonWriter::write(value); }
+inline JsonValue parseJson(const QString& text) {
+    return JsonReader::parse(text);
+}
+inline QString writeJson(const JsonValue& value) {
+    return JsonWriter::write(value);
+}

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/sys/basic_local_vo.h"
 #include "model/basic/local/attri_val_vo.h"
+#include "model/sys/basic_local_vo.h"
 
 #include <QString>
 #include <optional>
@@ -9,7 +9,7 @@
 
 // Master data: an item attribute (such as a colour) with its allowed values.
 class AttriVo : public BasicLocalVo {
-public:
+  public:
     std::optional<bool> createByAi;
     std::optional<QString> createUserId;
     std::optional<QString> createDate;
