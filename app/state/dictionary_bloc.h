@@ -16,7 +16,7 @@ using DictionaryEntries = LinkedHashMap<DictionaryVo>;
 // through update(); `changed` carries each stored dictionary after update() returns.
 class DictionaryBLoC : public QObject {
     Q_OBJECT
-  public:
+public:
     // Holds the built-in dictionary "common_cs_color".
     explicit DictionaryBLoC(QObject* parent = nullptr);
 
@@ -31,9 +31,9 @@ class DictionaryBLoC : public QObject {
     // A value that is not text is looked up by its text form (the number 3 as "3").
     QString getDicText(const QString& type, const JsonValue& value) const;
 
-  Q_SIGNALS:
+Q_SIGNALS:
     void changed(const QString& type, const DictionaryEntries& entries);
 
-  private:
+private:
     QHash<QString, DictionaryEntries> _map;
 };

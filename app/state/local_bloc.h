@@ -20,7 +20,7 @@
 // or valuesEnabled().
 class LocalBLoC : public QObject {
     Q_OBJECT
-  public:
+public:
     using RecordList = QList<BasicLocalVoPtr>;
 
     explicit LocalBLoC(QObject* parent = nullptr);
@@ -71,14 +71,14 @@ class LocalBLoC : public QObject {
     // Ends the change stream; nothing is published afterwards.
     void dispose();
 
-  Q_SIGNALS:
+Q_SIGNALS:
     void changed(const BasicLocalVoPtr& record);
 
-  protected:
+protected:
     void dropEnabledCache() const { _enabledCache.reset(); }
     void publish(const BasicLocalVoPtr& record);
 
-  private:
+private:
     LinkedHashMap<BasicLocalVoPtr> _mapValues;
     QSet<QString> _historyOnlyIds;
     mutable std::optional<RecordList> _enabledCache;

@@ -5,6 +5,6 @@
 // The material dictionary; a local dictionary with no behaviour of its own.
 class LocalMaterialBloc : public LocalBLoC {
     Q_OBJECT
-  public:
+public:
     using LocalBLoC::LocalBLoC;
 };

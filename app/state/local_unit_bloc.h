@@ -14,7 +14,7 @@
 // An unknown unit converts with factor 1; a broken chain throws StateError.
 class LocalUnitBloc : public LocalBLoC {
     Q_OBJECT
-  public:
+public:
     using LocalBLoC::LocalBLoC;
 
     // The app-wide unit dictionary, through which UnitVo::vname writes derived units.
@@ -58,6 +58,6 @@ class LocalUnitBloc : public LocalBLoC {
     // Units with status "Y", history-only ones included, sorted by name; a new list per call.
     RecordList valuesEnabled() const override;
 
-  private:
+private:
     std::shared_ptr<UnitVo> defaultOfType(const QString& unitType) const;
 };

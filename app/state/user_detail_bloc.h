@@ -13,7 +13,7 @@
 // questions; every check reads the value held at the moment of the call.
 class UserDetailBLoC : public QObject {
     Q_OBJECT
-  public:
+public:
     // Starts with an empty record: nobody signed in.
     explicit UserDetailBLoC(QObject* parent = nullptr);
 
@@ -40,11 +40,11 @@ class UserDetailBLoC : public QObject {
     bool canEnableCoordinatorWork() const { return hasResource(QStringLiteral("qum_autonomous_work")); }
     bool canReadSharedMemory() const { return hasResource(QStringLiteral("ai_agent_memory_r")); }
 
-  Q_SIGNALS:
+Q_SIGNALS:
     // Every update(), with no replay to later listeners; read value() for the details.
     void changed();
 
-  private:
+private:
     UserDetailVo _value;
     int _revision = 0;
 };

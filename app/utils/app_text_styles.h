@@ -13,7 +13,7 @@ struct TextStyle {
 // through scale(); Qt's logical pixels already follow the screen's density, so the
 // design sizes are used as they stand.
 class AppTextStyles {
-  public:
+public:
     static double scale(double designPixels) { return designPixels; }
 
     static TextStyle caption();     // 12, regular

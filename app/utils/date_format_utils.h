@@ -8,7 +8,7 @@
 // Dates as the screens show them. An invalid (null) date-time stands for none and
 // gives the empty text. Fields are read as the date-time carries them.
 class DateFormatUtils {
-  public:
+public:
     // 2024-03-05 08:07
     static QString formatToDateTime(const QDateTime& time);
     // 2024-03-05

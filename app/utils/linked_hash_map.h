@@ -11,7 +11,7 @@
 // the key's first position; lookups and removals are single hash accesses.
 template <class V>
 class LinkedHashMap {
-  public:
+public:
     using Entry = std::pair<const QString, V>;
     using const_iterator = typename std::list<Entry>::const_iterator;
     using iterator = typename std::list<Entry>::iterator;
@@ -97,7 +97,7 @@ class LinkedHashMap {
     iterator begin() { return _entries.begin(); }
     iterator end() { return _entries.end(); }
 
-  private:
+private:
     std::list<Entry> _entries;
     QHash<QString, iterator> _index;
 };

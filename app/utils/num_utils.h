@@ -7,7 +7,7 @@
 
 // Turns numbers and decimals into text and divides them exactly.
 class NumUtils {
-  public:
+public:
     // defaultStr for none; else rounded half away from zero to fixedNum places and
     // written without trailing zeros. A unitQuantity divides first; an endless
     // quotient is cut after fixedNum places before the rounding.

@@ -7,7 +7,7 @@
 
 // Tests on texts and file extensions.
 class StringUtils {
-  public:
+public:
     // The date pattern of getDateNow.
     static inline const QString format = QStringLiteral("yyyy-MM-dd");
 

@@ -29,7 +29,7 @@ struct AppTheme {
 
 // Static access to the current theme; each getter reads it at the time of the call.
 class ThemeProvider {
-  public:
+public:
     static const AppTheme& theme();
     static void setTheme(AppTheme theme);
 

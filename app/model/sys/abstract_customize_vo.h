@@ -8,7 +8,7 @@
 
 // Records that carry customer-defined properties.
 class AbstractCustomizeVo {
-  public:
+public:
     virtual ~AbstractCustomizeVo() = default;
     // The value under the key; null when there is no property map or no such key.
     virtual JsonValue getValue(const QString& key) const = 0;
@@ -23,7 +23,7 @@ class AbstractCustomizeVo {
 
 // The property map under "customizeProps"; decimals travel in it as texts.
 class AbstractCustomizeVoImpl : public AbstractCustomizeVo {
-  public:
+public:
     std::optional<JsonObject> customizeProps;
 
     JsonValue getValue(const QString& key) const override;

@@ -8,7 +8,7 @@
 
 // A managed area in which a user may act, with the keys granted there.
 class AuthKeyDomainVo {
-  public:
+public:
     QString authId;
     // names of AreaAuthKey: "purchase", "inwarehs", "addTask", ...
     std::optional<std::vector<QString>> authKeys;

@@ -14,7 +14,7 @@ using BasicLocalVoPtr = std::shared_ptr<BasicLocalVo>;
 // The base of every local master-data record. Records are mutable and have no
 // equality of their own; dictionaries and screens share them through BasicLocalVoPtr.
 class BasicLocalVo {
-  public:
+public:
     virtual ~BasicLocalVo() = default;
 
     std::optional<QString> id;
@@ -49,7 +49,7 @@ class BasicLocalVo {
         return true;
     }
 
-  protected:
+protected:
     BasicLocalVo() = default;
     BasicLocalVo(const BasicLocalVo&) = default;
     BasicLocalVo(BasicLocalVo&&) = default;

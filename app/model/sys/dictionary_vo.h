@@ -8,7 +8,7 @@
 
 // One entry of a server dictionary (a code table).
 class DictionaryVo {
-  public:
+public:
     // the code as stored in business records
     QString value;
     // display text

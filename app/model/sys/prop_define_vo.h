@@ -8,7 +8,7 @@
 
 // The definition of one custom property of a business object.
 class PropDefineVo {
-  public:
+public:
     std::optional<qint64> id;
     // where the property belongs, such as "item_content"
     QString location;

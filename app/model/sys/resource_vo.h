@@ -8,7 +8,7 @@
 
 // A right (resource).
 class ResourceVo {
-  public:
+public:
     // the right code, as held in "resources" and "resourceIds"
     QString id;
     QString name;

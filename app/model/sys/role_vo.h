@@ -9,7 +9,7 @@
 
 // A role of the tenant; a record of the local dictionary "role".
 class RoleVo : public BasicLocalVo {
-  public:
+public:
     // Chinese name
     std::optional<QString> nameCn;
     std::optional<QString> memo;

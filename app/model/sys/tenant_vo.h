@@ -9,7 +9,7 @@
 
 // An enterprise. Fields the client does not read are carried as received.
 class TenantVo {
-  public:
+public:
     // the value of the "data-tenant" header
     std::optional<qint64> id;
     std::optional<QString> code;

@@ -19,7 +19,7 @@ using KeyedLists = std::vector<std::pair<QString, std::vector<T>>>;
 // right codes, managed areas, custom property definitions and print templates.
 // A record without id means that nobody is signed in.
 class UserDetailVo {
-  public:
+public:
     std::optional<QString> id;
     std::optional<QString> name;
     std::optional<QString> channel;

@@ -9,7 +9,7 @@
 
 // The request that adds a user to the tenant.
 class UserJoinVo {
-  public:
+public:
     std::optional<QString> username;
     std::optional<QString> viewname;
     // the user is to be created as new

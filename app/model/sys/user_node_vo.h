@@ -8,7 +8,7 @@
 
 // A member of a tenant; a record of the local dictionary "user".
 class UserNodeVo : public BasicLocalVo {
-  public:
+public:
     // sign-in name
     std::optional<QString> username;
     // days of use

@@ -7,7 +7,7 @@
 // step of that preparation; a dictionary applies the step only while this context is
 // still the current one.
 class LocalCacheProjectionContext {
-  public:
+public:
     LocalCacheProjectionContext(qint64 tenantId, qint64 serial) : _tenantId(tenantId), _serial(serial) {}
 
     qint64 tenantId() const { return _tenantId; }
@@ -17,7 +17,7 @@ class LocalCacheProjectionContext {
         return a._tenantId == b._tenantId && a._serial == b._serial;
     }
 
-  private:
+private:
     qint64 _tenantId;
     qint64 _serial;
 };
@@ -25,7 +25,7 @@ class LocalCacheProjectionContext {
 // Whoever decides which context is current (the sync coordinator). None while no
 // tenant is being synced: then every context is stale.
 class LocalCacheProjectionContextSource {
-  public:
+public:
     virtual ~LocalCacheProjectionContextSource() = default;
     virtual std::optional<LocalCacheProjectionContext> currentProjectionContext() const = 0;
 };

@@ -22,14 +22,14 @@ std::shared_ptr<TeamVo> makeTeam(std::optional<QString> id, const QString& name,
 
 // Stands in for the sync coordinator: it decides which context is current.
 class StandInContextSource final : public LocalCacheProjectionContextSource {
-  public:
+public:
     std::optional<LocalCacheProjectionContext> current;
     std::optional<LocalCacheProjectionContext> currentProjectionContext() const override { return current; }
 };
 
 // A dictionary with a recorder of its change stream.
 class LocalBLoCTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         QObject::connect(&dictionary, &LocalBLoC::changed,
                          [this](const BasicLocalVoPtr& r) { events.push_back(r); });

@@ -16,7 +16,7 @@ std::optional<QString> id(const char* text) {
 
 // 个 base; 箱 = 12 个; 件 = 10 箱; kg base weight; 斤 = 0.5 kg; a few broken chains.
 class LocalUnitBlocTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         put("pc", "个", "B", std::nullopt, nullptr);
         put("box", "箱", "B", "pc", "12");

@@ -8,7 +8,7 @@
 
 // Master data: one value of an item attribute.
 class AttriValVo : public BasicLocalVo {
-  public:
+public:
     std::optional<bool> createByAi;
     // the attribute it belongs to
     std::optional<QString> attriId;

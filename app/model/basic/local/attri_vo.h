@@ -9,7 +9,7 @@
 
 // Master data: an item attribute (such as a colour) with its allowed values.
 class AttriVo : public BasicLocalVo {
-  public:
+public:
     std::optional<bool> createByAi;
     std::optional<QString> createUserId;
     std::optional<QString> createDate;

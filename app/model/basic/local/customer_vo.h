@@ -8,7 +8,7 @@
 
 // Master data: a customer. "effectiveDeliveryMode" is accepted on reading and dropped.
 class CustomerVo : public BasicLocalVo {
-  public:
+public:
     std::optional<bool> createByAi;
     // delivery requirement, a code as on orders; written only when set
     std::optional<QString> deliveryMode;

@@ -4,7 +4,7 @@
 
 // Master data: an employee type; only the common fields.
 class EmployeTypeVo : public BasicLocalVo {
-  public:
+public:
     std::optional<bool> createByAi;
     std::optional<QString> createUserId;
     std::optional<QString> createDate;

@@ -8,7 +8,7 @@
 
 // Master data: an employee.
 class EmployeVo : public BasicLocalVo {
-  public:
+public:
     std::optional<bool> createByAi;
     // ids of the employee's types
     std::optional<std::vector<QString>> employeTypes;

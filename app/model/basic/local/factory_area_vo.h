@@ -8,7 +8,7 @@
 
 // Master data: a factory area, a hall or zone of the floor plan.
 class FactoryAreaVo : public BasicLocalVo {
-  public:
+public:
     std::optional<bool> createByAi;
     // display order
     std::optional<qint64> orderby;

@@ -4,7 +4,7 @@
 
 // Master data: an item series; only the common fields.
 class ItemSeriesVo : public BasicLocalVo {
-  public:
+public:
     std::optional<bool> createByAi;
     std::optional<QString> createUserId;
     std::optional<QString> createDate;

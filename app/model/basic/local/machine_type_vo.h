@@ -8,7 +8,7 @@
 
 // Master data: a kind of machine.
 class MachineTypeVo : public BasicLocalVo {
-  public:
+public:
     std::optional<bool> createByAi;
     // footprint of machines of this type on the floor plan
     std::optional<double> layoutWidth;

@@ -8,7 +8,7 @@
 
 // Master data: a machine.
 class MachineVo : public BasicLocalVo {
-  public:
+public:
     std::optional<bool> createByAi;
     std::optional<QString> factoryAreaId;
     std::optional<QString> managedAreaId;

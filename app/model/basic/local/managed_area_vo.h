@@ -8,7 +8,7 @@
 
 // Master data: an area of responsibility with its managers.
 class ManagedAreaVo : public BasicLocalVo {
-  public:
+public:
     std::optional<bool> createByAi;
     // the managing user
     std::optional<QString> managerId;

@@ -4,7 +4,7 @@
 
 // Master data: a material series; only the common fields.
 class MaterialSeriesVo : public BasicLocalVo {
-  public:
+public:
     std::optional<bool> createByAi;
     std::optional<QString> createUserId;
     std::optional<QString> createDate;

@@ -4,7 +4,7 @@
 
 // Master data: a material type; only the common fields.
 class MaterialTypeVo : public BasicLocalVo {
-  public:
+public:
     std::optional<bool> createByAi;
     std::optional<QString> createUserId;
     std::optional<QString> createDate;

@@ -8,7 +8,7 @@
 
 // Master data: a material.
 class MaterialVo : public BasicLocalVo {
-  public:
+public:
     std::optional<QString> unitId;
     // material series
     std::optional<QString> seriesId;

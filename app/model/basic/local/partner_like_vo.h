@@ -8,7 +8,7 @@
 
 // The fields and writer that suppliers and partners share.
 class PartnerLikeVo : public BasicLocalVo {
-  public:
+public:
     std::optional<bool> createByAi;
     // linked user account
     std::optional<QString> relationUserId;
@@ -17,6 +17,6 @@ class PartnerLikeVo : public BasicLocalVo {
 
     JsonValue toJson() const override;
 
-  protected:
+protected:
     void readFields(const JsonValue& json, QStringView record);
 };

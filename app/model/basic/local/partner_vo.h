@@ -4,6 +4,6 @@
 
 // Master data: a partner, an outside firm that works for the tenant.
 class PartnerVo : public PartnerLikeVo {
-  public:
+public:
     static PartnerVo fromJson(const JsonValue& json);
 };

@@ -9,7 +9,7 @@
 // Master data: a reusable sequence of process steps.
 // The steps are kept as their JSON objects.
 class ProcessTemplateVo : public BasicLocalVo {
-  public:
+public:
     std::optional<bool> createByAi;
     std::optional<QString> versionCode;
     // revision of the configuration, as the server sends it

@@ -9,7 +9,7 @@
 // Master data: a shelf (storage place) on the floor plan.
 // The production tags on the shelf are kept as their JSON objects.
 class ShelfVo : public BasicLocalVo {
-  public:
+public:
     std::optional<bool> createByAi;
     // the warehouse (managed area) the shelf belongs to
     std::optional<QString> warehsId;

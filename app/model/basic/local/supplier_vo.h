@@ -4,6 +4,6 @@
 
 // Master data: a supplier.
 class SupplierVo : public PartnerLikeVo {
-  public:
+public:
     static SupplierVo fromJson(const JsonValue& json);
 };

@@ -4,7 +4,7 @@
 
 // Master data: a team; only the common fields.
 class TeamVo : public BasicLocalVo {
-  public:
+public:
     std::optional<bool> createByAi;
     std::optional<QString> createUserId;
     std::optional<QString> createDate;

@@ -9,7 +9,7 @@
 
 // Master data: a tool or mould that machines need.
 class ToolingVo : public BasicLocalVo {
-  public:
+public:
     // true: removed from the machine by hand; otherwise released when processing completes
     std::optional<bool> disassemblyRequired;
     std::optional<QString> memo;

@@ -6,7 +6,7 @@
 // Master data: a unit. A derived unit (with referUnitId) equals `quantity` of the
 // unit it refers to; following the references ends at a base unit.
 class UnitVo : public BasicLocalVo {
-  public:
+public:
     std::optional<bool> createByAi;
     // "B" a counted unit, "W" a weight unit.
     QString unitType = QStringLiteral("B");
