@@ -1,5 +1,5 @@
 #include "state/local_bloc.h"
-#include "app/model/record_test_util.h"
+#include "app/model/sys/record_test_util.h"
 #include "model/basic/local/team_vo.h"
 #include "utils/errors.h"
 

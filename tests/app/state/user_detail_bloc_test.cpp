@@ -1,5 +1,5 @@
 #include "state/user_detail_bloc.h"
-#include "app/model/record_test_util.h"
+#include "app/model/sys/record_test_util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // JSON of the user, tenant, right and dictionary records.
-#include "app/model/record_test_util.h"
+#include "app/model/sys/record_test_util.h"
 #include "model/sys/auth_key_domain_vo.h"
 #include "model/sys/dictionary_key.h"
 #include "model/sys/dictionary_vo.h"

@@ -1,5 +1,5 @@
 // JSON reading and writing of the local master-data records, through the reader by namespace.
-#include "app/model/record_test_util.h"
+#include "app/model/sys/record_test_util.h"
 #include "model/basic/local/attri_vo.h"
 #include "model/basic/local/customer_vo.h"
 #include "model/basic/local/machine_type_vo.h"
