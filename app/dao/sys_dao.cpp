@@ -1,0 +1,3 @@
+#include "dao/sys_dao.h"
+
+QCoro::Task<> SysDao::initDeviceIdiom() { deviceIdiom = co_await loadNativeAppDeviceIdiom(); }
