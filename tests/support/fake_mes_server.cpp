@@ -218,7 +218,8 @@ public:
         const std::string& target = req.target;
         const auto q = target.find('?');
         if (q != std::string::npos) {
-            const QUrlQuery query(QString::fromUtf8(target.substr(q + 1)));
+            r.rawQuery = QString::fromUtf8(target.substr(q + 1));
+            const QUrlQuery query(r.rawQuery);
             for (const auto& [k, v] : query.queryItems(QUrl::FullyDecoded))
                 r.query.append({k, v});
         }
