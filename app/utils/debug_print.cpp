@@ -37,3 +37,8 @@ void setDebugPrintHandler(DebugPrintHandler handler) {
     QMutexLocker lock(&debugPrintState().mutex);
     debugPrintState().handler = std::move(handler);
 }
+
+void consolePrint(const QString& message) {
+    std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+    std::fflush(stderr);
+}

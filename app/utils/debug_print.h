@@ -11,3 +11,6 @@ using DebugPrintHandler = std::function<void(const QString& message)>;
 void debugPrint(const QString& message);
 // Installs the receiver of debug output; an empty handler restores standard error.
 void setDebugPrintHandler(DebugPrintHandler handler);
+
+// A line for the console (standard error), which the error log does not take over.
+void consolePrint(const QString& message);

@@ -1,5 +1,7 @@
 #include "host_runner.h"
 
+#include "fake_mes_server.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -23,20 +25,40 @@ QWidget* findMainWindow() {
 }
 
 TEST(HostRunnerTest, RunsTheAppAndExitsZeroWhenTheWindowCloses) {
+    // The app's first calls go to a server on this machine.
+    FakeMesServer server;
+    qputenv("TARNO_BASE_URL", server.baseUrl().toUtf8());
+    bool hiddenAtFirst = false;
     QRect geometry;
     bool visible = false;
+    bool maximized = false;
     QTimer::singleShot(0, [&] {
         QWidget* window = findMainWindow();
         ASSERT_NE(window, nullptr);
-        geometry = window->geometry();
-        visible = window->isVisible();
+        hiddenAtFirst = !window->isVisible();
+    });
+    // The app shows the window itself once its first screen is ready; then a close
+    // request from the system ends the run.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* window = findMainWindow();
+        if (!window || !window->isVisible() || visible)
+            return;
+        visible = true;
+        geometry = window->normalGeometry();
+        maximized = window->isMaximized();
         window->close();
     });
+    poll.start(5);
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     const int code = runTarnoHost(*app, {}, appDataFolder());
+    poll.stop();
+    qunsetenv("TARNO_BASE_URL");
     EXPECT_EQ(code, 0);
+    EXPECT_TRUE(hiddenAtFirst);
     EXPECT_EQ(geometry, QRect(10, 10, 1920, 1080));
     EXPECT_TRUE(visible);  // the app showed it
+    EXPECT_TRUE(maximized);
     EXPECT_EQ(findMainWindow(), nullptr);
 }
 
