@@ -309,11 +309,11 @@ TEST(ItemVoJson, PathsKeepStockRowsAndTheirKeys) {
     row->availableStockAmount = Decimal::parse(u"7.25");
     item.materials->at(0)[1] = row;
     const JsonValue json = item.toJson();
-    const JsonValue& path = json[u"materials"][0];
+    const JsonArray& path = json[u"materials"].toArray().at(0).toArray();
     EXPECT_EQ(path[0].toObject().size(), 40);
     EXPECT_EQ(path[1].toObject().size(), 66);
     EXPECT_EQ(path[1][u"availableStockAmount"].toString(), QStringLiteral("7.25"));
-    EXPECT_EQ(JsonWriter::write(json[u"materials"][1]), QStringLiteral("[]"));
+    EXPECT_EQ(JsonWriter::write(json[u"materials"].toArray().at(1)), QStringLiteral("[]"));
 }
 
 TEST(ItemVoJson, ScoresDefaultToZeroAndReadOnlyKeysStayHome) {
