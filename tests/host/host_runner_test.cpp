@@ -1,10 +1,9 @@
 #include "host_runner.h"
 
-#include "fake_mes_server.h"
-
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QTcpServer>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -25,9 +24,12 @@ QWidget* findMainWindow() {
 }
 
 TEST(HostRunnerTest, RunsTheAppAndExitsZeroWhenTheWindowCloses) {
-    // The app's first calls go to a server on this machine.
-    FakeMesServer server;
-    qputenv("TARNO_BASE_URL", server.baseUrl().toUtf8());
+    // The app's first calls go to a closed port on this machine and fail at once.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+    qputenv("TARNO_BASE_URL", QStringLiteral("http://127.0.0.1:%1/kyv-qum-webapi/").arg(closedPort).toUtf8());
     bool hiddenAtFirst = false;
     QRect geometry;
     bool visible = false;
