@@ -1,0 +1,319 @@
+#include "dao/sys_dao.h"
+
+#include "dao/app_dio.h"
+#include "dao/basic_dao.h"
+#include "dao/http_client.h"
+#include "dao/http_exception.h"
+#include "dao/persistent_cookie_jar.h"
+#include "state/bloc_provider.h"
+#include "state/local_bloc.h"
+#include "utils/app_clock.h"
+#include "utils/detached_task.h"
+#include "utils/errors.h"
+#include "utils/log_util.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QUrl>
+#include <algorithm>
+
+namespace {
+
+QSet<QString>& sysDaoLoadingKeys() {
+    static QSet<QString> keys;
+    return keys;
+}
+
+QString sysDaoErrorText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const TarnoError& e) {
+        return e.message();
+    } catch (const HttpException& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+// The dictionary entries of a reply body: an object from code to entry. Throws
+// FormatException for any other body or a malformed entry.
+DictionaryEntries sysDaoDictionaryEntries(const JsonValue& body) {
+    const JsonObject& object = body.toObject();
+    DictionaryEntries entries;
+    for (const auto& [code, entry] : object)
+        entries.insert(code, DictionaryVo::fromJson(entry));
+    return entries;
+}
+
+QCoro::Task<HttpResponse> sysDaoGetDictionary(const QString& key) {
+    return AppDio::instance().get(QStringLiteral("application/g/load_dictionary.ajax"),
+                                  HttpQuery{{QStringLiteral("dickey"), JsonValue(key)}});
+}
+
+QCoro::Task<> sysDaoLoadDictionary(QPointer<BlocProvider> host, QString key) {
+    try {
+        const HttpResponse reply = co_await sysDaoGetDictionary(key);
+        sysDaoLoadingKeys().remove(key);
+        if (reply.statusCode == 200 && host)
+            host->dictionaryBLoC().update(key, sysDaoDictionaryEntries(reply.data));
+    } catch (...) {
+        // The key is free again, so that a later check asks the server once more.
+        sysDaoLoadingKeys().remove(key);
+        LogUtil::e(QStringLiteral("加载数据字典失败：") + key + QStringLiteral(" ") +
+                   sysDaoErrorText(std::current_exception()));
+    }
+}
+
+int sysDaoDefaultPort(const QUrl& url) { return url.port(url.scheme() == u"https" ? 443 : 80); }
+
+// Whether the address belongs to the server the app's client talks to (a relative path
+// always does).
+bool sysDaoIsServerOrigin(const QString& url) {
+    const QUrl target(url);
+    if (target.isRelative())
+        return true;
+    const QUrl base(AppDio::instance().dio().options().baseUrl);
+    return target.scheme().compare(base.scheme(), Qt::CaseInsensitive) == 0 &&
+           target.host().compare(base.host(), Qt::CaseInsensitive) == 0 &&
+           sysDaoDefaultPort(target) == sysDaoDefaultPort(base);
+}
+
+// A client for another host: https only, and none of the session's cookies or tenant header.
+std::unique_ptr<HttpClient> sysDaoForeignClient(const QString& url) {
+    const QUrl target(url);
+    if (target.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) != 0)
+        throw ArgumentError(QStringLiteral("Only https addresses may be fetched from another host: ") + target.host());
+    HttpBaseOptions options;
+    options.connectTimeout = std::chrono::seconds(60);
+    options.sendTimeout = std::chrono::seconds(60);
+    options.receiveTimeout = std::chrono::seconds(60);
+    options.headers.set(QStringLiteral("User-Agent"), AppDio::userAgent());
+    options.responseType = HttpResponseType::bytes;
+    return std::make_unique<HttpClient>(std::move(options), AppClock::system());
+}
+
+JsonValue sysDaoText(const std::optional<QString>& value) { return value ? JsonValue(*value) : JsonValue(); }
+
+void sysDaoRequireSavePath(const QString& savePath) {
+    QString path = savePath;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!QDir::isAbsolutePath(path) || path.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        throw ArgumentError(QStringLiteral("Invalid download save path: ") + savePath);
+}
+
+}  // namespace
+
+QCoro::Task<> SysDao::initDeviceIdiom() { deviceIdiom = co_await loadNativeAppDeviceIdiom(); }
+
+QCoro::Task<CommonMessage> SysDao::doLogin(std::optional<QString> username, qint64 mode,
+                                           std::optional<QString> password, std::optional<QString> smscode,
+                                           std::optional<QString> viewname) {
+    JsonObject body;
+    body.insert(QStringLiteral("username"), sysDaoText(username));
+    body.insert(QStringLiteral("password"), sysDaoText(password));
+    body.insert(QStringLiteral("smscode"), sysDaoText(smscode));
+    body.insert(QStringLiteral("viewname"), sysDaoText(viewname));
+    body.insert(QStringLiteral("mode"), JsonValue(mode));
+    HttpRequestOptions options;
+    // The body holds the password and the reply the user's details.
+    options.extra.insert(QStringLiteral("sensitiveLog"), true);
+    const QString path = QStringLiteral("login_check?remember-me=true");
+    const HttpResponse reply = co_await AppDio::instance().post(path, JsonValue(std::move(body)), std::move(options));
+    co_return CommonMessage::fromJson(reply.data);
+}
+
+QCoro::Task<> SysDao::doLogout() {
+    try {
+        co_await BlocProvider::of().stopRealtime();
+    } catch (...) {
+        LogUtil::e(QStringLiteral("停止实时通道异常: ") + sysDaoErrorText(std::current_exception()));
+    }
+    try {
+        const QString path = QStringLiteral("logout");
+        co_await AppDio::instance().get(path);
+    } catch (...) {
+        LogUtil::e(QStringLiteral("服务端注销异常: ") + sysDaoErrorText(std::current_exception()));
+    }
+    try {
+        if (AppDio::instance().hasCookieJar())
+            AppDio::instance().cookieJar().deleteAll();
+    } catch (...) {
+        LogUtil::e(QStringLiteral("删除 Cookie 异常: ") + sysDaoErrorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<CommonMessage> SysDao::generateSmscode(QString username) {
+    const QString path = QStringLiteral("application/anon/generate_smscode.ajax");
+    HttpQuery query;
+    query.append({QStringLiteral("username"), JsonValue(username)});
+    const HttpResponse reply = co_await AppDio::instance().get(path, std::move(query));
+    co_return CommonMessage::fromJson(reply.data);
+}
+
+QCoro::Task<UserDetailVo> SysDao::updateTenantModel(QWidget* context) {
+    QPointer<QWidget> screen(context);
+    try {
+        const QString path = QStringLiteral("application/g/update_tenant_list.ajax");
+        const HttpResponse reply = co_await AppDio::instance().get(path);
+        const JsonObject& body = reply.data.toObject();
+        if (const JsonValue* success = body.find(u"success"); success && success->isBool() && !success->toBool()) {
+            if (screen)
+                BasicDao::processError(screen, reply.data);
+            co_return UserDetailVo();
+        }
+        co_return UserDetailVo::fromJson(reply.data);
+    } catch (...) {
+        co_return UserDetailVo();
+    }
+}
+
+std::optional<DictionaryEntries> SysDao::dictionaryCheck(BlocProvider& host, const QString& key) {
+    if (key.isEmpty())
+        return std::nullopt;
+    const auto& held = host.dictionaryBLoC().map();
+    if (auto it = held.constFind(key); it != held.constEnd())
+        return *it;
+    if (!sysDaoLoadingKeys().contains(key)) {
+        sysDaoLoadingKeys().insert(key);
+        startDetached(sysDaoLoadDictionary(&host, key));
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<DictionaryEntries> SysDao::dictionaryCheckAwait(BlocProvider& host, QString key, bool cacheResult,
+                                                            bool reload) {
+    if (key.isEmpty())
+        throw ArgumentError(QStringLiteral("dickey is empty"));
+    if (!reload) {
+        const auto& held = host.dictionaryBLoC().map();
+        if (auto it = held.constFind(key); it != held.constEnd())
+            co_return *it;
+    }
+    QPointer<BlocProvider> self(&host);
+    const HttpResponse reply = co_await sysDaoGetDictionary(key);
+    std::optional<DictionaryEntries> entries;
+    if (reply.statusCode == 200 && reply.data.isObject())
+        entries = sysDaoDictionaryEntries(reply.data);
+    if (!entries)
+        throw StateError(QStringLiteral("加载数据字典失败：") + key);
+    if (cacheResult && self)
+        self->dictionaryBLoC().update(key, *entries);
+    co_return *entries;
+}
+
+QSet<QString> SysDao::dictionaryKeysLoading() { return sysDaoLoadingKeys(); }
+
+QCoro::Task<BasicLocalVoPtr> SysDao::localCheckAwait(BlocProvider& host, QString ns, std::optional<QString> id) {
+    LocalBLoC* dictionary = host.local(ns);
+    if (!dictionary)
+        throw ArgumentError(QStringLiteral("Unknown local dictionary: ") + ns);
+    if (!id || id->isEmpty())
+        co_return BasicLocalVoPtr();
+    if (BasicLocalVoPtr record = dictionary->get(id))
+        co_return record;
+    co_return co_await host.resolveHistorical(ns, *id);
+}
+
+QCoro::Task<> SysDao::localCheckOne(BlocProvider& host, QString referUnitId) {
+    try {
+        const QString ns = QStringLiteral("unit");
+        co_await host.resolveHistorical(ns, referUnitId);
+    } catch (...) {
+        LogUtil::e(QStringLiteral("历史基础数据加载失败: ") + sysDaoErrorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<std::optional<PlatformVersionVo>> SysDao::checkPlatformVersion(bool checkLatest,
+                                                                            std::optional<QList<qint64>> tenantIds) {
+    QString path = QStringLiteral("application/anon/check_platform_versions.ajax?curVersionId=") +
+                   QString::number(currentVersionId) + QStringLiteral("&platform=") + platformNameForUpdateCheck();
+    for (qint64 id : tenantIds.value_or(QList<qint64>()))
+        path += QStringLiteral("&tenIds=") + QString::number(id);
+    HttpRequestOptions options;
+    // A refusal of the update check only means: nothing to offer.
+    options.validateStatus = [](int status) { return status > 0; };
+    const HttpResponse reply = co_await AppDio::instance().dio().get(path, std::move(options));
+    if (reply.statusCode >= 300)
+        co_return std::nullopt;
+    const CommonMessage message = CommonMessage::fromJson(reply.data);
+    if (!message.success || !message.result.isArray())
+        co_return std::nullopt;
+    std::vector<PlatformVersionVo> versions;
+    for (const JsonValue& v : message.result.toArray())
+        versions.push_back(PlatformVersionVo::fromJson(v));
+    if (versions.empty())
+        co_return std::nullopt;
+    if (!checkLatest &&
+        std::none_of(versions.begin(), versions.end(), [](const PlatformVersionVo& v) { return v.prompt; }))
+        co_return std::nullopt;
+    // The server lists the newest version last.
+    co_return versions.back();
+}
+
+QCoro::Task<QByteArray> SysDao::getFileByUrl(QString url) {
+    HttpRequestOptions options;
+    options.responseType = HttpResponseType::bytes;
+    HttpResponse reply;
+    if (sysDaoIsServerOrigin(url)) {
+        reply = co_await AppDio::instance().dio().get(url, std::move(options));
+    } else {
+        std::unique_ptr<HttpClient> client = sysDaoForeignClient(url);
+        reply = co_await client->get(url, std::move(options));
+    }
+    if (reply.statusCode != 200)
+        throw StateError(QStringLiteral("文件获取失败"));
+    co_return reply.bytes;
+}
+
+QCoro::Task<DownloadResult> SysDao::downloadFileWithDio(HttpCancelToken cancelToken, QString url,
+                                                        std::function<void(double)> progress, QString savePath) {
+    const std::function<void(double)> report = [progress](double percent) {
+        if (progress)
+            progress(percent);
+    };
+    try {
+        sysDaoRequireSavePath(savePath);
+        HttpRequestOptions options;
+        options.cancelToken = cancelToken;
+        options.responseType = HttpResponseType::bytes;
+        options.followRedirects = true;
+        options.receiveTimeout = std::chrono::seconds(300);
+        options.onReceiveProgress = [report](qint64 received, qint64 total) {
+            if (total != -1 && total > 0)
+                report(std::clamp(static_cast<double>(received) * 100.0 / static_cast<double>(total), 0.0, 100.0));
+        };
+        if (sysDaoIsServerOrigin(url)) {
+            co_await AppDio::instance().dio().download(url, savePath, std::move(options));
+        } else {
+            std::unique_ptr<HttpClient> client = sysDaoForeignClient(url);
+            co_await client->download(url, savePath, std::move(options));
+        }
+    } catch (const HttpException& e) {
+        if (e.kind() == HttpErrorKind::cancel || cancelToken.isCancelled())
+            co_return DownloadResult::cancelled;
+        report(-1);
+        throw;
+    } catch (...) {
+        report(-1);
+        throw;
+    }
+    report(100);
+    co_return DownloadResult::completed;
+}
+
+QString SysDao::savePathIn(const QString& folder, const QString& fileName) {
+    // Both separators count, whatever the platform: the name may come from a Windows machine.
+    QString normalised = fileName;
+    normalised.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString name = normalised.section(QLatin1Char('/'), -1).trimmed();
+    if (name.isEmpty() || name == u"." || name == u".." || name.contains(QLatin1Char(':')))
+        throw ArgumentError(QStringLiteral("Invalid file name: ") + fileName);
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20)
+            throw ArgumentError(QStringLiteral("Invalid file name: ") + fileName);
+    }
+    return QDir(folder).filePath(name);
+}
