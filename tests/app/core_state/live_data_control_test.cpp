@@ -221,6 +221,34 @@ TEST_F(LiveDataControlTest, ARequiredResetRecoversOnceAndWithoutHomeClearsTheTen
     EXPECT_TRUE(waitUntil([&] { return cacheCalls().count(QStringLiteral("repaired")) == 2; }));
 }
 
+TEST_F(LiveDataControlTest, ARequiredResetWithTheHomePageOpenReturnsToTheLogin) {
+    BlocProvider& p = startSignedIn();
+    p.localTenantBLoC().update(101);
+    settle();
+    QList<QWidget*> navigations;
+    InfoUtils::setLoginNavigator([&](QWidget* from) { navigations.append(from); });
+    QWidget home;
+    homeKey().bind(&home);
+    factory.cacheSetup.onBackgroundError(std::make_exception_ptr(StateError(QStringLiteral("reset"))), true, QString());
+    ASSERT_TRUE(waitUntil([&] { return factory.cache->calls.contains(QStringLiteral("repaired")); }));
+    EXPECT_EQ(navigations, QList<QWidget*>{&home});
+    EXPECT_EQ(p.localTenantBLoC().value(), 101);
+    homeKey().unbind(&home);
+    InfoUtils::setLoginNavigator({});
+}
+
+TEST_F(LiveDataControlTest, AFailedRecoveryIsLoggedAndReleasesTheGuard) {
+    startSignedIn();
+    // The reconciliations after the repair fail: the one the tenant change queues and
+    // the one that ends the repair.
+    factory.stream->failNext = 2;
+    const auto reset = std::make_exception_ptr(StateError(QStringLiteral("reset")));
+    factory.cacheSetup.onBackgroundError(reset, true, QString());
+    EXPECT_TRUE(debugContains(QStringLiteral("Local-cache automatic reset recovery failed: stream refused")));
+    factory.cacheSetup.onBackgroundError(reset, true, QString());
+    EXPECT_TRUE(waitUntil([&] { return factory.cache->calls.count(QStringLiteral("repaired")) == 2; }));
+}
+
 TEST_F(LiveDataControlTest, OtherBackgroundFailuresAndInvariantBreachesGoToTheDebugOutput) {
     startSignedIn();
     factory.cacheSetup.onBackgroundError(std::make_exception_ptr(StateError(QStringLiteral("round failed"))), false,
