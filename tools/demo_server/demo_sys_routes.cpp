@@ -14,7 +14,7 @@ namespace {
 
 // The demo account's sessions. Handlers run on the server's thread, hence the lock.
 class DemoSysState {
-public:
+  public:
     explicit DemoSysState(JsonObject data) : _data(std::move(data)) {}
 
     const JsonObject& account() const { return _data.value(u"account").toObject(); }
@@ -68,7 +68,7 @@ public:
         return out;
     }
 
-private:
+  private:
     static QString sessionId(const RecordedRequest& request) {
         const QList<QByteArray> cookies = request.header("cookie").split(';');
         for (const QByteArray& cookie : cookies) {
@@ -103,18 +103,20 @@ void installDemoSysRoutes(FakeMesServer& server, const QString& dataFolder) {
         return;
     auto state = std::make_shared<DemoSysState>(data.toObject());
 
-    server.route(QStringLiteral("POST"), QStringLiteral("login_check"), [state](const RecordedRequest& request) {
-        const JsonValue body = request.json();
-        const JsonObject& account = state->account();
-        const bool userOk = body[u"username"] == account.value(u"username");
-        const bool passwordOk = body[u"password"].isString() && body[u"password"] == account.value(u"password");
-        const bool smsOk = body[u"smscode"].isString() && body[u"smscode"] == account.value(u"smscode");
-        if (!userOk || !(passwordOk || smsOk))
-            return FakeReply::failure(QStringLiteral("用户名或密码错误"));
-        const QString session = state->openSession();
-        return FakeReply::success(JsonValue(state->userDetail(request)), QStringLiteral("登录成功"))
-            .withHeader("Set-Cookie", "JSESSIONID=" + session.toUtf8() + "; Path=/; HttpOnly");
-    });
+    server.route(
+        QStringLiteral("POST"), QStringLiteral("login_check"), [state](const RecordedRequest& request) {
+            const JsonValue body = request.json();
+            const JsonObject& account = state->account();
+            const bool userOk = body[u"username"] == account.value(u"username");
+            const bool passwordOk =
+                body[u"password"].isString() && body[u"password"] == account.value(u"password");
+            const bool smsOk = body[u"smscode"].isString() && body[u"smscode"] == account.value(u"smscode");
+            if (!userOk || !(passwordOk || smsOk))
+                return FakeReply::failure(QStringLiteral("用户名或密码错误"));
+            const QString session = state->openSession();
+            return FakeReply::success(JsonValue(state->userDetail(request)), QStringLiteral("登录成功"))
+                .withHeader("Set-Cookie", "JSESSIONID=" + session.toUtf8() + "; Path=/; HttpOnly");
+        });
 
     server.route(QStringLiteral("logout"), [state](const RecordedRequest& request) {
         state->closeSession(request);
@@ -122,26 +124,32 @@ void installDemoSysRoutes(FakeMesServer& server, const QString& dataFolder) {
             .withHeader("Set-Cookie", "JSESSIONID=; Path=/; Max-Age=0");
     });
 
-    server.route(QStringLiteral("application/anon/generate_smscode.ajax"), [state](const RecordedRequest& request) {
-        if (request.queryValue(QStringLiteral("username")) != state->account().value(u"username").toString())
-            return FakeReply::failure(QStringLiteral("该手机号未注册"));
-        return FakeReply::success({}, QStringLiteral("验证码已发送"));
-    });
+    server.route(QStringLiteral("application/anon/generate_smscode.ajax"),
+                 [state](const RecordedRequest& request) {
+                     if (request.queryValue(QStringLiteral("username")) !=
+                         state->account().value(u"username").toString())
+                         return FakeReply::failure(QStringLiteral("该手机号未注册"));
+                     return FakeReply::success({}, QStringLiteral("验证码已发送"));
+                 });
 
-    server.route(QStringLiteral("application/g/update_tenant_list.ajax"), [state](const RecordedRequest& request) {
-        if (!state->hasSession(request))
-            return demoSysNotSignedIn();
-        JsonObject body = state->userDetail(request);
-        body.insert(QStringLiteral("success"), true);
-        return FakeReply::json(JsonValue(std::move(body)));
-    });
+    server.route(QStringLiteral("application/g/update_tenant_list.ajax"),
+                 [state](const RecordedRequest& request) {
+                     if (!state->hasSession(request))
+                         return demoSysNotSignedIn();
+                     JsonObject body = state->userDetail(request);
+                     body.insert(QStringLiteral("success"), true);
+                     return FakeReply::json(JsonValue(std::move(body)));
+                 });
 
-    server.route(QStringLiteral("application/g/load_dictionary.ajax"), [state](const RecordedRequest& request) {
-        return FakeReply::json(state->dictionary(request.queryValue(QStringLiteral("dickey"))));
-    });
+    server.route(QStringLiteral("application/g/load_dictionary.ajax"),
+                 [state](const RecordedRequest& request) {
+                     return FakeReply::json(state->dictionary(request.queryValue(QStringLiteral("dickey"))));
+                 });
 
-    server.route(QStringLiteral("application/anon/check_platform_versions.ajax"), [state](const RecordedRequest& request) {
-        const qint64 current = request.queryValue(QStringLiteral("curVersionId")).toLongLong();
-        return FakeReply::success(JsonValue(state->versions(request.queryValue(QStringLiteral("platform")), current)));
-    });
+    server.route(QStringLiteral("application/anon/check_platform_versions.ajax"),
+                 [state](const RecordedRequest& request) {
+                     const qint64 current = request.queryValue(QStringLiteral("curVersionId")).toLongLong();
+                     return FakeReply::success(
+                         JsonValue(state->versions(request.queryValue(QStringLiteral("platform")), current)));
+                 });
 }

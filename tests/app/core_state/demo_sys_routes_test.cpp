@@ -9,7 +9,7 @@ namespace {
 
 // The system calls against the demo server's data, as `./dev run` serves them.
 class DemoSysRoutesTest : public CoreStateTest {
-protected:
+  protected:
     void SetUp() override {
         CoreStateTest::SetUp();
         installDemoSysRoutes(server, QStringLiteral(TARNO_DEMO_DATA_DIR));
@@ -21,12 +21,12 @@ TEST_F(DemoSysRoutesTest, TheDemoUserSignsInSeesTwoEnterprisesAndSignsOut) {
     EXPECT_FALSE(p.loadingBLoC().value());
     EXPECT_FALSE(p.userDetailBLoC().value().id.has_value());
 
-    EXPECT_FALSE(awaitTask(SysDao::doLogin(QStringLiteral("13800000000"), 1, QStringLiteral("wrong"), std::nullopt,
-                                           std::nullopt))
+    EXPECT_FALSE(awaitTask(SysDao::doLogin(QStringLiteral("13800000000"), 1, QStringLiteral("wrong"),
+                                           std::nullopt, std::nullopt))
                      .success);
     EXPECT_TRUE(awaitTask(SysDao::generateSmscode(QStringLiteral("13800000000"))).success);
-    const CommonMessage login = awaitTask(
-        SysDao::doLogin(QStringLiteral("13800000000"), 1, QStringLiteral("demo1234"), std::nullopt, std::nullopt));
+    const CommonMessage login = awaitTask(SysDao::doLogin(
+        QStringLiteral("13800000000"), 1, QStringLiteral("demo1234"), std::nullopt, std::nullopt));
     ASSERT_TRUE(login.success);
 
     UserDetailVo detail = awaitTask(SysDao::updateTenantModel());
@@ -44,7 +44,8 @@ TEST_F(DemoSysRoutesTest, TheDemoUserSignsInSeesTwoEnterprisesAndSignsOut) {
     EXPECT_EQ(awaitTask(SysDao::dictionaryCheckAwait(p, QStringLiteral("biz_stock_type"))).size(), 3);
     EXPECT_EQ(awaitTask(SysDao::dictionaryCheckAwait(p, QStringLiteral("no_such_dictionary"))).size(), 0);
     EXPECT_EQ(awaitTask(SysDao::checkPlatformVersion(false, QList<qint64>{101})), std::nullopt);
-    EXPECT_EQ(awaitTask(SysDao::checkPlatformVersion(true, QList<qint64>{101}))->id, SysDao::currentVersionId);
+    EXPECT_EQ(awaitTask(SysDao::checkPlatformVersion(true, QList<qint64>{101}))->id,
+              SysDao::currentVersionId);
 
     awaitTask(SysDao::doLogout());
     EXPECT_FALSE(awaitTask(SysDao::updateTenantModel()).id.has_value());
