@@ -218,8 +218,9 @@ public:
         const std::string& target = req.target;
         const auto q = target.find('?');
         if (q != std::string::npos) {
+            r.rawQuery = QString::fromUtf8(target.substr(q + 1));
             // As the real server does, a '+' in the query stands for a space.
-            QString raw = QString::fromUtf8(target.substr(q + 1));
+            QString raw = r.rawQuery;
             raw.replace(u'+', QStringLiteral("%20"));
             const QUrlQuery query(raw);
             for (const auto& [k, v] : query.queryItems(QUrl::FullyDecoded))

@@ -15,6 +15,7 @@ struct RecordedRequest {
     QString method;
     QString path;  // below the base path, e.g. "application/g/login.ajax"
     QList<std::pair<QString, QString>> query;
+    QString rawQuery;  // the query as sent, not decoded
     QList<std::pair<QByteArray, QByteArray>> headers;  // names in lower case, in arrival order
     QByteArray body;
 
