@@ -30,7 +30,9 @@ public:
 private:
     void load();
     void save();
+    void changedJar(bool changed);
 
     QString _filePath;
     bool _batching = false;
+    bool _dirty = false;
 };
