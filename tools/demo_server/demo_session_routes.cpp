@@ -33,7 +33,8 @@ QByteArray demoSessionCookie(const RecordedRequest& request, const QByteArray& n
 JsonValue demoSessionUser(const QString& dataFolder) {
     QFile file(QDir(dataFolder).filePath(QStringLiteral("demo_user.json")));
     if (!file.open(QIODevice::ReadOnly))
-        return JsonValue(JsonObject{{"id", "demo-user"}, {"name", "演示用户"}, {"username", demoSessionUsername}});
+        return JsonValue(
+            JsonObject{{"id", "demo-user"}, {"name", "演示用户"}, {"username", demoSessionUsername}});
     return JsonReader::parse(file.readAll());
 }
 
@@ -48,30 +49,32 @@ bool demoSessionActive(const RecordedRequest& request) {
 
 void installDemoSessionRoutes(FakeMesServer& server, const QString& dataFolder) {
     const JsonValue user = demoSessionUser(dataFolder);
-    server.route(QStringLiteral("POST"), QStringLiteral("login_check"), [user](const RecordedRequest& request) {
-        JsonValue body;
-        try {
-            body = request.json();
-        } catch (const std::exception&) {
-        }
-        const QString* username = body[u"username"].asString();
-        const QString* password = body[u"password"].asString();
-        if (!username || !password || *username != QLatin1String(demoSessionUsername) ||
-            *password != QLatin1String(demoSessionPassword))
-            return FakeReply::failure(QStringLiteral("用户名或密码错误"));
-        const QByteArray session = QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1();
-        {
-            auto& store = demoSessionStore();
-            std::lock_guard lock(store.mutex);
-            store.active.insert(session);
-        }
-        FakeReply reply = FakeReply::success(user, QStringLiteral("登录成功"));
-        reply.withHeader("Set-Cookie", "JSESSIONID=" + session + "; Path=/kyv-qum-webapi; HttpOnly");
-        if (request.queryValue(QStringLiteral("remember-me")) == u"true")
-            reply.withHeader("Set-Cookie", "remember-me=" + QUuid::createUuid().toString(QUuid::Id128).toLatin1() +
-                                               "; Max-Age=1209600; Path=/kyv-qum-webapi; HttpOnly");
-        return reply;
-    });
+    server.route(
+        QStringLiteral("POST"), QStringLiteral("login_check"), [user](const RecordedRequest& request) {
+            JsonValue body;
+            try {
+                body = request.json();
+            } catch (const std::exception&) {
+            }
+            const QString* username = body[u"username"].asString();
+            const QString* password = body[u"password"].asString();
+            if (!username || !password || *username != QLatin1String(demoSessionUsername) ||
+                *password != QLatin1String(demoSessionPassword))
+                return FakeReply::failure(QStringLiteral("用户名或密码错误"));
+            const QByteArray session = QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1();
+            {
+                auto& store = demoSessionStore();
+                std::lock_guard lock(store.mutex);
+                store.active.insert(session);
+            }
+            FakeReply reply = FakeReply::success(user, QStringLiteral("登录成功"));
+            reply.withHeader("Set-Cookie", "JSESSIONID=" + session + "; Path=/kyv-qum-webapi; HttpOnly");
+            if (request.queryValue(QStringLiteral("remember-me")) == u"true")
+                reply.withHeader("Set-Cookie",
+                                 "remember-me=" + QUuid::createUuid().toString(QUuid::Id128).toLatin1() +
+                                     "; Max-Age=1209600; Path=/kyv-qum-webapi; HttpOnly");
+            return reply;
+        });
     server.route(QStringLiteral("logout"), [](const RecordedRequest& request) {
         const QByteArray session = demoSessionCookie(request, "JSESSIONID");
         {

@@ -7,7 +7,7 @@
 // The demo server speaks sign-in and sign-out as the manufacturing server does, so that
 // the client can be tried against it.
 class DemoSignInTest : public HttpFixture {
-protected:
+  protected:
     void SetUp() override {
         HttpFixture::SetUp();
         installDemoRoutes(server, QStringLiteral(TARNO_DEMO_DATA_DIR));
@@ -22,9 +22,13 @@ protected:
     }
 
     CommonMessage signIn(const QString& password) {
-        const JsonObject body{{"username", demoSessionUsername}, {"password", password}, {"smscode", JsonValue()},
-                              {"viewname", JsonValue()}, {"mode", 1}};
-        const HttpResponse reply = awaitTask(dio->post(QStringLiteral("login_check?remember-me=true"), JsonValue(body)));
+        const JsonObject body{{"username", demoSessionUsername},
+                              {"password", password},
+                              {"smscode", JsonValue()},
+                              {"viewname", JsonValue()},
+                              {"mode", 1}};
+        const HttpResponse reply =
+            awaitTask(dio->post(QStringLiteral("login_check?remember-me=true"), JsonValue(body)));
         return CommonMessage::fromJson(reply.data);
     }
 };

@@ -1,7 +1,7 @@
 #include "utils/app_const.h"
 
-#include <QScopeGuard>
 #include <gtest/gtest.h>
+#include <QScopeGuard>
 
 TEST(AppConstTest, NamesTheEnvironmentOverrideOfEachSetting) {
     EXPECT_EQ(AppConst::environmentName(u"baseUrl"), QStringLiteral("TARNO_BASE_URL"));
@@ -49,8 +49,8 @@ TEST(AppConstTest, KeepsBuiltInDefaultsUnlessTheEnvironmentOverridesThem) {
     // Start-up creates the one instance; later reads get it, whatever they would build.
     AppConst::resetForTesting();
     const AppConst& started = AppConst::initialize(
-        AppConst(QStringLiteral("P"), QStringLiteral("https://s/kyv-qum-webapi/"), QStringLiteral("C"), QStringLiteral("h"),
-                 QStringLiteral("https://o/")));
+        AppConst(QStringLiteral("P"), QStringLiteral("https://s/kyv-qum-webapi/"), QStringLiteral("C"),
+                 QStringLiteral("h"), QStringLiteral("https://o/")));
     EXPECT_EQ(&AppConst::instance(), &started);
     EXPECT_EQ(AppConst::instance().baseUrl(), QStringLiteral("https://s/kyv-qum-webapi/"));
     EXPECT_EQ(AppConst::instance().projectName(), QStringLiteral("P"));

@@ -1,5 +1,7 @@
 #include "utils/bounded_json.h"
 
+#include <QString>
+
 #include <gtest/gtest.h>
 
 TEST(BoundedJsonTest, ChecksNestingOutsideStrings) {

@@ -1,12 +1,12 @@
+#include "utils/info_utils.h"
 #include "fake_clock.h"
 #include "utils/app_global_keys.h"
-#include "utils/info_utils.h"
 #include "utils/log_util.h"
 
+#include <gtest/gtest.h>
 #include <QScopeGuard>
 #include <QToolButton>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -22,7 +22,7 @@ QList<InfoBar*> infoUtilsVisibleBars(QWidget* window) {
 }  // namespace
 
 class InfoUtilsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         InfoUtils::setClock(&clock);
         window.resize(1200, 800);
