@@ -1,5 +1,7 @@
 #include "repository/local_cache/local_cache_database.h"
 
+#include "model/sys/basic_local_vo.h"
+
 #include "fake_clock.h"
 #include "test_wait.h"
 #include "utils/errors.h"
@@ -11,7 +13,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <sqlite3.h>
 
 namespace {
@@ -57,11 +58,6 @@ protected:
         LocalCacheDatabase::Options o;
         o.clock = &_clock;
         o.busyTimeoutMs = 50;
-        o.decoder = [this](const QString& ns, const JsonObject& payload) -> LocalCacheRecord {
-            std::lock_guard lock(_decodedMutex);
-            _decoded.append(ns + u'/' + payload.value(u"id").toString());
-            return nullptr;
-        };
         return o;
     }
 
@@ -140,9 +136,14 @@ protected:
     QString _path;
     FakeClock _clock{QDateTime::fromMSecsSinceEpoch(1767225600123, QTimeZone::utc())};
     std::unique_ptr<LocalCacheDatabase> _db;
-    std::mutex _decodedMutex;
-    QStringList _decoded;
 };
+
+QStringList databaseTestRecordIds(const QList<LocalCacheRecord>& records) {
+    QStringList ids;
+    for (const LocalCacheRecord& record : records)
+        ids.append(record->id.value_or(QStringLiteral("<none>")) + u':' + record->vname());
+    return ids;
+}
 
 }  // namespace
 
@@ -430,8 +431,8 @@ TEST_F(LocalCacheDatabaseTest, MergingAppliesStagedChangesUpToTheSafeCursor) {
               u"No active local-cache generation for tenant");
     prepareReadyTenant({"u1", "u2", "u3"});
     awaitTask(_db->stageIncrementalPage(
-        {databaseTestUpsert(21, "unit", "u4"), databaseTestEvict(22, "unit", "u1"), databaseTestUpsert(23, "item", "i1"),
-         databaseTestUpsert(30, "unit", "u5")},
+        {databaseTestUpsert(21, "unit", "u4", "四"), databaseTestEvict(22, "unit", "u1"),
+         databaseTestUpsert(23, "material", "i1", "料"), databaseTestUpsert(30, "unit", "u5")},
         LocalCacheSource::tenant, databaseTestTenant));
     // A master change does not leak into the tenant lane's merge.
     awaitTask(_db->stageIncrementalPage({databaseTestUpsert(11, "user", "m1")}, LocalCacheSource::master,
@@ -448,14 +449,14 @@ TEST_F(LocalCacheDatabaseTest, MergingAppliesStagedChangesUpToTheSafeCursor) {
         awaitTask(_db->mergeSafeCursor(25, LocalCacheSource::tenant, databaseTestTenant));
     ASSERT_EQ(batch.upserts.size(), 2u);
     EXPECT_EQ(batch.upserts[0].first, u"unit");
-    EXPECT_EQ(batch.upserts[0].second.size(), 1);
-    EXPECT_EQ(batch.upserts[1].first, u"item");
+    EXPECT_EQ(databaseTestRecordIds(batch.upserts[0].second), QStringList{"u4:四"});
+    EXPECT_EQ(batch.upserts[1].first, u"material");
+    EXPECT_EQ(databaseTestRecordIds(batch.upserts[1].second), QStringList{"i1:料"});
     ASSERT_EQ(batch.evictions.size(), 1u);
     EXPECT_EQ(batch.evictions[0], (std::pair<QString, QStringList>{"unit", {"u1"}}));
-    EXPECT_EQ(_decoded, (QStringList{"unit/u4", "item/i1"}));
 
     EXPECT_EQ(payloadIds(QStringLiteral("unit")), (QStringList{"u2", "u3", "u4"}));
-    EXPECT_EQ(payloadIds(QStringLiteral("item")), QStringList{"i1"});
+    EXPECT_EQ(payloadIds(QStringLiteral("material")), QStringList{"i1"});
     EXPECT_EQ(awaitTask(_db->readCursorPair(databaseTestTenant)), (LocalCacheCursorPair{10, 25}));
     EXPECT_EQ(raw("SELECT updated_at FROM local_cache_cursor WHERE source = 'tenant'"),
               (QList<QStringList>{{"1767225600128"}}));
@@ -476,10 +477,9 @@ TEST_F(LocalCacheDatabaseTest, TheLastChangeOfAnObjectDecidesItsSide) {
                                         LocalCacheSource::tenant, databaseTestTenant));
     const auto batch = awaitTask(_db->mergeSafeCursor(22, LocalCacheSource::tenant, databaseTestTenant));
     ASSERT_EQ(batch.upserts.size(), 1u);
-    EXPECT_EQ(batch.upserts[0].second.size(), 1);  // only b
+    EXPECT_EQ(databaseTestRecordIds(batch.upserts[0].second), QStringList{"b:new b"});
     ASSERT_EQ(batch.evictions.size(), 1u);
     EXPECT_EQ(batch.evictions[0].second, QStringList{"a"});
-    EXPECT_EQ(_decoded, (QStringList{"unit/a", "unit/b"}));
     const auto units = awaitTask(_db->readActivePayloads(databaseTestTenant, QStringLiteral("unit")));
     ASSERT_EQ(units.size(), 1);
     EXPECT_EQ(units[0].value(u"name").toString(), u"new b");
@@ -503,6 +503,10 @@ TEST_F(LocalCacheDatabaseTest, AFailedMergeRollsBackEveryChangeOfTheBatch) {
     EXPECT_EQ(databaseTestMessage<StateError>(
                   [&] { awaitTask(_db->mergeSafeCursor(23, LocalCacheSource::tenant, databaseTestTenant)); }),
               u"Staged payload ID does not match object ID");
+    // A payload that its record cannot read (a number where a text belongs).
+    rawExec("UPDATE local_cache_stage SET payload_json = '{\"id\":\"n2\",\"sts\":\"Y\",\"name\":5}' "
+            "WHERE revision = 23");
+    EXPECT_THROW(awaitTask(_db->mergeSafeCursor(23, LocalCacheSource::tenant, databaseTestTenant)), FormatException);
     EXPECT_EQ(payloadIds(QStringLiteral("unit")), QStringList{"a"});
     EXPECT_EQ(awaitTask(_db->readCursorPair(databaseTestTenant)), (LocalCacheCursorPair{10, 20}));
     EXPECT_EQ(raw("SELECT COUNT(*) FROM local_cache_stage"), (QList<QStringList>{{"3"}}));
