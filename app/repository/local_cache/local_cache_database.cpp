@@ -296,6 +296,34 @@ QCoro::Task<QList<JsonObject>> LocalCacheDatabase::readActivePayloads(qint64 ten
     co_return co_await _db->execute(std::move(job));
 }
 
+QCoro::Task<LocalCacheDatabase::DecodedPayloads> LocalCacheDatabase::readActiveRecords(qint64 tenantId,
+                                                                                     QString namespace_) {
+    RecordDecoder decoder = _options.decoder;
+    auto job = [tenantId, namespace_, decoder](SqliteConnection& c) {
+        DecodedPayloads out;
+        const auto row = localCacheDatabaseReadStateRow(c, tenantId);
+        if (!row || row->activeGeneration <= 0)
+            return out;
+        SqliteStatement s = c.prepare(
+            "SELECT payload_json FROM local_cache_entry "
+            "WHERE tenant_id = ? AND generation = ? AND namespace = ? ORDER BY object_id");
+        s.bind(1, tenantId).bind(2, row->activeGeneration).bind(3, namespace_);
+        QList<JsonObject> payloads;
+        while (s.step()) {
+            const QByteArrayView text = s.utf8(0);
+            payloads.append(JsonReader::parse(QByteArray(text.data(), text.size())).toObject());
+        }
+        const auto started = std::chrono::steady_clock::now();
+        out.records.reserve(payloads.size());
+        for (const JsonObject& payload : payloads)
+            out.records.append(decoder(namespace_, payload));
+        out.decodeTime =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+        return out;
+    };
+    co_return co_await _db->execute(std::move(job));
+}
+
 QCoro::Task<qint64> LocalCacheDatabase::beginFullGeneration(qint64 tenantId) {
     const qint64 now = nowMs();
     SqliteTransaction tx = co_await _db->begin();
