@@ -1,5 +1,6 @@
 #include "services/local_cache/local_cache_api.h"
 
+#include "dao/http_exception.h"
 #include "utils/errors.h"
 #include "utils/sqlite/sqlite_connection.h"
 
@@ -221,6 +222,8 @@ QString localCacheErrorTypeName(std::exception_ptr failure) {
         return QStringLiteral("LocalCacheBackendIncompatible");
     } catch (const SqliteException&) {
         return QStringLiteral("SqliteException");
+    } catch (const HttpException&) {
+        return QStringLiteral("HttpException");
     } catch (const std::exception&) {
         return QStringLiteral("Exception");
     } catch (...) {

@@ -3,9 +3,9 @@
 #include "state/local_bloc.h"
 #include "utils/app_clock.h"
 #include "utils/detached_task.h"
+#include "utils/log_util.h"
 
 #include <QCoroFuture>
-#include <QDebug>
 
 const EnumTable<LocalCacheSyncPhase>& localCacheSyncPhases() {
     using P = LocalCacheSyncPhase;
@@ -186,10 +186,10 @@ QCoro::Task<> LocalCacheSyncCoordinator::drainLane(LocalCacheSource source, Loca
             const bool stalled = !l.pending && lastCursor && cursor <= *lastCursor;
             stalledRounds = stalled ? stalledRounds + 1 : 0;
             if (stalledRounds > _tuning.maxStalledRounds) {
-                qDebug().noquote() << QStringLiteral("Local-cache %1 lane stays at revision %2 below %3; drain ends")
-                                          .arg(localCacheSources().name(source))
-                                          .arg(cursor)
-                                          .arg(l.minimumTarget);
+                LogUtil::debugOutput(QStringLiteral("Local-cache %1 lane stays at revision %2 below %3; drain ends")
+                                         .arg(localCacheSources().name(source))
+                                         .arg(cursor)
+                                         .arg(l.minimumTarget));
                 break;
             }
             if (stalled) {
