@@ -29,7 +29,10 @@ protected:
         dio->setTenantHeader(7);
         api = std::make_unique<DioLocalCacheApi>(*dio);
     }
-    void TearDown() override { LogUtil::setConsoleSink({}); }
+    void TearDown() override {
+        LogUtil::setConsoleSink({});
+        LogUtil::debuggable = false;
+    }
 
     void routeModel() {
         server.route(QStringLiteral("local-cache/r/capability.ajax"),
@@ -154,6 +157,7 @@ TEST_F(DioLocalCacheApiTest, ResolvePostsTheIdsAndKeepsThemOutOfTheLog) {
     routeModel();
     model.upsert(QStringLiteral("unit"), QStringLiteral("u1"), QStringLiteral("千克"));
     model.evict(QStringLiteral("unit"), QStringLiteral("u1"));
+    LogUtil::debuggable = true;  // request, body and reply lines are written for ordinary calls
     const auto objects =
         awaitTask(api->resolve(LocalCacheSource::tenant, QStringLiteral("unit"), {QStringLiteral("u1"), QStringLiteral("zz")}));
     ASSERT_EQ(objects.size(), 2);
@@ -171,13 +175,12 @@ TEST_F(DioLocalCacheApiTest, ResolvePostsTheIdsAndKeepsThemOutOfTheLog) {
                  HttpException);
     for (const QString& line : consoleLines) {
         EXPECT_FALSE(line.contains(u"secret-id")) << line.toStdString();
+        EXPECT_FALSE(line.contains(u"千克")) << line.toStdString();
         EXPECT_FALSE(line.contains(u"resolve.ajax")) << line.toStdString();
     }
-    // An ordinary failed call is logged with its path.
-    server.route(QStringLiteral("local-cache/r/master/head.ajax"),
-                 [](const RecordedRequest&) { return FakeReply::text(500, "down"); });
-    EXPECT_THROW(awaitTask(api->head(LocalCacheSource::master)), HttpException);
-    EXPECT_TRUE(consoleLines.join(u'\n').contains(u"head.ajax"));
+    // An ordinary call is logged with its path and reply.
+    awaitTask(api->head(LocalCacheSource::master));
+    EXPECT_TRUE(consoleLines.join(u'\n').contains(u"master/head.ajax"));
 }
 
 TEST_F(DioLocalCacheApiTest, AReplyWithoutBodyIsRefused) {
