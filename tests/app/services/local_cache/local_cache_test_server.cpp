@@ -254,5 +254,5 @@ QCoro::Task<LocalCacheSnapshotPage> LocalCacheTestServer::snapshot(LocalCacheSou
 QCoro::Task<QList<LocalCacheResolvedObject>> LocalCacheTestServer::resolve(LocalCacheSource source, QString ns,
                                                                            QStringList objectIds) {
     co_await enter(QStringLiteral("resolve %1 %2 %3").arg(localCacheSources().name(source), ns, objectIds.join(u',')));
-    co_return LocalCacheProtocol::readResolved(resolveJson(ns, objectIds));
+    co_return LocalCacheProtocol::readResolved(resolveReply ? resolveReply(ns, objectIds) : resolveJson(ns, objectIds));
 }
