@@ -9,11 +9,12 @@
 // then hears every change.
 class ImmersiveModeBLoC : public QObject {
     Q_OBJECT
-public:
+  public:
     using FullScreenSwitch = std::function<QCoro::Task<>(bool fullScreen)>;
 
     // `setFullScreen` switches the window; without a desktop window only the mode is kept.
-    explicit ImmersiveModeBLoC(FullScreenSwitch setFullScreen, bool desktopWindow = true, QObject* parent = nullptr);
+    explicit ImmersiveModeBLoC(FullScreenSwitch setFullScreen, bool desktopWindow = true,
+                               QObject* parent = nullptr);
 
     bool value() const { return _value; }
 
@@ -22,10 +23,10 @@ public:
     QCoro::Task<> setEnabled(bool enabled);
     QCoro::Task<> exit() { return setEnabled(false); }
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void changed(bool enabled);
 
-private:
+  private:
     FullScreenSwitch _setFullScreen;
     bool _desktopWindow;
     bool _value = false;

@@ -7,10 +7,10 @@
 // The signal half of ValueNotifier (templates cannot declare signals).
 class ValueNotifierBase : public QObject {
     Q_OBJECT
-public:
+  public:
     using QObject::QObject;
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void changed();
 };
 
@@ -18,8 +18,9 @@ Q_SIGNALS:
 // differs from the held one (always, for types without equality).
 template <class T>
 class ValueNotifier : public ValueNotifierBase {
-public:
-    explicit ValueNotifier(T initial, QObject* parent = nullptr) : ValueNotifierBase(parent), _value(std::move(initial)) {}
+  public:
+    explicit ValueNotifier(T initial, QObject* parent = nullptr)
+        : ValueNotifierBase(parent), _value(std::move(initial)) {}
 
     const T& value() const { return _value; }
     void setValue(T value) {
@@ -31,6 +32,6 @@ public:
         Q_EMIT changed();
     }
 
-private:
+  private:
     T _value;
 };

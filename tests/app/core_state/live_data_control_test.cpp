@@ -10,7 +10,7 @@ namespace {
 
 // A signed-in user (rights: basic_node_r; tenants 101 and 102), started and settled.
 class LiveDataControlTest : public CoreStateTest {
-protected:
+  protected:
     BlocProvider& startSignedIn(QStringList resources = {QStringLiteral("basic_node_r")}) {
         routeUser(signedInUser(resources));
         BlocProvider& p = start();
@@ -124,8 +124,9 @@ TEST_F(LiveDataControlTest, ReconciliationsNeverOverlapAndAFailureDoesNotBlockTh
     settle();
     EXPECT_EQ(factory.stream->maxRunning, 1);
     // Each reconciliation reads the state as it is when it runs: the first ran at once.
-    EXPECT_EQ(streamCalls(), (QStringList{QStringLiteral("reconcile:1:0:101"), QStringLiteral("reconcile:1:0:102"),
-                                          QStringLiteral("reconcile:1:0:102")}));
+    EXPECT_EQ(streamCalls(),
+              (QStringList{QStringLiteral("reconcile:1:0:101"), QStringLiteral("reconcile:1:0:102"),
+                           QStringLiteral("reconcile:1:0:102")}));
     EXPECT_TRUE(debugContains(QStringLiteral("SSE transition failed: stream refused")));
 }
 
@@ -229,7 +230,8 @@ TEST_F(LiveDataControlTest, ARequiredResetWithTheHomePageOpenReturnsToTheLogin) 
     InfoUtils::setLoginNavigator([&](QWidget* from) { navigations.append(from); });
     QWidget home;
     homeKey().bind(&home);
-    factory.cacheSetup.onBackgroundError(std::make_exception_ptr(StateError(QStringLiteral("reset"))), true, QString());
+    factory.cacheSetup.onBackgroundError(std::make_exception_ptr(StateError(QStringLiteral("reset"))), true,
+                                         QString());
     ASSERT_TRUE(waitUntil([&] { return factory.cache->calls.contains(QStringLiteral("repaired")); }));
     EXPECT_EQ(navigations, QList<QWidget*>{&home});
     EXPECT_EQ(p.localTenantBLoC().value(), 101);
@@ -251,16 +253,19 @@ TEST_F(LiveDataControlTest, AFailedRecoveryIsLoggedAndReleasesTheGuard) {
 
 TEST_F(LiveDataControlTest, OtherBackgroundFailuresAndInvariantBreachesGoToTheDebugOutput) {
     startSignedIn();
-    factory.cacheSetup.onBackgroundError(std::make_exception_ptr(StateError(QStringLiteral("round failed"))), false,
-                                         QStringLiteral("#0 lane"));
+    factory.cacheSetup.onBackgroundError(std::make_exception_ptr(StateError(QStringLiteral("round failed"))),
+                                         false, QStringLiteral("#0 lane"));
     EXPECT_TRUE(debugContains(QStringLiteral("Local-cache background sync failed: round failed\n#0 lane")));
     cacheCalls().clear();
     factory.cacheSetup.onActiveUnprojected(QStringLiteral("unit"), QStringLiteral("u1"));
     factory.cacheSetup.onActiveUnprojected(QStringLiteral("item"), QStringLiteral("i1"));
     EXPECT_TRUE(debugContains(QStringLiteral("Local-cache active projection invariant violated: unit/u1")));
-    const QString unitLane = localCacheSources().name(LocalCacheNamespaceCatalog::require(QStringLiteral("unit")).source());
-    const QString itemLane = localCacheSources().name(LocalCacheNamespaceCatalog::require(QStringLiteral("item")).source());
-    EXPECT_EQ(cacheCalls(), (QStringList{QStringLiteral("wake:") + unitLane, QStringLiteral("wake:") + itemLane}));
+    const QString unitLane =
+        localCacheSources().name(LocalCacheNamespaceCatalog::require(QStringLiteral("unit")).source());
+    const QString itemLane =
+        localCacheSources().name(LocalCacheNamespaceCatalog::require(QStringLiteral("item")).source());
+    EXPECT_EQ(cacheCalls(),
+              (QStringList{QStringLiteral("wake:") + unitLane, QStringLiteral("wake:") + itemLane}));
 }
 
 TEST_F(LiveDataControlTest, TheStreamStatusIsCopiedAndTheNodeCountPublished) {

@@ -1,5 +1,5 @@
-#include "app_dispatcher.h"
 #include "start_mes_app.h"
+#include "app_dispatcher.h"
 
 #include "core_state_fixture.h"
 #include "utils/error_handler.h"
@@ -20,7 +20,7 @@ namespace {
 
 // The whole start-up against the fixture server, in a window like the host's.
 class StartMesAppTest : public CoreStateTest {
-protected:
+  protected:
     void SetUp() override {
         CoreStateTest::SetUp();
         ErrorHandler::resetForTesting();
@@ -76,14 +76,16 @@ TEST_F(StartMesAppTest, TheAppWaitsForTheUserDetailsThenShowsItsPageInTheMaximis
     }
     released.notify_all();
     ASSERT_TRUE(waitUntil([&] { return currentView() == u"startupMainView"; }));
-    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("startupSignedInUser"))->text(), QStringLiteral("当前用户：张三"));
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("startupSignedInUser"))->text(),
+              QStringLiteral("当前用户：张三"));
 
     // The log holds its start and the dispatcher's device check.
     ASSERT_TRUE(waitUntil([&] { return readLog().contains(QStringLiteral("uiTarget=desktop")); }));
     const QString log = readLog();
     EXPECT_TRUE(log.contains(QStringLiteral("] INIT: Handlers registered\n")));
-    EXPECT_TRUE(log.contains(QStringLiteral(
-        "] PRINT: AppDispatcher device check: platform=windows, isTablet=false, deviceIdiom=unknown, uiTarget=desktop\n")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("] PRINT: AppDispatcher device check: platform=windows, isTablet=false, "
+                                    "deviceIdiom=unknown, uiTarget=desktop\n")));
 }
 
 TEST_F(StartMesAppTest, AFatalStartUpFailureIsShownWithARetry) {
@@ -99,7 +101,8 @@ TEST_F(StartMesAppTest, AFatalStartUpFailureIsShownWithARetry) {
     QDir(preferences).removeRecursively();
     window->findChild<QPushButton*>(QStringLiteral("startupRetryButton"))->click();
     ASSERT_TRUE(waitUntil([&] { return currentView() == u"startupMainView"; }));
-    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("startupSignedInUser"))->text(), QStringLiteral("未登录"));
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("startupSignedInUser"))->text(),
+              QStringLiteral("未登录"));
 }
 
 }  // namespace
