@@ -11,7 +11,7 @@
 // All fields are assignable; the batch dialogs edit a batch in place before posting it.
 class MatBatchVo {
   public:
-    explicit MatBatchVo(QString code = QStringLiteral("")) : code(std::move(code)) {}
+    explicit MatBatchVo(QString code) : code(std::move(code)) {}
 
     std::optional<bool> createByAi;
     std::optional<QString> id;
