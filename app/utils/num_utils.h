@@ -5,21 +5,15 @@
 #include <QString>
 #include <optional>
 
-// The named arguments of NumUtils::DecimalToString.
-struct DecimalToStringOptions {
-    QString defaultStr;
-    int fixedNum = 4;
-    // Divisor applied first; an endless quotient is cut after fixedNum places.
-    std::optional<Decimal> unitQuantity;
-};
-
 // Turns numbers and decimals into text and divides them exactly.
 class NumUtils {
 public:
-
     // defaultStr for none; else rounded half away from zero to fixedNum places and
-    // written without trailing zeros:  DecimalToString(v, {.fixedNum = 2})
-    static QString DecimalToString(const std::optional<Decimal>& value, const DecimalToStringOptions& options = {});
+    // written without trailing zeros. A unitQuantity divides first; an endless
+    // quotient is cut after fixedNum places before the rounding.
+    static QString DecimalToString(const std::optional<Decimal>& value, int fixedNum = 4,
+                                   const QString& defaultStr = QString(),
+                                   const std::optional<Decimal>& unitQuantity = std::nullopt);
     // "0" for none and zero; else rounded to fixedNum places in the shortest
     // floating-point form, which always has a fraction ("2.0", "0.3333").
     static QString doubleToString(std::optional<double> value, int fixedNum = 4);

@@ -1,5 +1,5 @@
 // JSON of the user, tenant, right and dictionary records.
-#include "app/model/record_test_util.h"
+#include "app/model/sys/record_test_util.h"
 #include "model/sys/auth_key_domain_vo.h"
 #include "model/sys/dictionary_key.h"
 #include "model/sys/dictionary_vo.h"
@@ -21,7 +21,8 @@ const char kPropDefine[] =
     R"({"id":5,"location":"item_content","vname":"颜色","prop":"color","valueProp":null,"propType":"dictionary","parameter":"item_color","secProp":null,"secValueProp":null,"required":true,"search":false,"form":true,"list":false,"width":1.5,"listWidth":120})";
 
 TEST(SysRecordJson, TenantRoundTrip) {
-    EXPECT_EQ(writeJson(TenantVo::fromJson(parseJson(QString::fromUtf8(kTenant))).toJson()), QString::fromUtf8(kTenant));
+    EXPECT_EQ(writeJson(TenantVo::fromJson(parseJson(QString::fromUtf8(kTenant))).toJson()),
+              QString::fromUtf8(kTenant));
     EXPECT_EQ(
         writeJson(TenantVo().toJson()),
         QStringLiteral(
@@ -29,13 +30,15 @@ TEST(SysRecordJson, TenantRoundTrip) {
 }
 
 TEST(SysRecordJson, UserDetailRoundTrip) {
-    const QString input = QStringLiteral(
-                              R"({"id":"u1","name":"李四","channel":"c","username":"138","authword":"x","useDays":9,"tenantModel":)") +
-                          QString::fromUtf8(kTenant) +
-                          QStringLiteral(
-                              R"(,"employeId":"e1","isPartnerAccount":false,"groupId":"g","configuration":{"a":1},"resources":["biz_task_r","biz_task_w"],"tenantList":[{"id":8,"code":null,"city":null,"name":"乙厂","channel":null,"channelFlag":null,"balance":null,"lastLogin":null,"peopNum":null,"version":null,"androidVersionId":null,"iosVersionId":null,"createDate":null,"createDateTime":null,"createUserId":null,"createUser":null,"configuration":null,"orderby":null,"supporterId":null,"agentSupporterId":null,"clearAllow":null},null],"sts":"Y","tenantId":7,"printTemplateMap":{"tag_label":[{"id":"p1","content":"x"}],"empty":[]},"customizePropMap":{"item_content":[)") +
-                          QString::fromUtf8(kPropDefine) +
-                          QStringLiteral(R"(]},"authDomainList":[{"authId":"ma1","authKeys":["order","purchase"]},{"authId":"ma2","authKeys":null}]})");
+    const QString input =
+        QStringLiteral(
+            R"({"id":"u1","name":"李四","channel":"c","username":"138","authword":"x","useDays":9,"tenantModel":)") +
+        QString::fromUtf8(kTenant) +
+        QStringLiteral(
+            R"(,"employeId":"e1","isPartnerAccount":false,"groupId":"g","configuration":{"a":1},"resources":["biz_task_r","biz_task_w"],"tenantList":[{"id":8,"code":null,"city":null,"name":"乙厂","channel":null,"channelFlag":null,"balance":null,"lastLogin":null,"peopNum":null,"version":null,"androidVersionId":null,"iosVersionId":null,"createDate":null,"createDateTime":null,"createUserId":null,"createUser":null,"configuration":null,"orderby":null,"supporterId":null,"agentSupporterId":null,"clearAllow":null},null],"sts":"Y","tenantId":7,"printTemplateMap":{"tag_label":[{"id":"p1","content":"x"}],"empty":[]},"customizePropMap":{"item_content":[)") +
+        QString::fromUtf8(kPropDefine) +
+        QStringLiteral(
+            R"(]},"authDomainList":[{"authId":"ma1","authKeys":["order","purchase"]},{"authId":"ma2","authKeys":null}]})");
     const UserDetailVo detail = UserDetailVo::fromJson(parseJson(input));
     EXPECT_EQ(writeJson(detail.toJson()), input);
     ASSERT_TRUE(detail.tenantList);
@@ -57,7 +60,8 @@ TEST(SysRecordJson, ResourcesHoldEachCodeOnce) {
 }
 
 TEST(SysRecordJson, UserJoinDefaultsAndRoundTrip) {
-    const UserJoinVo join = UserJoinVo::fromJson(parseJson(QStringLiteral(R"({"username":"138","isAdd":null})")));
+    const UserJoinVo join =
+        UserJoinVo::fromJson(parseJson(QStringLiteral(R"({"username":"138","isAdd":null})")));
     EXPECT_FALSE(join.isAdd);
     EXPECT_FALSE(join.isPartnerAccount);
     EXPECT_EQ(
@@ -81,17 +85,23 @@ TEST(SysRecordJson, PropDefineRoundTripAndDefaults) {
 TEST(SysRecordJson, DictionaryEntryRoundTrip) {
     const QString full = QStringLiteral(R"({"value":"3","text":"完工","webClass":"font-gray","orderby":2})");
     EXPECT_EQ(writeJson(DictionaryVo::fromJson(parseJson(full)).toJson()), full);
-    EXPECT_EQ(writeJson(DictionaryVo::fromJson(parseJson(QStringLiteral(R"({"value":"3","orderby":2.7})"))).toJson()),
-              QStringLiteral(R"({"value":"3","text":null,"webClass":null,"orderby":2})"));
+    EXPECT_EQ(
+        writeJson(
+            DictionaryVo::fromJson(parseJson(QStringLiteral(R"({"value":"3","orderby":2.7})"))).toJson()),
+        QStringLiteral(R"({"value":"3","text":null,"webClass":null,"orderby":2})"));
 }
 
 TEST(SysRecordJson, RequiredFieldsAndWrongTypesFail) {
     const std::pair<JsonValue (*)(const JsonValue&), const char*> cases[] = {
         {[](const JsonValue& j) { return ResourceVo::fromJson(j).toJson(); }, R"({"name":"n","nameCn":"c"})"},
-        {[](const JsonValue& j) { return ResourceVo::fromJson(j).toJson(); }, R"({"id":"i","name":"n","nameCn":"c","lvl":"1"})"},
-        {[](const JsonValue& j) { return AuthKeyDomainVo::fromJson(j).toJson(); }, R"({"authKeys":["order"]})"},
-        {[](const JsonValue& j) { return AuthKeyDomainVo::fromJson(j).toJson(); }, R"({"authId":"a","authKeys":"order"})"},
-        {[](const JsonValue& j) { return PropDefineVo::fromJson(j).toJson(); }, R"({"location":"l","vname":"v","prop":"p"})"},
+        {[](const JsonValue& j) { return ResourceVo::fromJson(j).toJson(); },
+         R"({"id":"i","name":"n","nameCn":"c","lvl":"1"})"},
+        {[](const JsonValue& j) { return AuthKeyDomainVo::fromJson(j).toJson(); },
+         R"({"authKeys":["order"]})"},
+        {[](const JsonValue& j) { return AuthKeyDomainVo::fromJson(j).toJson(); },
+         R"({"authId":"a","authKeys":"order"})"},
+        {[](const JsonValue& j) { return PropDefineVo::fromJson(j).toJson(); },
+         R"({"location":"l","vname":"v","prop":"p"})"},
         {[](const JsonValue& j) { return PropDefineVo::fromJson(j).toJson(); },
          R"({"location":"l","vname":"v","prop":"p","propType":"text","width":"1"})"},
         {[](const JsonValue& j) { return DictionaryVo::fromJson(j).toJson(); }, R"({"text":"t"})"},
@@ -102,11 +112,16 @@ TEST(SysRecordJson, RequiredFieldsAndWrongTypesFail) {
         {[](const JsonValue& j) { return TenantVo::fromJson(j).toJson(); }, R"({"createUser":"u"})"},
         {[](const JsonValue& j) { return UserDetailVo::fromJson(j).toJson(); }, R"({"resources":"biz"})"},
         {[](const JsonValue& j) { return UserDetailVo::fromJson(j).toJson(); }, R"({"tenantList":[1]})"},
-        {[](const JsonValue& j) { return UserDetailVo::fromJson(j).toJson(); }, R"({"printTemplateMap":{"a":{}}})"},
-        {[](const JsonValue& j) { return UserDetailVo::fromJson(j).toJson(); }, R"({"printTemplateMap":{"a":[1]}})"},
-        {[](const JsonValue& j) { return UserDetailVo::fromJson(j).toJson(); }, R"({"customizePropMap":{"a":[{}]}})"},
-        {[](const JsonValue& j) { return UserDetailVo::fromJson(j).toJson(); }, R"({"authDomainList":[{"authId":1}]})"},
-        {[](const JsonValue& j) { return UserDetailVo::fromJson(j).toJson(); }, R"({"tenantModel":{"clearAllow":true}})"},
+        {[](const JsonValue& j) { return UserDetailVo::fromJson(j).toJson(); },
+         R"({"printTemplateMap":{"a":{}}})"},
+        {[](const JsonValue& j) { return UserDetailVo::fromJson(j).toJson(); },
+         R"({"printTemplateMap":{"a":[1]}})"},
+        {[](const JsonValue& j) { return UserDetailVo::fromJson(j).toJson(); },
+         R"({"customizePropMap":{"a":[{}]}})"},
+        {[](const JsonValue& j) { return UserDetailVo::fromJson(j).toJson(); },
+         R"({"authDomainList":[{"authId":1}]})"},
+        {[](const JsonValue& j) { return UserDetailVo::fromJson(j).toJson(); },
+         R"({"tenantModel":{"clearAllow":true}})"},
     };
     for (const auto& [read, input] : cases) {
         SCOPED_TRACE(input);
@@ -116,7 +131,8 @@ TEST(SysRecordJson, RequiredFieldsAndWrongTypesFail) {
 
 TEST(SysRecordJson, DictionaryKeyNamesAreTheTypeNames) {
     EXPECT_EQ(dictionaryKeys().name(DictionaryKey::biz_alloc_type), QStringLiteral("biz_alloc_type"));
-    EXPECT_EQ(toString(DictionaryKey::machine_health_status), QStringLiteral("DictionaryKey.machine_health_status"));
+    EXPECT_EQ(toString(DictionaryKey::machine_health_status),
+              QStringLiteral("DictionaryKey.machine_health_status"));
     EXPECT_EQ(dictionaryKeys().fromName(u"role_type"), DictionaryKey::role_type);
     EXPECT_EQ(dictionaryKeys().entries().size(), 14u);
 }

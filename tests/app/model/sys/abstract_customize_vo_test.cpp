@@ -1,5 +1,5 @@
-#include "app/model/record_test_util.h"
 #include "model/sys/abstract_customize_vo.h"
+#include "app/model/sys/record_test_util.h"
 #include "utils/errors.h"
 
 #include <gtest/gtest.h>
