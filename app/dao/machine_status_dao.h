@@ -11,7 +11,7 @@
 // The data port of the machine-status board. MachineStatusHttpDao is its one
 // implementation; tests and the board controller may put another behind it.
 class MachineStatusDao {
-  public:
+public:
     virtual ~MachineStatusDao() = default;
 
     // The board of one area. Identical loads in flight share one request.

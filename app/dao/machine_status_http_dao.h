@@ -17,7 +17,7 @@ QString machineStatusDaoErrorText(const QString& label, const QString& error, co
 // JSON body through AppDio, so it carries the client and tenant headers and the
 // session and passes the interceptors. It holds no state: callers keep one instance.
 class MachineStatusHttpDao : public MachineStatusDao {
-  public:
+public:
     QCoro::Task<MachineStatusBoardData> loadBoard(QString factoryAreaId, bool includeShelves) const override;
     QCoro::Task<MachineStatusBoardData> loadBoardSilently(QString factoryAreaId,
                                                           bool includeShelves) const override;
@@ -47,7 +47,7 @@ class MachineStatusHttpDao : public MachineStatusDao {
     // The one coalescer of board loads in the process.
     static MachineStatusBoardRequestCoalescer& _boardRequestCoalescer();
 
-  protected:
+protected:
     // Routines shared by every call of the board's server access.
 
     // Awaits the request; a failure is written to the debug output with the label and
@@ -89,7 +89,7 @@ class MachineStatusHttpDao : public MachineStatusDao {
     // POSTs the body and returns the reply's decoded body.
     static QCoro::Task<JsonValue> _post(QString path, JsonObject body, bool silent);
 
-  private:
+private:
     template <class T>
     static QCoro::Task<T> _fetch(QString path, JsonObject body, bool silent, T (*parse)(const JsonValue&)) {
         const JsonValue reply = co_await _post(std::move(path), std::move(body), silent);

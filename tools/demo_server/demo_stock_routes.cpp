@@ -13,7 +13,7 @@ namespace {
 
 // The demo data, read once; handlers run on the server's thread and only read it.
 class DemoStockData {
-  public:
+public:
     explicit DemoStockData(JsonObject data) : _data(std::move(data)) {}
 
     const JsonArray& list(QStringView key) const { return _data.value(key).toArray(); }
@@ -95,7 +95,7 @@ class DemoStockData {
         return out;
     }
 
-  private:
+private:
     JsonObject _data;
 };
 

@@ -7,7 +7,7 @@
 
 // An item's planning scores. The five scores are never null.
 class ItemScoreVo {
-  public:
+public:
     explicit ItemScoreVo(QString id) : id(std::move(id)) {}
 
     QString id;               // required

@@ -10,7 +10,7 @@
 // product's nodes. Codes may repeat across nodes; only the id identifies a batch.
 // All fields are assignable; the batch dialogs edit a batch in place before posting it.
 class MatBatchVo {
-  public:
+public:
     explicit MatBatchVo(QString code) : code(std::move(code)) {}
 
     std::optional<bool> createByAi;

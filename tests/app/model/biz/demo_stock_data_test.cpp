@@ -106,7 +106,7 @@ TEST(DemoStockData, RecordsReadStrictlyAndReferToEachOther) {
 }
 
 class DemoStockRoutesTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         installDemoStockRoutes(server);
         LogUtil::setConsoleSink([](const QString&) {});

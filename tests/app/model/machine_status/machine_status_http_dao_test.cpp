@@ -27,7 +27,7 @@ JsonValue machineStatusDaoJson(const char* text) {
 
 // Exposes the shared routines that the board's other calls build on.
 class MachineStatusDaoRoutines : public MachineStatusHttpDao {
-  public:
+public:
     using MachineStatusHttpDao::_decimalOf;
     using MachineStatusHttpDao::_doubleOf;
     using MachineStatusHttpDao::_intOf;
@@ -39,7 +39,7 @@ class MachineStatusDaoRoutines : public MachineStatusHttpDao {
 };
 
 class MachineStatusHttpDaoTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         LogUtil::setDebugOutput([this](const QString& text) { debugLines.append(text); });
         LogUtil::setConsoleSink([](const QString&) {});
