@@ -166,7 +166,8 @@ QCoro::Task<> mobileEnterServiceNextTurn() {
 // The server's confirmation that the signed-in user may access the selected enterprise,
 // with the user's details for it.
 QCoro::Task<UserDetailVo> mobileEnterServiceLoadAuthorizedUser() {
-    const HttpResponse reply = co_await AppDio::instance().get(QStringLiteral("application/g/load_user_force.ajax"));
+    const HttpResponse reply =
+        co_await AppDio::instance().get(QStringLiteral("application/g/load_user_force.ajax"));
     const JsonObject* body = reply.data.asObject();
     if (!body)
         throw StateError(QStringLiteral("无法确认企业访问权限"));
@@ -203,7 +204,8 @@ QCoro::Task<bool> mobileEnterServiceBody(QPointer<BlocProvider> provider, qint64
         try {
             co_await provider->stopRealtime();
         } catch (...) {
-            debugPrint(QStringLiteral("停止实时通道异常: ") + mobileEnterServiceErrorText(std::current_exception()));
+            debugPrint(QStringLiteral("停止实时通道异常: ") +
+                       mobileEnterServiceErrorText(std::current_exception()));
         }
     }
     std::rethrow_exception(failure);
@@ -234,20 +236,24 @@ QCoro::Task<> mobileEnterServiceRun(QFuture<bool> previous, QPointer<BlocProvide
     promise->finish();
 }
 
-QCoro::Task<bool> mobileEnterServiceFalse() { co_return false; }
+QCoro::Task<bool> mobileEnterServiceFalse() {
+    co_return false;
+}
 
-QCoro::Task<bool> mobileEnterServiceAwait(QFuture<bool> future) { co_return co_await future; }
+QCoro::Task<bool> mobileEnterServiceAwait(QFuture<bool> future) {
+    co_return co_await future;
+}
 
 }  // namespace
 
-QCoro::Task<bool> MobileEnterService::prepareTenant(const QWidget* context, qint64 tenantId, bool publishSelection,
-                                                    bool updateSelection) {
+QCoro::Task<bool> MobileEnterService::prepareTenant(const QWidget* context, qint64 tenantId,
+                                                    bool publishSelection, bool updateSelection) {
     BlocProvider& provider = BlocProvider::of(context);
     co_return co_await prepareTenant(provider, tenantId, publishSelection, updateSelection);
 }
 
-QCoro::Task<bool> MobileEnterService::prepareTenant(BlocProvider& provider, qint64 tenantId, bool publishSelection,
-                                                    bool updateSelection) {
+QCoro::Task<bool> MobileEnterService::prepareTenant(BlocProvider& provider, qint64 tenantId,
+                                                    bool publishSelection, bool updateSelection) {
     MobileEnterServiceState& state = mobileEnterServiceState();
     MobileEnterServiceSnapshot snapshot = mobileEnterServiceTakeSnapshot(provider);
     if (updateSelection) {
@@ -270,8 +276,8 @@ QCoro::Task<bool> MobileEnterService::prepareTenant(BlocProvider& provider, qint
     state.tenantPreparations.insert(tenantId, MobileEnterServicePreparation{generation, serial, future});
     const QFuture<bool> previous = state.prepareQueue;
     state.prepareQueue = future;
-    startDetached(mobileEnterServiceRun(previous, QPointer<BlocProvider>(&provider), tenantId, generation, serial,
-                                        std::move(snapshot), promise));
+    startDetached(mobileEnterServiceRun(previous, QPointer<BlocProvider>(&provider), tenantId, generation,
+                                        serial, std::move(snapshot), promise));
     return mobileEnterServiceAwait(future);
 }
 
@@ -290,6 +296,10 @@ QCoro::Task<> MobileEnterService::leaveTenant(BlocProvider& provider) {
     co_await provider.stopRealtime();
 }
 
-std::optional<qint64> MobileEnterService::selectedTenantId() { return mobileEnterServiceState().selectedTenantId; }
+std::optional<qint64> MobileEnterService::selectedTenantId() {
+    return mobileEnterServiceState().selectedTenantId;
+}
 
-void MobileEnterService::resetForTesting() { mobileEnterServiceState() = MobileEnterServiceState(); }
+void MobileEnterService::resetForTesting() {
+    mobileEnterServiceState() = MobileEnterServiceState();
+}

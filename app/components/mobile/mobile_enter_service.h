@@ -23,10 +23,10 @@ public:
     // ran to its end for this selection, false when it was dropped because the selection
     // changed or was left (or, with updateSelection false, because the enterprise is not
     // the current one). Fails with the preparation's failure.
-    static QCoro::Task<bool> prepareTenant(const QWidget* context, qint64 tenantId, bool publishSelection = true,
-                                           bool updateSelection = true);
-    static QCoro::Task<bool> prepareTenant(BlocProvider& provider, qint64 tenantId, bool publishSelection = true,
-                                           bool updateSelection = true);
+    static QCoro::Task<bool> prepareTenant(const QWidget* context, qint64 tenantId,
+                                           bool publishSelection = true, bool updateSelection = true);
+    static QCoro::Task<bool> prepareTenant(BlocProvider& provider, qint64 tenantId,
+                                           bool publishSelection = true, bool updateSelection = true);
 
     // Drops the selection and every pending preparation of the affected enterprises and
     // stops live data. Leaves the current tenant and the stored preference alone.

@@ -103,7 +103,8 @@ public:
         calls << QStringLiteral("stop");
         co_return;
     }
-    QCoro::Task<> repairActiveTenant(LocalCacheResetReason, std::function<QCoro::Task<>()> beforeReset) override {
+    QCoro::Task<> repairActiveTenant(LocalCacheResetReason,
+                                     std::function<QCoro::Task<>()> beforeReset) override {
         co_await beforeReset();
     }
     void wake(LocalCacheSource) override {}
@@ -230,11 +231,12 @@ protected:
     // "application/g/load_user_force.ajax" confirms every enterprise; requests wait at
     // the gate when one is given.
     void routeAccess(std::shared_ptr<LoginServerGate> gate = nullptr) {
-        server.route(QStringLiteral("application/g/load_user_force.ajax"), [gate](const RecordedRequest& request) {
-            if (gate)
-                gate->pass();
-            return FakeReply::json(JsonValue(userFor(request)));
-        });
+        server.route(QStringLiteral("application/g/load_user_force.ajax"),
+                     [gate](const RecordedRequest& request) {
+                         if (gate)
+                             gate->pass();
+                         return FakeReply::json(JsonValue(userFor(request)));
+                     });
     }
     std::shared_ptr<LoginServerGate> newGate() {
         auto gate = std::make_shared<LoginServerGate>();
@@ -292,7 +294,9 @@ public:
     }
     std::exception_ptr error() const { return _state->error; }
     const T& value() const { return *_state->value; }
-    bool wait() { return waitUntil([this] { return done(); }); }
+    bool wait() {
+        return waitUntil([this] { return done(); });
+    }
 
 private:
     struct State {

@@ -75,7 +75,8 @@ TEST_F(MobileEnterServiceTest, TwoRequestsForOneEnterpriseShareOnePreparationAnd
         const bool refuse = c.refuse;
         server.route(mobileEnterTestAccessPath, [gate, refuse](const RecordedRequest& request) {
             gate->pass();
-            return refuse ? FakeReply::failure(QStringLiteral("无权访问该企业")) : FakeReply::json(JsonValue(userFor(request)));
+            return refuse ? FakeReply::failure(QStringLiteral("无权访问该企业"))
+                          : FakeReply::json(JsonValue(userFor(request)));
         });
 
         LoginPending<bool> first(MobileEnterService::prepareTenant(*provider, 101));
@@ -236,8 +237,10 @@ TEST_F(MobileEnterServiceTest, AFailedEntryPutsThePreviousSelectionBackAndStopsL
         {"refused", [] { return FakeReply::failure(QStringLiteral("无权访问该企业")); }, true, std::nullopt,
          QStringLiteral("无法确认企业访问权限")},
         {"no user in the reply",
-         [] { return FakeReply::json(JsonValue(JsonObject{{QStringLiteral("success"), true}})); }, true,
-         std::nullopt, QStringLiteral("无法确认企业访问权限")},
+         [] {
+             return FakeReply::json(JsonValue(JsonObject{{QStringLiteral("success"), true}}));
+         },
+         true, std::nullopt, QStringLiteral("无法确认企业访问权限")},
         {"no body", [] { return FakeReply::text(200, QByteArray(), "application/json"); }, true, std::nullopt,
          QStringLiteral("无法确认企业访问权限")},
         {"server error", [] { return FakeReply::text(500, "boom"); }, true, std::nullopt, QString()},
@@ -285,8 +288,9 @@ TEST_F(MobileEnterServiceTest, AFailedEntryPutsThePreviousSelectionBackAndStopsL
         // Nothing of the failed preparation is left: the next attempt asks again.
         liveData.cache->resolver = true;
         liveData.cache->prepareFailure.reset();
-        server.route(mobileEnterTestAccessPath,
-                     [](const RecordedRequest& request) { return FakeReply::json(JsonValue(userFor(request))); });
+        server.route(mobileEnterTestAccessPath, [](const RecordedRequest& request) {
+            return FakeReply::json(JsonValue(userFor(request)));
+        });
         const int before = accessRequests();
         enterSuccessfully(102);
         EXPECT_EQ(accessRequests(), before + 1);
