@@ -1,5 +1,6 @@
 #include "demo_routes.h"
 
+#include "demo_enterprise_routes.h"
 #include "demo_session_routes.h"
 #include "demo_stock_routes.h"
 #include "demo_sys_routes.h"
@@ -31,6 +32,7 @@ void installDemoRoutes(FakeMesServer& server, const QString& dataFolder) {
     }
     installDemoSessionRoutes(server, dataFolder);
     installDemoSysRoutes(server, dataFolder);
+    installDemoEnterpriseRoutes(server, dataFolder);
     installDemoStockRoutes(server);
     server.setFallback([](const RecordedRequest& request) {
         std::fprintf(stderr, "demo_server: no route for %s %s\n", qPrintable(request.method), qPrintable(request.path));
