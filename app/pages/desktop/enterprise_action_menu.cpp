@@ -106,19 +106,17 @@ QString EnterpriseActionCapsule::shownName() const {
     return _name->text();
 }
 
-void EnterpriseActionCapsule::resizeEvent(QResizeEvent* event) {
-    QPushButton::resizeEvent(event);
-    elide();
-}
-
 void EnterpriseActionCapsule::elide() {
     // 178 at most: 4 + 24 + 7 + name + 5 + 10 + 9.
-    const int room = std::max(0, std::min(width(), 178) - 59);
-    const QString full = _tenantName;
-    const int natural = _name->fontMetrics().horizontalAdvance(full);
-    _name->setText(
-        natural <= room || room == 0 ? full : _name->fontMetrics().elidedText(full, Qt::ElideRight, room));
-    _name->setToolTip(full);
+    const int chrome = 59;
+    const int room = 178 - chrome;
+    const QFontMetrics metrics = _name->fontMetrics();
+    const QString shown = metrics.horizontalAdvance(_tenantName) <= room
+                              ? _tenantName
+                              : metrics.elidedText(_tenantName, Qt::ElideRight, room);
+    _name->setText(shown);
+    _name->setToolTip(_tenantName);
+    setFixedWidth(std::min(178, chrome + metrics.horizontalAdvance(shown) + 2));
 }
 
 // ---- EnterpriseActionMenu ----------------------------------------------------------

@@ -333,6 +333,8 @@ QPixmap HomePage::appIcon(int height) {
     return pixmap;
 }
 
+EnterpriseActionMenu* HomePage::enterpriseMenu() const { return _menu.data(); }
+
 int HomePage::selectedPaneIndex() const {
     return HomeNavigation::selectedPaneIndex(_items, _router.path());
 }

@@ -75,7 +75,7 @@ class HomePage : public QWidget {
     EnterpriseActionCapsule* enterpriseCapsule() const { return _capsule; }
     AsyncNodeButton* syncEntry() const { return _syncEntry; }
     // The enterprise menu while it is open.
-    EnterpriseActionMenu* enterpriseMenu() const { return _menu.data(); }
+    EnterpriseActionMenu* enterpriseMenu() const;
 
     // Selects the entry of `rootPath` (a click, Enter or Space on it).
     void selectEntry(const QString& rootPath);
