@@ -15,8 +15,9 @@
 
 QString AppDispatcher::deviceCheckLine() {
     return QStringLiteral("AppDispatcher device check: platform=windows, isTablet=") +
-           (SysDao::isTablet ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(", deviceIdiom=") +
-           appDeviceIdioms().name(SysDao::deviceIdiom) + QStringLiteral(", uiTarget=desktop");
+           (SysDao::isTablet ? QStringLiteral("true") : QStringLiteral("false")) +
+           QStringLiteral(", deviceIdiom=") + appDeviceIdioms().name(SysDao::deviceIdiom) +
+           QStringLiteral(", uiTarget=desktop");
 }
 
 QWidget* AppDispatcher::build(BlocProvider& provider, QWidget* parent) {
@@ -91,6 +92,7 @@ void StartupPage::refresh() {
         return;
     }
     const UserDetailVo& user = _provider.userDetailBLoC().value();
-    _user->setText(user.id ? QStringLiteral("当前用户：") + user.name.value_or(QString()) : QStringLiteral("未登录"));
+    _user->setText(user.id ? QStringLiteral("当前用户：") + user.name.value_or(QString())
+                           : QStringLiteral("未登录"));
     _stack->setCurrentWidget(_main);
 }

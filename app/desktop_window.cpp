@@ -36,4 +36,6 @@ QCoro::Task<> myWindowListenerClose(QPointer<WindowManager> manager) {
 
 }  // namespace
 
-void MyWindowListener::onWindowClose() { startDetached(myWindowListenerClose(&_windowManager)); }
+void MyWindowListener::onWindowClose() {
+    startDetached(myWindowListenerClose(&_windowManager));
+}

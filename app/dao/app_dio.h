@@ -16,7 +16,7 @@ class PersistentCookieJar;
 // notices, dispatch-warning invalidation, and (from setCookieDir on) cookies, last.
 // Statuses 200..299, the server's own 297, 298 and 299 among them, are replies.
 class AppDio {
-public:
+  public:
     struct Config {
         QString baseUrl;
         QString clientInstanceId;
@@ -49,14 +49,16 @@ public:
     const HttpClient& dio() const { return *_dio; }
 
     // No cancellation and no progress.
-    QCoro::Task<HttpResponse> get(QString path, HttpQuery queryParameters = {}, HttpRequestOptions options = {});
+    QCoro::Task<HttpResponse> get(QString path, HttpQuery queryParameters = {},
+                                  HttpRequestOptions options = {});
     // A JSON body (map or list), text or form data; query parameters belong in the path.
     QCoro::Task<HttpResponse> post(QString path, HttpBody data = {}, HttpRequestOptions options = {},
                                    HttpProgressCallback onReceiveProgress = {});
     // Downloads through the chain into `savePath`; a partly written file is deleted.
     QCoro::Task<HttpResponse> download(QString urlOrPath, QString savePath,
                                        std::optional<HttpCancelToken> cancelToken = std::nullopt,
-                                       HttpProgressCallback onReceiveProgress = {}, HttpRequestOptions options = {});
+                                       HttpProgressCallback onReceiveProgress = {},
+                                       HttpRequestOptions options = {});
 
     // Creates the persistent cookie jar in `folder` and appends the cookie step to the
     // chain. Called once at start-up; requests before it carry no cookies.
@@ -81,7 +83,7 @@ public:
     // The dispatch-warning step (third in the chain); its owner installs it.
     void setDispatchWarningInterceptor(std::shared_ptr<HttpInterceptor> interceptor);
 
-private:
+  private:
     class DispatchWarningSlot;
 
     Config _config;

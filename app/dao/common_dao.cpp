@@ -86,7 +86,8 @@ QCoro::Task<CommonMessage> CommonDao::postByUrl(QString path, JsonObject parame)
 }
 
 QCoro::Task<CommonMessage> CommonDao::postByJson(QString path, JsonObject map) {
-    const HttpResponse response = co_await AppDio::instance().post(std::move(path), JsonValue(std::move(map)));
+    const HttpResponse response =
+        co_await AppDio::instance().post(std::move(path), JsonValue(std::move(map)));
     co_return CommonMessage::fromJson(response.data);
 }
 

@@ -13,7 +13,7 @@
 // other reply (their envelope normally says success false); helpers that need status 200
 // give nothing for them.
 class CommonDao {
-public:
+  public:
     // GET; the body (an object) when the status is 200, else nothing.
     static QCoro::Task<std::optional<JsonObject>> load(QString path);
     // GET; the body read as the envelope. With silentError no notice is shown.
@@ -30,9 +30,9 @@ public:
     // POST with the value as the JSON body; the body read as the envelope.
     static QCoro::Task<CommonMessage> doSave(QString path, JsonValue data);
     template <class Record>
-        requires requires(const Record& r) {
-            { r.toJson() } -> std::convertible_to<JsonValue>;
-        }
+    requires requires(const Record& r) {
+        { r.toJson() } -> std::convertible_to<JsonValue>;
+    }
     static QCoro::Task<CommonMessage> doSave(QString path, const Record& record) {
         return doSave(std::move(path), JsonValue(record.toJson()));
     }

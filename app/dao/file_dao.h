@@ -9,12 +9,13 @@
 
 // Files attached to business objects and picture uploads.
 class FileDao {
-public:
+  public:
     // The object's files; nothing when the list is absent or empty.
     static QCoro::Task<std::optional<std::vector<FileVo>>> selectFiles(
         QString objectId, QString objectType, QString urlPrefix = QStringLiteral("core/config"));
     // Uploads the file as the form field "file"; the stored file when the status is 200.
-    static QCoro::Task<std::optional<FileVo>> uploadFile(QString filePath, QString objectId, QString objectType,
+    static QCoro::Task<std::optional<FileVo>> uploadFile(QString filePath, QString objectId,
+                                                         QString objectType,
                                                          HttpProgressCallback onProgress = {},
                                                          QString urlPrefix = QStringLiteral("core/config"));
     // Uploads a picture once per content (by its MD5); the stored name, id followed by

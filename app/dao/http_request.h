@@ -16,7 +16,7 @@
 
 // Request headers in the order they were added; names compare without regard to case.
 class HttpHeaders {
-public:
+  public:
     using Entry = std::pair<QString, QString>;
 
     HttpHeaders() = default;
@@ -38,7 +38,7 @@ public:
     auto begin() const { return _entries.begin(); }
     auto end() const { return _entries.end(); }
 
-private:
+  private:
     QList<Entry> _entries;
 };
 
@@ -76,7 +76,7 @@ enum class HttpResponseType {
 // Marks a request made on behalf of an agent work (the agent core's execution origin,
 // attached to this one request).
 struct HttpExecutionOrigin {
-    QString workId;  // empty when the origin has no work
+    QString workId;    // empty when the origin has no work
     QString workRole;  // the role's header value: "ordinary", "coordinator_root", "coordinator_child"
 };
 

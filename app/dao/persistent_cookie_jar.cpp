@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr QFileDevice::Permissions persistentCookieJarFileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions persistentCookieJarFileMode =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 bool persistentCookieJarExpired(const QNetworkCookie& cookie, const QDateTime& now) {
     return !cookie.isSessionCookie() && cookie.expirationDate() <= now;
@@ -26,37 +27,46 @@ PersistentCookieJar::PersistentCookieJar(const QString& folder, QObject* parent)
     load();
 }
 
-QString PersistentCookieJar::fileName() { return QStringLiteral("cookies.json"); }
+QString PersistentCookieJar::fileName() {
+    return QStringLiteral("cookies.json");
+}
 
 bool PersistentCookieJar::setCookiesFromUrl(const QList<QNetworkCookie>& cookieList, const QUrl& url) {
-    // One write for the whole reply instead of one per cookie.
+    // One write for the whole reply instead of one per cookie. A cookie that expires an
+    // earlier one counts as no addition but still changes the jar.
     _batching = true;
-    const bool changed = QNetworkCookieJar::setCookiesFromUrl(cookieList, url);
+    _dirty = false;
+    const bool added = QNetworkCookieJar::setCookiesFromUrl(cookieList, url);
     _batching = false;
-    if (changed)
+    if (_dirty)
         save();
-    return changed;
+    return added;
 }
 
 bool PersistentCookieJar::insertCookie(const QNetworkCookie& cookie) {
     const bool changed = QNetworkCookieJar::insertCookie(cookie);
-    if (changed)
-        save();
+    changedJar(changed);
     return changed;
 }
 
 bool PersistentCookieJar::updateCookie(const QNetworkCookie& cookie) {
     const bool changed = QNetworkCookieJar::updateCookie(cookie);
-    if (changed)
-        save();
+    changedJar(changed);
     return changed;
 }
 
 bool PersistentCookieJar::deleteCookie(const QNetworkCookie& cookie) {
     const bool changed = QNetworkCookieJar::deleteCookie(cookie);
-    if (changed)
-        save();
+    changedJar(changed);
     return changed;
+}
+
+void PersistentCookieJar::changedJar(bool changed) {
+    if (!changed)
+        return;
+    _dirty = true;
+    if (!_batching)
+        save();
 }
 
 QList<QNetworkCookie> PersistentCookieJar::cookiesForUrl(const QUrl& url) const {
@@ -104,8 +114,6 @@ void PersistentCookieJar::load() {
 }
 
 void PersistentCookieJar::save() {
-    if (_batching)
-        return;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     JsonArray list;
     for (const QNetworkCookie& cookie : allCookies()) {

@@ -9,7 +9,7 @@
 // The file is readable and writable by its owner only.
 class PersistentCookieJar : public QNetworkCookieJar {
     Q_OBJECT
-public:
+  public:
     explicit PersistentCookieJar(const QString& folder, QObject* parent = nullptr);
 
     static QString fileName();  // "cookies.json"
@@ -27,10 +27,12 @@ public:
     // Deletes every cookie (sign-out).
     void deleteAll();
 
-private:
+  private:
     void load();
     void save();
+    void changedJar(bool changed);
 
     QString _filePath;
     bool _batching = false;
+    bool _dirty = false;
 };

@@ -8,15 +8,16 @@
 namespace {
 
 class SseTenantInterceptor : public HttpInterceptor {
-public:
+  public:
     explicit SseTenantInterceptor(SseDioFactory::TenantProvider provider) : _provider(std::move(provider)) {}
 
     void onRequest(HttpRequest& request) override {
         std::optional<qint64> tenant;
         const auto it = request.extra.constFind(QStringLiteral("sseTenantOverride"));
-        const bool integerOverride = it != request.extra.constEnd() &&
-                                     (it->typeId() == QMetaType::Int || it->typeId() == QMetaType::LongLong ||
-                                      it->typeId() == QMetaType::UInt || it->typeId() == QMetaType::ULongLong);
+        const bool integerOverride =
+            it != request.extra.constEnd() &&
+            (it->typeId() == QMetaType::Int || it->typeId() == QMetaType::LongLong ||
+             it->typeId() == QMetaType::UInt || it->typeId() == QMetaType::ULongLong);
         if (integerOverride)
             tenant = it->toLongLong();
         else if (_provider)
@@ -29,7 +30,7 @@ public:
         request.headers.set(QStringLiteral("data-tenant"), QString::number(*tenant));
     }
 
-private:
+  private:
     SseDioFactory::TenantProvider _provider;
 };
 

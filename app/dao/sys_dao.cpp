@@ -67,7 +67,9 @@ QCoro::Task<> sysDaoLoadDictionary(QPointer<BlocProvider> host, QString key) {
     }
 }
 
-int sysDaoDefaultPort(const QUrl& url) { return url.port(url.scheme() == u"https" ? 443 : 80); }
+int sysDaoDefaultPort(const QUrl& url) {
+    return url.port(url.scheme() == u"https" ? 443 : 80);
+}
 
 // Whether the address belongs to the server the app's client talks to (a relative path
 // always does).
@@ -85,7 +87,8 @@ bool sysDaoIsServerOrigin(const QString& url) {
 std::unique_ptr<HttpClient> sysDaoForeignClient(const QString& url) {
     const QUrl target(url);
     if (target.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) != 0)
-        throw ArgumentError(QStringLiteral("Only https addresses may be fetched from another host: ") + target.host());
+        throw ArgumentError(QStringLiteral("Only https addresses may be fetched from another host: ") +
+                            target.host());
     HttpBaseOptions options;
     options.connectTimeout = std::chrono::seconds(60);
     options.sendTimeout = std::chrono::seconds(60);
@@ -95,7 +98,9 @@ std::unique_ptr<HttpClient> sysDaoForeignClient(const QString& url) {
     return std::make_unique<HttpClient>(std::move(options), AppClock::system());
 }
 
-JsonValue sysDaoText(const std::optional<QString>& value) { return value ? JsonValue(*value) : JsonValue(); }
+JsonValue sysDaoText(const std::optional<QString>& value) {
+    return value ? JsonValue(*value) : JsonValue();
+}
 
 void sysDaoRequireSavePath(const QString& savePath) {
     QString path = savePath;
@@ -106,7 +111,9 @@ void sysDaoRequireSavePath(const QString& savePath) {
 
 }  // namespace
 
-QCoro::Task<> SysDao::initDeviceIdiom() { deviceIdiom = co_await loadNativeAppDeviceIdiom(); }
+QCoro::Task<> SysDao::initDeviceIdiom() {
+    deviceIdiom = co_await loadNativeAppDeviceIdiom();
+}
 
 QCoro::Task<CommonMessage> SysDao::doLogin(std::optional<QString> username, qint64 mode,
                                            std::optional<QString> password, std::optional<QString> smscode,
@@ -121,7 +128,8 @@ QCoro::Task<CommonMessage> SysDao::doLogin(std::optional<QString> username, qint
     // The body holds the password and the reply the user's details.
     options.extra.insert(QStringLiteral("sensitiveLog"), true);
     const QString path = QStringLiteral("login_check?remember-me=true");
-    const HttpResponse reply = co_await AppDio::instance().post(path, JsonValue(std::move(body)), std::move(options));
+    const HttpResponse reply =
+        co_await AppDio::instance().post(path, JsonValue(std::move(body)), std::move(options));
     co_return CommonMessage::fromJson(reply.data);
 }
 
@@ -159,7 +167,8 @@ QCoro::Task<UserDetailVo> SysDao::updateTenantModel(QWidget* context) {
         const QString path = QStringLiteral("application/g/update_tenant_list.ajax");
         const HttpResponse reply = co_await AppDio::instance().get(path);
         const JsonObject& body = reply.data.toObject();
-        if (const JsonValue* success = body.find(u"success"); success && success->isBool() && !success->toBool()) {
+        if (const JsonValue* success = body.find(u"success");
+            success && success->isBool() && !success->toBool()) {
             if (screen)
                 BasicDao::processError(screen, reply.data);
             co_return UserDetailVo();
@@ -204,9 +213,12 @@ QCoro::Task<DictionaryEntries> SysDao::dictionaryCheckAwait(BlocProvider& host, 
     co_return *entries;
 }
 
-QSet<QString> SysDao::dictionaryKeysLoading() { return sysDaoLoadingKeys(); }
+QSet<QString> SysDao::dictionaryKeysLoading() {
+    return sysDaoLoadingKeys();
+}
 
-QCoro::Task<BasicLocalVoPtr> SysDao::localCheckAwait(BlocProvider& host, QString ns, std::optional<QString> id) {
+QCoro::Task<BasicLocalVoPtr> SysDao::localCheckAwait(BlocProvider& host, QString ns,
+                                                     std::optional<QString> id) {
     LocalBLoC* dictionary = host.local(ns);
     if (!dictionary)
         throw ArgumentError(QStringLiteral("Unknown local dictionary: ") + ns);
@@ -226,10 +238,11 @@ QCoro::Task<> SysDao::localCheckOne(BlocProvider& host, QString referUnitId) {
     }
 }
 
-QCoro::Task<std::optional<PlatformVersionVo>> SysDao::checkPlatformVersion(bool checkLatest,
-                                                                            std::optional<QList<qint64>> tenantIds) {
+QCoro::Task<std::optional<PlatformVersionVo>> SysDao::checkPlatformVersion(
+    bool checkLatest, std::optional<QList<qint64>> tenantIds) {
     QString path = QStringLiteral("application/anon/check_platform_versions.ajax?curVersionId=") +
-                   QString::number(currentVersionId) + QStringLiteral("&platform=") + platformNameForUpdateCheck();
+                   QString::number(currentVersionId) + QStringLiteral("&platform=") +
+                   platformNameForUpdateCheck();
     for (qint64 id : tenantIds.value_or(QList<qint64>()))
         path += QStringLiteral("&tenIds=") + QString::number(id);
     HttpRequestOptions options;
@@ -269,7 +282,8 @@ QCoro::Task<QByteArray> SysDao::getFileByUrl(QString url) {
 }
 
 QCoro::Task<DownloadResult> SysDao::downloadFileWithDio(HttpCancelToken cancelToken, QString url,
-                                                        std::function<void(double)> progress, QString savePath) {
+                                                        std::function<void(double)> progress,
+                                                        QString savePath) {
     const std::function<void(double)> report = [progress](double percent) {
         if (progress)
             progress(percent);
@@ -283,7 +297,8 @@ QCoro::Task<DownloadResult> SysDao::downloadFileWithDio(HttpCancelToken cancelTo
         options.receiveTimeout = std::chrono::seconds(300);
         options.onReceiveProgress = [report](qint64 received, qint64 total) {
             if (total != -1 && total > 0)
-                report(std::clamp(static_cast<double>(received) * 100.0 / static_cast<double>(total), 0.0, 100.0));
+                report(std::clamp(static_cast<double>(received) * 100.0 / static_cast<double>(total), 0.0,
+                                  100.0));
         };
         if (sysDaoIsServerOrigin(url)) {
             co_await AppDio::instance().dio().download(url, savePath, std::move(options));

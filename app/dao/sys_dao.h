@@ -54,20 +54,21 @@ public:
     static std::optional<DictionaryEntries> dictionaryCheck(BlocProvider& host, const QString& key);
     // The dictionary, loaded when the holder lacks it or `reload` is set. Throws
     // ArgumentError "dickey is empty", or StateError "加载数据字典失败：" + key.
-    static QCoro::Task<DictionaryEntries> dictionaryCheckAwait(BlocProvider& host, QString key, bool cacheResult = true,
-                                                               bool reload = false);
+    static QCoro::Task<DictionaryEntries> dictionaryCheckAwait(BlocProvider& host, QString key,
+                                                               bool cacheResult = true, bool reload = false);
     // The keys whose load dictionaryCheck has started and not yet finished.
     static QSet<QString> dictionaryKeysLoading();
 
     // The master-data record from the namespace's dictionary, else through the historical
     // resolver; none for no id. Throws ArgumentError for a namespace without dictionary.
-    static QCoro::Task<BasicLocalVoPtr> localCheckAwait(BlocProvider& host, QString ns, std::optional<QString> id);
+    static QCoro::Task<BasicLocalVoPtr> localCheckAwait(BlocProvider& host, QString ns,
+                                                        std::optional<QString> id);
     // Brings a reference unit that the unit dictionary lacks into it; failures are logged.
     static QCoro::Task<> localCheckOne(BlocProvider& host, QString referUnitId);
 
     // The newest published version to offer, or none.
-    static QCoro::Task<std::optional<PlatformVersionVo>> checkPlatformVersion(bool checkLatest,
-                                                                               std::optional<QList<qint64>> tenantIds);
+    static QCoro::Task<std::optional<PlatformVersionVo>> checkPlatformVersion(
+        bool checkLatest, std::optional<QList<qint64>> tenantIds);
     static QString platformNameForUpdateCheck() { return QStringLiteral("windows"); }
 
     // The bytes of a file; throws StateError "文件获取失败" for a status other than 200.

@@ -33,7 +33,7 @@ struct MesResponseFailure {
 // Turns the outcome of a silent server call (status, body and the write-outcome
 // header) into a failure class, or nothing when the call succeeded. Never throws.
 class MesResponseClassifier {
-public:
+  public:
     // With the app's return to the login screen (InfoUtils::noLogin) as its session-expired action.
     MesResponseClassifier();
     // With the given action; an empty action only classifies.
@@ -42,14 +42,15 @@ public:
 
     // `body` is the decoded reply body (null for none); `status` is absent when no reply
     // arrived; `writeOutcome` is the reply's "X-MES-Write-Outcome" header of a write.
-    std::optional<MesResponseFailure> classify(const JsonValue& body, std::optional<int> status,
-                                               const std::optional<QString>& writeOutcome = std::nullopt) const;
+    std::optional<MesResponseFailure> classify(
+        const JsonValue& body, std::optional<int> status,
+        const std::optional<QString>& writeOutcome = std::nullopt) const;
 
     // The body's "errorCode" as an integer: a JSON integer, or text that parses as one.
     static std::optional<qint64> errorCodeOf(const JsonValue& body);
     // The body is a map whose "success" is exactly false.
     static bool isBusinessRejected(const JsonValue& body);
 
-private:
+  private:
     std::function<void()> _sessionExpiredAction;
 };

@@ -22,7 +22,6 @@
 #include "utils/info_utils.h"
 
 #include <QCoroFuture>
-#include <cmath>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -30,6 +29,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWidget>
+#include <cmath>
 
 namespace {
 
@@ -53,14 +53,29 @@ QString blocProviderErrorText(std::exception_ptr error) {
 // The 23 dictionaries by namespace, in this order.
 const QStringList& blocProviderLocalNames() {
     static const QStringList names{
-        QStringLiteral("user"),         QStringLiteral("role"),           QStringLiteral("attribute"),
-        QStringLiteral("attriVal"),     QStringLiteral("series"),         QStringLiteral("item"),
-        QStringLiteral("unit"),         QStringLiteral("material"),       QStringLiteral("partner"),
-        QStringLiteral("team"),         QStringLiteral("materialSeries"), QStringLiteral("materialType"),
-        QStringLiteral("customer"),     QStringLiteral("supplier"),       QStringLiteral("managedArea"),
-        QStringLiteral("factoryArea"),  QStringLiteral("shelf"),          QStringLiteral("employe"),
-        QStringLiteral("employeType"),  QStringLiteral("machineType"),    QStringLiteral("machine"),
-        QStringLiteral("tooling"),      QStringLiteral("processTemplate"),
+        QStringLiteral("user"),
+        QStringLiteral("role"),
+        QStringLiteral("attribute"),
+        QStringLiteral("attriVal"),
+        QStringLiteral("series"),
+        QStringLiteral("item"),
+        QStringLiteral("unit"),
+        QStringLiteral("material"),
+        QStringLiteral("partner"),
+        QStringLiteral("team"),
+        QStringLiteral("materialSeries"),
+        QStringLiteral("materialType"),
+        QStringLiteral("customer"),
+        QStringLiteral("supplier"),
+        QStringLiteral("managedArea"),
+        QStringLiteral("factoryArea"),
+        QStringLiteral("shelf"),
+        QStringLiteral("employe"),
+        QStringLiteral("employeType"),
+        QStringLiteral("machineType"),
+        QStringLiteral("machine"),
+        QStringLiteral("tooling"),
+        QStringLiteral("processTemplate"),
     };
     return names;
 }
@@ -84,14 +99,17 @@ QCoro::Task<> blocProviderSettle(QCoro::Task<> task, std::shared_ptr<QPromise<vo
     promise->finish();
 }
 
-QCoro::Task<> blocProviderNothing() { co_return; }
+QCoro::Task<> blocProviderNothing() {
+    co_return;
+}
 
 // Awaits the previous link of the serial queue; its failure is logged and dropped.
 QCoro::Task<> blocProviderAfter(QFuture<void> previous) {
     try {
         co_await previous;
     } catch (...) {
-        debugPrint(QStringLiteral("SSE transition failed: ") + blocProviderErrorText(std::current_exception()));
+        debugPrint(QStringLiteral("SSE transition failed: ") +
+                   blocProviderErrorText(std::current_exception()));
     }
 }
 
@@ -173,11 +191,17 @@ BlocProvider& BlocProvider::of(const QWidget* context) {
     throw StateError(QStringLiteral("BlocProvider.of() called before BlocProvider mounted."));
 }
 
-BlocProvider* BlocProvider::instance() { return blocProviderInstance(); }
+BlocProvider* BlocProvider::instance() {
+    return blocProviderInstance();
+}
 
-SseEventManager* BlocProvider::sseManager() const { return _eventStream ? _eventStream->manager() : nullptr; }
+SseEventManager* BlocProvider::sseManager() const {
+    return _eventStream ? _eventStream->manager() : nullptr;
+}
 
-LocalBLoC* BlocProvider::local(const QString& ns) const { return _localsBLoC.value(ns); }
+LocalBLoC* BlocProvider::local(const QString& ns) const {
+    return _localsBLoC.value(ns);
+}
 
 // ---- initialisation ----------------------------------------------------------------
 
@@ -265,7 +289,8 @@ QCoro::Task<> BlocProvider::init() {
     } catch (...) {
         if (!self)
             co_return;
-        consolePrint(QStringLiteral("获取 TenantModel 失败: ") + blocProviderErrorText(std::current_exception()));
+        consolePrint(QStringLiteral("获取 TenantModel 失败: ") +
+                     blocProviderErrorText(std::current_exception()));
     }
     _initializing = false;
     _loadingBLoC->update(false);
@@ -360,7 +385,8 @@ QCoro::Task<> BlocProvider::initializeLocalCache(QString folder) {
     LiveDataFactory::LocalCacheSetup setup;
     setup.databasePath = folder + QStringLiteral("/local-cache.sqlite");
     setup.dictionaries = &_localsBLoC;
-    setup.onBackgroundError = [self](std::exception_ptr error, bool resetRequired, const QString& stackTrace) {
+    setup.onBackgroundError = [self](std::exception_ptr error, bool resetRequired,
+                                     const QString& stackTrace) {
         if (!self)
             return;
         if (resetRequired) {
@@ -371,7 +397,8 @@ QCoro::Task<> BlocProvider::initializeLocalCache(QString folder) {
                    QLatin1Char('\n') + stackTrace);
     };
     setup.onActiveUnprojected = [self](const QString& ns, const QString& id) {
-        debugPrint(QStringLiteral("Local-cache active projection invariant violated: ") + ns + QLatin1Char('/') + id);
+        debugPrint(QStringLiteral("Local-cache active projection invariant violated: ") + ns +
+                   QLatin1Char('/') + id);
         if (!self || !self->_localCache)
             return;
         const LocalCacheNamespaceDefinition* definition = LocalCacheNamespaceCatalog::find(ns);
@@ -395,7 +422,9 @@ void BlocProvider::initializeSse() {
         if (self)
             self->handleSseAuthenticationRequired();
     };
-    setup.canReadNodes = [self] { return self && self->userDetailBLoC().hasResource(QStringLiteral("basic_node_r")); };
+    setup.canReadNodes = [self] {
+        return self && self->userDetailBLoC().hasResource(QStringLiteral("basic_node_r"));
+    };
     setup.loadNodeChangeCount = [self]() -> QCoro::Task<qint64> {
         if (!self)
             throw StateError(QStringLiteral("The app-wide state holder is gone"));
@@ -414,7 +443,8 @@ void BlocProvider::initializeSse() {
         _sseStatus->setValue(_eventStream->status());
     }
 
-    connect(_userDetailBLoC, &UserDetailBLoC::changed, this, [this] { onUserDetailChanged(_userDetailBLoC->value()); });
+    connect(_userDetailBLoC, &UserDetailBLoC::changed, this,
+            [this] { onUserDetailChanged(_userDetailBLoC->value()); });
     connect(_localTenantBLoC, &SingleValBLoCBase::changed, this, [this] { queueSseReconcile(); });
     queueSseReconcile();
 }
@@ -444,7 +474,8 @@ void BlocProvider::queueSseReconcile() {
     const QFuture<void> previous = _sseTransition;
     _sseTransition = promise->future();
     startDetached(blocProviderSettle(
-        blocProviderChain(previous, this, [](BlocProvider& provider) { return provider.reconcileSse(); }), promise));
+        blocProviderChain(previous, this, [](BlocProvider& provider) { return provider.reconcileSse(); }),
+        promise));
 }
 
 QCoro::Task<> BlocProvider::reconcileSse() {
@@ -531,7 +562,8 @@ QCoro::Task<> BlocProvider::stopLocalCacheSession() {
     co_await _localCache->stop();
 }
 
-QCoro::Task<> BlocProvider::repairLocalCache(std::function<QCoro::Task<>()> callback, LocalCacheResetReason reason) {
+QCoro::Task<> BlocProvider::repairLocalCache(std::function<QCoro::Task<>()> callback,
+                                             LocalCacheResetReason reason) {
     QPointer<BlocProvider> self(this);
     co_await QFuture<void>(_initializationFuture);
     if (!self)

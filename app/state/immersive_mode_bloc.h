@@ -13,7 +13,8 @@ public:
     using FullScreenSwitch = std::function<QCoro::Task<>(bool fullScreen)>;
 
     // `setFullScreen` switches the window; without a desktop window only the mode is kept.
-    explicit ImmersiveModeBLoC(FullScreenSwitch setFullScreen, bool desktopWindow = true, QObject* parent = nullptr);
+    explicit ImmersiveModeBLoC(FullScreenSwitch setFullScreen, bool desktopWindow = true,
+                               QObject* parent = nullptr);
 
     bool value() const { return _value; }
 

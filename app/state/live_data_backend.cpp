@@ -6,7 +6,9 @@ namespace {
 // the app, the app runs without live data: no local cache and no event stream.
 class LiveDataBackendUnavailable final : public LiveDataFactory {
 public:
-    QCoro::Task<std::unique_ptr<LiveDataLocalCache>> openLocalCache(LocalCacheSetup) override { co_return std::unique_ptr<LiveDataLocalCache>(); }
+    QCoro::Task<std::unique_ptr<LiveDataLocalCache>> openLocalCache(LocalCacheSetup) override {
+        co_return std::unique_ptr<LiveDataLocalCache>();
+    }
     std::unique_ptr<LiveDataEventStream> createEventStream(EventStreamSetup) override { return nullptr; }
 };
 

@@ -62,7 +62,8 @@ public:
         const LinkedHashMap<LocalBLoC*>* dictionaries = nullptr;
         // A failure of a background sync round; `resetRequired` when the server demands
         // that the tenant's cache be rebuilt.
-        std::function<void(std::exception_ptr error, bool resetRequired, const QString& stackTrace)> onBackgroundError;
+        std::function<void(std::exception_ptr error, bool resetRequired, const QString& stackTrace)>
+            onBackgroundError;
         // The server reports as active a record that the dictionary lacks.
         std::function<void(const QString& ns, const QString& id)> onActiveUnprojected;
     };

@@ -27,7 +27,8 @@ protected:
 template <class T>
 class SingleValBLoC : public SingleValBLoCBase {
 public:
-    explicit SingleValBLoC(T initial, QObject* parent = nullptr) : SingleValBLoCBase(parent), _value(std::move(initial)) {}
+    explicit SingleValBLoC(T initial, QObject* parent = nullptr)
+        : SingleValBLoCBase(parent), _value(std::move(initial)) {}
 
     const T& value() const { return _value; }
 

@@ -19,7 +19,8 @@ Q_SIGNALS:
 template <class T>
 class ValueNotifier : public ValueNotifierBase {
 public:
-    explicit ValueNotifier(T initial, QObject* parent = nullptr) : ValueNotifierBase(parent), _value(std::move(initial)) {}
+    explicit ValueNotifier(T initial, QObject* parent = nullptr)
+        : ValueNotifierBase(parent), _value(std::move(initial)) {}
 
     const T& value() const { return _value; }
     void setValue(T value) {

@@ -14,9 +14,13 @@ QString appDeviceIdiomText(AppDeviceIdiom idiom) {
     return QStringLiteral("AppDeviceIdiom.") + appDeviceIdioms().name(idiom);
 }
 
-QCoro::Task<AppDeviceIdiom> loadNativeAppDeviceIdiom() { co_return AppDeviceIdiom::unknown; }
+QCoro::Task<AppDeviceIdiom> loadNativeAppDeviceIdiom() {
+    co_return AppDeviceIdiom::unknown;
+}
 
-bool isDesktop() { return true; }
+bool isDesktop() {
+    return true;
+}
 
 QCoro::Task<> configurePreferredOrientations() {
     // Only a tablet would fix an orientation; the desktop sets none.

@@ -41,12 +41,12 @@ std::unique_ptr<AppPreferences> AppPreferences::open(const QString& filePath) {
     auto settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
     settings->allKeys();  // loads the file
     switch (settings->status()) {
-    case QSettings::NoError:
-        break;
-    case QSettings::AccessError:
-        throw StateError(QStringLiteral("preferences file cannot be accessed: ") + filePath);
-    case QSettings::FormatError:
-        throw StateError(QStringLiteral("preferences file is malformed: ") + filePath);
+        case QSettings::NoError:
+            break;
+        case QSettings::AccessError:
+            throw StateError(QStringLiteral("preferences file cannot be accessed: ") + filePath);
+        case QSettings::FormatError:
+            throw StateError(QStringLiteral("preferences file is malformed: ") + filePath);
     }
     return std::unique_ptr<AppPreferences>(new AppPreferences(filePath, std::move(settings)));
 }
@@ -61,9 +61,13 @@ AppPreferences::AppPreferences(QString filePath, std::unique_ptr<QSettings> sett
 
 AppPreferences::~AppPreferences() = default;
 
-bool AppPreferences::containsKey(const QString& key) const { return _settings->contains(appPreferencesKey(key)); }
+bool AppPreferences::containsKey(const QString& key) const {
+    return _settings->contains(appPreferencesKey(key));
+}
 
-QVariant AppPreferences::get(const QString& key) const { return _settings->value(appPreferencesKey(key)); }
+QVariant AppPreferences::get(const QString& key) const {
+    return _settings->value(appPreferencesKey(key));
+}
 
 std::optional<QString> AppPreferences::getString(const QString& key) const {
     const QVariant v = get(key);
@@ -127,10 +131,18 @@ std::optional<QStringList> AppPreferences::getStringList(const QString& key) con
     }
 }
 
-bool AppPreferences::setString(const QString& key, const QString& value) { return write(key, value); }
-bool AppPreferences::setBool(const QString& key, bool value) { return write(key, value); }
-bool AppPreferences::setInt(const QString& key, qint64 value) { return write(key, value); }
-bool AppPreferences::setDouble(const QString& key, double value) { return write(key, value); }
+bool AppPreferences::setString(const QString& key, const QString& value) {
+    return write(key, value);
+}
+bool AppPreferences::setBool(const QString& key, bool value) {
+    return write(key, value);
+}
+bool AppPreferences::setInt(const QString& key, qint64 value) {
+    return write(key, value);
+}
+bool AppPreferences::setDouble(const QString& key, double value) {
+    return write(key, value);
+}
 bool AppPreferences::setStringList(const QString& key, const QStringList& value) {
     JsonArray array;
     for (const QString& item : value)
@@ -156,10 +168,18 @@ AppPreferences& AppSp::presf() {
     return *appSpState().presf;
 }
 
-bool AppSp::hasPresf() { return appSpState().presf != nullptr; }
+bool AppSp::hasPresf() {
+    return appSpState().presf != nullptr;
+}
 
-const QString& AppSp::docmentDir() { return appSpState().docmentDir; }
+const QString& AppSp::docmentDir() {
+    return appSpState().docmentDir;
+}
 
-void AppSp::setPresf(std::shared_ptr<AppPreferences> preferences) { appSpState().presf = std::move(preferences); }
+void AppSp::setPresf(std::shared_ptr<AppPreferences> preferences) {
+    appSpState().presf = std::move(preferences);
+}
 
-void AppSp::setDocmentDir(const QString& folder) { appSpState().docmentDir = folder; }
+void AppSp::setDocmentDir(const QString& folder) {
+    appSpState().docmentDir = folder;
+}

@@ -169,9 +169,8 @@ void ErrorHandler::initializeNow() {
         });
 
         // Debug output now goes only to the log file.
-        setDebugPrintHandler([](const QString& message) {
-            appendLogSync(QString::fromLatin1(printTag), message);
-        });
+        setDebugPrintHandler(
+            [](const QString& message) { appendLogSync(QString::fromLatin1(printTag), message); });
 
         appendLogSync(QString::fromLatin1(initTag), QStringLiteral("Handlers registered"));
     } catch (const std::exception& e) {
@@ -273,7 +272,9 @@ void ErrorHandler::reportWorkerError(const QStringList& message) {
     appendLogSync(QString::fromLatin1(workerErrorTag), text, detail);
 }
 
-void ErrorHandler::setClock(AppClock* clock) { errorHandlerState().clock = clock; }
+void ErrorHandler::setClock(AppClock* clock) {
+    errorHandlerState().clock = clock;
+}
 
 void ErrorHandler::setFolderLauncher(std::function<bool(const QString&)> launcher) {
     errorHandlerState().folderLauncher = std::move(launcher);

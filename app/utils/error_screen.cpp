@@ -40,13 +40,15 @@ ErrorScreen::ErrorScreen(const QString& message, QWidget* parent) : QDialog(pare
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    auto* openLogs = new QPushButton(style()->standardIcon(QStyle::SP_DirOpenIcon), QStringLiteral("打开日志文件夹"), card);
+    auto* openLogs = new QPushButton(style()->standardIcon(QStyle::SP_DirOpenIcon),
+                                     QStringLiteral("打开日志文件夹"), card);
     openLogs->setObjectName(QStringLiteral("errorScreenOpenLogs"));
     connect(openLogs, &QPushButton::clicked, this, [] { ErrorHandler::openLogsFolder(); });
 
-    auto* copyLog = new QPushButton(QIcon::fromTheme(QStringLiteral("edit-copy"),
-                                                     style()->standardIcon(QStyle::SP_FileDialogContentsView)),
-                                    QStringLiteral("复制最近日志"), card);
+    auto* copyLog =
+        new QPushButton(QIcon::fromTheme(QStringLiteral("edit-copy"),
+                                         style()->standardIcon(QStyle::SP_FileDialogContentsView)),
+                        QStringLiteral("复制最近日志"), card);
     copyLog->setObjectName(QStringLiteral("errorScreenCopyLog"));
     connect(copyLog, &QPushButton::clicked, this, &ErrorScreen::copyRecentLog);
 
@@ -87,7 +89,8 @@ void ErrorScreen::copyRecentLog() {
     _notice->show();
 }
 
-ErrorIconButton::ErrorIconButton(QString message, QWidget* parent) : QToolButton(parent), _message(std::move(message)) {
+ErrorIconButton::ErrorIconButton(QString message, QWidget* parent)
+    : QToolButton(parent), _message(std::move(message)) {
     setObjectName(QStringLiteral("errorIconButton"));
     setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
     setAutoRaise(true);

@@ -20,7 +20,7 @@ enum class InfoAlignment { top, center, bottom };
 // One notice bar: title, text, a close button; removed by itself when its time is up.
 class InfoBar : public QFrame {
     Q_OBJECT
-public:
+  public:
     InfoBar(QWidget* parent, const QString& title, const QString& text, AdaptiveSeverity severity,
             InfoAlignment alignment, std::chrono::milliseconds duration, AppClock& clock);
     ~InfoBar() override;
@@ -32,7 +32,7 @@ public:
     // Removes the bar at once (the close button does this).
     void dismiss();
 
-private:
+  private:
     AdaptiveSeverity _severity;
     InfoAlignment _alignment;
     QLabel* _title = nullptr;
@@ -42,7 +42,7 @@ private:
 
 // The app's notices and the return to the login screen when the session is over.
 class InfoUtils {
-public:
+  public:
     struct Presentation {
         QString title;
         std::chrono::milliseconds duration;
@@ -51,7 +51,8 @@ public:
 
     // Shows a notice over the home page, else over the login page; with neither mounted
     // the notice is dropped with a debug line. Notices never replace each other.
-    static void message(const QString& text, AdaptiveSeverity severity, InfoAlignment alignment = InfoAlignment::top);
+    static void message(const QString& text, AdaptiveSeverity severity,
+                        InfoAlignment alignment = InfoAlignment::top);
     static void info(const QString& text, InfoAlignment alignment = InfoAlignment::top);
     static void success(const QString& text, InfoAlignment alignment = InfoAlignment::top);
     static void warning(const QString& text, InfoAlignment alignment = InfoAlignment::top);

@@ -103,7 +103,8 @@ QCoro::Task<bool> WindowManager::waitForFirstFrame(AppClock& clock, std::chrono:
         promise->addResult(frame);
         promise->finish();
     };
-    const QMetaObject::Connection connection = connect(this, &WindowManager::firstFrameMarked, this, [settle] { settle(true); });
+    const QMetaObject::Connection connection =
+        connect(this, &WindowManager::firstFrameMarked, this, [settle] { settle(true); });
     std::unique_ptr<AppTimer> timer = clock.singleShot(timeout, [settle] { settle(false); });
     QPointer<WindowManager> self(this);
     const bool frame = co_await result;
@@ -117,7 +118,9 @@ void WindowManager::addListener(WindowListener* listener) {
         _listeners.append(listener);
 }
 
-void WindowManager::removeListener(WindowListener* listener) { _listeners.removeAll(listener); }
+void WindowManager::removeListener(WindowListener* listener) {
+    _listeners.removeAll(listener);
+}
 
 bool WindowManager::eventFilter(QObject* watched, QEvent* event) {
     if (watched == _window && event->type() == QEvent::Close && _preventClose) {

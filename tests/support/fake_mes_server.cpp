@@ -229,6 +229,9 @@ public:
         for (const auto& [k, v] : req.headers)
             r.headers.append({QByteArray::fromStdString(k).toLower(), QByteArray::fromStdString(v)});
         r.body = QByteArray::fromStdString(req.body);
+        for (const auto& [key, part] : req.files)
+            r.parts.append({QString::fromStdString(part.name), QString::fromStdString(part.filename),
+                            QByteArray::fromStdString(part.content_type), QByteArray::fromStdString(part.content)});
         return r;
     }
 

@@ -1,5 +1,6 @@
 #include "demo_routes.h"
 
+#include "demo_session_routes.h"
 #include "demo_sys_routes.h"
 
 #include "fake_mes_server.h"
@@ -27,6 +28,7 @@ void installDemoRoutes(FakeMesServer& server, const QString& dataFolder) {
         for (const auto& [path, result] : *object)
             server.routeSuccess(path, result);
     }
+    installDemoSessionRoutes(server, dataFolder);
     installDemoSysRoutes(server, dataFolder);
     server.setFallback([](const RecordedRequest& request) {
         std::fprintf(stderr, "demo_server: no route for %s %s\n", qPrintable(request.method), qPrintable(request.path));

@@ -4,7 +4,7 @@
 
 class FakeMesServer;
 
-// The system calls of the demo server: sign-in with a session cookie, sign-out, the
-// SMS code, the user's details and tenants, the server dictionaries and the update
-// check, seeded from data/sys.json.
+// The system calls of the demo server besides sign-in and sign-out: the SMS code, the
+// signed-in user's details with the two demo enterprises, the server dictionaries and
+// the update check, from data/demo_user.json and data/sys.json.
 void installDemoSysRoutes(FakeMesServer& server, const QString& dataFolder);

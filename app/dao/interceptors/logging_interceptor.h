@@ -15,7 +15,7 @@ class AppClock;
 // log), "silentError" (exactly true: no notice and no return to the login screen);
 // it writes "startTime" (milliseconds since the epoch).
 class LoggingInterceptor : public HttpInterceptor {
-public:
+  public:
     using ErrorNotice = std::function<void(const QString& message)>;
     using SessionOver = std::function<void()>;
 
@@ -30,7 +30,8 @@ public:
 
     // The value as it may be logged: secret fields become "<redacted>" whatever they
     // hold, an "endpoint" text loses its query and fragment.
-    static JsonValue redactForLog(const JsonValue& value, const std::optional<QString>& fieldName = std::nullopt);
+    static JsonValue redactForLog(const JsonValue& value,
+                                  const std::optional<QString>& fieldName = std::nullopt);
     // A field that names a password, secret, key, token, cookie, authorization or SMS
     // code, in any case and spelling (passwordConfirm, x-api-key, accessToken, smsCode).
     static bool isSecretField(const QString& name);
@@ -39,7 +40,7 @@ public:
     // The notice a failure shows; nothing for a cancellation.
     static std::optional<QString> errorNotice(const HttpException& error);
 
-private:
+  private:
     void logDuration(const HttpRequest& request) const;
     static QString bodyForLog(const HttpBody& body);
 

@@ -153,10 +153,15 @@ qint64 LocalCacheDatabase::nowMs() const { return _options.clock->now().toMSecsS
 QCoro::Task<std::unique_ptr<LocalCacheDatabase>> LocalCacheDatabase::open(QString path, Options options) {
     std::unique_ptr<LocalCacheDatabase> database(new LocalCacheDatabase(path, std::move(options)));
     const int busyTimeout = database->_options.busyTimeoutMs;
-    co_await database->_db->execute([path, busyTimeout](SqliteConnection& c) {
+    auto job = [path, busyTimeout](SqliteConnection& c) {
         c.open(path);
         c.setBusyTimeout(busyTimeout);
         c.exec("PRAGMA foreign_keys = ON");
+        // The cache can always be rebuilt from the server, so WAL with normal syncs is
+        // durable enough and keeps one commit per page cheap.
+        SqliteStatement journal = c.prepare("PRAGMA journal_mode = WAL");
+        journal.execute();
+        c.exec("PRAGMA synchronous = NORMAL");
         const qint64 version = c.userVersion();
         if (version >= LocalCacheDatabase::schemaVersion)
             return;
@@ -175,7 +180,8 @@ QCoro::Task<std::unique_ptr<LocalCacheDatabase>> LocalCacheDatabase::open(QStrin
                 c.exec("ROLLBACK");
             throw;
         }
-    });
+    };
+    co_await database->_db->execute(std::move(job));
     co_return database;
 }
 
@@ -207,25 +213,25 @@ bool LocalCacheDatabase::isRecoverableDatabaseError(std::exception_ptr failure) 
 }
 
 QCoro::Task<std::unique_ptr<LocalCacheDatabase>> LocalCacheDatabase::openRecovering(QString path, Options options) {
+    std::unique_ptr<LocalCacheDatabase> database;
     std::exception_ptr failure;
-    {
-        std::unique_ptr<LocalCacheDatabase> database;
-        try {
-            database = co_await open(path, options);
-            co_await database->verifyIntegrity();
-            co_return database;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        // Leaving the block closes the file (and joins its worker) before it is moved.
+    try {
+        database = co_await open(path, options);
+        co_await database->verifyIntegrity();
+    } catch (...) {
+        failure = std::current_exception();
     }
+    if (!failure)
+        co_return std::move(database);
+    // Closes the file (and joins its worker) before it is moved aside.
+    database.reset();
     if (!isRecoverableDatabaseError(failure))
         std::rethrow_exception(failure);
     AppClock& clock = options.clock ? *options.clock : AppClock::system();
     quarantineSqliteFiles(path, clock.now().toMSecsSinceEpoch());
     std::unique_ptr<LocalCacheDatabase> fresh = co_await open(path, options);
     co_await fresh->verifyIntegrity();
-    co_return fresh;
+    co_return std::move(fresh);
 }
 
 QCoro::Task<> LocalCacheDatabase::close() {
@@ -249,25 +255,30 @@ QString LocalCacheDatabase::validateActivePayload(const QString& namespace_, con
 }
 
 QCoro::Task<std::optional<LocalCacheState>> LocalCacheDatabase::readState(qint64 tenantId) {
-    co_return co_await _db->execute([tenantId](SqliteConnection& c) -> std::optional<LocalCacheState> {
+    auto job = [tenantId](SqliteConnection& c) -> std::optional<LocalCacheState> {
         const auto row = localCacheDatabaseReadStateRow(c, tenantId);
         if (!row)
             return std::nullopt;
         return LocalCacheState{row->schemaVersion, row->activeGeneration};
-    });
+    };
+    co_return co_await _db->execute(std::move(job));
 }
 
 QCoro::Task<LocalCacheCursorPair> LocalCacheDatabase::readCursorPair(qint64 tenantId) {
     // Two separate reads, as a reader outside a transaction.
-    const qint64 master = co_await _db->execute(
-        [tenantId](SqliteConnection& c) { return localCacheDatabaseReadCursor(c, tenantId, LocalCacheSource::master); });
-    const qint64 tenant = co_await _db->execute(
-        [tenantId](SqliteConnection& c) { return localCacheDatabaseReadCursor(c, tenantId, LocalCacheSource::tenant); });
+    auto readMaster = [tenantId](SqliteConnection& c) {
+        return localCacheDatabaseReadCursor(c, tenantId, LocalCacheSource::master);
+    };
+    auto readTenant = [tenantId](SqliteConnection& c) {
+        return localCacheDatabaseReadCursor(c, tenantId, LocalCacheSource::tenant);
+    };
+    const qint64 master = co_await _db->execute(std::move(readMaster));
+    const qint64 tenant = co_await _db->execute(std::move(readTenant));
     co_return LocalCacheCursorPair{master, tenant};
 }
 
 QCoro::Task<QList<JsonObject>> LocalCacheDatabase::readActivePayloads(qint64 tenantId, QString namespace_) {
-    co_return co_await _db->execute([tenantId, namespace_](SqliteConnection& c) {
+    auto job = [tenantId, namespace_](SqliteConnection& c) {
         QList<JsonObject> payloads;
         const auto row = localCacheDatabaseReadStateRow(c, tenantId);
         if (!row || row->activeGeneration <= 0)
@@ -281,13 +292,42 @@ QCoro::Task<QList<JsonObject>> LocalCacheDatabase::readActivePayloads(qint64 ten
             payloads.append(JsonReader::parse(QByteArray(text.data(), text.size())).toObject());
         }
         return payloads;
-    });
+    };
+    co_return co_await _db->execute(std::move(job));
+}
+
+QCoro::Task<LocalCacheDatabase::DecodedPayloads> LocalCacheDatabase::readActiveRecords(qint64 tenantId,
+                                                                                     QString namespace_) {
+    RecordDecoder decoder = _options.decoder;
+    auto job = [tenantId, namespace_, decoder](SqliteConnection& c) {
+        DecodedPayloads out;
+        const auto row = localCacheDatabaseReadStateRow(c, tenantId);
+        if (!row || row->activeGeneration <= 0)
+            return out;
+        SqliteStatement s = c.prepare(
+            "SELECT payload_json FROM local_cache_entry "
+            "WHERE tenant_id = ? AND generation = ? AND namespace = ? ORDER BY object_id");
+        s.bind(1, tenantId).bind(2, row->activeGeneration).bind(3, namespace_);
+        QList<JsonObject> payloads;
+        while (s.step()) {
+            const QByteArrayView text = s.utf8(0);
+            payloads.append(JsonReader::parse(QByteArray(text.data(), text.size())).toObject());
+        }
+        const auto started = std::chrono::steady_clock::now();
+        out.records.reserve(payloads.size());
+        for (const JsonObject& payload : payloads)
+            out.records.append(decoder(namespace_, payload));
+        out.decodeTime =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+        return out;
+    };
+    co_return co_await _db->execute(std::move(job));
 }
 
 QCoro::Task<qint64> LocalCacheDatabase::beginFullGeneration(qint64 tenantId) {
     const qint64 now = nowMs();
     SqliteTransaction tx = co_await _db->begin();
-    const qint64 generation = co_await tx.run([tenantId, now](SqliteConnection& c) {
+    auto job = [tenantId, now](SqliteConnection& c) {
         const auto row = localCacheDatabaseReadStateRow(c, tenantId);
         const qint64 active = row ? row->activeGeneration : 0;
         const qint64 inactive = row && row->inactiveGeneration ? *row->inactiveGeneration : 0;
@@ -310,7 +350,8 @@ QCoro::Task<qint64> LocalCacheDatabase::beginFullGeneration(qint64 tenantId) {
         clear.bind(1, tenantId).bind(2, next);
         clear.execute();
         return next;
-    });
+    };
+    const qint64 generation = co_await tx.run(std::move(job));
     co_await tx.commit();
     co_return generation;
 }
@@ -318,7 +359,7 @@ QCoro::Task<qint64> LocalCacheDatabase::beginFullGeneration(qint64 tenantId) {
 QCoro::Task<> LocalCacheDatabase::writeFullPage(qint64 generation, QString namespace_, QList<JsonObject> payloads,
                                                 qint64 tenantId) {
     SqliteTransaction tx = co_await _db->begin();
-    co_await tx.run([generation, namespace_, payloads = std::move(payloads), tenantId](SqliteConnection& c) {
+    auto job = [generation, namespace_, payloads = std::move(payloads), tenantId](SqliteConnection& c) {
         localCacheDatabaseRequireInactiveGeneration(c, tenantId, generation);
         // Check and encode the whole page first: the first bad payload fails it all.
         std::vector<std::pair<QString, QByteArray>> rows;
@@ -336,7 +377,8 @@ QCoro::Task<> LocalCacheDatabase::writeFullPage(qint64 generation, QString names
             insert.execute();
             insert.reset();
         }
-    });
+    };
+    co_await tx.run(std::move(job));
     co_await tx.commit();
 }
 
@@ -344,7 +386,7 @@ QCoro::Task<> LocalCacheDatabase::activateFullGeneration(qint64 generation, qint
                                                          qint64 tenantId) {
     const qint64 now = nowMs();
     SqliteTransaction tx = co_await _db->begin();
-    co_await tx.run([generation, masterCursor, tenantCursor, tenantId, now](SqliteConnection& c) {
+    auto job = [generation, masterCursor, tenantCursor, tenantId, now](SqliteConnection& c) {
         localCacheDatabaseRequireInactiveGeneration(c, tenantId, generation);
         SqliteStatement state = c.prepare(
             "UPDATE local_cache_state SET active_generation = ?, inactive_generation = NULL, updated_at = ? "
@@ -359,7 +401,8 @@ QCoro::Task<> LocalCacheDatabase::activateFullGeneration(qint64 generation, qint
         SqliteStatement others = c.prepare("DELETE FROM local_cache_entry WHERE tenant_id = ? AND generation != ?");
         others.bind(1, tenantId).bind(2, generation);
         others.execute();
-    });
+    };
+    co_await tx.run(std::move(job));
     co_await tx.commit();
 }
 
@@ -368,7 +411,7 @@ QCoro::Task<> LocalCacheDatabase::stageIncrementalPage(QList<LocalCacheStageEntr
     if (changes.isEmpty())
         co_return;
     SqliteTransaction tx = co_await _db->begin();
-    co_await tx.run([changes = std::move(changes), source, tenantId](SqliteConnection& c) {
+    auto job = [changes = std::move(changes), source, tenantId](SqliteConnection& c) {
         struct Row {
             qint64 revision;
             QString namespace_;
@@ -413,7 +456,8 @@ QCoro::Task<> LocalCacheDatabase::stageIncrementalPage(QList<LocalCacheStageEntr
             insert.execute();
             insert.reset();
         }
-    });
+    };
+    co_await tx.run(std::move(job));
     co_await tx.commit();
 }
 
@@ -422,8 +466,7 @@ QCoro::Task<LocalCacheAppliedBatch> LocalCacheDatabase::mergeSafeCursor(qint64 s
     const qint64 now = nowMs();
     RecordDecoder decoder = _options.decoder;
     SqliteTransaction tx = co_await _db->begin();
-    LocalCacheAppliedBatch batch =
-        co_await tx.run([safeCursor, source, tenantId, now, decoder](SqliteConnection& c) {
+    auto job = [safeCursor, source, tenantId, now, decoder](SqliteConnection& c) {
             const auto row = localCacheDatabaseReadStateRow(c, tenantId);
             if (!row || row->activeGeneration <= 0)
                 throw StateError(QStringLiteral("No active local-cache generation for tenant"));
@@ -515,7 +558,8 @@ QCoro::Task<LocalCacheAppliedBatch> LocalCacheDatabase::mergeSafeCursor(qint64 s
             for (const QString& ns : evictionNamespaces)
                 result.evictions.emplace_back(ns, evictions[ns].order);
             return result;
-        });
+        };
+    LocalCacheAppliedBatch batch = co_await tx.run(std::move(job));
     co_await tx.commit();
     co_return batch;
 }

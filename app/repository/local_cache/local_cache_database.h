@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -90,6 +91,12 @@ public:
     QCoro::Task<std::optional<LocalCacheState>> readState(qint64 tenantId);
     QCoro::Task<LocalCacheCursorPair> readCursorPair(qint64 tenantId);
     QCoro::Task<QList<JsonObject>> readActivePayloads(qint64 tenantId, QString namespace_);
+    // The same payloads decoded into records on the worker, with the time the decoding took.
+    struct DecodedPayloads {
+        QList<LocalCacheRecord> records;
+        std::chrono::microseconds decodeTime{0};
+    };
+    QCoro::Task<DecodedPayloads> readActiveRecords(qint64 tenantId, QString namespace_);
 
     QCoro::Task<qint64> beginFullGeneration(qint64 tenantId);
     QCoro::Task<> writeFullPage(qint64 generation, QString namespace_, QList<JsonObject> payloads, qint64 tenantId);

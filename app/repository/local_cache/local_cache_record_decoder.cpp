@@ -1,10 +1,10 @@
 #include "repository/local_cache/local_cache_record_decoder.h"
 
-#include "utils/errors.h"
+#include "model/sys/basic_local_vo.h"
 
 LocalCacheDatabase::RecordDecoder defaultLocalCacheRecordDecoder() {
-    // TODO(records): BasicLocalVo::fromJsonByNamespace once the master-data records are in.
-    return [](const QString& namespace_, const JsonObject&) -> LocalCacheRecord {
-        throw UnsupportedError(QStringLiteral("Unsupported namespace: ") + namespace_);
+    // The reader table is filled before the first database opens and only read here.
+    return [](const QString& namespace_, const JsonObject& payload) -> LocalCacheRecord {
+        return BasicLocalVo::fromJsonByNamespace(namespace_, JsonValue(payload));
     };
 }

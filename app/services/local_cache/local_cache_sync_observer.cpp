@@ -1,9 +1,9 @@
 #include "services/local_cache/local_cache_sync_observer.h"
 
 #include "utils/json_value.h"
+#include "utils/log_util.h"
 #include "utils/json_writer.h"
 
-#include <QDebug>
 
 const EnumTable<LocalCacheSyncOperation>& localCacheSyncOperations() {
     static const EnumTable<LocalCacheSyncOperation> table{
@@ -55,7 +55,7 @@ qint64 localCacheObserverMs(std::chrono::microseconds duration) { return duratio
 }  // namespace
 
 LoggingLocalCacheSyncObserver::LoggingLocalCacheSyncObserver()
-    : LoggingLocalCacheSyncObserver([](const QString& line) { qDebug().noquote() << line; }) {}
+    : LoggingLocalCacheSyncObserver([](const QString& line) { LogUtil::debugOutput(line); }) {}
 
 LoggingLocalCacheSyncObserver::LoggingLocalCacheSyncObserver(Log log) : _log(std::move(log)) {
     _incrementalCounts = {{LocalCacheSource::master, 0}, {LocalCacheSource::tenant, 0}};

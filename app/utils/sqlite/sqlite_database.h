@@ -49,6 +49,10 @@ private:
     SqliteDatabase* _database;
 };
 
+// Name a job before awaiting it ("auto job = [...](SqliteConnection& c) {...};
+// co_await db.execute(std::move(job));"): g++ 12 destroys a lambda temporary that is
+// written inside a co_await expression twice, which corrupts its captures.
+//
 // The shared machinery of a database owner: the worker with its connection and the
 // transaction lock. Owners (the local cache, the agent store) open, check, quarantine
 // and close their file through it and expose typed operations on top.

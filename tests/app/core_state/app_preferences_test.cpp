@@ -1,15 +1,16 @@
 #include "utils/app_preferences.h"
 #include "utils/errors.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-#include <gtest/gtest.h>
 
 namespace {
 
 QString appPreferencesTestPath() {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).filePath(QStringLiteral("p.ini"));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+        .filePath(QStringLiteral("p.ini"));
 }
 
 TEST(AppPreferencesTest, ValuesSurviveReopeningWithTheirTypes) {
@@ -21,7 +22,8 @@ TEST(AppPreferencesTest, ValuesSurviveReopeningWithTheirTypes) {
         EXPECT_TRUE(prefs->setString(QStringLiteral("name"), QStringLiteral("车间, \"一\"")));
         EXPECT_TRUE(prefs->setStringList(QStringLiteral("empty"), {}));
         EXPECT_TRUE(prefs->setStringList(QStringLiteral("one"), {QStringLiteral("a")}));
-        EXPECT_TRUE(prefs->setStringList(QStringLiteral("two"), {QStringLiteral("a,b"), QStringLiteral("c")}));
+        EXPECT_TRUE(
+            prefs->setStringList(QStringLiteral("two"), {QStringLiteral("a,b"), QStringLiteral("c")}));
         EXPECT_TRUE(prefs->setString(QStringLiteral("print_paper_v1_/x"), QStringLiteral("A4")));
     }
     auto prefs = AppPreferences::open(path);
@@ -30,7 +32,8 @@ TEST(AppPreferencesTest, ValuesSurviveReopeningWithTheirTypes) {
     EXPECT_EQ(prefs->getString(QStringLiteral("name")), QStringLiteral("车间, \"一\""));
     EXPECT_EQ(prefs->getStringList(QStringLiteral("empty")), QStringList{});
     EXPECT_EQ(prefs->getStringList(QStringLiteral("one")), QStringList{QStringLiteral("a")});
-    EXPECT_EQ(prefs->getStringList(QStringLiteral("two")), (QStringList{QStringLiteral("a,b"), QStringLiteral("c")}));
+    EXPECT_EQ(prefs->getStringList(QStringLiteral("two")),
+              (QStringList{QStringLiteral("a,b"), QStringLiteral("c")}));
     EXPECT_EQ(prefs->getString(QStringLiteral("print_paper_v1_/x")), QStringLiteral("A4"));
     // Absent keys and values of another type read as none.
     EXPECT_EQ(prefs->getInt(QStringLiteral("missing")), std::nullopt);

@@ -3,9 +3,9 @@
 #include "dao/persistent_cookie_jar.h"
 #include "state/dictionary_bloc.h"
 #include "state/local_bloc.h"
+#include "state/local_material_bloc.h"
 #include "state/local_tenant_bloc.h"
 #include "state/local_unit_bloc.h"
-#include "state/local_material_bloc.h"
 #include "state/user_detail_bloc.h"
 
 #include <QDir>
@@ -39,21 +39,23 @@ TEST_F(BlocProviderTest, InitOpensTheStoresPublishesNobodyAndEndsLoading) {
     EXPECT_EQ(AppSp::docmentDir(), blocProviderTestDataFolder());
     EXPECT_TRUE(QDir(blocProviderTestDataFolder()).exists());
     EXPECT_TRUE(dio->hasCookieJar());
-    EXPECT_EQ(factory.cacheSetup.databasePath, blocProviderTestDataFolder() + QStringLiteral("/local-cache.sqlite"));
+    EXPECT_EQ(factory.cacheSetup.databasePath,
+              blocProviderTestDataFolder() + QStringLiteral("/local-cache.sqlite"));
     EXPECT_TRUE(p.hasLocalCache());
     EXPECT_TRUE(p.hasEventStream());
     // No tenant stored: no tenant header on the user's details request.
-    EXPECT_FALSE(server.lastRequest(QStringLiteral("application/g/update_tenant_list.ajax"))->hasHeader("data-tenant"));
+    EXPECT_FALSE(server.lastRequest(QStringLiteral("application/g/update_tenant_list.ajax"))
+                     ->hasHeader("data-tenant"));
 }
 
 TEST_F(BlocProviderTest, TheTwentyThreeDictionariesAreKeyedByNamespaceInOrder) {
     routeSignedOut();
     BlocProvider& p = start(false);
     const QStringList expected{
-        "user",    "role",          "attribute",   "attriVal",    "series",       "item",
-        "unit",    "material",      "partner",     "team",        "materialSeries", "materialType",
-        "customer", "supplier",     "managedArea", "factoryArea", "shelf",        "employe",
-        "employeType", "machineType", "machine",   "tooling",     "processTemplate"};
+        "user",        "role",        "attribute",   "attriVal",    "series",         "item",
+        "unit",        "material",    "partner",     "team",        "materialSeries", "materialType",
+        "customer",    "supplier",    "managedArea", "factoryArea", "shelf",          "employe",
+        "employeType", "machineType", "machine",     "tooling",     "processTemplate"};
     EXPECT_EQ(p.localsBLoC().keys(), expected);
     EXPECT_EQ(p.local(QStringLiteral("unit")), &p.unitBloc());
     EXPECT_EQ(p.local(QStringLiteral("material")), &p.materialBloc());
@@ -83,7 +85,8 @@ TEST_F(BlocProviderTest, AStoredTenantOfZeroSetsNoHeader) {
     blocProviderTestStoreTenant(0);
     routeUser(signedInUser());
     BlocProvider& p = start();
-    EXPECT_FALSE(server.lastRequest(QStringLiteral("application/g/update_tenant_list.ajax"))->hasHeader("data-tenant"));
+    EXPECT_FALSE(server.lastRequest(QStringLiteral("application/g/update_tenant_list.ajax"))
+                     ->hasHeader("data-tenant"));
     EXPECT_EQ(p.localTenantBLoC().value(), 0);
     EXPECT_EQ(p.userDetailBLoC().value().id, QStringLiteral("u-1"));
 }
@@ -114,7 +117,8 @@ TEST_F(BlocProviderTest, AnUnrepairableStoreIsFatalButShownWithARetryThatRecover
     routeSignedOut();
     BlocProvider& p = start();
     EXPECT_TRUE(p.loadingBLoC().value());
-    EXPECT_TRUE(p.initFailure().value().startsWith(QStringLiteral("初始化过程发生致命且无法自动恢复的错误: ")));
+    EXPECT_TRUE(
+        p.initFailure().value().startsWith(QStringLiteral("初始化过程发生致命且无法自动恢复的错误: ")));
     EXPECT_FALSE(p.hasEventStream());
     EXPECT_FALSE(server.lastRequest(QStringLiteral("application/g/update_tenant_list.ajax")).has_value());
     EXPECT_TRUE(debugContains(QStringLiteral("初始化过程发生致命且无法自动恢复的错误: ")));
@@ -209,10 +213,8 @@ TEST_F(BlocProviderTest, NodeChangeCountReadsNumbersAndNumericTexts) {
         std::optional<qint64> count;
     };
     const Case cases[] = {
-        {JsonValue(7), 7},
-        {JsonValue(QStringLiteral("7")), 7},
-        {JsonValue(7.9), 7},
-        {JsonValue(QStringLiteral("seven")), std::nullopt},
+        {JsonValue(7), 7},           {JsonValue(QStringLiteral("7")), 7},
+        {JsonValue(7.9), 7},         {JsonValue(QStringLiteral("seven")), std::nullopt},
         {JsonValue(), std::nullopt},
     };
     for (const Case& c : cases) {

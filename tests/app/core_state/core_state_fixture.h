@@ -14,12 +14,12 @@
 #include "fake_mes_server.h"
 #include "test_wait.h"
 
+#include <gtest/gtest.h>
 #include <QCoroFuture>
 #include <QFuture>
 #include <QMutex>
 #include <QPromise>
 #include <QStringList>
-#include <gtest/gtest.h>
 #include <memory>
 
 // A record kind the tests can put into any dictionary.
@@ -63,7 +63,7 @@ public:
     QStringList calls;
     bool resolver = true;
     std::optional<QString> prepareFailure;
-    std::shared_ptr<CoreStateGate> repairGate;  // repairs wait here when set
+    std::shared_ptr<CoreStateGate> repairGate;   // repairs wait here when set
     QHash<QString, BasicLocalVoPtr> historical;  // "ns/id" -> record
 
     QCoro::Task<> prepareTenant(qint64 tenantId) override {
@@ -76,14 +76,17 @@ public:
         calls << QStringLiteral("stop");
         co_return;
     }
-    QCoro::Task<> repairActiveTenant(LocalCacheResetReason reason, std::function<QCoro::Task<>()> beforeReset) override {
+    QCoro::Task<> repairActiveTenant(LocalCacheResetReason reason,
+                                     std::function<QCoro::Task<>()> beforeReset) override {
         calls << QStringLiteral("repair:") + localCacheResetReasons().name(reason);
         if (repairGate)
             co_await repairGate->future();
         co_await beforeReset();
         calls << QStringLiteral("repaired");
     }
-    void wake(LocalCacheSource source) override { calls << QStringLiteral("wake:") + localCacheSources().name(source); }
+    void wake(LocalCacheSource source) override {
+        calls << QStringLiteral("wake:") + localCacheSources().name(source);
+    }
     void wakeBoth() override { calls << QStringLiteral("wake:both"); }
     bool hasHistoricalResolver() const override { return resolver; }
     void startResolverSession() override { calls << QStringLiteral("session"); }
@@ -163,9 +166,9 @@ protected:
         if (!BasicLocalVo::readerNamespaces().contains(QStringLiteral("item"))) {
             // Items bring their reader with their own code; until it is linked in, a
             // stand-in keeps the dictionaries' binding check satisfied.
-            BasicLocalVo::registerNamespaceReader(QStringLiteral("item"), [](const JsonValue&) -> BasicLocalVoPtr {
-                return std::make_shared<CoreStateTestRecord>();
-            });
+            BasicLocalVo::registerNamespaceReader(
+                QStringLiteral("item"),
+                [](const JsonValue&) -> BasicLocalVoPtr { return std::make_shared<CoreStateTestRecord>(); });
         }
         AppDio::Config config = AppDio::defaultConfig();
         config.baseUrl = server.baseUrl();
@@ -194,7 +197,8 @@ protected:
     bool debugContains(const QString& text) {
         return waitUntil([&] {
             const QStringList lines = debug();
-            return std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(text); });
+            return std::any_of(lines.begin(), lines.end(),
+                               [&](const QString& l) { return l.contains(text); });
         });
     }
 
@@ -208,8 +212,9 @@ protected:
         user.insert(QStringLiteral("name"), QStringLiteral("张三"));
         user.insert(QStringLiteral("resources"), JsonValue(rights));
         user.insert(QStringLiteral("tenantList"),
-                    JsonValue(JsonArray{JsonValue(JsonObject{{QStringLiteral("id"), 101}, {QStringLiteral("name"), "甲"}}),
-                                        JsonValue(JsonObject{{QStringLiteral("id"), 102}, {QStringLiteral("name"), "乙"}})}));
+                    JsonValue(JsonArray{
+                        JsonValue(JsonObject{{QStringLiteral("id"), 101}, {QStringLiteral("name"), "甲"}}),
+                        JsonValue(JsonObject{{QStringLiteral("id"), 102}, {QStringLiteral("name"), "乙"}})}));
         return user;
     }
     void routeUser(const JsonObject& user) {

@@ -1,7 +1,8 @@
 #include "core_state_fixture.h"
 
 #include "dao/sys_dao.h"
-#include "demo_sys_routes.h"
+#include "demo_routes.h"
+#include "demo_session_routes.h"
 #include "state/local_tenant_bloc.h"
 #include "state/user_detail_bloc.h"
 
@@ -12,7 +13,7 @@ class DemoSysRoutesTest : public CoreStateTest {
 protected:
     void SetUp() override {
         CoreStateTest::SetUp();
-        installDemoSysRoutes(server, QStringLiteral(TARNO_DEMO_DATA_DIR));
+        installDemoRoutes(server, QStringLiteral(TARNO_DEMO_DATA_DIR));
     }
 };
 
@@ -21,30 +22,34 @@ TEST_F(DemoSysRoutesTest, TheDemoUserSignsInSeesTwoEnterprisesAndSignsOut) {
     EXPECT_FALSE(p.loadingBLoC().value());
     EXPECT_FALSE(p.userDetailBLoC().value().id.has_value());
 
-    EXPECT_FALSE(awaitTask(SysDao::doLogin(QStringLiteral("13800000000"), 1, QStringLiteral("wrong"), std::nullopt,
-                                           std::nullopt))
+    EXPECT_FALSE(awaitTask(SysDao::doLogin(QStringLiteral("13800000000"), 1, QStringLiteral("wrong"),
+                                           std::nullopt, std::nullopt))
                      .success);
     EXPECT_TRUE(awaitTask(SysDao::generateSmscode(QStringLiteral("13800000000"))).success);
-    const CommonMessage login = awaitTask(
-        SysDao::doLogin(QStringLiteral("13800000000"), 1, QStringLiteral("demo1234"), std::nullopt, std::nullopt));
-    ASSERT_TRUE(login.success);
+    EXPECT_FALSE(awaitTask(SysDao::generateSmscode(QStringLiteral("13900000000"))).success);
+    const CommonMessage login =
+        awaitTask(SysDao::doLogin(QStringLiteral("13800000000"), 1, QString::fromLatin1(demoSessionPassword),
+                                  std::nullopt, std::nullopt));
+    ASSERT_TRUE(login.success) << login.message.toStdString();
 
     UserDetailVo detail = awaitTask(SysDao::updateTenantModel());
     ASSERT_TRUE(detail.id.has_value());
     ASSERT_TRUE(detail.tenantList.has_value());
     EXPECT_EQ(detail.tenantList->size(), 2u);
-    EXPECT_FALSE(detail.tenantModel.has_value());
 
-    p.localTenantBLoC().update(101);
+    p.localTenantBLoC().update(2);
     detail = awaitTask(SysDao::updateTenantModel());
     ASSERT_TRUE(detail.tenantModel.has_value());
-    EXPECT_EQ(detail.tenantModel->name, QStringLiteral("演示机械厂"));
-    EXPECT_TRUE(BlocProvider::hasTenantAccess(detail, 102));
+    EXPECT_EQ(detail.tenantModel->name, QStringLiteral("演示电子厂"));
+    EXPECT_EQ(detail.tenantId, 2);
+    EXPECT_TRUE(BlocProvider::hasTenantAccess(detail, 1));
+    EXPECT_FALSE(BlocProvider::hasTenantAccess(detail, 3));
 
     EXPECT_EQ(awaitTask(SysDao::dictionaryCheckAwait(p, QStringLiteral("biz_stock_type"))).size(), 3);
     EXPECT_EQ(awaitTask(SysDao::dictionaryCheckAwait(p, QStringLiteral("no_such_dictionary"))).size(), 0);
-    EXPECT_EQ(awaitTask(SysDao::checkPlatformVersion(false, QList<qint64>{101})), std::nullopt);
-    EXPECT_EQ(awaitTask(SysDao::checkPlatformVersion(true, QList<qint64>{101}))->id, SysDao::currentVersionId);
+    EXPECT_EQ(awaitTask(SysDao::checkPlatformVersion(false, QList<qint64>{1, 2})), std::nullopt);
+    EXPECT_EQ(awaitTask(SysDao::checkPlatformVersion(true, QList<qint64>{1, 2}))->id,
+              SysDao::currentVersionId);
 
     awaitTask(SysDao::doLogout());
     EXPECT_FALSE(awaitTask(SysDao::updateTenantModel()).id.has_value());

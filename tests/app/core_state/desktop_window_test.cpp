@@ -1,13 +1,13 @@
 #include "desktop_window.h"
-#include "utils/app_device_idiom.h"
 #include "dao/sys_dao.h"
+#include "utils/app_device_idiom.h"
 #include "utils/detached_task.h"
 
 #include "fake_clock.h"
 #include "test_wait.h"
 
-#include <QWidget>
 #include <gtest/gtest.h>
+#include <QWidget>
 
 namespace {
 

@@ -1,12 +1,13 @@
+#include "utils/error_handler.h"
 #include "utils/debug_print.h"
 #include "utils/detached_task.h"
-#include "utils/error_handler.h"
 #include "utils/error_screen.h"
 #include "utils/errors.h"
 
 #include "fake_clock.h"
 #include "test_wait.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
-#include <gtest/gtest.h>
 #include <stdexcept>
 
 namespace {
@@ -29,7 +29,8 @@ protected:
     void TearDown() override { ErrorHandler::resetForTesting(); }
 
     static QString logFolder() {
-        return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("logs"));
+        return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+            .filePath(QStringLiteral("logs"));
     }
     static QString logPath() { return QDir(logFolder()).filePath(QStringLiteral("app.log")); }
     static QString readFile(const QString& path) {
@@ -44,7 +45,9 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
     }
-    QString stamp() const { return clock.now().toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")); }
+    QString stamp() const {
+        return clock.now().toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    }
     QString entry(const QString& tag, const QString& message, const QString& detail = {}) const {
         return QLatin1Char('[') + stamp() + QStringLiteral("] ") + tag + QStringLiteral(": ") + message +
                QLatin1Char('\n') + detail + QLatin1Char('\n');
@@ -52,7 +55,8 @@ protected:
     void initialize() {
         awaitTask(ErrorHandler::initialize());
         // The two INIT entries are queued; let them reach the file.
-        ASSERT_TRUE(waitUntil([&] { return readFile(logPath()).contains(QStringLiteral("Handlers registered")); }));
+        ASSERT_TRUE(
+            waitUntil([&] { return readFile(logPath()).contains(QStringLiteral("Handlers registered")); }));
     }
     // Waits until the log holds `text`.
     static bool logContains(const QString& text) {
@@ -115,7 +119,8 @@ TEST_F(ErrorHandlerTest, UncaughtErrorsOfDetachedTasksAreLoggedAsDispatcherError
         throw StateError(QStringLiteral("Reliable Local-cache failed to initialize"));
         co_return;
     }());
-    ASSERT_TRUE(logContains(QStringLiteral("PLATFORM_DISPATCHER_ERROR: Reliable Local-cache failed to initialize\n")));
+    ASSERT_TRUE(logContains(
+        QStringLiteral("PLATFORM_DISPATCHER_ERROR: Reliable Local-cache failed to initialize\n")));
 }
 
 TEST_F(ErrorHandlerTest, WorkerErrorsWithOneItemHaveAnEmptyDetailLine) {
@@ -126,8 +131,8 @@ TEST_F(ErrorHandlerTest, WorkerErrorsWithOneItemHaveAnEmptyDetailLine) {
     ASSERT_TRUE(logContains(QStringLiteral("Worker error without message")));
     const QString log = readFile(logPath());
     EXPECT_TRUE(log.contains(entry(QStringLiteral("WORKER_ERROR"), QStringLiteral("worker broke"))));
-    EXPECT_TRUE(
-        log.contains(entry(QStringLiteral("WORKER_ERROR"), QStringLiteral("worker broke again"), QStringLiteral("#0 frame"))));
+    EXPECT_TRUE(log.contains(entry(QStringLiteral("WORKER_ERROR"), QStringLiteral("worker broke again"),
+                                   QStringLiteral("#0 frame"))));
 }
 
 TEST_F(ErrorHandlerTest, QtWarningsAreLoggedButDebugMessagesAreNot) {
@@ -140,13 +145,17 @@ TEST_F(ErrorHandlerTest, QtWarningsAreLoggedButDebugMessagesAreNot) {
 
 TEST_F(ErrorHandlerTest, SecretsNeverReachTheFile) {
     initialize();
-    debugPrint(QStringLiteral("dioLog-parameter: {\"username\":\"13800000000\",\"password\":\"pa ss\\\"wo rd\",\"smscode\":null}"));
+    debugPrint(QStringLiteral(
+        "dioLog-parameter: {\"username\":\"13800000000\",\"password\":\"pa ss\\\"wo rd\",\"smscode\":null}"));
     debugPrint(QStringLiteral("request headers Cookie: JSESSIONID=abc123; remember-me=xyz789"));
-    debugPrint(QStringLiteral("url login_check?remember-me=zzz111&accessToken=tok555 Authorization: Bearer b3arer"));
-    ErrorHandler::reportWorkerError({QStringLiteral("failed"), QStringLiteral("{\"apiKey\": \"sk-live-999\"}")});
+    debugPrint(
+        QStringLiteral("url login_check?remember-me=zzz111&accessToken=tok555 Authorization: Bearer b3arer"));
+    ErrorHandler::reportWorkerError(
+        {QStringLiteral("failed"), QStringLiteral("{\"apiKey\": \"sk-live-999\"}")});
     ASSERT_TRUE(logContains(QStringLiteral("WORKER_ERROR: failed")));
     const QString log = readFile(logPath());
-    for (const char* secret : {"pa ss", "wo rd", "abc123", "xyz789", "zzz111", "tok555", "b3arer", "sk-live-999"})
+    for (const char* secret :
+         {"pa ss", "wo rd", "abc123", "xyz789", "zzz111", "tok555", "b3arer", "sk-live-999"})
         EXPECT_FALSE(log.contains(QString::fromUtf8(secret))) << secret << "\n" << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("\"username\":\"13800000000\"")));
     EXPECT_TRUE(log.contains(QStringLiteral("<redacted>")));
@@ -164,7 +173,8 @@ TEST_F(ErrorHandlerTest, ALogOfExactlyTheLimitIsNotRotatedButOneByteMoreIs) {
     ErrorHandler::appendLogSync(QStringLiteral("T"), QStringLiteral("after rotation"));
     ASSERT_TRUE(logContains(QStringLiteral("after rotation")));
     EXPECT_EQ(readFile(path), entry(QStringLiteral("T"), QStringLiteral("after rotation")));
-    EXPECT_TRUE(readFile(path + QStringLiteral(".1")).endsWith(entry(QStringLiteral("T"), QStringLiteral("crosses the limit"))));
+    EXPECT_TRUE(readFile(path + QStringLiteral(".1"))
+                    .endsWith(entry(QStringLiteral("T"), QStringLiteral("crosses the limit"))));
 }
 
 TEST_F(ErrorHandlerTest, RotationShiftsTheFilesAndDropsTheOldestOne) {
@@ -218,12 +228,15 @@ TEST_F(ErrorHandlerTest, ShortMessagesKeepTheFirstLineCutTo150Characters) {
         {QStringLiteral("中文错误"), QStringLiteral("中文错误")},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ErrorHandler::shortMessageFromException(std::make_exception_ptr(StateError(c.text))), c.expected);
+        EXPECT_EQ(ErrorHandler::shortMessageFromException(std::make_exception_ptr(StateError(c.text))),
+                  c.expected);
         EXPECT_EQ(ErrorHandler::shortMessageFromText(c.text), c.expected);
     }
-    EXPECT_EQ(ErrorHandler::shortMessageFromException(std::make_exception_ptr(std::runtime_error("plain\nmore"))),
-              QStringLiteral("plain"));
-    EXPECT_EQ(ErrorHandler::shortMessageFromException(std::make_exception_ptr(42)), QStringLiteral("Unknown error"));
+    EXPECT_EQ(
+        ErrorHandler::shortMessageFromException(std::make_exception_ptr(std::runtime_error("plain\nmore"))),
+        QStringLiteral("plain"));
+    EXPECT_EQ(ErrorHandler::shortMessageFromException(std::make_exception_ptr(42)),
+              QStringLiteral("Unknown error"));
 }
 
 TEST_F(ErrorHandlerTest, ErrorScreenOpensTheLogFolderCopiesTheLogAndCloses) {
@@ -242,8 +255,10 @@ TEST_F(ErrorHandlerTest, ErrorScreenOpensTheLogFolderCopiesTheLogAndCloses) {
     QTest::mouseClick(view, Qt::LeftButton);
     auto* screen = window.findChild<ErrorScreen*>();
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("errorScreenMessage"))->text(), QStringLiteral("build failed"));
-    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("errorScreenTitle"))->text(), QStringLiteral("应用发生错误"));
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("errorScreenMessage"))->text(),
+              QStringLiteral("build failed"));
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("errorScreenTitle"))->text(),
+              QStringLiteral("应用发生错误"));
 
     QTest::mouseClick(screen->findChild<QPushButton*>(QStringLiteral("errorScreenOpenLogs")), Qt::LeftButton);
     EXPECT_EQ(launched, logFolder());

@@ -124,8 +124,9 @@ TEST_F(LiveDataControlTest, ReconciliationsNeverOverlapAndAFailureDoesNotBlockTh
     settle();
     EXPECT_EQ(factory.stream->maxRunning, 1);
     // Each reconciliation reads the state as it is when it runs: the first ran at once.
-    EXPECT_EQ(streamCalls(), (QStringList{QStringLiteral("reconcile:1:0:101"), QStringLiteral("reconcile:1:0:102"),
-                                          QStringLiteral("reconcile:1:0:102")}));
+    EXPECT_EQ(streamCalls(),
+              (QStringList{QStringLiteral("reconcile:1:0:101"), QStringLiteral("reconcile:1:0:102"),
+                           QStringLiteral("reconcile:1:0:102")}));
     EXPECT_TRUE(debugContains(QStringLiteral("SSE transition failed: stream refused")));
 }
 
@@ -221,18 +222,50 @@ TEST_F(LiveDataControlTest, ARequiredResetRecoversOnceAndWithoutHomeClearsTheTen
     EXPECT_TRUE(waitUntil([&] { return cacheCalls().count(QStringLiteral("repaired")) == 2; }));
 }
 
+TEST_F(LiveDataControlTest, ARequiredResetWithTheHomePageOpenReturnsToTheLogin) {
+    BlocProvider& p = startSignedIn();
+    p.localTenantBLoC().update(101);
+    settle();
+    QList<QWidget*> navigations;
+    InfoUtils::setLoginNavigator([&](QWidget* from) { navigations.append(from); });
+    QWidget home;
+    homeKey().bind(&home);
+    factory.cacheSetup.onBackgroundError(std::make_exception_ptr(StateError(QStringLiteral("reset"))), true,
+                                         QString());
+    ASSERT_TRUE(waitUntil([&] { return factory.cache->calls.contains(QStringLiteral("repaired")); }));
+    EXPECT_EQ(navigations, QList<QWidget*>{&home});
+    EXPECT_EQ(p.localTenantBLoC().value(), 101);
+    homeKey().unbind(&home);
+    InfoUtils::setLoginNavigator({});
+}
+
+TEST_F(LiveDataControlTest, AFailedRecoveryIsLoggedAndReleasesTheGuard) {
+    startSignedIn();
+    // The reconciliations after the repair fail: the one the tenant change queues and
+    // the one that ends the repair.
+    factory.stream->failNext = 2;
+    const auto reset = std::make_exception_ptr(StateError(QStringLiteral("reset")));
+    factory.cacheSetup.onBackgroundError(reset, true, QString());
+    EXPECT_TRUE(debugContains(QStringLiteral("Local-cache automatic reset recovery failed: stream refused")));
+    factory.cacheSetup.onBackgroundError(reset, true, QString());
+    EXPECT_TRUE(waitUntil([&] { return factory.cache->calls.count(QStringLiteral("repaired")) == 2; }));
+}
+
 TEST_F(LiveDataControlTest, OtherBackgroundFailuresAndInvariantBreachesGoToTheDebugOutput) {
     startSignedIn();
-    factory.cacheSetup.onBackgroundError(std::make_exception_ptr(StateError(QStringLiteral("round failed"))), false,
-                                         QStringLiteral("#0 lane"));
+    factory.cacheSetup.onBackgroundError(std::make_exception_ptr(StateError(QStringLiteral("round failed"))),
+                                         false, QStringLiteral("#0 lane"));
     EXPECT_TRUE(debugContains(QStringLiteral("Local-cache background sync failed: round failed\n#0 lane")));
     cacheCalls().clear();
     factory.cacheSetup.onActiveUnprojected(QStringLiteral("unit"), QStringLiteral("u1"));
     factory.cacheSetup.onActiveUnprojected(QStringLiteral("item"), QStringLiteral("i1"));
     EXPECT_TRUE(debugContains(QStringLiteral("Local-cache active projection invariant violated: unit/u1")));
-    const QString unitLane = localCacheSources().name(LocalCacheNamespaceCatalog::require(QStringLiteral("unit")).source());
-    const QString itemLane = localCacheSources().name(LocalCacheNamespaceCatalog::require(QStringLiteral("item")).source());
-    EXPECT_EQ(cacheCalls(), (QStringList{QStringLiteral("wake:") + unitLane, QStringLiteral("wake:") + itemLane}));
+    const QString unitLane =
+        localCacheSources().name(LocalCacheNamespaceCatalog::require(QStringLiteral("unit")).source());
+    const QString itemLane =
+        localCacheSources().name(LocalCacheNamespaceCatalog::require(QStringLiteral("item")).source());
+    EXPECT_EQ(cacheCalls(),
+              (QStringList{QStringLiteral("wake:") + unitLane, QStringLiteral("wake:") + itemLane}));
 }
 
 TEST_F(LiveDataControlTest, TheStreamStatusIsCopiedAndTheNodeCountPublished) {

@@ -14,9 +14,11 @@ TEST(PlatformVersionVoTest, ReadsDefaultsAndWritesAllNineKeysInOrder) {
     EXPECT_FALSE(vo.sts);
     EXPECT_FALSE(vo.prompt);
     EXPECT_EQ(vo.detail, std::nullopt);
-    EXPECT_EQ(JsonWriter::write(vo.toJson()),
-              QStringLiteral(R"({"platform":"windows","id":504,"version":"5.0.4","publishDate":"2026-01-02","detail":null,)"
-                             R"("sts":false,"prompt":false,"webUrl":null,"downloadUrl":"https://dl.example.com/tarno-504.exe"})"));
+    EXPECT_EQ(
+        JsonWriter::write(vo.toJson()),
+        QStringLiteral(
+            R"({"platform":"windows","id":504,"version":"5.0.4","publishDate":"2026-01-02","detail":null,)"
+            R"("sts":false,"prompt":false,"webUrl":null,"downloadUrl":"https://dl.example.com/tarno-504.exe"})"));
 }
 
 TEST(PlatformVersionVoTest, MissingRequiredKeysAndWrongTypesFailTheRead) {
@@ -30,7 +32,8 @@ TEST(PlatformVersionVoTest, MissingRequiredKeysAndWrongTypesFailTheRead) {
         R"([])",
     };
     for (const char* text : bad)
-        EXPECT_THROW(PlatformVersionVo::fromJson(JsonReader::parse(QString::fromUtf8(text))), FormatException) << text;
+        EXPECT_THROW(PlatformVersionVo::fromJson(JsonReader::parse(QString::fromUtf8(text))), FormatException)
+            << text;
 }
 
 }  // namespace

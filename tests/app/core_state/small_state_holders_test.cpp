@@ -6,11 +6,11 @@
 
 #include "test_wait.h"
 
+#include <gtest/gtest.h>
 #include <QCoroFuture>
 #include <QFuture>
 #include <QPromise>
 #include <QSignalSpy>
-#include <gtest/gtest.h>
 
 namespace {
 

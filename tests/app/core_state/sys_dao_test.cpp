@@ -46,8 +46,8 @@ TEST_F(SysDaoTest, LoginPostsTheFieldsInOrderAndTheSessionCookieTravelsAfterward
         return FakeReply::success(JsonValue(signedInUser()), QStringLiteral("登录成功"))
             .withHeader("Set-Cookie", "JSESSIONID=s-42; Path=/; HttpOnly");
     });
-    const CommonMessage reply = awaitTask(SysDao::doLogin(QStringLiteral("13800000000"), 1, QStringLiteral("pw"),
-                                                          std::nullopt, QStringLiteral("张三")));
+    const CommonMessage reply = awaitTask(SysDao::doLogin(
+        QStringLiteral("13800000000"), 1, QStringLiteral("pw"), std::nullopt, QStringLiteral("张三")));
     EXPECT_TRUE(reply.success);
     EXPECT_EQ(reply.message, QStringLiteral("登录成功"));
     EXPECT_EQ(UserDetailVo::fromJson(reply.result).id, QStringLiteral("u-1"));
@@ -56,7 +56,8 @@ TEST_F(SysDaoTest, LoginPostsTheFieldsInOrderAndTheSessionCookieTravelsAfterward
     EXPECT_EQ(login->method, QStringLiteral("POST"));
     EXPECT_EQ(login->queryValue(QStringLiteral("remember-me")), QStringLiteral("true"));
     EXPECT_EQ(login->body,
-              QByteArray(R"({"username":"13800000000","password":"pw","smscode":null,"viewname":"张三","mode":1})"));
+              QByteArray(
+                  R"({"username":"13800000000","password":"pw","smscode":null,"viewname":"张三","mode":1})"));
 
     routeUser(signedInUser());
     awaitTask(SysDao::updateTenantModel());
@@ -67,14 +68,17 @@ TEST_F(SysDaoTest, LoginPostsTheFieldsInOrderAndTheSessionCookieTravelsAfterward
 
 TEST_F(SysDaoTest, ARefusedLoginIsAnEnvelopeAndATransportFailurePropagates) {
     startSignedOut();
-    server.route(QStringLiteral("login_check"),
-                 [](const RecordedRequest&) { return FakeReply::failure(QStringLiteral("用户名或密码错误")); });
+    server.route(QStringLiteral("login_check"), [](const RecordedRequest&) {
+        return FakeReply::failure(QStringLiteral("用户名或密码错误"));
+    });
     const CommonMessage refused =
         awaitTask(SysDao::doLogin(QStringLiteral("1"), 0, QStringLiteral("x"), std::nullopt, std::nullopt));
     EXPECT_FALSE(refused.success);
     EXPECT_EQ(refused.message, QStringLiteral("用户名或密码错误"));
-    server.route(QStringLiteral("login_check"), [](const RecordedRequest&) { return FakeReply::text(503, "down"); });
-    EXPECT_THROW(awaitTask(SysDao::doLogin(QStringLiteral("1"), 0, std::nullopt, QStringLiteral("123456"), std::nullopt)),
+    server.route(QStringLiteral("login_check"),
+                 [](const RecordedRequest&) { return FakeReply::text(503, "down"); });
+    EXPECT_THROW(awaitTask(SysDao::doLogin(QStringLiteral("1"), 0, std::nullopt, QStringLiteral("123456"),
+                                           std::nullopt)),
                  HttpException);
 }
 
@@ -94,18 +98,21 @@ TEST_F(SysDaoTest, LogoutDeletesTheCookiesEvenWhenTheServerCannotBeReached) {
     BlocProvider& p = startSignedOut();
     dio->cookieJar().insertCookie(QNetworkCookie("JSESSIONID", "s-1"));
     factory.stream->failNext = 1;
-    server.route(QStringLiteral("logout"), [](const RecordedRequest&) { return FakeReply::text(502, "gone"); });
+    server.route(QStringLiteral("logout"),
+                 [](const RecordedRequest&) { return FakeReply::text(502, "gone"); });
     awaitTask(SysDao::doLogout());
     EXPECT_TRUE(dio->cookieJar().storedCookies().isEmpty());
     EXPECT_TRUE(p.realtimeStopped());
-    EXPECT_TRUE(logLines.filter(QStringLiteral("停止实时通道异常: stream refused")).size() == 1) << logLines.join('\n').toStdString();
+    EXPECT_TRUE(logLines.filter(QStringLiteral("停止实时通道异常: stream refused")).size() == 1)
+        << logLines.join('\n').toStdString();
     EXPECT_EQ(logLines.filter(QStringLiteral("服务端注销异常: ")).size(), 1);
 }
 
 TEST_F(SysDaoTest, TheSmsCodeRequestEncodesTheNumber) {
     startSignedOut();
-    server.route(QStringLiteral("application/anon/generate_smscode.ajax"),
-                 [](const RecordedRequest&) { return FakeReply::success({}, QStringLiteral("验证码已发送")); });
+    server.route(QStringLiteral("application/anon/generate_smscode.ajax"), [](const RecordedRequest&) {
+        return FakeReply::success({}, QStringLiteral("验证码已发送"));
+    });
     const CommonMessage reply = awaitTask(SysDao::generateSmscode(QStringLiteral("+86 138&x=1")));
     EXPECT_TRUE(reply.success);
     const auto request = server.lastRequest(QStringLiteral("application/anon/generate_smscode.ajax"));
@@ -122,8 +129,10 @@ TEST_F(SysDaoTest, UserDetailsAreEmptyForARefusalAMalformedBodyOrAFailure) {
     };
     const Case cases[] = {
         {"details", FakeReply::json(JsonValue(signedInUser())), true},
-        {"details with success", FakeReply::json(JsonReader::parse(QStringLiteral(R"({"success":true,"id":"u-2"})"))), true},
-        {"refused", FakeReply::json(JsonReader::parse(QStringLiteral(R"({"success":false,"errorCode":103})"))), false},
+        {"details with success",
+         FakeReply::json(JsonReader::parse(QStringLiteral(R"({"success":true,"id":"u-2"})"))), true},
+        {"refused",
+         FakeReply::json(JsonReader::parse(QStringLiteral(R"({"success":false,"errorCode":103})"))), false},
         {"list body", FakeReply::json(JsonValue(JsonArray{})), false},
         {"wrong type", FakeReply::json(JsonReader::parse(QStringLiteral(R"({"id":5})"))), false},
         {"server error", FakeReply::text(500, "down"), false},
@@ -159,12 +168,14 @@ TEST_F(SysDaoTest, DictionaryCheckLoadsOnceAndPublishes) {
     EXPECT_EQ(SysDao::dictionaryCheck(p, QStringLiteral("common_sts")), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return spy.count() == 1; }));
     EXPECT_EQ(server.requestCount(QStringLiteral("application/g/load_dictionary.ajax")), 1);
-    EXPECT_EQ(server.lastRequest(QStringLiteral("application/g/load_dictionary.ajax"))->queryValue(QStringLiteral("dickey")),
+    EXPECT_EQ(server.lastRequest(QStringLiteral("application/g/load_dictionary.ajax"))
+                  ->queryValue(QStringLiteral("dickey")),
               QStringLiteral("common_sts"));
     const auto held = SysDao::dictionaryCheck(p, QStringLiteral("common_sts"));
     ASSERT_TRUE(held);
     EXPECT_EQ(held->keys(), (QList<QString>{QStringLiteral("Y"), QStringLiteral("N")}));
-    EXPECT_EQ(p.dictionaryBLoC().getDicText(QStringLiteral("common_sts"), QStringLiteral("N")), QStringLiteral("停用"));
+    EXPECT_EQ(p.dictionaryBLoC().getDicText(QStringLiteral("common_sts"), QStringLiteral("N")),
+              QStringLiteral("停用"));
     EXPECT_FALSE(SysDao::dictionaryKeysLoading().contains(QStringLiteral("common_sts")));
 }
 
@@ -176,7 +187,8 @@ TEST_F(SysDaoTest, AFailedDictionaryLoadIsTriedAgainAtTheNextCheck) {
         return calls == 1 ? FakeReply::text(500, "down") : dictionaryReply();
     });
     EXPECT_EQ(SysDao::dictionaryCheck(p, QStringLiteral("biz_task_sts")), std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return !SysDao::dictionaryKeysLoading().contains(QStringLiteral("biz_task_sts")); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return !SysDao::dictionaryKeysLoading().contains(QStringLiteral("biz_task_sts")); }));
     EXPECT_FALSE(p.dictionaryBLoC().map().contains(QStringLiteral("biz_task_sts")));
     EXPECT_EQ(SysDao::dictionaryCheck(p, QStringLiteral("biz_task_sts")), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return p.dictionaryBLoC().map().contains(QStringLiteral("biz_task_sts")); }));
@@ -193,7 +205,8 @@ TEST_F(SysDaoTest, DictionaryCheckAwaitHonoursReloadAndCacheResult) {
     } catch (const ArgumentError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("dickey is empty"));
     }
-    const DictionaryEntries loaded = awaitTask(SysDao::dictionaryCheckAwait(p, QStringLiteral("common_sts"), false));
+    const DictionaryEntries loaded =
+        awaitTask(SysDao::dictionaryCheckAwait(p, QStringLiteral("common_sts"), false));
     EXPECT_EQ(loaded.size(), 2);
     EXPECT_FALSE(p.dictionaryBLoC().map().contains(QStringLiteral("common_sts")));
     awaitTask(SysDao::dictionaryCheckAwait(p, QStringLiteral("common_sts")));
@@ -216,16 +229,20 @@ TEST_F(SysDaoTest, DictionaryCheckAwaitHonoursReloadAndCacheResult) {
 
 TEST_F(SysDaoTest, LocalCheckAwaitAnswersFromTheDictionaryElseTheResolver) {
     BlocProvider& p = startSignedOut();
-    p.local(QStringLiteral("customer"))->add(CoreStateTestRecord::make(QStringLiteral("c1"), QStringLiteral("甲客户")));
-    factory.cache->historical.insert(QStringLiteral("customer/c2"), CoreStateTestRecord::make("c2", "旧客户"));
+    p.local(QStringLiteral("customer"))
+        ->add(CoreStateTestRecord::make(QStringLiteral("c1"), QStringLiteral("甲客户")));
+    factory.cache->historical.insert(QStringLiteral("customer/c2"),
+                                     CoreStateTestRecord::make("c2", "旧客户"));
     EXPECT_EQ(awaitTask(SysDao::localCheckAwait(p, QStringLiteral("customer"), QStringLiteral("c1")))->name,
               QStringLiteral("甲客户"));
     EXPECT_EQ(awaitTask(SysDao::localCheckAwait(p, QStringLiteral("customer"), QStringLiteral("c2")))->name,
               QStringLiteral("旧客户"));
-    EXPECT_EQ(awaitTask(SysDao::localCheckAwait(p, QStringLiteral("customer"), QStringLiteral("c3"))), nullptr);
+    EXPECT_EQ(awaitTask(SysDao::localCheckAwait(p, QStringLiteral("customer"), QStringLiteral("c3"))),
+              nullptr);
     EXPECT_EQ(awaitTask(SysDao::localCheckAwait(p, QStringLiteral("customer"), std::nullopt)), nullptr);
     EXPECT_FALSE(factory.cache->calls.contains(QStringLiteral("resolve:customer/c1")));
-    EXPECT_THROW(awaitTask(SysDao::localCheckAwait(p, QStringLiteral("nothing"), QStringLiteral("x"))), ArgumentError);
+    EXPECT_THROW(awaitTask(SysDao::localCheckAwait(p, QStringLiteral("nothing"), QStringLiteral("x"))),
+                 ArgumentError);
 
     awaitTask(SysDao::localCheckOne(p, QStringLiteral("boom")));
     EXPECT_EQ(logLines.filter(QStringLiteral("历史基础数据加载失败: resolver broke")).size(), 1);
@@ -245,20 +262,21 @@ TEST_F(SysDaoTest, TheUpdateCheckSendsTheBuildAndTenantsAndPicksTheLastVersion) 
     startSignedOut();
     const QString path = QStringLiteral("application/anon/check_platform_versions.ajax");
     server.route(path, [](const RecordedRequest&) {
-        return FakeReply::success(JsonValue(JsonArray{sysDaoTestVersion(504, false), sysDaoTestVersion(505, false)}));
+        return FakeReply::success(
+            JsonValue(JsonArray{sysDaoTestVersion(504, false), sysDaoTestVersion(505, false)}));
     });
     EXPECT_EQ(awaitTask(SysDao::checkPlatformVersion(false, QList<qint64>{})), std::nullopt);
     const auto latest = awaitTask(SysDao::checkPlatformVersion(true, QList<qint64>{7, 3}));
     ASSERT_TRUE(latest);
     EXPECT_EQ(latest->id, 505);
     const auto request = server.lastRequest(path);
-    EXPECT_EQ(request->query, (QList<std::pair<QString, QString>>{{"curVersionId", "503"},
-                                                                   {"platform", "windows"},
-                                                                   {"tenIds", "7"},
-                                                                   {"tenIds", "3"}}));
+    EXPECT_EQ(request->query,
+              (QList<std::pair<QString, QString>>{
+                  {"curVersionId", "503"}, {"platform", "windows"}, {"tenIds", "7"}, {"tenIds", "3"}}));
 
     server.route(path, [](const RecordedRequest&) {
-        return FakeReply::success(JsonValue(JsonArray{sysDaoTestVersion(504, true), sysDaoTestVersion(505, false)}));
+        return FakeReply::success(
+            JsonValue(JsonArray{sysDaoTestVersion(504, true), sysDaoTestVersion(505, false)}));
     });
     EXPECT_EQ(awaitTask(SysDao::checkPlatformVersion(false, std::nullopt))->id, 505);
 
@@ -284,11 +302,13 @@ TEST_F(SysDaoTest, FilesOfTheServerComeThroughTheClientAndOtherHostsMustBeHttps)
     server.route(QStringLiteral("files/a.bin"), [](const RecordedRequest&) {
         return FakeReply::text(200, QByteArray("\x01\x02payload", 9), "application/octet-stream");
     });
-    EXPECT_EQ(awaitTask(SysDao::getFileByUrl(QStringLiteral("files/a.bin"))), QByteArray("\x01\x02payload", 9));
+    EXPECT_EQ(awaitTask(SysDao::getFileByUrl(QStringLiteral("files/a.bin"))),
+              QByteArray("\x01\x02payload", 9));
     EXPECT_EQ(awaitTask(SysDao::getFileByUrl(server.baseUrl() + QStringLiteral("files/a.bin"))),
               QByteArray("\x01\x02payload", 9));
 
-    server.route(QStringLiteral("files/empty"), [](const RecordedRequest&) { return FakeReply::text(204, ""); });
+    server.route(QStringLiteral("files/empty"),
+                 [](const RecordedRequest&) { return FakeReply::text(204, ""); });
     try {
         awaitTask(SysDao::getFileByUrl(QStringLiteral("files/empty")));
         ADD_FAILURE() << "no failure";
@@ -297,7 +317,8 @@ TEST_F(SysDaoTest, FilesOfTheServerComeThroughTheClientAndOtherHostsMustBeHttps)
     }
 
     // Another host over plain http is refused before anything is sent.
-    const QString foreign = QStringLiteral("http://localhost:%1/kyv-qum-webapi/files/a.bin").arg(server.port());
+    const QString foreign =
+        QStringLiteral("http://localhost:%1/kyv-qum-webapi/files/a.bin").arg(server.port());
     const int before = server.requestCount(QStringLiteral("files/a.bin"));
     EXPECT_THROW(awaitTask(SysDao::getFileByUrl(foreign)), ArgumentError);
     EXPECT_THROW(awaitTask(SysDao::getFileByUrl(QStringLiteral("file:///etc/passwd"))), ArgumentError);
@@ -307,8 +328,9 @@ TEST_F(SysDaoTest, FilesOfTheServerComeThroughTheClientAndOtherHostsMustBeHttps)
 TEST_F(SysDaoTest, DownloadReportsProgressAndEndsAt100) {
     startSignedOut();
     const QByteArray content(200000, 'x');
-    server.route(QStringLiteral("files/big.bin"),
-                 [content](const RecordedRequest&) { return FakeReply::text(200, content, "application/octet-stream"); });
+    server.route(QStringLiteral("files/big.bin"), [content](const RecordedRequest&) {
+        return FakeReply::text(200, content, "application/octet-stream");
+    });
     QTemporaryDir folder;
     const QString target = folder.filePath(QStringLiteral("big.bin"));
     QList<double> progress;
@@ -327,8 +349,9 @@ TEST_F(SysDaoTest, DownloadReportsProgressAndEndsAt100) {
 
 TEST_F(SysDaoTest, ACancelledDownloadIsReportedAsCancelledNotAsDone) {
     startSignedOut();
-    server.route(QStringLiteral("files/a.bin"),
-                 [](const RecordedRequest&) { return FakeReply::text(200, "data", "application/octet-stream"); });
+    server.route(QStringLiteral("files/a.bin"), [](const RecordedRequest&) {
+        return FakeReply::text(200, "data", "application/octet-stream");
+    });
     QTemporaryDir folder;
     const QString target = folder.filePath(QStringLiteral("a.bin"));
     HttpCancelToken token;
@@ -343,21 +366,23 @@ TEST_F(SysDaoTest, ACancelledDownloadIsReportedAsCancelledNotAsDone) {
 
 TEST_F(SysDaoTest, AFailedDownloadReportsMinusOneThrowsAndLeavesNoFile) {
     startSignedOut();
-    server.route(QStringLiteral("files/gone"), [](const RecordedRequest&) { return FakeReply::text(500, "down"); });
+    server.route(QStringLiteral("files/gone"),
+                 [](const RecordedRequest&) { return FakeReply::text(500, "down"); });
     QTemporaryDir folder;
     const QString target = folder.filePath(QStringLiteral("gone.bin"));
     QList<double> progress;
-    EXPECT_THROW(awaitTask(SysDao::downloadFileWithDio(HttpCancelToken(), QStringLiteral("files/gone"),
-                                                       [&](double p) { progress.append(p); }, target)),
-                 HttpException);
+    EXPECT_THROW(
+        awaitTask(SysDao::downloadFileWithDio(
+            HttpCancelToken(), QStringLiteral("files/gone"), [&](double p) { progress.append(p); }, target)),
+        HttpException);
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.last(), -1);
     EXPECT_FALSE(QFile::exists(target));
 
     progress.clear();
-    EXPECT_THROW(awaitTask(SysDao::downloadFileWithDio(HttpCancelToken(), QStringLiteral("files/gone"),
-                                                       [&](double p) { progress.append(p); },
-                                                       folder.filePath(QStringLiteral("../escape.bin")))),
+    EXPECT_THROW(awaitTask(SysDao::downloadFileWithDio(
+                     HttpCancelToken(), QStringLiteral("files/gone"), [&](double p) { progress.append(p); },
+                     folder.filePath(QStringLiteral("../escape.bin")))),
                  ArgumentError);
     EXPECT_EQ(progress, QList<double>{-1});
 }

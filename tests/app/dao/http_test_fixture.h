@@ -7,21 +7,23 @@
 #include "test_wait.h"
 #include "utils/log_util.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QStringList>
-#include <gtest/gtest.h>
 #include <condition_variable>
-#include <ostream>
 #include <memory>
 #include <mutex>
+#include <ostream>
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 // A client of the app's kind pointed at a fresh fixture server, with the notices, the
 // session-over calls and the console lines recorded. The client is also installed as
 // AppDio::instance() for the data-access helpers.
 class HttpFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         LogUtil::setConsoleSink([this](const QString& line) { consoleLines.append(line); });
         dio = makeDio();
@@ -66,7 +68,7 @@ protected:
 // Keeps a server handler waiting until released. Copies share one gate; release it
 // with a scope guard so that the server thread never waits past the test.
 class HandlerGate {
-public:
+  public:
     HandlerGate() : _state(std::make_shared<State>()) {}
     void wait() const {
         std::unique_lock lock(_state->mutex);
@@ -78,7 +80,7 @@ public:
         _state->cv.notify_all();
     }
 
-private:
+  private:
     struct State {
         std::mutex mutex;
         std::condition_variable cv;

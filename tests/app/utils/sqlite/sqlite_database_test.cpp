@@ -37,11 +37,12 @@ protected:
 };
 
 QCoro::Task<> sqliteTestInsert(SqliteTransaction& tx, qint64 id, QString label) {
-    co_await tx.run([id, label](SqliteConnection& c) {
+    auto job = [id, label](SqliteConnection& c) {
         SqliteStatement s = c.prepare("INSERT INTO t (id, label) VALUES (?, ?)");
         s.bind(1, id).bind(2, label);
         s.execute();
-    });
+    };
+    co_await tx.run(std::move(job));
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+#include "services/local_cache/dio_local_cache_api.h"
+
+#include "dao/app_dio.h"
+#include "dao/http_exception.h"
+
+DioLocalCacheApi::DioLocalCacheApi(AppDio& dio) : _dio(dio) {}
+
+QCoro::Task<LocalCacheCapability> DioLocalCacheApi::capability() {
+    HttpQuery query;
+    HttpRequestOptions options;
+    const HttpResponse response = co_await _dio.get(LocalCacheProtocol::capabilityPath(), query, options);
+    co_return LocalCacheProtocol::readCapability(response.data);
+}
+
+QCoro::Task<LocalCacheHead> DioLocalCacheApi::head(LocalCacheSource source) {
+    HttpQuery query;
+    HttpRequestOptions options;
+    const HttpResponse response = co_await _dio.get(LocalCacheProtocol::sourcePath(source, "head"), query, options);
+    co_return LocalCacheProtocol::readHead(response.data);
+}
+
+QCoro::Task<JsonValue> DioLocalCacheApi::pagedGet(QString path, HttpQuery query) {
+    HttpRequestOptions options;
+    HttpResponse response;
+    try {
+        response = co_await _dio.get(path, query, options);
+    } catch (const HttpException& e) {
+        if (e.response())
+            LocalCacheProtocol::throwKnownPagingError(e.response()->statusCode, e.response()->data);
+        throw;
+    }
+    co_return response.data;
+}
+
+QCoro::Task<LocalCacheChangePage> DioLocalCacheApi::changes(LocalCacheSource source, qint64 afterCursor,
+                                                            std::optional<QString> pageToken) {
+    HttpQuery query;
+    query.append({QStringLiteral("afterCursor"), JsonValue(afterCursor)});
+    if (pageToken)
+        query.append({QStringLiteral("pageToken"), JsonValue(*pageToken)});
+    const JsonValue body = co_await pagedGet(LocalCacheProtocol::sourcePath(source, "changes"), query);
+    co_return LocalCacheProtocol::readChangePage(body);
+}
+
+QCoro::Task<LocalCacheSnapshotPage> DioLocalCacheApi::snapshot(LocalCacheSource source, qint64 baselineRevision,
+                                                               QString namespace_, std::optional<QString> pageToken) {
+    HttpQuery query;
+    query.append({QStringLiteral("namespace"), JsonValue(namespace_)});
+    query.append({QStringLiteral("baselineRevision"), JsonValue(baselineRevision)});
+    if (pageToken)
+        query.append({QStringLiteral("pageToken"), JsonValue(*pageToken)});
+    const JsonValue body = co_await pagedGet(LocalCacheProtocol::sourcePath(source, "snapshot"), query);
+    co_return LocalCacheProtocol::readSnapshotPage(body);
+}
+
+QCoro::Task<QList<LocalCacheResolvedObject>> DioLocalCacheApi::resolve(LocalCacheSource source, QString namespace_,
+                                                                       QStringList objectIds) {
+    JsonArray ids;
+    ids.reserve(objectIds.size());
+    for (const QString& id : std::as_const(objectIds))
+        ids.append(id);
+    HttpBody body = JsonValue(JsonObject{{QStringLiteral("namespace"), namespace_}, {QStringLiteral("objectIds"), ids}});
+    HttpRequestOptions options;
+    options.extra.insert(QStringLiteral("sensitiveLog"), true);
+    const HttpResponse response =
+        co_await _dio.post(LocalCacheProtocol::sourcePath(source, "resolve"), body, options);
+    co_return LocalCacheProtocol::readResolved(response.data);
+}
