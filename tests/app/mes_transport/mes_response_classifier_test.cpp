@@ -1,6 +1,7 @@
 #include "mes_transport/mes_response_classifier.h"
 #include "utils/json_reader.h"
 
+#include <QMap>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
