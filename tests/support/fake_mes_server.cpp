@@ -219,7 +219,10 @@ public:
         const auto q = target.find('?');
         if (q != std::string::npos) {
             r.rawQuery = QString::fromUtf8(target.substr(q + 1));
-            const QUrlQuery query(r.rawQuery);
+            // As the real server does, a '+' in the query stands for a space.
+            QString raw = r.rawQuery;
+            raw.replace(u'+', QStringLiteral("%20"));
+            const QUrlQuery query(raw);
             for (const auto& [k, v] : query.queryItems(QUrl::FullyDecoded))
                 r.query.append({k, v});
         }
