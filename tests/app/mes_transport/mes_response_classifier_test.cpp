@@ -1,8 +1,8 @@
 #include "mes_transport/mes_response_classifier.h"
 #include "utils/json_reader.h"
 
-#include <QMap>
 #include <gtest/gtest.h>
+#include <QMap>
 #include <stdexcept>
 
 namespace {
