@@ -16,7 +16,7 @@
 
 // Request headers in the order they were added; names compare without regard to case.
 class HttpHeaders {
-  public:
+public:
     using Entry = std::pair<QString, QString>;
 
     HttpHeaders() = default;
@@ -38,7 +38,7 @@ class HttpHeaders {
     auto begin() const { return _entries.begin(); }
     auto end() const { return _entries.end(); }
 
-  private:
+private:
     QList<Entry> _entries;
 };
 

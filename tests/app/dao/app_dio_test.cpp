@@ -51,7 +51,7 @@ AppDioOutcome appDioRun(QCoro::Task<HttpResponse> task) {
 
 // Records what it sees where it sits in the chain.
 class AppDioRecorder : public HttpInterceptor {
-  public:
+public:
     std::function<void(const HttpRequest&)> requestHook;
     std::function<void(const HttpResponse&)> responseHook;
     void onRequest(HttpRequest& request) override {
