@@ -25,8 +25,9 @@ std::optional<qint64> jsonFieldsTruncated(const JsonNumber& n) {
 
 // ---- StrictJsonReader -----------------------------------------------------
 
-StrictJsonReader::StrictJsonReader(const JsonValue& json, QStringView record) : _record(record.toString()) {
-    _object = json.asObject();
+StrictJsonReader::StrictJsonReader(const JsonValue& json, QStringView record)
+    : _json(json), _record(record.toString()) {
+    _object = _json.asObject();
     if (!_object)
         throw FormatException(QStringLiteral("%1: expected a JSON object but found %2")
                                   .arg(_record.isEmpty() ? QStringLiteral("record") : _record,
@@ -126,8 +127,8 @@ Decimal StrictJsonReader::decimalValue(const JsonValue& v) { return Decimal::par
 
 // ---- LenientJsonReader ----------------------------------------------------
 
-LenientJsonReader::LenientJsonReader(const JsonValue& json) {
-    _object = json.asObject();
+LenientJsonReader::LenientJsonReader(const JsonValue& json) : _json(json) {
+    _object = _json.asObject();
     if (!_object)
         _object = &jsonFieldsEmptyObject();
 }

@@ -13,6 +13,7 @@ class StrictJsonReader {
 public:
     // Throws FormatException when the value is not an object.
     StrictJsonReader(const JsonValue& json, QStringView record);
+    // The object must outlive the reader.
     explicit StrictJsonReader(const JsonObject& object, QStringView record = {});
 
     const JsonObject& object() const { return *_object; }
@@ -48,6 +49,7 @@ public:
     static Decimal decimalValue(const JsonValue& v);
 
 private:
+    JsonValue _json;  // keeps the object alive when the reader is made from a temporary
     const JsonObject* _object;
     QString _record;
 };
@@ -70,6 +72,7 @@ public:
     static Decimal decimalOf(const JsonValue& v);
 
 private:
+    JsonValue _json;
     const JsonObject* _object;
 };
 

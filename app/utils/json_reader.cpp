@@ -4,6 +4,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 class JsonReader::Parser {
 public:
@@ -71,33 +74,46 @@ private:
         return true;
     }
 
+    // Members are gathered on one scratch stack shared by all nesting levels, so each
+    // container is allocated once at its final size.
     JsonValue readObject(int depth) {
         ++_pos;  // past '{'
-        JsonObject object;
         skipBlanks();
         if (_pos < _n && _p[_pos] == u'}') {
             ++_pos;
-            return JsonValue(std::move(object));
+            return JsonValue(JsonObject());
         }
+        const size_t base = _memberStack.size();
         for (;;) {
             skipBlanks();
             if (_pos >= _n || _p[_pos] != u'"')
                 fail();
-            QString key = readString();
-            if (JsonValue* existing = object.find(key)) {
-                if (_options.rejectDuplicateKeys)
-                    throw FormatException(QStringLiteral("Duplicate key at offset ") + QString::number(_pos));
-                skipBlanks();
-                if (_pos >= _n || _p[_pos] != u':')
-                    fail();
-                ++_pos;
-                *existing = readValue(depth + 1);
+            QString key = readKey();
+            qsizetype existing = -1;
+            const size_t count = _memberStack.size() - base;
+            if (count <= 16) {
+                for (size_t i = base; i < _memberStack.size(); ++i) {
+                    if (_memberStack[i].first == key) {
+                        existing = static_cast<qsizetype>(i);
+                        break;
+                    }
+                }
             } else {
-                skipBlanks();
-                if (_pos >= _n || _p[_pos] != u':')
-                    fail();
-                ++_pos;
-                object.appendUnique(std::move(key), readValue(depth + 1));
+                existing = findInLargeObject(base, key);
+            }
+            if (existing >= 0 && _options.rejectDuplicateKeys)
+                throw FormatException(QStringLiteral("Duplicate key at offset ") + QString::number(_pos));
+            skipBlanks();
+            if (_pos >= _n || _p[_pos] != u':')
+                fail();
+            ++_pos;
+            JsonValue value = readValue(depth + 1);
+            if (existing >= 0) {
+                _memberStack[static_cast<size_t>(existing)].second = std::move(value);
+            } else {
+                _memberStack.emplace_back(std::move(key), std::move(value));
+                if (_largeIndex.depthBase == base)
+                    _largeIndex.keys.emplace(_memberStack.back().first, _memberStack.size() - 1);
             }
             skipBlanks();
             if (_pos < _n && _p[_pos] == u',') {
@@ -106,22 +122,43 @@ private:
             }
             if (_pos < _n && _p[_pos] == u'}') {
                 ++_pos;
+                JsonObject object;
+                object.reserve(static_cast<qsizetype>(_memberStack.size() - base));
+                for (size_t i = base; i < _memberStack.size(); ++i)
+                    object.appendUnique(std::move(_memberStack[i].first), std::move(_memberStack[i].second));
+                _memberStack.resize(base);
+                if (_largeIndex.depthBase == base)
+                    _largeIndex = {};
                 return JsonValue(std::move(object));
             }
             fail();
         }
     }
 
+    // Objects with many members get a hash of their keys; only the innermost large
+    // object is indexed at a time, which is all a duplicate check needs.
+    qsizetype findInLargeObject(size_t base, const QString& key) {
+        if (_largeIndex.depthBase != base) {
+            _largeIndex = {};
+            _largeIndex.depthBase = base;
+            for (size_t i = base; i < _memberStack.size(); ++i)
+                _largeIndex.keys.emplace(_memberStack[i].first, i);
+        }
+        auto it = _largeIndex.keys.find(key);
+        return it == _largeIndex.keys.end() ? -1 : static_cast<qsizetype>(it->second);
+    }
+
     JsonValue readArray(int depth) {
         ++_pos;  // past '['
-        JsonArray array;
         skipBlanks();
         if (_pos < _n && _p[_pos] == u']') {
             ++_pos;
-            return JsonValue(std::move(array));
+            return JsonValue(JsonArray());
         }
+        const size_t base = _itemStack.size();
         for (;;) {
-            array.append(readValue(depth + 1));
+            JsonValue item = readValue(depth + 1);
+            _itemStack.push_back(std::move(item));
             skipBlanks();
             if (_pos < _n && _p[_pos] == u',') {
                 ++_pos;
@@ -129,10 +166,35 @@ private:
             }
             if (_pos < _n && _p[_pos] == u']') {
                 ++_pos;
+                JsonArray array;
+                array.reserve(static_cast<qsizetype>(_itemStack.size() - base));
+                for (size_t i = base; i < _itemStack.size(); ++i)
+                    array.append(std::move(_itemStack[i]));
+                _itemStack.resize(base);
                 return JsonValue(std::move(array));
             }
             fail();
         }
+    }
+
+    // Keys repeat across the records of a document: share one copy of each short key.
+    QString readKey() {
+        const qsizetype start = _pos;
+        QString key = readString();
+        if (key.size() > 32 || _pos - start != key.size() + 2)
+            return key;  // long or escaped keys are not worth sharing
+        std::u16string_view view(reinterpret_cast<const char16_t*>(key.utf16()), static_cast<size_t>(key.size()));
+        auto it = _keyCache.find(view);
+        if (it != _keyCache.end())
+            return it->second;
+        if (_keyCache.size() < 4096) {
+            // The view points into the cached string's own shared buffer, which never moves.
+            QString stored = key;
+            std::u16string_view storedView(reinterpret_cast<const char16_t*>(stored.utf16()),
+                                           static_cast<size_t>(stored.size()));
+            _keyCache.emplace(storedView, std::move(stored));
+        }
+        return key;
     }
 
     static int hexDigit(char16_t c) {
@@ -259,16 +321,18 @@ private:
         for (qsizetype k = 0; k < len; ++k)
             buf[k] = static_cast<char>(_p[start + k]);
         JsonNumber number;
-        number._text = QString(reinterpret_cast<const QChar*>(_p + start), len);
         if (integer) {
             qint64 v = 0;
             auto res = std::from_chars(buf, buf + len, v);
             if (res.ec == std::errc() && res.ptr == buf + len) {
                 number._int = v;
                 number._isInteger = true;
+                if (v == 0 && buf[0] == '-')  // "-0" is the only integer text that is not canonical
+                    number._text = QString(reinterpret_cast<const QChar*>(_p + start), len);
                 return number;
             }
         }
+        number._text = QString(reinterpret_cast<const QChar*>(_p + start), len);
         double d = 0;
         auto res = std::from_chars(buf, buf + len, d);
         if (res.ec != std::errc() || res.ptr != buf + len || !std::isfinite(d))
@@ -278,6 +342,15 @@ private:
         return number;
     }
 
+    struct LargeIndex {
+        size_t depthBase = static_cast<size_t>(-1);
+        std::unordered_map<QString, size_t> keys;
+    };
+
+    std::vector<JsonObject::Member> _memberStack;
+    std::vector<JsonValue> _itemStack;
+    LargeIndex _largeIndex;
+    std::unordered_map<std::u16string_view, QString> _keyCache;
     const char16_t* _p;
     qsizetype _n;
     qsizetype _pos = 0;

@@ -60,7 +60,6 @@ bool jsonValueIsNumberLiteral(QStringView t) {
 
 JsonNumber JsonNumber::fromInt(qint64 value) {
     JsonNumber n;
-    n._text = QString::number(value);
     n._int = value;
     n._isInteger = true;
     return n;
@@ -86,16 +85,18 @@ std::optional<JsonNumber> JsonNumber::fromText(QStringView text) {
     const char* first = latin.constData();
     const char* last = first + latin.size();
     JsonNumber n;
-    n._text = text.toString();
     if (jsonValueIsIntegerLiteral(text)) {
         qint64 v = 0;
         auto res = std::from_chars(first, last, v);
         if (res.ec == std::errc() && res.ptr == last) {
             n._int = v;
             n._isInteger = true;
+            if (text == u"-0")
+                n._text = text.toString();
             return n;
         }
     }
+    n._text = text.toString();
     double d = 0;
     auto res = std::from_chars(first, last, d);
     if (res.ec != std::errc() || res.ptr != last || !std::isfinite(d))
@@ -190,6 +191,12 @@ JsonObject& JsonValue::mutableObject() {
 const JsonValue& JsonValue::operator[](QStringView key) const {
     if (auto o = asObject())
         return o->value(key);
+    return null();
+}
+
+const JsonValue& JsonValue::operator[](QLatin1StringView key) const {
+    if (auto o = asObject())
+        return o->value(QString(key));
     return null();
 }
 

@@ -23,16 +23,21 @@ public:
     // Reads a JSON number literal; nullopt when the text is not one or is not finite.
     static std::optional<JsonNumber> fromText(QStringView text);
 
-    const QString& text() const { return _text; }
+    // The source text; integers written canonically keep no copy of it.
+    QString text() const { return _text.isNull() ? QString::number(_int) : _text; }
     bool isInteger() const { return _isInteger; }
     qint64 toInt() const { return _isInteger ? _int : static_cast<qint64>(_double); }
     double toDouble() const { return _isInteger ? static_cast<double>(_int) : _double; }
 
-    bool operator==(const JsonNumber& other) const { return _text == other._text; }
+    bool operator==(const JsonNumber& other) const {
+        if (_text.isNull() && other._text.isNull())
+            return _int == other._int;
+        return text() == other.text();
+    }
 
 private:
     friend class JsonReader;
-    QString _text;
+    QString _text;  // null when the text is the canonical form of the integer value
     qint64 _int = 0;
     double _double = 0;
     bool _isInteger = true;
@@ -84,6 +89,8 @@ public:
     // Object member or array element; null when absent or when this is no container.
     const JsonValue& operator[](QStringView key) const;
     const JsonValue& operator[](qsizetype index) const;
+    const JsonValue& operator[](const char* latin1Key) const { return (*this)[QLatin1StringView(latin1Key)]; }
+    const JsonValue& operator[](QLatin1StringView key) const;
 
     bool operator==(const JsonValue& other) const;
 

@@ -218,7 +218,10 @@ public:
         const std::string& target = req.target;
         const auto q = target.find('?');
         if (q != std::string::npos) {
-            const QUrlQuery query(QString::fromUtf8(target.substr(q + 1)));
+            // As the real server does, a '+' in the query stands for a space.
+            QString raw = QString::fromUtf8(target.substr(q + 1));
+            raw.replace(u'+', QStringLiteral("%20"));
+            const QUrlQuery query(raw);
             for (const auto& [k, v] : query.queryItems(QUrl::FullyDecoded))
                 r.query.append({k, v});
         }

@@ -2,6 +2,7 @@
 // test its own temporary home, config, data and documents folders.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -20,6 +21,9 @@ public:
         qputenv("XDG_STATE_HOME", (home + QStringLiteral("/.local/state")).toLocal8Bit());
         QDir(home).mkpath(QStringLiteral("Documents"));
         QDir(home).mkpath(QStringLiteral(".config"));
+        QDir(home).mkpath(QStringLiteral(".runtime"));
+        QFile::setPermissions(home + QStringLiteral("/.runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", (home + QStringLiteral("/.runtime")).toLocal8Bit());
     }
     void OnTestEnd(const ::testing::TestInfo&) override { _home.reset(); }
 

@@ -1,0 +1,190 @@
+#include "utils/errors.h"
+#include "utils/json_reader.h"
+#include "utils/json_writer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString parseError(const QString& text, const JsonReadOptions& options = {}) {
+    try {
+        JsonReader::parse(QStringView(text), options);
+    } catch (const FormatException& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+// Text in, compact text out: keys keep their order, numbers their text, non-ASCII stays raw.
+TEST(JsonRoundTrip, KeepsOrderNumberTextsAndRawText) {
+    struct Case {
+        const char* input;
+        const char* output;
+    } cases[] = {
+        {R"({"b":1,"a":2})", R"({"b":1,"a":2})"},
+        {R"( { "z" : [ 1 , 2.50 , -0 , 1e2 , 1E-7 ] } )", R"({"z":[1,2.50,-0,1e2,1E-7]})"},
+        {R"({"名称":"螺丝 Φ12"})", R"({"名称":"螺丝 Φ12"})"},
+        {R"(["\u00e9\/\b\f\n\r\t\"\\"])", "[\"é/\\b\\f\\n\\r\\t\\\"\\\\\"]"},
+        {R"(["\u0001\u001f"])", R"(["\u0001\u001f"])"},
+        {R"(["\ud83d\ude00"])", "[\"😀\"]"},
+        {R"(["\ud800x"])", R"(["\ud800x"])"},  // unpaired surrogate is escaped back
+        {R"([true,false,null,{},[]])", R"([true,false,null,{},[]])"},
+        {R"(12345678901234567890)", R"(12345678901234567890)"},
+        {R"("")", R"("")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const JsonValue v = JsonReader::parse(QString::fromUtf8(c.input));
+        EXPECT_EQ(JsonWriter::write(v), QString::fromUtf8(c.output));
+    }
+}
+
+TEST(JsonNumbers, IntegerWhenTheLiteralFitsElseDouble) {
+    struct Case {
+        const char* text;
+        bool integer;
+        double value;
+    } cases[] = {
+        {"0", true, 0},
+        {"-12", true, -12},
+        {"9223372036854775807", true, 9223372036854775807.0},
+        {"9223372036854775808", false, 9223372036854775808.0},
+        {"1.0", false, 1.0},
+        {"1e2", false, 100.0},
+        {"-0.5", false, -0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const JsonValue v = JsonReader::parse(QString::fromLatin1(c.text));
+        const JsonNumber& n = v.toNumber();
+        EXPECT_EQ(n.isInteger(), c.integer);
+        EXPECT_DOUBLE_EQ(n.toDouble(), c.value);
+        EXPECT_EQ(n.text(), QString::fromLatin1(c.text));
+    }
+    EXPECT_EQ(JsonReader::parse(QStringLiteral("9223372036854775807")).toNumber().toInt(),
+              std::numeric_limits<qint64>::max());
+}
+
+// Failure offsets are the reader's position, in UTF-16 units.
+TEST(JsonErrors, MessagesAndOffsets) {
+    struct Case {
+        QString text;
+        QString error;
+    } cases[] = {
+        {QString(), QStringLiteral("Invalid JSON at offset 0")},
+        {QStringLiteral("  "), QStringLiteral("Invalid JSON at offset 2")},
+        {QStringLiteral(R"({"a":1,"a":2})"), QStringLiteral("Duplicate key at offset 10")},
+        {QStringLiteral(R"({"a":1,})"), QStringLiteral("Invalid JSON at offset 7")},
+        {QStringLiteral(R"({"n":1e400})"), QStringLiteral("Invalid JSON at offset 10")},
+        {QStringLiteral(R"({"n":012})"), QStringLiteral("Invalid JSON at offset 6")},
+        {QStringLiteral(R"({"n":+1})"), QStringLiteral("Invalid JSON at offset 5")},
+        {QStringLiteral(R"({"n":1.})"), QStringLiteral("Invalid JSON at offset 6")},
+        {QStringLiteral(R"({"n":tru})"), QStringLiteral("Invalid JSON at offset 5")},
+        {QStringLiteral("{\"s\":\"a\tb\"}"), QStringLiteral("Invalid JSON at offset 8")},  // after the raw tab
+        {QStringLiteral(R"({"s":"\x"})"), QStringLiteral("Invalid JSON at offset 9")},  // after the closing quote
+        {QStringLiteral(R"({"s":"abc)"), QStringLiteral("Invalid JSON at offset 9")},   // end of text
+        {QStringLiteral(R"({"s":"\u12"})"), QStringLiteral("Invalid JSON at offset 11")},
+        {QStringLiteral(R"({"中文":1,"中文":2})"), QStringLiteral("Duplicate key at offset 12")},
+        {QStringLiteral("[1] x"), QStringLiteral("Invalid JSON at offset 4")},
+        {QStringLiteral("[1 2]"), QStringLiteral("Invalid JSON at offset 3")},
+        {QStringLiteral("\u00a0[]"), QStringLiteral("Invalid JSON at offset 0")},  // only four blanks count
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(parseError(c.text), c.error);
+    }
+}
+
+// Objects past the small-object size are checked through a hash, also when a large
+// object is nested inside another.
+TEST(JsonErrors, DuplicatesInLargeAndNestedObjectsAreFound) {
+    auto members = [](int from, int to) -> QString {
+        QString s;
+        for (int i = from; i < to; ++i)
+            s += QStringLiteral("\"k%1\":%1,").arg(i);
+        return s;
+    };
+    const QString inner = u'{' + members(0, 20) + QStringLiteral("\"last\":0}");
+    const QString okText = u'{' + members(0, 20) + QStringLiteral("\"inner\":") + inner + u',' + members(20, 30) +
+                           QStringLiteral("\"end\":1}");
+    const JsonValue ok = JsonReader::parse(QStringView(okText));
+    EXPECT_EQ(ok.toObject().size(), 32);
+    EXPECT_EQ(ok[u"inner"].toObject().size(), 21);
+    const QString dupText = u'{' + members(0, 20) + QStringLiteral("\"inner\":") + inner + u',' + members(20, 30) +
+                            QStringLiteral("\"k3\":1}");
+    EXPECT_EQ(parseError(dupText), QStringLiteral("Duplicate key at offset %1").arg(dupText.size() - 3));
+}
+
+TEST(JsonErrors, DuplicateKeysCanBeAllowedAndTheLastWins) {
+    JsonReadOptions options;
+    options.rejectDuplicateKeys = false;
+    const JsonValue v = JsonReader::parse(QStringLiteral(R"({"a":1,"b":0,"a":2})"), options);
+    EXPECT_EQ(JsonWriter::write(v), QStringLiteral(R"({"a":2,"b":0})"));
+}
+
+TEST(JsonLimits, DepthAndValueCount) {
+    JsonReadOptions options;
+    options.maxDepth = 64;
+    options.maxValues = 100000;
+    // The outer object and 63 arrays: 64 containers are allowed; one more fails at its bracket.
+    QString ok = QStringLiteral("{\"a\":") + QString(63, u'[') + QString(63, u']') + u'}';
+    EXPECT_NO_THROW(JsonReader::parse(QStringView(ok), options));
+    QString deep = QStringLiteral("{\"a\":") + QString(64, u'[') + QString(64, u']') + u'}';
+    EXPECT_EQ(parseError(deep, options), QStringLiteral("Invalid JSON at offset %1").arg(5 + 63));
+
+    auto objectWith = [](int members) -> QString {
+        QString s = QStringLiteral("{");
+        for (int i = 0; i < members; ++i)
+            s += (i ? QStringLiteral(",\"k%1\":0") : QStringLiteral("\"k%1\":0")).arg(i);
+        return s + u'}';
+    };
+    EXPECT_NO_THROW(JsonReader::parse(objectWith(99999), options));
+    const QString tooMany = objectWith(100000);
+    EXPECT_EQ(parseError(tooMany, options),
+              QStringLiteral("Invalid JSON at offset %1").arg(tooMany.lastIndexOf(u':') + 1));
+}
+
+TEST(JsonWriter, SortsKeysByUtf16CodeUnits) {
+    // U+FF21 sorts after U+00E9 by code unit; the astral 😀 (D83D) sorts before U+FF21.
+    const JsonValue v = JsonReader::parse(QStringLiteral(R"({"b":2,"a":true,"Ａ":1,"é":0,"😀":3,"B":{"y":1,"x":2}})"));
+    EXPECT_EQ(JsonWriter::write(v, JsonWriter::KeyOrder::Sorted),
+              QStringLiteral(R"({"B":{"x":2,"y":1},"a":true,"b":2,"é":0,"😀":3,"Ａ":1})"));
+    EXPECT_EQ(JsonWriter::writeUtf8(JsonValue(QStringLiteral("é"))), QByteArray("\"\xc3\xa9\""));
+}
+
+TEST(JsonValueTest, CopiesAreIndependentAfterWrites) {
+    JsonValue a = JsonReader::parse(QStringLiteral(R"({"list":[1,2],"n":1})"));
+    JsonValue b = a;
+    b.mutableObject().insert(QStringLiteral("n"), JsonValue(2));
+    b.mutableObject().insert(QStringLiteral("extra"), JsonValue(QStringLiteral("x")));
+    EXPECT_EQ(JsonWriter::write(a), QStringLiteral(R"({"list":[1,2],"n":1})"));
+    EXPECT_EQ(JsonWriter::write(b), QStringLiteral(R"({"list":[1,2],"n":2,"extra":"x"})"));
+    EXPECT_FALSE(a == b);
+    EXPECT_TRUE(a[u"list"] == b[u"list"]);
+    EXPECT_TRUE(a["missing"].isNull());
+    EXPECT_THROW(a[u"n"].toString(), FormatException);
+}
+
+TEST(JsonObjectTest, LargeObjectsStayOrderedAndSearchable) {
+    JsonObject o;
+    for (int i = 99; i >= 0; --i)
+        o.insert(QStringLiteral("k%1").arg(i), JsonValue(i));
+    o.insert(QStringLiteral("k50"), JsonValue(-1));  // replaced in place
+    EXPECT_EQ(o.size(), 100);
+    EXPECT_EQ(o.memberAt(0).first, QStringLiteral("k99"));
+    EXPECT_EQ(o.value(u"k50").toNumber().toInt(), -1);
+    EXPECT_EQ(o.indexOf(u"k50"), 49);
+    EXPECT_TRUE(o.remove(u"k99"));
+    EXPECT_EQ(o.indexOf(u"k0"), 98);
+    EXPECT_FALSE(o.contains(u"k99"));
+}
+
+TEST(JsonNumberTest, FromTextAndDouble) {
+    EXPECT_FALSE(JsonNumber::fromText(u"01").has_value());
+    EXPECT_FALSE(JsonNumber::fromText(u"1e999").has_value());
+    EXPECT_EQ(JsonNumber::fromText(u"-0.10")->text(), QStringLiteral("-0.10"));
+    EXPECT_EQ(JsonNumber::fromDouble(0.1).text(), QStringLiteral("0.1"));
+    EXPECT_THROW(JsonNumber::fromDouble(std::numeric_limits<double>::infinity()), UnsupportedError);
+}
+
+}  // namespace
