@@ -1,4 +1,7 @@
 #include "ai_harness/core/capability_execution_context.h"
+#include "ai_harness/core/capability_execution_outcome.h"
+#include "ai_harness/core/capability_registry.h"
+#include "ai_harness/core/capability_runtime_snapshot.h"
 
 #include "ai_harness/core/bounded_input_json.h"
 #include "ai_harness/core/capability_failure.h"
@@ -208,4 +211,50 @@ TEST(CapabilityToolCallTest, KeysAndUnknownToolIds) {
     // python: "provider.unregistered." + sha256("made_up_tool")[:16]
     EXPECT_EQ(CapabilityRejectedCall::unregisteredCapabilityId(QStringLiteral("made_up_tool")),
               QStringLiteral("provider.unregistered.0692c91156dccac4"));
+}
+
+TEST(CapabilityRuntimeSnapshotTest, CallIsCurrentOnlyWhileEverythingStillMatches) {
+    const CapabilityToolCall call = capabilityExecutionContextTestCall(R"({"a":1})");
+    auto executor = std::make_shared<CallbackCapabilityExecutor>(
+        [](JsonObject arguments, const TurnCancellationToken&) -> QCoro::Task<JsonObject> { co_return arguments; });
+    CapabilityDescriptorOptions options;
+    options.outputSchemaRevision = 4;
+    const CapabilityRegistration registration{
+        CapabilityDescriptor(QStringLiteral("form.create"), QStringLiteral("新建"), QStringLiteral("说明"), 1, options),
+        CapabilitySchema::object({{QStringLiteral("a"), CapabilitySchema::integer()}}), executor,
+        CallbackCapabilityProjector([](const JsonObject& r) { return CapabilityProjection(r); })};
+    const CapabilityRuntimeSnapshot current{{9}, {{QStringLiteral("w1"), {true, QStringLiteral("t1")}}}};
+    const JsonObject arguments = contractObject(R"({"a":1})");
+    EXPECT_TRUE(capabilityCallIsCurrent(call, registration, arguments, current));
+
+    EXPECT_FALSE(capabilityCallIsCurrent(call, registration, contractObject(R"({"a":"1"})"), current));
+    EXPECT_FALSE(capabilityCallIsCurrent(call, registration, arguments,
+                                         {{10}, {{QStringLiteral("w1"), {true, QStringLiteral("t1")}}}}));
+    EXPECT_FALSE(capabilityCallIsCurrent(call, registration, arguments,
+                                         {{9}, {{QStringLiteral("w1"), {false, QStringLiteral("t1")}}}}));
+    EXPECT_FALSE(capabilityCallIsCurrent(call, registration, arguments,
+                                         {{9}, {{QStringLiteral("w1"), {true, QStringLiteral("t2")}}}}));
+    EXPECT_FALSE(capabilityCallIsCurrent(call, registration, arguments, {{9}, {}}));
+    CapabilityToolCall older = call;
+    older.outputSchemaRevision = 3;
+    EXPECT_FALSE(capabilityCallIsCurrent(older, registration, arguments, current));
+}
+
+TEST(CapabilityRuntimeSnapshotTest, InterruptedWritesAreUnknownOnceSendingMayHaveBegun) {
+    struct Case {
+        bool write, started, tracked, dispatched;
+        const char* code;
+    };
+    const Case cases[] = {
+        {false, true, true, true, "call_interrupted"},
+        {true, false, false, false, "call_interrupted"},
+        {true, true, true, false, "call_interrupted"},
+        {true, true, true, true, "outcome_unknown"},
+        {true, true, false, false, "outcome_unknown"},
+        {true, true, false, true, "outcome_unknown"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(capabilityInterruptionCode(c.write, c.started, c.tracked, c.dispatched), QString::fromUtf8(c.code))
+            << c.write << c.started << c.tracked << c.dispatched;
+    }
 }
