@@ -90,7 +90,7 @@ CapabilityReferenceTreeNode::CapabilityReferenceTreeNode() = default;
 CapabilityReferenceTreeNode::CapabilityReferenceTreeNode(CapabilityReferenceTreeNodeData data)
     : _data(std::make_shared<const CapabilityReferenceTreeNodeData>(std::move(data))) {}
 
-const QMap<QString, std::shared_ptr<const BusinessCandidateScope>>& CapabilityReferenceTreeNode::businessScopes() const {
+const QMap<QString, BusinessCandidateScope>& CapabilityReferenceTreeNode::businessScopes() const {
     return (_data ? *_data : capabilityReferenceTreeEmptyNode()).businessScopes;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai_harness/core/bound_operation_declaration.h"
+#include "ai_harness/core/business_resolution.h"
 #include "utils/enum_table.h"
 #include "utils/json_value.h"
 
@@ -11,7 +12,6 @@
 #include <optional>
 #include <vector>
 
-class BusinessCandidateScope;
 struct CapabilityReferenceChildListDefinition;
 
 // What a published reference stands for. The values ending in "Node" mark objects inside
@@ -75,7 +75,7 @@ public:
     CapabilityReferenceTreeNode();
     explicit CapabilityReferenceTreeNode(CapabilityReferenceTreeNodeData data);
 
-    const QMap<QString, std::shared_ptr<const BusinessCandidateScope>>& businessScopes() const;
+    const QMap<QString, BusinessCandidateScope>& businessScopes() const;
     // Stable identity (a text, or a pair as a JSON list): rows keep their reference across evaluations.
     const std::optional<JsonValue>& sourceId() const;
     const JsonObject& operands() const;
@@ -92,7 +92,7 @@ private:
 
 // The fields of a node; build one with designated initialisers.
 struct CapabilityReferenceTreeNodeData {
-    QMap<QString, std::shared_ptr<const BusinessCandidateScope>> businessScopes{};
+    QMap<QString, BusinessCandidateScope> businessScopes{};
     std::optional<JsonValue> sourceId{};
     JsonObject operands{};
     JsonObject object{};

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "ai_harness/core/capability_schema.h"
+#include "ai_harness/core/turn_calendar_context.h"
 #include "utils/json_value.h"
 
 #include <QHash>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class RequestRecoveryController;
-class TurnCalendarContext;
 
 // A function call of the model, ready to be claimed and executed.
 struct CapabilityToolCall {
@@ -21,7 +22,7 @@ struct CapabilityToolCall {
     int outputSchemaRevision = 1;
     int contextRevision = 0;  // of the toolset that offered the tool
     CapabilitySchema inputSchema;
-    std::shared_ptr<const TurnCalendarContext> calendar{};
+    std::optional<TurnCalendarContext> calendar{};
     std::shared_ptr<RequestRecoveryController> recovery{};
     QString providerResponseId{};
     JsonObject arguments{};  // decoded by the bounded input JSON reader
