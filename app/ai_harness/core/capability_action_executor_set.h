@@ -5,6 +5,7 @@
 #include "ai_harness/core/input_contract.h"
 #include "ai_harness/core/input_value.h"
 #include "ai_harness/core/resolved_operation_target.h"
+#include "ai_harness/core/turn_cancellation_token.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -16,7 +17,6 @@
 #include <optional>
 
 class QueryDefinition;
-class TurnCancellationToken;
 
 using CapabilityActionTargets = QList<ResolvedOperationTarget>;
 using CapabilityActionDirectExecutor =

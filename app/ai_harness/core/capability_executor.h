@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai_harness/core/turn_cancellation_token.h"
 #include "utils/json_value.h"
 
 #include <QCoroTask>
@@ -7,7 +8,6 @@
 #include <optional>
 
 class CapabilityExecutionContext;
-class TurnCancellationToken;
 
 // The port a capability's implementation offers: it completes with the raw result object
 // or throws CapabilityFailure for a business failure.
