@@ -37,8 +37,8 @@ void fuzzBoundedMeasure(const JsonValue& value, int depth, int& maxContainerDept
 }
 
 void fuzzBoundedCheckFailure(const QString& message, const QString& text) {
-    static const QRegularExpression withOffset(
-        QRegularExpression::anchoredPattern(QStringLiteral("(?:Invalid JSON|Duplicate key) at offset ([0-9]+)")));
+    static const QRegularExpression withOffset(QRegularExpression::anchoredPattern(
+        QStringLiteral("(?:Invalid JSON|Duplicate key) at offset ([0-9]+)")));
     if (message == u"Arguments exceed byte limit at $" || message == u"Expected one JSON object at $")
         return;
     const auto match = withOffset.match(message);

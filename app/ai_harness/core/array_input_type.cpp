@@ -14,7 +14,9 @@ QString arrayInputItemPath(const QString& path, qsizetype index) {
 ArrayInputType::ArrayInputType(InputTypePtr item, qsizetype minimum, qsizetype maximum)
     : _item(std::move(item)), _minimum(minimum), _maximum(maximum) {}
 
-QString ArrayInputType::category() const { return QStringLiteral("array"); }
+QString ArrayInputType::category() const {
+    return QStringLiteral("array");
+}
 
 JsonObject ArrayInputType::identity() const {
     JsonObject json = InputType::identity();
@@ -46,7 +48,8 @@ JsonValue ArrayInputType::normalize(const JsonValue& value, const InputEnvironme
     JsonArray normalized;
     normalized.reserve(list->size());
     for (qsizetype i = 0; i < list->size(); ++i)
-        normalized.append(_item->normalize(BoundedInputJson::inputValue(*list, i), environment, arrayInputItemPath(path, i)));
+        normalized.append(_item->normalize(BoundedInputJson::inputValue(*list, i), environment,
+                                           arrayInputItemPath(path, i)));
     return normalized;
 }
 

@@ -1,6 +1,8 @@
 #include "ai_harness/core/boolean_input_type.h"
 
-QString BooleanInputType::category() const { return QStringLiteral("boolean"); }
+QString BooleanInputType::category() const {
+    return QStringLiteral("boolean");
+}
 
 JsonValue BooleanInputType::normalizeScalar(const JsonValue& value, const InputEnvironment& environment,
                                             const QString& path) const {
@@ -13,13 +15,16 @@ JsonValue BooleanInputType::normalizeScalar(const JsonValue& value, const InputE
     return ScalarInputType::normalizeScalar(value, environment, path);
 }
 
-InputValue BooleanInputType::parse(const JsonValue& value, const InputEnvironment&, const QString& path) const {
+InputValue BooleanInputType::parse(const JsonValue& value, const InputEnvironment&,
+                                   const QString& path) const {
     if (!value.isBool())
         reject(path, QStringLiteral("boolean"));
     return value;
 }
 
-bool BooleanInputType::acceptsCanonicalShape(const JsonValue& value) const { return value.isBool(); }
+bool BooleanInputType::acceptsCanonicalShape(const JsonValue& value) const {
+    return value.isBool();
+}
 
 bool BooleanInputType::acceptsEquivalentScalar(const JsonValue& value) const {
     const QString* text = value.asString();

@@ -26,7 +26,9 @@ JsonObject BoundedInputJson::decodeObject(QStringView text, qint64 byteBound) {
     return value.toObject();
 }
 
-const JsonValue& BoundedInputJson::inputValue(const JsonObject& object, QStringView key) { return object.value(key); }
+const JsonValue& BoundedInputJson::inputValue(const JsonObject& object, QStringView key) {
+    return object.value(key);
+}
 
 const JsonValue& BoundedInputJson::inputValue(const JsonArray& array, qsizetype index) {
     if (index < 0 || index >= array.size())
@@ -48,9 +50,12 @@ QString BoundedInputJson::canonicalJson(const JsonObject& object) {
     return JsonWriter::write(JsonValue(object), JsonWriter::KeyOrder::Sorted);
 }
 
-JsonObject BoundedInputJson::freezeObject(const JsonObject& object) { return object; }
+JsonObject BoundedInputJson::freezeObject(const JsonObject& object) {
+    return object;
+}
 
-JsonObject BoundedInputJson::copyObject(const JsonObject& object, const std::function<bool(const QString&)>& include) {
+JsonObject BoundedInputJson::copyObject(const JsonObject& object,
+                                        const std::function<bool(const QString&)>& include) {
     JsonObject copy;
     copy.reserve(object.size());
     for (const auto& [key, value] : object) {

@@ -14,8 +14,8 @@ using InputJsonNumber = JsonNumber;
 // The strict reader and the canonical writer of the JSON the model sends as call arguments,
 // and of every value the agent core compares, measures or fingerprints byte for byte.
 class BoundedInputJson {
-public:
-    static constexpr int kMaxDepth = 64;           // containers, the top-level object included
+  public:
+    static constexpr int kMaxDepth = 64;          // containers, the top-level object included
     static constexpr qint64 kMaxValues = 100000;  // values, the top-level object included; keys do not count
 
     // Reads exactly one JSON object whose UTF-8 form is at most `byteBound` bytes.
@@ -38,7 +38,8 @@ public:
     // An unmodifiable copy; number texts travel with the members.
     static JsonObject freezeObject(const JsonObject& object);
     // The members whose key passes `include` (all when it is empty), in the source order.
-    static JsonObject copyObject(const JsonObject& object, const std::function<bool(const QString&)>& include = {});
+    static JsonObject copyObject(const JsonObject& object,
+                                 const std::function<bool(const QString&)>& include = {});
 
     // Bytes of the UTF-8 form (an unpaired surrogate counts as the 3 bytes of U+FFFD).
     static qint64 utf8Length(QStringView text);

@@ -21,7 +21,9 @@ const QString* businessInputNameOrCode(const JsonValue& value) {
 BusinessInputType::BusinessInputType(BusinessResolverKey resolver, QString business, Scope scope)
     : _resolver(std::move(resolver)), _business(std::move(business)), _scope(std::move(scope)) {}
 
-QString BusinessInputType::category() const { return QStringLiteral("business"); }
+QString BusinessInputType::category() const {
+    return QStringLiteral("business");
+}
 
 JsonObject BusinessInputType::identity() const {
     JsonObject json = InputType::identity();
@@ -61,10 +63,11 @@ InputValue BusinessInputType::parse(const JsonValue& value, const InputEnvironme
     if (!environment.businessSession)
         reject(path, QStringLiteral("business_resolver_ready"));
     const BusinessCandidateScope scope = _scope ? _scope(environment) : BusinessCandidateScope{};
-    BusinessSelectionResult result = environment.businessSession->selectCurrent(_resolver, input, scope, false);
+    BusinessSelectionResult result =
+        environment.businessSession->selectCurrent(_resolver, input, scope, false);
     if (result.status != BusinessSelectionStatus::resolved)
-        throw InputRejection(path, QStringLiteral("unique_business_selection"), QStringLiteral("invalid_arguments"),
-                             result.issue);
+        throw InputRejection(path, QStringLiteral("unique_business_selection"),
+                             QStringLiteral("invalid_arguments"), result.issue);
     return result;
 }
 

@@ -13,8 +13,8 @@ JsonObject BusinessSelectionIssue::toJson(const QString& field) const {
     return json;
 }
 
-BusinessSelectionResult BusinessSelectionResult::resolved(QString identity, JsonObject projection, JsonValue label,
-                                                          std::any sourceValue) {
+BusinessSelectionResult BusinessSelectionResult::resolved(QString identity, JsonObject projection,
+                                                          JsonValue label, std::any sourceValue) {
     BusinessSelectionResult result;
     result.status = BusinessSelectionStatus::resolved;
     result.identity = std::move(identity);

@@ -19,7 +19,9 @@ struct BusinessResolverKey {
 
     bool operator==(const BusinessResolverKey& other) const = default;
 };
-inline size_t qHash(const BusinessResolverKey& key, size_t seed = 0) { return qHash(key.name, seed); }
+inline size_t qHash(const BusinessResolverKey& key, size_t seed = 0) {
+    return qHash(key.name, seed);
+}
 
 // What a business field hands to the resolution session when the model gave a published
 // reference: the reference text and the operand the reference store holds for it.
@@ -68,10 +70,12 @@ using BusinessSelectionInput = std::variant<QString, BusinessInputSelection>;
 
 // The resolution session of one work (implemented by the business resolution adapters).
 class BusinessResolutionSession {
-public:
+  public:
     virtual ~BusinessResolutionSession() = default;
     // Selects the current object of that kind. A stale or out-of-scope reference throws a
     // CapabilityFailure; a blank text with `blankMeansCleared` gives a cleared result.
-    virtual BusinessSelectionResult selectCurrent(const BusinessResolverKey& key, const BusinessSelectionInput& value,
-                                                  const BusinessCandidateScope& scope, bool blankMeansCleared) = 0;
+    virtual BusinessSelectionResult selectCurrent(const BusinessResolverKey& key,
+                                                  const BusinessSelectionInput& value,
+                                                  const BusinessCandidateScope& scope,
+                                                  bool blankMeansCleared) = 0;
 };

@@ -1,12 +1,12 @@
 #include "ai_harness/core/capability_execution_outcome.h"
 
-CapabilityProjection::CapabilityProjection(JsonObject result, QList<MemoryDocumentReference> memoryDocumentReferences)
+CapabilityProjection::CapabilityProjection(JsonObject result,
+                                           QList<MemoryDocumentReference> memoryDocumentReferences)
     : _result(std::move(result)), _memoryDocumentReferences(std::move(memoryDocumentReferences)) {}
 
-CapabilityExecutionOutcome CapabilityExecutionOutcome::failure(const QString& code,
-                                                               std::optional<CapabilityArgumentIssue> argumentIssue,
-                                                               bool callWasRegistered,
-                                                               const std::optional<QString>& safeMessage) {
+CapabilityExecutionOutcome CapabilityExecutionOutcome::failure(
+    const QString& code, std::optional<CapabilityArgumentIssue> argumentIssue, bool callWasRegistered,
+    const std::optional<QString>& safeMessage) {
     CapabilityExecutionOutcome outcome;
     const QString normalized = HarnessFailureTaxonomy::normalizeCapabilityCode(code);
     outcome._code = normalized;
@@ -31,7 +31,8 @@ CapabilityExecutionOutcome CapabilityExecutionOutcome::success(CapabilityProject
 }
 
 CapabilityExecutionOutcome CapabilityExecutionOutcome::fromFailure(const CapabilityFailure& failure) {
-    return CapabilityExecutionOutcome::failure(failure.code(), failure.argumentIssue(), true, failure.message());
+    return CapabilityExecutionOutcome::failure(failure.code(), failure.argumentIssue(), true,
+                                               failure.message());
 }
 
 std::optional<CapabilityExecutionOutcome> CapabilityExecutionOutcome::fromStoredFailureOutput(
@@ -45,8 +46,9 @@ std::optional<CapabilityExecutionOutcome> CapabilityExecutionOutcome::fromStored
     if (!code)
         return std::nullopt;
     const QString* message = error->value(u"message").asString();
-    return CapabilityExecutionOutcome::failure(*code, CapabilityArgumentIssue::fromJson(error->value(u"argument_issue")),
-                                               true, message ? std::optional<QString>(*message) : std::nullopt);
+    return CapabilityExecutionOutcome::failure(
+        *code, CapabilityArgumentIssue::fromJson(error->value(u"argument_issue")), true,
+        message ? std::optional<QString>(*message) : std::nullopt);
 }
 
 CapabilityExecutionOutcome CapabilityExecutionOutcome::published(const JsonObject& storedOutput,

@@ -10,13 +10,16 @@
 
 // The JSON result the model reads after a successful call.
 class CapabilityProjection {
-public:
-    explicit CapabilityProjection(JsonObject result, QList<MemoryDocumentReference> memoryDocumentReferences = {});
+  public:
+    explicit CapabilityProjection(JsonObject result,
+                                  QList<MemoryDocumentReference> memoryDocumentReferences = {});
 
     const JsonObject& result() const { return _result; }
-    const QList<MemoryDocumentReference>& memoryDocumentReferences() const { return _memoryDocumentReferences; }
+    const QList<MemoryDocumentReference>& memoryDocumentReferences() const {
+        return _memoryDocumentReferences;
+    }
 
-private:
+  private:
     JsonObject _result;
     QList<MemoryDocumentReference> _memoryDocumentReferences;
 };
@@ -24,13 +27,12 @@ private:
 // How one capability call ended: a projection on success, else a failure whose message,
 // retry flag and suggested action come from the taxonomy.
 class CapabilityExecutionOutcome {
-public:
+  public:
     // The code is normalised; the message is the safe form of `safeMessage` when given,
     // else the taxonomy's message for the code and the issue's reason.
-    static CapabilityExecutionOutcome failure(const QString& code,
-                                              std::optional<CapabilityArgumentIssue> argumentIssue = std::nullopt,
-                                              bool callWasRegistered = false,
-                                              const std::optional<QString>& safeMessage = std::nullopt);
+    static CapabilityExecutionOutcome failure(
+        const QString& code, std::optional<CapabilityArgumentIssue> argumentIssue = std::nullopt,
+        bool callWasRegistered = false, const std::optional<QString>& safeMessage = std::nullopt);
     static CapabilityExecutionOutcome success(CapabilityProjection projection);
     // A thrown failure of a registered call: its code, issue and own message.
     static CapabilityExecutionOutcome fromFailure(const CapabilityFailure& failure);
@@ -55,7 +57,7 @@ public:
     // [, "argument_issue"]}}.
     JsonObject providerOutput() const;
 
-private:
+  private:
     CapabilityExecutionOutcome() = default;
 
     std::optional<CapabilityProjection> _projection;

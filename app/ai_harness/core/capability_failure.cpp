@@ -116,7 +116,8 @@ std::optional<CapabilityArgumentIssue> CapabilityArgumentIssue::fromJson(const J
         path->size() <= kCapabilityFailureMaxPathLength && capabilityFailureFullMatch(plainPath, *path)) {
         return CapabilityArgumentIssue{*path, *reason, std::nullopt};
     }
-    if (!capabilityFailureFullMatch(formChangePath, *path) || !capabilityFailureFormChangeReasons().contains(*reason))
+    if (!capabilityFailureFullMatch(formChangePath, *path) ||
+        !capabilityFailureFormChangeReasons().contains(*reason))
         return std::nullopt;
     if (field.isNull())
         return CapabilityArgumentIssue{*path, *reason, std::nullopt};

@@ -41,51 +41,60 @@ QString capabilityResultDoubleText(double value) {
         out += digits.left(1);
         if (k > 1)
             out += u'.' + digits.mid(1);
-        out += u'e' + QString(n - 1 >= 0 ? QStringLiteral("+") : QStringLiteral("-")) + QString::number(std::abs(n - 1));
+        out += u'e' + QString(n - 1 >= 0 ? QStringLiteral("+") : QStringLiteral("-")) +
+               QString::number(std::abs(n - 1));
     }
     return out;
 }
 
 void capabilityResultAppendCompact(QString& out, const JsonValue& value) {
     switch (value.type()) {
-    case JsonValue::Type::Null: out += u"null"; return;
-    case JsonValue::Type::Bool: out += value.toBool() ? u"true" : u"false"; return;
-    case JsonValue::Type::Number: {
-        const JsonNumber& n = value.toNumber();
-        out += n.isInteger() ? QString::number(n.toInt()) : capabilityResultDoubleText(n.toDouble());
-        return;
-    }
-    case JsonValue::Type::String: JsonWriter::appendString(out, value.toString()); return;
-    case JsonValue::Type::Array: {
-        out += u'[';
-        bool first = true;
-        for (const JsonValue& item : value.toArray()) {
-            if (!first)
-                out += u',';
-            first = false;
-            capabilityResultAppendCompact(out, item);
+        case JsonValue::Type::Null:
+            out += u"null";
+            return;
+        case JsonValue::Type::Bool:
+            out += value.toBool() ? u"true" : u"false";
+            return;
+        case JsonValue::Type::Number: {
+            const JsonNumber& n = value.toNumber();
+            out += n.isInteger() ? QString::number(n.toInt()) : capabilityResultDoubleText(n.toDouble());
+            return;
         }
-        out += u']';
-        return;
-    }
-    case JsonValue::Type::Object: {
-        out += u'{';
-        bool first = true;
-        for (const auto& [key, member] : value.toObject()) {
-            if (!first)
-                out += u',';
-            first = false;
-            JsonWriter::appendString(out, key);
-            out += u':';
-            capabilityResultAppendCompact(out, member);
+        case JsonValue::Type::String:
+            JsonWriter::appendString(out, value.toString());
+            return;
+        case JsonValue::Type::Array: {
+            out += u'[';
+            bool first = true;
+            for (const JsonValue& item : value.toArray()) {
+                if (!first)
+                    out += u',';
+                first = false;
+                capabilityResultAppendCompact(out, item);
+            }
+            out += u']';
+            return;
         }
-        out += u'}';
-        return;
-    }
+        case JsonValue::Type::Object: {
+            out += u'{';
+            bool first = true;
+            for (const auto& [key, member] : value.toObject()) {
+                if (!first)
+                    out += u',';
+                first = false;
+                JsonWriter::appendString(out, key);
+                out += u':';
+                capabilityResultAppendCompact(out, member);
+            }
+            out += u'}';
+            return;
+        }
     }
 }
 
-qint64 capabilityResultTextBytes(QStringView text) { return BoundedInputJson::utf8Length(JsonWriter::quote(text)); }
+qint64 capabilityResultTextBytes(QStringView text) {
+    return BoundedInputJson::utf8Length(JsonWriter::quote(text));
+}
 
 }  // namespace
 
@@ -105,34 +114,40 @@ CapabilityResultBoundary::Verdict CapabilityResultBoundary::inspect(const JsonVa
             return tooLarge;
         const JsonValue& v = *entry.value;
         switch (v.type()) {
-        case JsonValue::Type::Null: bytes += 4; break;
-        case JsonValue::Type::Bool: bytes += v.toBool() ? 4 : 5; break;
-        case JsonValue::Type::Number: bytes += v.toNumber().text().size(); break;
-        case JsonValue::Type::String:
-            if (!limits.uncountedTexts) {
-                if (limits.maxBytes - bytes < v.toString().size())
-                    return tooLarge;
-                bytes += capabilityResultTextBytes(v.toString());
+            case JsonValue::Type::Null:
+                bytes += 4;
+                break;
+            case JsonValue::Type::Bool:
+                bytes += v.toBool() ? 4 : 5;
+                break;
+            case JsonValue::Type::Number:
+                bytes += v.toNumber().text().size();
+                break;
+            case JsonValue::Type::String:
+                if (!limits.uncountedTexts) {
+                    if (limits.maxBytes - bytes < v.toString().size())
+                        return tooLarge;
+                    bytes += capabilityResultTextBytes(v.toString());
+                }
+                break;
+            case JsonValue::Type::Object: {
+                const JsonObject& object = v.toObject();
+                bytes += 2 + std::max<qint64>(object.size() - 1, 0);
+                for (const auto& [key, member] : object) {
+                    if (limits.maxBytes - bytes < key.size())
+                        return tooLarge;
+                    stack.push_back({&member, entry.depth + 1});
+                    bytes += capabilityResultTextBytes(key) + 1;
+                }
+                break;
             }
-            break;
-        case JsonValue::Type::Object: {
-            const JsonObject& object = v.toObject();
-            bytes += 2 + std::max<qint64>(object.size() - 1, 0);
-            for (const auto& [key, member] : object) {
-                if (limits.maxBytes - bytes < key.size())
-                    return tooLarge;
-                stack.push_back({&member, entry.depth + 1});
-                bytes += capabilityResultTextBytes(key) + 1;
+            case JsonValue::Type::Array: {
+                const JsonArray& array = v.toArray();
+                for (const JsonValue& item : array)
+                    stack.push_back({&item, entry.depth + 1});
+                bytes += 2 + std::max<qint64>(array.size() - 1, 0);
+                break;
             }
-            break;
-        }
-        case JsonValue::Type::Array: {
-            const JsonArray& array = v.toArray();
-            for (const JsonValue& item : array)
-                stack.push_back({&item, entry.depth + 1});
-            bytes += 2 + std::max<qint64>(array.size() - 1, 0);
-            break;
-        }
         }
         if (bytes > limits.maxBytes)
             return tooLarge;
@@ -154,8 +169,9 @@ JsonValue CapabilityResultBoundary::canonicalJson(const JsonValue& value) {
         for (const auto& member : *object)
             members.push_back(&member);
         // QString's ordering compares UTF-16 code units.
-        std::sort(members.begin(), members.end(),
-                  [](const JsonObject::Member* a, const JsonObject::Member* b) { return a->first < b->first; });
+        std::sort(
+            members.begin(), members.end(),
+            [](const JsonObject::Member* a, const JsonObject::Member* b) { return a->first < b->first; });
         JsonObject copy;
         copy.reserve(object->size());
         for (const auto* member : members)

@@ -35,10 +35,14 @@ bool capabilitySchemaValueEquals(const JsonValue& a, const JsonValue& b) {
     if (a.type() != b.type())
         return false;
     switch (a.type()) {
-    case JsonValue::Type::Null: return true;
-    case JsonValue::Type::Bool: return a.toBool() == b.toBool();
-    case JsonValue::Type::String: return a.toString() == b.toString();
-    default: return false;
+        case JsonValue::Type::Null:
+            return true;
+        case JsonValue::Type::Bool:
+            return a.toBool() == b.toBool();
+        case JsonValue::Type::String:
+            return a.toString() == b.toString();
+        default:
+            return false;
     }
 }
 
@@ -49,10 +53,14 @@ bool capabilitySchemaIsInteger(const JsonValue& value) {
 
 QString capabilitySchemaIssueReason(CapabilitySchemaType type) {
     switch (type) {
-    case CapabilitySchemaType::number: return QStringLiteral("finite_number");
-    case CapabilitySchemaType::jsonObject: return QStringLiteral("registered_object");
-    case CapabilitySchemaType::referenceSource: return QStringLiteral("reference_locator");
-    default: return capabilitySchemaTypes().name(type);
+        case CapabilitySchemaType::number:
+            return QStringLiteral("finite_number");
+        case CapabilitySchemaType::jsonObject:
+            return QStringLiteral("registered_object");
+        case CapabilitySchemaType::referenceSource:
+            return QStringLiteral("reference_locator");
+        default:
+            return capabilitySchemaTypes().name(type);
     }
 }
 
@@ -76,7 +84,8 @@ const EnumTable<CapabilitySchemaType>& capabilitySchemaTypes() {
 CapabilitySchema::CapabilitySchema(CapabilitySchemaType type, bool nullable)
     : CapabilitySchema(type, nullable, CapabilitySchemaOptions{}) {}
 
-CapabilitySchema::CapabilitySchema(CapabilitySchemaType type, bool nullable, const CapabilitySchemaOptions& options) {
+CapabilitySchema::CapabilitySchema(CapabilitySchemaType type, bool nullable,
+                                   const CapabilitySchemaOptions& options) {
     auto data = std::make_shared<Data>();
     data->type = type;
     data->nullable = nullable;
@@ -112,8 +121,8 @@ CapabilitySchema CapabilitySchema::integer(std::optional<QString> description, b
     return CapabilitySchema(CapabilitySchemaType::integer, nullable, options);
 }
 
-CapabilitySchema CapabilitySchema::string(std::optional<QString> description, JsonArray enumValues, bool nullable,
-                                          bool referenceLocator) {
+CapabilitySchema CapabilitySchema::string(std::optional<QString> description, JsonArray enumValues,
+                                          bool nullable, bool referenceLocator) {
     CapabilitySchemaOptions options;
     options.description = std::move(description);
     options.enumValues = std::move(enumValues);
@@ -130,7 +139,8 @@ CapabilitySchema CapabilitySchema::array(const CapabilitySchema& items, std::opt
 
 CapabilitySchema CapabilitySchema::object(CapabilitySchemaProperties properties,
                                           CapabilityOperationTransportBytes operationTransportBytes,
-                                          bool providerStrict, std::optional<QStringList> requiredProperties) {
+                                          bool providerStrict,
+                                          std::optional<QStringList> requiredProperties) {
     CapabilitySchemaOptions options;
     options.properties = std::move(properties);
     options.operationTransportBytes = std::move(operationTransportBytes);
@@ -139,7 +149,9 @@ CapabilitySchema CapabilitySchema::object(CapabilitySchemaProperties properties,
     return CapabilitySchema(CapabilitySchemaType::object, false, options);
 }
 
-CapabilitySchema CapabilitySchema::jsonObject() { return CapabilitySchema(CapabilitySchemaType::jsonObject, false); }
+CapabilitySchema CapabilitySchema::jsonObject() {
+    return CapabilitySchema(CapabilitySchemaType::jsonObject, false);
+}
 
 CapabilitySchema CapabilitySchema::referenceSource() {
     CapabilitySchemaOptions options;
@@ -155,20 +167,42 @@ CapabilitySchema CapabilitySchema::anyOf(QList<CapabilitySchema> alternatives) {
     return CapabilitySchema(CapabilitySchemaType::union_, false, options);
 }
 
-CapabilitySchemaType CapabilitySchema::type() const { return _data->type; }
-bool CapabilitySchema::nullable() const { return _data->nullable; }
-const QStringList& CapabilitySchema::requiredProperties() const { return _data->requiredProperties; }
-bool CapabilitySchema::providerStrict() const { return _data->providerStrict; }
+CapabilitySchemaType CapabilitySchema::type() const {
+    return _data->type;
+}
+bool CapabilitySchema::nullable() const {
+    return _data->nullable;
+}
+const QStringList& CapabilitySchema::requiredProperties() const {
+    return _data->requiredProperties;
+}
+bool CapabilitySchema::providerStrict() const {
+    return _data->providerStrict;
+}
 const CapabilityOperationTransportBytes& CapabilitySchema::operationTransportBytes() const {
     return _data->operationTransportBytes;
 }
-const CapabilitySchemaProperties& CapabilitySchema::properties() const { return _data->properties; }
-const std::optional<CapabilitySchema>& CapabilitySchema::items() const { return _data->items; }
-const JsonArray& CapabilitySchema::enumValues() const { return _data->enumValues; }
-const QList<CapabilitySchema>& CapabilitySchema::oneOf() const { return _data->oneOf; }
-const QList<CapabilitySchema>& CapabilitySchema::anyOfSchemas() const { return _data->anyOf; }
-const std::optional<QString>& CapabilitySchema::description() const { return _data->description; }
-bool CapabilitySchema::referenceLocator() const { return _data->referenceLocator; }
+const CapabilitySchemaProperties& CapabilitySchema::properties() const {
+    return _data->properties;
+}
+const std::optional<CapabilitySchema>& CapabilitySchema::items() const {
+    return _data->items;
+}
+const JsonArray& CapabilitySchema::enumValues() const {
+    return _data->enumValues;
+}
+const QList<CapabilitySchema>& CapabilitySchema::oneOf() const {
+    return _data->oneOf;
+}
+const QList<CapabilitySchema>& CapabilitySchema::anyOfSchemas() const {
+    return _data->anyOf;
+}
+const std::optional<QString>& CapabilitySchema::description() const {
+    return _data->description;
+}
+bool CapabilitySchema::referenceLocator() const {
+    return _data->referenceLocator;
+}
 
 const CapabilitySchema* CapabilitySchema::property(QStringView name) const {
     for (const auto& [key, schema] : _data->properties) {
@@ -212,8 +246,9 @@ bool capabilitySchemaAccepts(const CapabilitySchema& schema, const JsonValue& va
     if (value.isNull())
         return schema.nullable();
     if (!schema.anyOfSchemas().isEmpty()) {
-        return std::any_of(schema.anyOfSchemas().begin(), schema.anyOfSchemas().end(),
-                           [&](const CapabilitySchema& alternative) { return capabilitySchemaAccepts(alternative, value); });
+        return std::any_of(
+            schema.anyOfSchemas().begin(), schema.anyOfSchemas().end(),
+            [&](const CapabilitySchema& alternative) { return capabilitySchemaAccepts(alternative, value); });
     }
     const JsonArray& enumValues = schema.enumValues();
     if (!enumValues.isEmpty() &&
@@ -222,51 +257,61 @@ bool capabilitySchemaAccepts(const CapabilitySchema& schema, const JsonValue& va
         return false;
     }
     switch (schema.type()) {
-    case CapabilitySchemaType::object: {
-        const JsonObject* object = value.asObject();
-        if (!object)
-            return false;
-        for (const auto& [key, member] : *object) {
-            if (!schema.property(key))
+        case CapabilitySchemaType::object: {
+            const JsonObject* object = value.asObject();
+            if (!object)
                 return false;
-        }
-        for (const QString& required : schema.requiredProperties()) {
-            if (!object->contains(required))
-                return false;
-        }
-        for (const auto& [name, property] : schema.properties()) {
-            if (const JsonValue* member = object->find(name); member && !capabilitySchemaAccepts(property, *member))
-                return false;
-        }
-        return true;
-    }
-    case CapabilitySchemaType::string: return value.isString();
-    case CapabilitySchemaType::integer: return capabilitySchemaIsInteger(value);
-    case CapabilitySchemaType::number: return value.isNumber();  // project numbers are always finite
-    case CapabilitySchemaType::boolean: return value.isBool();
-    case CapabilitySchemaType::array: {
-        const JsonArray* array = value.asArray();
-        if (!array)
-            return false;
-        if (!schema.items())
+            for (const auto& [key, member] : *object) {
+                if (!schema.property(key))
+                    return false;
+            }
+            for (const QString& required : schema.requiredProperties()) {
+                if (!object->contains(required))
+                    return false;
+            }
+            for (const auto& [name, property] : schema.properties()) {
+                if (const JsonValue* member = object->find(name);
+                    member && !capabilitySchemaAccepts(property, *member))
+                    return false;
+            }
             return true;
-        return std::all_of(array->begin(), array->end(),
-                           [&](const JsonValue& item) { return capabilitySchemaAccepts(*schema.items(), item); });
-    }
-    case CapabilitySchemaType::jsonObject: return value.isObject();
-    case CapabilitySchemaType::referenceSource: {
-        if (value.isString())
-            return true;
-        const JsonArray* array = value.asArray();
-        return array && std::all_of(array->begin(), array->end(), [](const JsonValue& v) { return v.isString(); });
-    }
-    case CapabilitySchemaType::union_: return false;
+        }
+        case CapabilitySchemaType::string:
+            return value.isString();
+        case CapabilitySchemaType::integer:
+            return capabilitySchemaIsInteger(value);
+        case CapabilitySchemaType::number:
+            return value.isNumber();  // project numbers are always finite
+        case CapabilitySchemaType::boolean:
+            return value.isBool();
+        case CapabilitySchemaType::array: {
+            const JsonArray* array = value.asArray();
+            if (!array)
+                return false;
+            if (!schema.items())
+                return true;
+            return std::all_of(array->begin(), array->end(), [&](const JsonValue& item) {
+                return capabilitySchemaAccepts(*schema.items(), item);
+            });
+        }
+        case CapabilitySchemaType::jsonObject:
+            return value.isObject();
+        case CapabilitySchemaType::referenceSource: {
+            if (value.isString())
+                return true;
+            const JsonArray* array = value.asArray();
+            return array &&
+                   std::all_of(array->begin(), array->end(), [](const JsonValue& v) { return v.isString(); });
+        }
+        case CapabilitySchemaType::union_:
+            return false;
     }
     return false;
 }
 
 std::optional<CapabilityArgumentIssue> capabilitySchemaArgumentIssue(const CapabilitySchema& schema,
-                                                                     const JsonValue& value, const QString& path) {
+                                                                     const JsonValue& value,
+                                                                     const QString& path) {
     if (capabilitySchemaAccepts(schema, value))
         return std::nullopt;
     if (schema.type() == CapabilitySchemaType::object) {
@@ -274,12 +319,14 @@ std::optional<CapabilityArgumentIssue> capabilitySchemaArgumentIssue(const Capab
             for (const auto& [key, member] : *object) {
                 if (!schema.property(key)) {
                     const QString name = AgentText::isIdentifier(key) ? key : QStringLiteral("?");
-                    return CapabilityArgumentIssue{path + u'.' + name, QStringLiteral("unexpected_field"), std::nullopt};
+                    return CapabilityArgumentIssue{path + u'.' + name, QStringLiteral("unexpected_field"),
+                                                   std::nullopt};
                 }
             }
             for (const QString& required : schema.requiredProperties()) {
                 if (!object->contains(required))
-                    return CapabilityArgumentIssue{path + u'.' + required, QStringLiteral("missing_field"), std::nullopt};
+                    return CapabilityArgumentIssue{path + u'.' + required, QStringLiteral("missing_field"),
+                                                   std::nullopt};
             }
             for (const auto& [name, property] : schema.properties()) {
                 if (const JsonValue* member = object->find(name)) {
@@ -304,13 +351,17 @@ std::optional<CapabilityArgumentIssue> capabilitySchemaArgumentIssue(const Capab
 bool capabilitySchemaEnumValueMatches(const CapabilitySchema& schema, const JsonValue& value) {
     const CapabilitySchemaType type = schema.type();
     switch (value.type()) {
-    case JsonValue::Type::Null: return schema.nullable();
-    case JsonValue::Type::String: return type == CapabilitySchemaType::string;
-    case JsonValue::Type::Number:
-        return type == CapabilitySchemaType::number ||
-               (type == CapabilitySchemaType::integer && capabilitySchemaIsInteger(value));
-    case JsonValue::Type::Bool: return type == CapabilitySchemaType::boolean;
-    default: return false;
+        case JsonValue::Type::Null:
+            return schema.nullable();
+        case JsonValue::Type::String:
+            return type == CapabilitySchemaType::string;
+        case JsonValue::Type::Number:
+            return type == CapabilitySchemaType::number ||
+                   (type == CapabilitySchemaType::integer && capabilitySchemaIsInteger(value));
+        case JsonValue::Type::Bool:
+            return type == CapabilitySchemaType::boolean;
+        default:
+            return false;
     }
 }
 
@@ -331,18 +382,24 @@ bool isStrictCapabilitySchema(const CapabilitySchema& schema) {
     }
     const bool noEnum = schema.enumValues().isEmpty();
     switch (schema.type()) {
-    case CapabilitySchemaType::object:
-        if (schema.items() || !noEnum)
-            return false;
-        return std::all_of(schema.properties().begin(), schema.properties().end(), [](const auto& property) {
-            return !AgentText::trimmed(property.first).isEmpty() && isStrictCapabilitySchema(property.second);
-        });
-    case CapabilitySchemaType::union_:
-        return !schema.anyOfSchemas().isEmpty() &&
-               std::all_of(schema.anyOfSchemas().begin(), schema.anyOfSchemas().end(),
-                           [](const CapabilitySchema& alternative) { return isStrictCapabilitySchema(alternative); });
-    case CapabilitySchemaType::array:
-        return schema.properties().empty() && noEnum && schema.items() && isStrictCapabilitySchema(*schema.items());
-    default: return schema.properties().empty() && !schema.items();
+        case CapabilitySchemaType::object:
+            if (schema.items() || !noEnum)
+                return false;
+            return std::all_of(schema.properties().begin(), schema.properties().end(),
+                               [](const auto& property) {
+                                   return !AgentText::trimmed(property.first).isEmpty() &&
+                                          isStrictCapabilitySchema(property.second);
+                               });
+        case CapabilitySchemaType::union_:
+            return !schema.anyOfSchemas().isEmpty() &&
+                   std::all_of(schema.anyOfSchemas().begin(), schema.anyOfSchemas().end(),
+                               [](const CapabilitySchema& alternative) {
+                                   return isStrictCapabilitySchema(alternative);
+                               });
+        case CapabilitySchemaType::array:
+            return schema.properties().empty() && noEnum && schema.items() &&
+                   isStrictCapabilitySchema(*schema.items());
+        default:
+            return schema.properties().empty() && !schema.items();
     }
 }

@@ -15,7 +15,17 @@
 // The kinds of a capability schema node, in their declared order. `jsonObject` is a free JSON
 // object; `referenceSource` one published reference text or a list of them; `union_` a choice
 // among alternative schemas (written "union").
-enum class CapabilitySchemaType { object, string, integer, number, boolean, array, union_, jsonObject, referenceSource };
+enum class CapabilitySchemaType {
+    object,
+    string,
+    integer,
+    number,
+    boolean,
+    array,
+    union_,
+    jsonObject,
+    referenceSource
+};
 const EnumTable<CapabilitySchemaType>& capabilitySchemaTypes();
 
 class CapabilitySchema;
@@ -28,7 +38,7 @@ struct CapabilitySchemaOptions;
 // system checks itself, hashes into the capability contract and offers to the model provider.
 // Immutable; copies share one node tree.
 class CapabilitySchema {
-public:
+  public:
     static constexpr qint64 kDefaultInputTransportBytes = 16384;
 
     CapabilitySchema(CapabilitySchemaType type, bool nullable);
@@ -36,9 +46,11 @@ public:
 
     static CapabilitySchema boolean(std::optional<QString> description = std::nullopt);
     static CapabilitySchema integer(std::optional<QString> description = std::nullopt, bool nullable = false);
-    static CapabilitySchema string(std::optional<QString> description = std::nullopt, JsonArray enumValues = {},
-                                   bool nullable = false, bool referenceLocator = false);
-    static CapabilitySchema array(const CapabilitySchema& items, std::optional<QString> description = std::nullopt);
+    static CapabilitySchema string(std::optional<QString> description = std::nullopt,
+                                   JsonArray enumValues = {}, bool nullable = false,
+                                   bool referenceLocator = false);
+    static CapabilitySchema array(const CapabilitySchema& items,
+                                  std::optional<QString> description = std::nullopt);
     // Required: all properties in their order unless `requiredProperties` is given.
     static CapabilitySchema object(CapabilitySchemaProperties properties,
                                    CapabilityOperationTransportBytes operationTransportBytes = {},
@@ -70,7 +82,7 @@ public:
     // [{"bytes": limit, "selectors": {"operation": [id]}}, ...] in entry order.
     JsonArray inputTransportLimits() const;
 
-private:
+  private:
     struct Data;
     std::shared_ptr<const Data> _data;
 };
@@ -91,9 +103,9 @@ struct CapabilitySchemaOptions {
 // Whether a decoded value conforms to the schema. Never throws.
 bool capabilitySchemaAccepts(const CapabilitySchema& schema, const JsonValue& value);
 // The first issue that explains a rejection, nullopt when the value is accepted.
-std::optional<CapabilityArgumentIssue> capabilitySchemaArgumentIssue(const CapabilitySchema& schema,
-                                                                     const JsonValue& value,
-                                                                     const QString& path = QStringLiteral("arguments"));
+std::optional<CapabilityArgumentIssue> capabilitySchemaArgumentIssue(
+    const CapabilitySchema& schema, const JsonValue& value,
+    const QString& path = QStringLiteral("arguments"));
 // The strictness rules the registry applies to every registered schema, recursively.
 bool isStrictCapabilitySchema(const CapabilitySchema& schema);
 // Whether one enum value fits the schema's type (null only when nullable).

@@ -73,33 +73,37 @@ bool inputChoiceValuesEqual(const JsonValue& a, const JsonValue& b) {
     if (a.type() != b.type())
         return false;
     switch (a.type()) {
-    case JsonValue::Type::Null: return true;
-    case JsonValue::Type::Bool: return a.toBool() == b.toBool();
-    case JsonValue::Type::String: return a.toString() == b.toString();
-    case JsonValue::Type::Array: {
-        const JsonArray& x = a.toArray();
-        const JsonArray& y = b.toArray();
-        if (x.size() != y.size())
-            return false;
-        for (qsizetype i = 0; i < x.size(); ++i) {
-            if (!inputChoiceValuesEqual(x[i], y[i]))
+        case JsonValue::Type::Null:
+            return true;
+        case JsonValue::Type::Bool:
+            return a.toBool() == b.toBool();
+        case JsonValue::Type::String:
+            return a.toString() == b.toString();
+        case JsonValue::Type::Array: {
+            const JsonArray& x = a.toArray();
+            const JsonArray& y = b.toArray();
+            if (x.size() != y.size())
                 return false;
+            for (qsizetype i = 0; i < x.size(); ++i) {
+                if (!inputChoiceValuesEqual(x[i], y[i]))
+                    return false;
+            }
+            return true;
         }
-        return true;
-    }
-    case JsonValue::Type::Object: {
-        const JsonObject& x = a.toObject();
-        const JsonObject& y = b.toObject();
-        if (x.size() != y.size())
-            return false;
-        for (const auto& [key, member] : x) {
-            const JsonValue* other = y.find(key);
-            if (!other || !inputChoiceValuesEqual(member, *other))
+        case JsonValue::Type::Object: {
+            const JsonObject& x = a.toObject();
+            const JsonObject& y = b.toObject();
+            if (x.size() != y.size())
                 return false;
+            for (const auto& [key, member] : x) {
+                const JsonValue* other = y.find(key);
+                if (!other || !inputChoiceValuesEqual(member, *other))
+                    return false;
+            }
+            return true;
         }
-        return true;
-    }
-    case JsonValue::Type::Number: break;
+        case JsonValue::Type::Number:
+            break;
     }
     return false;
 }
@@ -111,17 +115,21 @@ ChoiceInputType::ChoiceInputType(QString kind, QString source, Options options, 
     , _options(std::move(options))
     , _acceptsLabel(acceptsLabel)
     , _valueType(std::move(valueType)) {
-    if ((_kind != u"dictionary" && _kind != u"unit" && _kind != u"scoped_choice") || _source.isEmpty() || !_options)
+    if ((_kind != u"dictionary" && _kind != u"unit" && _kind != u"scoped_choice") || _source.isEmpty() ||
+        !_options)
         throw ArgumentError(QStringLiteral("Invalid choice registration"));
 }
 
-QString ChoiceInputType::category() const { return _kind; }
+QString ChoiceInputType::category() const {
+    return _kind;
+}
 
 JsonObject ChoiceInputType::identity() const {
     JsonObject json = InputType::identity();
     json.appendUnique(QStringLiteral("source"), _source);
     json.appendUnique(QStringLiteral("accepts_label"), _acceptsLabel);
-    json.appendUnique(QStringLiteral("value_type"), _valueType ? JsonValue(_valueType->identity()) : JsonValue());
+    json.appendUnique(QStringLiteral("value_type"),
+                      _valueType ? JsonValue(_valueType->identity()) : JsonValue());
     return json;
 }
 
@@ -172,7 +180,8 @@ JsonValue ChoiceInputType::normalize(const JsonValue& value, const InputEnvironm
         environment.hit(path, QStringLiteral("choice_value"));
         return normalizeOperand(*member, options, environment, path);
     }
-    if ((_kind == u"unit" || _acceptsLabel) && choiceInputSingleMember(value, u"name", &member) && member->isString()) {
+    if ((_kind == u"unit" || _acceptsLabel) && choiceInputSingleMember(value, u"name", &member) &&
+        member->isString()) {
         const QString& name = member->toString();
         const InputChoice* labelled = nullptr;
         int labelledCount = 0;
@@ -231,7 +240,8 @@ bool ChoiceInputType::acceptsCanonicalShape(const JsonValue& value) const {
 
 bool ChoiceInputType::acceptsEquivalentShape(const JsonValue& value) const {
     const JsonValue* member = nullptr;
-    if ((_kind == u"unit" || _acceptsLabel) && choiceInputSingleMember(value, u"name", &member) && member->isString())
+    if ((_kind == u"unit" || _acceptsLabel) && choiceInputSingleMember(value, u"name", &member) &&
+        member->isString())
         return true;
     return acceptsEquivalentScalar(value);
 }

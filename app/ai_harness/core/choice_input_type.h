@@ -18,7 +18,7 @@ bool inputChoiceValuesEqual(const JsonValue& a, const JsonValue& b);
 
 // A choice among registered options: dictionary entries, units or scoped options.
 class ChoiceInputType : public InputType {
-public:
+  public:
     using Options = std::function<QList<InputChoice>(const InputEnvironment&)>;
 
     // `kind`: "dictionary", "unit" or "scoped_choice"; ArgumentError "Invalid choice registration"
@@ -34,14 +34,16 @@ public:
     QString category() const override;
     JsonObject identity() const override;
     JsonObject describe() const override;
-    JsonValue normalize(const JsonValue& value, const InputEnvironment& environment, const QString& path) const override;
-    InputValue parse(const JsonValue& value, const InputEnvironment& environment, const QString& path) const override;
+    JsonValue normalize(const JsonValue& value, const InputEnvironment& environment,
+                        const QString& path) const override;
+    InputValue parse(const JsonValue& value, const InputEnvironment& environment,
+                     const QString& path) const override;
     bool acceptsCanonicalShape(const JsonValue& value) const override;
     bool acceptsEquivalentShape(const JsonValue& value) const override;
     bool acceptsEquivalentScalar(const JsonValue& value) const override;
     bool acceptsWrappedValue() const override { return true; }
 
-private:
+  private:
     JsonValue normalizeOperand(const JsonValue& value, const QList<InputChoice>& options,
                                const InputEnvironment& environment, const QString& path) const;
 

@@ -13,7 +13,9 @@ int dateInputTypeDigits(QStringView text, qsizetype from, qsizetype count) {
     return value;
 }
 
-bool dateInputTypeIsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool dateInputTypeIsDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
 
 std::optional<int> dateInputTypeRelativeDays(const QString& word) {
     if (word == u"today" || word == QStringLiteral("今天"))
@@ -27,7 +29,9 @@ std::optional<int> dateInputTypeRelativeDays(const QString& word) {
 
 }  // namespace
 
-QString DateInputType::category() const { return QStringLiteral("date"); }
+QString DateInputType::category() const {
+    return QStringLiteral("date");
+}
 
 bool DateInputType::isCalendarDate(QStringView text) {
     if (text.size() != 10 || text[4] != u'-' || text[7] != u'-')
@@ -47,7 +51,7 @@ bool DateInputType::isCalendarDate(QStringView text) {
 }
 
 InputValue DateInputType::parse(const JsonValue& value, const InputEnvironment& environment,
-                                 const QString& path) const {
+                                const QString& path) const {
     const QString* text = value.asString();
     if (!text)
         reject(path, QStringLiteral("date"));
@@ -71,7 +75,9 @@ InputValue DateInputType::parse(const JsonValue& value, const InputEnvironment& 
     return value;
 }
 
-bool DateInputType::acceptsCanonicalShape(const JsonValue& value) const { return value.isString(); }
+bool DateInputType::acceptsCanonicalShape(const JsonValue& value) const {
+    return value.isString();
+}
 
 const EnumTable<InputDateTimeFormat>& inputDateTimeFormats() {
     static const EnumTable<InputDateTimeFormat> table{
@@ -95,7 +101,9 @@ const EnumTable<InputDateTimeSeparator>& inputDateTimeSeparators() {
 DateTimeInputType::DateTimeInputType(InputDateTimeFormat format, InputDateTimeSeparator separator)
     : _format(format), _separator(separator) {}
 
-QString DateTimeInputType::category() const { return QStringLiteral("datetime"); }
+QString DateTimeInputType::category() const {
+    return QStringLiteral("datetime");
+}
 
 JsonObject DateTimeInputType::identity() const {
     JsonObject json = InputType::identity();
@@ -107,12 +115,13 @@ JsonObject DateTimeInputType::identity() const {
 
 JsonObject DateTimeInputType::describe() const {
     JsonObject json = identity();
-    json.appendUnique(QStringLiteral("timezone"),
-                      isBusinessLocal() ? QStringLiteral("business_local") : QStringLiteral("explicit_offset"));
+    json.appendUnique(QStringLiteral("timezone"), isBusinessLocal() ? QStringLiteral("business_local")
+                                                                    : QStringLiteral("explicit_offset"));
     return json;
 }
 
-InputValue DateTimeInputType::parse(const JsonValue& value, const InputEnvironment&, const QString& path) const {
+InputValue DateTimeInputType::parse(const JsonValue& value, const InputEnvironment&,
+                                    const QString& path) const {
     static const QRegularExpression offsetIso(QRegularExpression::anchoredPattern(QStringLiteral(
         R"([0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(?:\.[0-9]+)?(?:Z|[+-][0-9]{2}:[0-9]{2}))")));
     static const QRegularExpression businessSeconds[] = {
@@ -153,4 +162,6 @@ InputValue DateTimeInputType::parse(const JsonValue& value, const InputEnvironme
     return value;
 }
 
-bool DateTimeInputType::acceptsCanonicalShape(const JsonValue& value) const { return value.isString(); }
+bool DateTimeInputType::acceptsCanonicalShape(const JsonValue& value) const {
+    return value.isString();
+}

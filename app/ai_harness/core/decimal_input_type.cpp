@@ -5,7 +5,9 @@
 
 DecimalInputType::DecimalInputType(int maxDigits) : _maxDigits(maxDigits) {}
 
-QString DecimalInputType::category() const { return QStringLiteral("decimal"); }
+QString DecimalInputType::category() const {
+    return QStringLiteral("decimal");
+}
 
 JsonObject DecimalInputType::identity() const {
     JsonObject json = InputType::identity();
@@ -67,7 +69,8 @@ JsonValue DecimalInputType::normalizeScalar(const JsonValue& value, const InputE
     return JsonValue(*expanded);
 }
 
-InputValue DecimalInputType::parse(const JsonValue& value, const InputEnvironment&, const QString& path) const {
+InputValue DecimalInputType::parse(const JsonValue& value, const InputEnvironment&,
+                                   const QString& path) const {
     static const QRegularExpression exact(
         QRegularExpression::anchoredPattern(QStringLiteral(R"(-?[0-9]+(?:\.[0-9]+)?)")));
     const QString* text = value.asString();
@@ -85,6 +88,10 @@ JsonValue DecimalInputType::candidateValue(const InputValue& value) const {
     return InputType::candidateValue(value);
 }
 
-bool DecimalInputType::acceptsCanonicalShape(const JsonValue& value) const { return value.isString(); }
+bool DecimalInputType::acceptsCanonicalShape(const JsonValue& value) const {
+    return value.isString();
+}
 
-bool DecimalInputType::acceptsEquivalentScalar(const JsonValue& value) const { return value.isNumber(); }
+bool DecimalInputType::acceptsEquivalentScalar(const JsonValue& value) const {
+    return value.isNumber();
+}

@@ -7,14 +7,15 @@
 // An exact decimal given as text (or as a JSON number, which is expanded to plain decimal text)
 // with at most `maxDigits` digits; parses to an InputDecimal of exactly that text.
 class DecimalInputType : public ScalarInputType {
-public:
+  public:
     explicit DecimalInputType(int maxDigits);
     int maxDigits() const { return _maxDigits; }
 
     QString category() const override;
     JsonObject identity() const override;
     JsonObject describe() const override;
-    InputValue parse(const JsonValue& value, const InputEnvironment& environment, const QString& path) const override;
+    InputValue parse(const JsonValue& value, const InputEnvironment& environment,
+                     const QString& path) const override;
     JsonValue candidateValue(const InputValue& value) const override;
     bool acceptsCanonicalShape(const JsonValue& value) const override;
     bool acceptsEquivalentScalar(const JsonValue& value) const override;
@@ -23,10 +24,10 @@ public:
     // nullopt when it is not one or would need more than `maxDigits` digits.
     static std::optional<QString> expandNumberText(QStringView text, int maxDigits);
 
-protected:
+  protected:
     JsonValue normalizeScalar(const JsonValue& value, const InputEnvironment& environment,
                               const QString& path) const override;
 
-private:
+  private:
     int _maxDigits;
 };

@@ -14,9 +14,13 @@ HarnessExecutionDeadline::HarnessExecutionDeadline(AppClock& clock, std::chrono:
 
 HarnessExecutionDeadline::~HarnessExecutionDeadline() = default;
 
-QFuture<void> HarnessExecutionDeadline::completion() const { return _promise->future(); }
+QFuture<void> HarnessExecutionDeadline::completion() const {
+    return _promise->future();
+}
 
-void HarnessExecutionDeadline::cancel() { _timer->cancel(); }
+void HarnessExecutionDeadline::cancel() {
+    _timer->cancel();
+}
 
 SystemHarnessExecutionClock::SystemHarnessExecutionClock(AppClock& clock) : _clock(clock) {}
 

@@ -32,11 +32,13 @@ JsonObject HarnessExecutionBudgetSnapshot::toJson() const {
     using std::chrono::milliseconds;
     JsonObject json;
     json.appendUnique(QStringLiteral("total_milliseconds"),
-                      policy.totalTime ? JsonValue(qint64(duration_cast<milliseconds>(*policy.totalTime).count()))
-                                       : JsonValue());
+                      policy.totalTime
+                          ? JsonValue(qint64(duration_cast<milliseconds>(*policy.totalTime).count()))
+                          : JsonValue());
     json.appendUnique(QStringLiteral("max_responses"), harnessExecutionScopeOptional(policy.maxResponses));
     json.appendUnique(QStringLiteral("max_calls"), harnessExecutionScopeOptional(policy.maxCalls));
-    json.appendUnique(QStringLiteral("elapsed_milliseconds"), qint64(duration_cast<milliseconds>(elapsed).count()));
+    json.appendUnique(QStringLiteral("elapsed_milliseconds"),
+                      qint64(duration_cast<milliseconds>(elapsed).count()));
     json.appendUnique(QStringLiteral("responses"), responses);
     json.appendUnique(QStringLiteral("calls"), calls);
     return json;
@@ -52,8 +54,8 @@ HarnessExecutionBudgetSnapshot HarnessExecutionBudgetSnapshot::fromJson(const Js
     const qint64 elapsed = *harnessExecutionScopeInteger(*object, u"elapsed_milliseconds", true);
     const qint64 responses = *harnessExecutionScopeInteger(*object, u"responses", true);
     const qint64 calls = *harnessExecutionScopeInteger(*object, u"calls", true);
-    if ((total && *total < 0) || (maxResponses && *maxResponses < 1) || (maxCalls && *maxCalls < 1) || elapsed < 0 ||
-        responses < 0 || calls < 0) {
+    if ((total && *total < 0) || (maxResponses && *maxResponses < 1) || (maxCalls && *maxCalls < 1) ||
+        elapsed < 0 || responses < 0 || calls < 0) {
         harnessExecutionScopeInvalid();
     }
     HarnessExecutionBudgetSnapshot snapshot;
@@ -72,7 +74,8 @@ HarnessExecutionScope::HarnessExecutionScope(SystemHarnessExecutionClock& clock)
     _done->start();
 }
 
-HarnessExecutionScope::HarnessExecutionScope() : HarnessExecutionScope(SystemHarnessExecutionClock::instance()) {}
+HarnessExecutionScope::HarnessExecutionScope()
+    : HarnessExecutionScope(SystemHarnessExecutionClock::instance()) {}
 
 HarnessExecutionScope::~HarnessExecutionScope() = default;
 
@@ -106,7 +109,9 @@ void HarnessExecutionScope::bindClock() {
     _startedAt = _clock->monotonicTime();
 }
 
-QFuture<void> HarnessExecutionScope::done() const { return _done->future(); }
+QFuture<void> HarnessExecutionScope::done() const {
+    return _done->future();
+}
 
 std::chrono::microseconds HarnessExecutionScope::consumedTime() const {
     if (!_clock || !_startedAt)
@@ -152,5 +157,6 @@ void HarnessExecutionScope::resumeAfterRecovery() {
 }
 
 HarnessExecutionBudgetSnapshot HarnessExecutionScope::snapshot() const {
-    return HarnessExecutionBudgetSnapshot{_policy.value_or(HarnessExecutionPolicy{}), consumedTime(), _responses, _calls};
+    return HarnessExecutionBudgetSnapshot{_policy.value_or(HarnessExecutionPolicy{}), consumedTime(),
+                                          _responses, _calls};
 }

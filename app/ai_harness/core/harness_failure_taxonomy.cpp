@@ -13,6 +13,7 @@ struct HarnessFailureTaxonomyRow {
 
 // The fixed table, in its published order. A code is retryable exactly when its action is retry.
 const std::vector<HarnessFailureTaxonomyRow>& harnessFailureTaxonomyRows() {
+    // clang-format off
     static const std::vector<HarnessFailureTaxonomyRow> rows{
         {QStringLiteral("coordinator_events_forbidden"), HarnessFailureAction::stop,
          QStringLiteral("工厂统筹根会话需要有效的面板权限才能查看 MES 事件。")},
@@ -244,6 +245,7 @@ const std::vector<HarnessFailureTaxonomyRow>& harnessFailureTaxonomyRows() {
         {QStringLiteral("cancelled"), HarnessFailureAction::stop,
          QStringLiteral("调用已取消。")},
     };
+    // clang-format on
     return rows;
 }
 
@@ -257,7 +259,8 @@ const HarnessFailureTaxonomyTable& harnessFailureTaxonomyTable() {
         HarnessFailureTaxonomyTable t;
         for (const auto& row : harnessFailureTaxonomyRows()) {
             t.index.insert(row.code, static_cast<qsizetype>(t.entries.size()));
-            t.entries.push_back({row.code, row.action, row.action == HarnessFailureAction::retry, row.message});
+            t.entries.push_back(
+                {row.code, row.action, row.action == HarnessFailureAction::retry, row.message});
         }
         return t;
     }();
@@ -285,7 +288,8 @@ const EnumTable<HarnessFailureAction, QString>& harnessFailureActions() {
         {HarnessFailureAction::clarify, QStringLiteral("clarify"), QStringLiteral("clarify"), QString()},
         {HarnessFailureAction::correctArguments, QStringLiteral("correctArguments"),
          QStringLiteral("correct_arguments"), QString()},
-        {HarnessFailureAction::reauthorize, QStringLiteral("reauthorize"), QStringLiteral("reauthorize"), QString()},
+        {HarnessFailureAction::reauthorize, QStringLiteral("reauthorize"), QStringLiteral("reauthorize"),
+         QString()},
         {HarnessFailureAction::queryCurrentState, QStringLiteral("queryCurrentState"),
          QStringLiteral("query_current_state"), QString()},
         {HarnessFailureAction::stop, QStringLiteral("stop"), QStringLiteral("stop"), QString()},
@@ -309,7 +313,8 @@ const QString& HarnessFailureTaxonomy::defaultMessage() {
 
 const QString& HarnessFailureTaxonomy::samePreparationVersionMessage() {
     static const QString message = QStringLiteral(
-        "该adoptions成员属于另一原准备版本，不能用于当前来源。请从对应原准备行创建表单；若接续最新准备，请从最新准备行创建，保留自动继承的采用，只补充该版本的新采用引用。");
+        "该adoptions成员属于另一原准备版本，不能用于当前来源。请从对应原准备行创建表单；若接续最新准备，请从"
+        "最新准备行创建，保留自动继承的采用，只补充该版本的新采用引用。");
     return message;
 }
 
@@ -320,7 +325,8 @@ QString HarnessFailureTaxonomy::safeMessage(QStringView message) {
     qsizetype cut = -1;  // where the 511th code point ends
     for (qsizetype i = 0; i < message.size(); ++i) {
         const char16_t c = message[i].unicode();
-        const bool pair = QChar::isHighSurrogate(c) && i + 1 < message.size() && message[i + 1].isLowSurrogate();
+        const bool pair =
+            QChar::isHighSurrogate(c) && i + 1 < message.size() && message[i + 1].isLowSurrogate();
         if (harnessFailureTaxonomyIsControl(c))
             out.append(QChar(0xFFFD));
         else
@@ -345,7 +351,9 @@ QString HarnessFailureTaxonomy::normalizeCapabilityCode(const QString& code) {
     return QStringLiteral("business_rule_rejected");
 }
 
-bool HarnessFailureTaxonomy::isRegistered(QStringView code) { return harnessFailureTaxonomyFind(code) != nullptr; }
+bool HarnessFailureTaxonomy::isRegistered(QStringView code) {
+    return harnessFailureTaxonomyFind(code) != nullptr;
+}
 
 HarnessFailureAction HarnessFailureTaxonomy::actionFor(QStringView code) {
     const Entry* entry = harnessFailureTaxonomyFind(code);
@@ -357,7 +365,8 @@ bool HarnessFailureTaxonomy::retryableFor(QStringView code) {
     return entry && entry->retryable;
 }
 
-QString HarnessFailureTaxonomy::providerMessageFor(QStringView code, const std::optional<QString>& argumentReason) {
+QString HarnessFailureTaxonomy::providerMessageFor(QStringView code,
+                                                   const std::optional<QString>& argumentReason) {
     if (code == u"reference_expired" && argumentReason == QStringLiteral("same_preparation_version"))
         return samePreparationVersionMessage();
     const Entry* entry = harnessFailureTaxonomyFind(code);

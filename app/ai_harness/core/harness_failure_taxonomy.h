@@ -8,7 +8,15 @@
 #include <vector>
 
 // What the model is told to do after a failure. `none` belongs to successful outcomes only.
-enum class HarnessFailureAction { none, retry, clarify, correctArguments, reauthorize, queryCurrentState, stop };
+enum class HarnessFailureAction {
+    none,
+    retry,
+    clarify,
+    correctArguments,
+    reauthorize,
+    queryCurrentState,
+    stop
+};
 // name: the value's name; code: the wire value sent to the model and stored ("correct_arguments").
 const EnumTable<HarnessFailureAction, QString>& harnessFailureActions();
 const QString& harnessFailureActionWireValue(HarnessFailureAction action);
@@ -16,7 +24,7 @@ const QString& harnessFailureActionWireValue(HarnessFailureAction action);
 // The one fixed table from failure code to suggested action, retry flag and Chinese message.
 // Codes outside the table get action stop, not retryable, and the default message.
 class HarnessFailureTaxonomy {
-public:
+  public:
     struct Entry {
         QString code;
         HarnessFailureAction action;
@@ -37,8 +45,9 @@ public:
     static HarnessFailureAction actionFor(QStringView code);
     static bool retryableFor(QStringView code);
     // The message the model is given for a code (and the reason word of its argument issue).
-    static QString providerMessageFor(QStringView code, const std::optional<QString>& argumentReason = std::nullopt);
+    static QString providerMessageFor(QStringView code,
+                                      const std::optional<QString>& argumentReason = std::nullopt);
 
-private:
+  private:
     static const QString& samePreparationVersionMessage();
 };

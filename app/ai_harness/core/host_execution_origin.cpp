@@ -10,7 +10,8 @@ int hostExecutionOriginPort(const QUrl& url) {
 }
 
 bool hostExecutionOriginSameOrigin(const QUrl& a, const QUrl& b) {
-    return a.isValid() && b.isValid() && !a.host().isEmpty() && a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+    return a.isValid() && b.isValid() && !a.host().isEmpty() &&
+           a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
            a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
            hostExecutionOriginPort(a) == hostExecutionOriginPort(b);
 }
@@ -22,8 +23,8 @@ const EnumTable<HostWorkRole, QString>& hostWorkRoles() {
         {HostWorkRole::ordinary, QStringLiteral("ordinary"), QStringLiteral("ordinary"), QString()},
         {HostWorkRole::coordinatorRoot, QStringLiteral("coordinatorRoot"), QStringLiteral("coordinator_root"),
          QString()},
-        {HostWorkRole::coordinatorChild, QStringLiteral("coordinatorChild"), QStringLiteral("coordinator_child"),
-         QString()},
+        {HostWorkRole::coordinatorChild, QStringLiteral("coordinatorChild"),
+         QStringLiteral("coordinator_child"), QString()},
     };
     return table;
 }

@@ -24,7 +24,8 @@ struct HostExecutionOrigin {
     // The execution-origin headers of a request: "X-MES-Execution-Origin: harness" and, with a
     // work id, "X-MES-Work-Id" and "X-MES-Work-Role"; none for a request that does not go to the
     // server's own origin (scheme, host and port of `serverBase`).
-    QList<std::pair<QByteArray, QByteArray>> requestHeaders(const QUrl& request, const QUrl& serverBase) const;
+    QList<std::pair<QByteArray, QByteArray>> requestHeaders(const QUrl& request,
+                                                            const QUrl& serverBase) const;
 
     bool operator==(const HostExecutionOrigin& other) const = default;
 };

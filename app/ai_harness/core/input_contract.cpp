@@ -48,8 +48,8 @@ void inputContractAddLocator(QStringList& out, const QString& reference) {
         out.append(reference);
 }
 
-void inputContractCollectLocators(const InputType& type, const JsonValue& value, const InputEnvironment& environment,
-                                  QStringList& out) {
+void inputContractCollectLocators(const InputType& type, const JsonValue& value,
+                                  const InputEnvironment& environment, QStringList& out) {
     if (dynamic_cast<const ReferenceInputType*>(&type)) {
         if (const QString* text = value.asString())
             inputContractAddLocator(out, *text);
@@ -67,7 +67,8 @@ void inputContractCollectLocators(const InputType& type, const JsonValue& value,
         const JsonArray* list = value.asArray();
         if (list && list->size() <= array->maximum()) {
             for (qsizetype i = 0; i < list->size(); ++i)
-                inputContractCollectLocators(*array->item(), BoundedInputJson::inputValue(*list, i), environment, out);
+                inputContractCollectLocators(*array->item(), BoundedInputJson::inputValue(*list, i),
+                                             environment, out);
         }
     }
 }
@@ -117,7 +118,8 @@ InputContract::InputContract(QList<InputField> fields, qint64 maxInputBytes, qin
     QSet<QString> names;
     bool valid = maxInputBytes > 0 && transportBytes >= maxInputBytes;
     for (const InputField& field : fields) {
-        valid = valid && field.type() && AgentText::isIdentifier(field.name()) && !names.contains(field.name());
+        valid =
+            valid && field.type() && AgentText::isIdentifier(field.name()) && !names.contains(field.name());
         names.insert(field.name());
     }
     if (!valid)
@@ -128,7 +130,8 @@ InputContract::InputContract(QList<InputField> fields, qint64 maxInputBytes, qin
     data->maxInputBytes = maxInputBytes;
     data->transportBytes = transportBytes;
 
-    JsonArray rules{JsonValue(maxInputBytes), JsonValue(transportBytes), JsonValue(InputAcceptance::contractWord())};
+    JsonArray rules{JsonValue(maxInputBytes), JsonValue(transportBytes),
+                    JsonValue(InputAcceptance::contractWord())};
     for (const InputField& field : data->fields) {
         JsonObject rule;
         rule.appendUnique(QStringLiteral("name"), field.name());
@@ -138,7 +141,8 @@ InputContract::InputContract(QList<InputField> fields, qint64 maxInputBytes, qin
         rule.appendUnique(QStringLiteral("blank_means_clear"), field.blanksClear());
         rule.appendUnique(QStringLiteral("has_default"), field.hasDefault());
         rule.appendUnique(QStringLiteral("default"), field.hasDefault() ? field.defaultValue() : JsonValue());
-        rule.appendUnique(QStringLiteral("description"), field.description() ? JsonValue(*field.description()) : JsonValue());
+        rule.appendUnique(QStringLiteral("description"),
+                          field.description() ? JsonValue(*field.description()) : JsonValue());
         rules.append(std::move(rule));
     }
     data->identity = QString::fromLatin1(
@@ -146,7 +150,9 @@ InputContract::InputContract(QList<InputField> fields, qint64 maxInputBytes, qin
     _data = std::move(data);
 }
 
-const QList<InputField>& InputContract::fields() const { return _data->fields; }
+const QList<InputField>& InputContract::fields() const {
+    return _data->fields;
+}
 
 const InputField* InputContract::field(QStringView name) const {
     for (const InputField& field : _data->fields) {
@@ -156,12 +162,18 @@ const InputField* InputContract::field(QStringView name) const {
     return nullptr;
 }
 
-qint64 InputContract::maxInputBytes() const { return _data->maxInputBytes; }
-qint64 InputContract::transportBytes() const { return _data->transportBytes; }
-const QString& InputContract::identity() const { return _data->identity; }
+qint64 InputContract::maxInputBytes() const {
+    return _data->maxInputBytes;
+}
+qint64 InputContract::transportBytes() const {
+    return _data->transportBytes;
+}
+const QString& InputContract::identity() const {
+    return _data->identity;
+}
 
-InputEvaluation InputContract::evaluate(const JsonValue& raw, const InputEnvironment& environment, bool create,
-                                        const QString& path) const {
+InputEvaluation InputContract::evaluate(const JsonValue& raw, const InputEnvironment& environment,
+                                        bool create, const QString& path) const {
     const JsonObject* object = raw.asObject();
     if (!object)
         throw InputRejection(path, QStringLiteral("registered_object"));
@@ -266,8 +278,9 @@ JsonObject InputContract::submissionFact(QStringView fieldName, const JsonValue&
     if (const auto* choice = dynamic_cast<const ChoiceInputType*>(type)) {
         const QList<InputChoice> options = choice->options(none);
         const auto countEqual = [&](const JsonValue& candidate) {
-            return std::count_if(options.begin(), options.end(),
-                                 [&](const InputChoice& o) { return inputChoiceValuesEqual(o.value, candidate); });
+            return std::count_if(options.begin(), options.end(), [&](const InputChoice& o) {
+                return inputChoiceValuesEqual(o.value, candidate);
+            });
         };
         JsonValue candidate = value.isObject() ? value.toObject().value(u"value") : value;
         if (countEqual(candidate) != 1) {
@@ -313,7 +326,8 @@ JsonObject InputContract::submissionFact(QStringView fieldName, const JsonValue&
     return {};
 }
 
-QStringList InputContract::referenceLocators(const JsonValue& raw, const InputEnvironment& environment) const {
+QStringList InputContract::referenceLocators(const JsonValue& raw,
+                                             const InputEnvironment& environment) const {
     QStringList out;
     const JsonObject* object = raw.asObject();
     if (!object)

@@ -12,7 +12,7 @@
 // One named field of an input contract. Built by name and type, then copy-and-set:
 //   InputField("reason", text).clearable().describedAs("关闭理由；…")
 class InputField {
-public:
+  public:
     using Editable = std::function<bool(const InputEnvironment&)>;
 
     InputField(QString name, InputTypePtr type);
@@ -26,7 +26,9 @@ public:
     bool hasDefault() const { return _hasDefault; }
     const JsonValue& defaultValue() const { return _default; }
     // False when the field may not be given at all in this environment.
-    bool isEditable(const InputEnvironment& environment) const { return !_editable || _editable(environment); }
+    bool isEditable(const InputEnvironment& environment) const {
+        return !_editable || _editable(environment);
+    }
 
     // Must be given when the input creates something.
     InputField required(bool value = true) const;
@@ -38,7 +40,7 @@ public:
     InputField withDefault(JsonValue value) const;
     InputField editableWhen(Editable editable) const;
 
-private:
+  private:
     QString _name;
     InputTypePtr _type;
     bool _required = false;
@@ -61,7 +63,7 @@ struct InputEvaluation {
 // The declared input of one agent operation: its fields and byte bounds. Validates the raw
 // object the model sent field by field, so that every bad field is reported at once.
 class InputContract {
-public:
+  public:
     static constexpr qint64 kDefaultBytes = 16384;
 
     // ArgumentError "Invalid InputContract fields" for a byte bound below 1, a transport bound
@@ -82,7 +84,8 @@ public:
     ValidatedInput parse(const JsonValue& raw, const InputEnvironment& environment, bool create = false,
                          const QString& path = QStringLiteral("input")) const;
     // A nested object with each known field normalised and every other key copied unchanged.
-    JsonObject normalizeFields(const JsonValue& raw, const InputEnvironment& environment, const QString& path) const;
+    JsonObject normalizeFields(const JsonValue& raw, const InputEnvironment& environment,
+                               const QString& path) const;
 
     // SHA-256 (64 lower-case hex digits) of the contract's rules.
     const QString& identity() const;
@@ -93,7 +96,7 @@ public:
     // The distinct published reference texts a raw input mentions, in the order first found.
     QStringList referenceLocators(const JsonValue& raw, const InputEnvironment& environment) const;
 
-private:
+  private:
     struct Data;
     std::shared_ptr<const Data> _data;
 };

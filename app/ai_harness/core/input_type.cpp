@@ -23,11 +23,16 @@ JsonObject InputType::identity() const {
     return json;
 }
 
-JsonObject InputType::describe() const { return identity(); }
+JsonObject InputType::describe() const {
+    return identity();
+}
 
-JsonValue InputType::normalize(const JsonValue& value, const InputEnvironment&, const QString&) const { return value; }
+JsonValue InputType::normalize(const JsonValue& value, const InputEnvironment&, const QString&) const {
+    return value;
+}
 
-InputValue InputType::read(const JsonValue& value, const InputEnvironment& environment, const QString& path) const {
+InputValue InputType::read(const JsonValue& value, const InputEnvironment& environment,
+                           const QString& path) const {
     const JsonValue normalized = normalize(value, environment, path);
     if (normalized.isNull())
         reject(path);
@@ -52,13 +57,25 @@ bool InputType::acceptsStructure(const JsonValue& value) const {
     return content.isNull() || acceptsCanonicalShape(content) || acceptsEquivalentScalar(content);
 }
 
-bool InputType::acceptsCanonicalShape(const JsonValue&) const { return false; }
-bool InputType::acceptsEquivalentShape(const JsonValue& value) const { return acceptsEquivalentScalar(value); }
-bool InputType::acceptsEquivalentScalar(const JsonValue&) const { return false; }
-bool InputType::acceptsWrappedValue() const { return false; }
+bool InputType::acceptsCanonicalShape(const JsonValue&) const {
+    return false;
+}
+bool InputType::acceptsEquivalentShape(const JsonValue& value) const {
+    return acceptsEquivalentScalar(value);
+}
+bool InputType::acceptsEquivalentScalar(const JsonValue&) const {
+    return false;
+}
+bool InputType::acceptsWrappedValue() const {
+    return false;
+}
 
-void InputType::reject(const QString& path, const QString& reason) const { throw InputRejection(path, reason); }
-void InputType::reject(const QString& path) const { throw InputRejection(path, category()); }
+void InputType::reject(const QString& path, const QString& reason) const {
+    throw InputRejection(path, reason);
+}
+void InputType::reject(const QString& path) const {
+    throw InputRejection(path, category());
+}
 
 JsonValue ScalarInputType::normalize(const JsonValue& value, const InputEnvironment& environment,
                                      const QString& path) const {
@@ -73,7 +90,8 @@ JsonValue ScalarInputType::normalize(const JsonValue& value, const InputEnvironm
     return normalizeScalar(value, environment, path);
 }
 
-JsonValue ScalarInputType::normalizeScalar(const JsonValue& value, const InputEnvironment&, const QString&) const {
+JsonValue ScalarInputType::normalizeScalar(const JsonValue& value, const InputEnvironment&,
+                                           const QString&) const {
     if (const JsonNumber* number = value.asNumber())
         return plainNumber(*number);
     return value;

@@ -31,12 +31,17 @@ const InputValue& ValidatedInput::get(QStringView name) const {
 }
 
 bool ValidatedInput::contains(QStringView name) const {
-    return std::any_of(_data->fields.begin(), _data->fields.end(), [&](const Field& f) { return f.first == name; });
+    return std::any_of(_data->fields.begin(), _data->fields.end(),
+                       [&](const Field& f) { return f.first == name; });
 }
 
-const std::vector<ValidatedInput::Field>& ValidatedInput::fields() const { return _data->fields; }
+const std::vector<ValidatedInput::Field>& ValidatedInput::fields() const {
+    return _data->fields;
+}
 
-qsizetype ValidatedInput::size() const { return static_cast<qsizetype>(_data->fields.size()); }
+qsizetype ValidatedInput::size() const {
+    return static_cast<qsizetype>(_data->fields.size());
+}
 
 bool InputValue::isNull() const {
     const JsonValue* value = json();

@@ -21,7 +21,8 @@ int numberInputTypeCompare(const JsonNumber& a, const JsonNumber& b) {
 
 }  // namespace
 
-NumberInputType::NumberInputType(bool integerOnly, std::optional<JsonNumber> minimum, std::optional<JsonNumber> maximum)
+NumberInputType::NumberInputType(bool integerOnly, std::optional<JsonNumber> minimum,
+                                 std::optional<JsonNumber> maximum)
     : _integerOnly(integerOnly), _minimum(std::move(minimum)), _maximum(std::move(maximum)) {}
 
 QString NumberInputType::category() const {
@@ -58,7 +59,8 @@ JsonValue NumberInputType::normalizeScalar(const JsonValue& value, const InputEn
     return value;
 }
 
-InputValue NumberInputType::parse(const JsonValue& value, const InputEnvironment&, const QString& path) const {
+InputValue NumberInputType::parse(const JsonValue& value, const InputEnvironment&,
+                                  const QString& path) const {
     const JsonNumber* number = value.asNumber();
     if (!number || (_integerOnly && !number->isInteger()))
         reject(path);
@@ -69,7 +71,9 @@ InputValue NumberInputType::parse(const JsonValue& value, const InputEnvironment
     return value;
 }
 
-bool NumberInputType::acceptsCanonicalShape(const JsonValue& value) const { return value.isNumber(); }
+bool NumberInputType::acceptsCanonicalShape(const JsonValue& value) const {
+    return value.isNumber();
+}
 
 bool NumberInputType::acceptsEquivalentScalar(const JsonValue& value) const {
     const QString* text = value.asString();

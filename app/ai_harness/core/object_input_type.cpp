@@ -5,7 +5,9 @@
 
 ObjectInputType::ObjectInputType(InputContractPtr contract) : _contract(std::move(contract)) {}
 
-QString ObjectInputType::category() const { return QStringLiteral("object"); }
+QString ObjectInputType::category() const {
+    return QStringLiteral("object");
+}
 
 JsonObject ObjectInputType::identity() const {
     JsonObject json = InputType::identity();
@@ -40,7 +42,8 @@ JsonValue ObjectInputType::candidateValue(const InputValue& value) const {
         const InputField* field = _contract->field(name);
         if (!field)
             throw ArgumentError(QStringLiteral("Unknown InputContract field"));
-        json.appendUnique(name, fieldValue.isNull() ? JsonValue() : field->type()->candidateValue(fieldValue));
+        json.appendUnique(name,
+                          fieldValue.isNull() ? JsonValue() : field->type()->candidateValue(fieldValue));
     }
     return json;
 }

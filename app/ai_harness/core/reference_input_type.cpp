@@ -5,7 +5,9 @@
 ReferenceInputType::ReferenceInputType(QString purpose, Check check)
     : _purpose(std::move(purpose)), _check(std::move(check)) {}
 
-QString ReferenceInputType::category() const { return QStringLiteral("ref"); }
+QString ReferenceInputType::category() const {
+    return QStringLiteral("ref");
+}
 
 JsonObject ReferenceInputType::identity() const {
     JsonObject json = InputType::identity();
@@ -39,8 +41,9 @@ std::optional<QString> ReferenceInputType::referenceText(const JsonValue& value)
     return text ? std::optional<QString>(*text) : std::nullopt;
 }
 
-InputReferenceValue ReferenceInputType::resolve(const JsonValue& value, const QString& purpose, const Check& check,
-                                                const InputEnvironment& environment, const QString& path) {
+InputReferenceValue ReferenceInputType::resolve(const JsonValue& value, const QString& purpose,
+                                                const Check& check, const InputEnvironment& environment,
+                                                const QString& path) {
     const auto reference = referenceText(value);
     if (!reference || !environment.inputAuthority)
         throw InputRejection(path, QStringLiteral("published_ref"));
@@ -72,6 +75,10 @@ JsonValue ReferenceInputType::candidateValue(const InputValue& value) const {
     return ref;
 }
 
-bool ReferenceInputType::acceptsCanonicalShape(const JsonValue& value) const { return referenceText(value).has_value(); }
+bool ReferenceInputType::acceptsCanonicalShape(const JsonValue& value) const {
+    return referenceText(value).has_value();
+}
 
-bool ReferenceInputType::acceptsEquivalentShape(const JsonValue& value) const { return value.isString(); }
+bool ReferenceInputType::acceptsEquivalentShape(const JsonValue& value) const {
+    return value.isString();
+}

@@ -7,7 +7,7 @@
 // A published reference the agent obtained earlier: {"ref": text}, or the plain text. Parses to
 // the operand the input authority holds for it under the type's purpose.
 class ReferenceInputType : public InputType {
-public:
+  public:
     // Extra test of the resolved operand; throws a CapabilityFailure to refuse it.
     using Check = std::function<void(const JsonValue& target, const InputEnvironment& environment)>;
 
@@ -17,8 +17,10 @@ public:
     QString category() const override;
     JsonObject identity() const override;
     JsonObject describe() const override;
-    JsonValue normalize(const JsonValue& value, const InputEnvironment& environment, const QString& path) const override;
-    InputValue parse(const JsonValue& value, const InputEnvironment& environment, const QString& path) const override;
+    JsonValue normalize(const JsonValue& value, const InputEnvironment& environment,
+                        const QString& path) const override;
+    InputValue parse(const JsonValue& value, const InputEnvironment& environment,
+                     const QString& path) const override;
     JsonValue candidateValue(const InputValue& value) const override;
     bool acceptsCanonicalShape(const JsonValue& value) const override;
     bool acceptsEquivalentShape(const JsonValue& value) const override;
@@ -30,7 +32,7 @@ public:
     static InputReferenceValue resolve(const JsonValue& value, const QString& purpose, const Check& check,
                                        const InputEnvironment& environment, const QString& path);
 
-private:
+  private:
     QString _purpose;
     Check _check;
 };

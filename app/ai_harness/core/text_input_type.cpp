@@ -6,18 +6,18 @@ namespace {
 
 bool textInputTypeReservedCharacter(char16_t c) {
     switch (c) {
-    case u'\\':
-    case u'/':
-    case u':':
-    case u'<':
-    case u'>':
-    case u'"':
-    case u'|':
-    case u'?':
-    case u'*':
-        return true;
-    default:
-        return c <= 0x1F || c == 0x7F;
+        case u'\\':
+        case u'/':
+        case u':':
+        case u'<':
+        case u'>':
+        case u'"':
+        case u'|':
+        case u'?':
+        case u'*':
+            return true;
+        default:
+            return c <= 0x1F || c == 0x7F;
     }
 }
 
@@ -25,7 +25,9 @@ bool textInputTypeReservedCharacter(char16_t c) {
 
 TextInputType::TextInputType(qsizetype maxLength) : _maxLength(maxLength) {}
 
-QString TextInputType::category() const { return QStringLiteral("text"); }
+QString TextInputType::category() const {
+    return QStringLiteral("text");
+}
 
 JsonObject TextInputType::identity() const {
     JsonObject json = InputType::identity();
@@ -40,7 +42,9 @@ InputValue TextInputType::parse(const JsonValue& value, const InputEnvironment&,
     return JsonValue(*text);
 }
 
-bool TextInputType::acceptsCanonicalShape(const JsonValue& value) const { return value.isString(); }
+bool TextInputType::acceptsCanonicalShape(const JsonValue& value) const {
+    return value.isString();
+}
 
 SafeDocumentNameInputType::SafeDocumentNameInputType(QString extension)
     : TextInputType(kMaxLength), _extension(std::move(extension)) {}
@@ -68,7 +72,8 @@ InputValue SafeDocumentNameInputType::parse(const JsonValue& value, const InputE
     return JsonValue(*text);
 }
 
-BusinessViewTargetTextInputType::BusinessViewTargetTextInputType(qsizetype maxLength) : TextInputType(maxLength) {}
+BusinessViewTargetTextInputType::BusinessViewTargetTextInputType(qsizetype maxLength)
+    : TextInputType(maxLength) {}
 
 JsonObject BusinessViewTargetTextInputType::identity() const {
     JsonObject json = TextInputType::identity();

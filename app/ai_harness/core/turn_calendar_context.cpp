@@ -30,11 +30,12 @@ QDateTime TurnCalendarContext::instantUtc() const {
     const int hour = match.captured(4).toInt();
     const int minute = match.captured(5).toInt();
     const int second = match.captured(6).isEmpty() ? 0 : match.captured(6).toInt();
-    const int millis = match.captured(7).isEmpty() ? 0 : match.captured(7).left(3).leftJustified(3, u'0').toInt();
+    const int millis =
+        match.captured(7).isEmpty() ? 0 : match.captured(7).left(3).leftJustified(3, u'0').toInt();
     const QTime time(hour, minute, second, millis);
     if (!date.isValid() || !time.isValid())
         throw fail();
-    QDateTime utc(date, time, QTimeZone::utc());
+    QDateTime utc = QDateTime(date, time, QTimeZone::utc()).toUTC();
     const QString zone = match.captured(8);
     if (zone != u"Z" && zone != u"z") {
         const int sign = zone.startsWith(u'-') ? -1 : 1;
@@ -47,4 +48,6 @@ QDateTime TurnCalendarContext::instantUtc() const {
     return utc;
 }
 
-QDateTime TurnCalendarContext::localCalendarInstant() const { return instantUtc().addSecs(qint64(offset) * 60); }
+QDateTime TurnCalendarContext::localCalendarInstant() const {
+    return instantUtc().addSecs(qint64(offset) * 60);
+}

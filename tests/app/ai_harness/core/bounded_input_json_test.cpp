@@ -14,7 +14,9 @@ QString boundedDecodeError(const QString& text, qint64 bound = 1 << 24) {
     return QStringLiteral("<accepted>");
 }
 
-QString boundedInvalidAt(qsizetype offset) { return QStringLiteral("Invalid JSON at offset %1").arg(offset); }
+QString boundedInvalidAt(qsizetype offset) {
+    return QStringLiteral("Invalid JSON at offset %1").arg(offset);
+}
 
 TEST(BoundedInputJsonTest, SyntaxFailuresAndOffsets) {
     const QString expectedObject = QStringLiteral("Expected one JSON object at $");
@@ -67,10 +69,13 @@ TEST(BoundedInputJsonTest, ByteBoundIsTestedFirstOnUtf8Bytes) {
     EXPECT_NO_THROW(BoundedInputJson::decodeObject(text, bytes));
     EXPECT_EQ(boundedDecodeError(text, bytes - 1), QStringLiteral("Arguments exceed byte limit at $"));
     // Not JSON at all, but over the bound: the bound is reported.
-    EXPECT_EQ(boundedDecodeError(QStringLiteral("xxxxx"), 4), QStringLiteral("Arguments exceed byte limit at $"));
+    EXPECT_EQ(boundedDecodeError(QStringLiteral("xxxxx"), 4),
+              QStringLiteral("Arguments exceed byte limit at $"));
     EXPECT_EQ(boundedDecodeError(QStringLiteral("xxxx"), 4), boundedInvalidAt(0));
     // An unpaired surrogate counts as U+FFFD.
-    EXPECT_EQ(BoundedInputJson::utf8Length(u"\xd800" u"a"), 4);
+    EXPECT_EQ(BoundedInputJson::utf8Length(u"\xd800"
+                                           u"a"),
+              4);
 
     for (qint64 bound : {0, -1}) {
         try {
@@ -89,8 +94,9 @@ TEST(BoundedInputJsonTest, DepthAndValueLimits) {
     EXPECT_EQ(boundedDecodeError(nested(63)), QStringLiteral("<accepted>"));
     EXPECT_EQ(boundedDecodeError(nested(64)), boundedInvalidAt(5 + 63));  // the innermost opening bracket
     // A scalar may sit at depth 64.
-    EXPECT_EQ(boundedDecodeError(QStringLiteral("{\"a\":") + QString(63, u'[') + u'1' + QString(63, u']') + u'}'),
-              QStringLiteral("<accepted>"));
+    EXPECT_EQ(
+        boundedDecodeError(QStringLiteral("{\"a\":") + QString(63, u'[') + u'1' + QString(63, u']') + u'}'),
+        QStringLiteral("<accepted>"));
 
     auto objectWith = [](int members) -> QString {
         QString s = QStringLiteral("{");
@@ -123,7 +129,8 @@ TEST(BoundedInputJsonTest, NumbersKeepTheirSourceText) {
 
     const JsonObject frozen = BoundedInputJson::freezeObject(o);
     EXPECT_EQ(BoundedInputJson::inputValue(frozen, u"d").toNumber().text(), QStringLiteral("1.50"));
-    const JsonObject copy = BoundedInputJson::copyObject(o, [](const QString& k) { return k == u"d" || k == u"z"; });
+    const JsonObject copy =
+        BoundedInputJson::copyObject(o, [](const QString& k) { return k == u"d" || k == u"z"; });
     EXPECT_EQ(BoundedInputJson::canonicalJson(copy), QStringLiteral(R"({"d":1.50,"z":-0})"));
     EXPECT_EQ(copy.keys(), (QStringList{"d", "z"}));  // source order, not sorted
     EXPECT_EQ(BoundedInputJson::copyObject(o).keys(), o.keys());
@@ -135,12 +142,14 @@ TEST(BoundedInputJsonTest, NumbersKeepTheirSourceText) {
 
 TEST(BoundedInputJsonTest, CanonicalTextSortsKeysByCodeUnits) {
     const QString source = QStringLiteral(
-                               "{ \"b\" : 2 , \"a\" : true, \"Ａ\":[1.50, -0, 1E2, \"x\\u0001\\/y\\u007f\"], "
-                               "\"😀\":{\"z\":null,\"é\":\"中\"}, \"A\":\"tab\\there\", \"aa\":{} }");
+        "{ \"b\" : 2 , \"a\" : true, \"Ａ\":[1.50, -0, 1E2, \"x\\u0001\\/y\\u007f\"], "
+        "\"😀\":{\"z\":null,\"é\":\"中\"}, \"A\":\"tab\\there\", \"aa\":{} }");
     const JsonObject o = BoundedInputJson::decodeObject(source, 1000);
     // Expected text computed independently (sorted by UTF-16 code units, compact, raw non-ASCII).
-    const QString expected = QStringLiteral(R"({"A":"tab\there","a":true,"aa":{},"b":2,"😀":{"z":null,"é":"中"},"Ａ":[1.50,-0,1E2,"x\u0001/y)") +
-                             QChar(0x7f) + QStringLiteral(R"("]})");
+    const QString expected =
+        QStringLiteral(
+            R"({"A":"tab\there","a":true,"aa":{},"b":2,"😀":{"z":null,"é":"中"},"Ａ":[1.50,-0,1E2,"x\u0001/y)") +
+        QChar(0x7f) + QStringLiteral(R"("]})");
     EXPECT_EQ(BoundedInputJson::canonicalJson(o), expected);
     // Canonical text decodes to the same canonical text.
     EXPECT_EQ(BoundedInputJson::canonicalJson(BoundedInputJson::decodeObject(expected, 1000)), expected);

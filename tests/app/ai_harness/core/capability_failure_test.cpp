@@ -1,16 +1,20 @@
-#include "ai_harness/core/capability_execution_outcome.h"
 #include "ai_harness/core/capability_failure.h"
+#include "ai_harness/core/capability_execution_outcome.h"
 #include "ai_harness/core/harness_failure_taxonomy.h"
 #include "utils/json_reader.h"
 #include "utils/json_writer.h"
 
-#include <QCryptographicHash>
 #include <gtest/gtest.h>
+#include <QCryptographicHash>
 
 namespace {
 
-JsonValue failureTestParse(const char* text) { return JsonReader::parse(QString::fromUtf8(text)); }
-QString failureTestCompact(const JsonObject& o) { return JsonWriter::write(JsonValue(o)); }
+JsonValue failureTestParse(const char* text) {
+    return JsonReader::parse(QString::fromUtf8(text));
+}
+QString failureTestCompact(const JsonObject& o) {
+    return JsonWriter::write(JsonValue(o));
+}
 
 // The whole table (code, wire action, retry flag, message per line) hashed independently from
 // the published table, so that a single changed character in any of the 114 rows shows.
@@ -37,13 +41,14 @@ TEST(HarnessFailureTaxonomyTest, RetryableExactlyWhenTheActionIsRetry) {
     }
     retryable.sort();
     EXPECT_EQ(retryable, (QStringList{"app_interrupted", "capability_not_ready", "context_changed",
-                                      "java_service_unavailable", "provider_config_changed", "provider_network_error",
-                                      "provider_rate_limited", "provider_request_timeout",
-                                      "provider_service_unavailable", "provider_timeout", "state_conflict",
-                                      "turn_failed"}));
+                                      "java_service_unavailable", "provider_config_changed",
+                                      "provider_network_error", "provider_rate_limited",
+                                      "provider_request_timeout", "provider_service_unavailable",
+                                      "provider_timeout", "state_conflict", "turn_failed"}));
     // "多次重试失败，已停止重试。" says retrying is over: no retry is offered for it.
     EXPECT_FALSE(HarnessFailureTaxonomy::retryableFor(u"provider_timeout_retries_exhausted"));
-    EXPECT_EQ(HarnessFailureTaxonomy::actionFor(u"provider_timeout_retries_exhausted"), HarnessFailureAction::stop);
+    EXPECT_EQ(HarnessFailureTaxonomy::actionFor(u"provider_timeout_retries_exhausted"),
+              HarnessFailureAction::stop);
 }
 
 TEST(HarnessFailureTaxonomyTest, SharedMessagesAndWireValues) {
@@ -85,10 +90,12 @@ TEST(HarnessFailureTaxonomyTest, CodeNormalisation) {
         {QStringLiteral("1abc"), QStringLiteral("business_rule_rejected")},
         {QStringLiteral("abc\n"), QStringLiteral("business_rule_rejected")},
         {QString(), QStringLiteral("business_rule_rejected")},
-        {QStringLiteral("invalid_memory_document_response"), QStringLiteral("invalid_memory_document_response")},
+        {QStringLiteral("invalid_memory_document_response"),
+         QStringLiteral("invalid_memory_document_response")},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(HarnessFailureTaxonomy::normalizeCapabilityCode(c.code), c.expected) << c.code.toStdString();
+        EXPECT_EQ(HarnessFailureTaxonomy::normalizeCapabilityCode(c.code), c.expected)
+            << c.code.toStdString();
 }
 
 TEST(HarnessFailureTaxonomyTest, SafeMessageCleansAndCutsByCodePoints) {
@@ -113,14 +120,17 @@ TEST(CapabilityExecutionOutcomeTest, FailureOutcomesTakeTheTable) {
     EXPECT_TRUE(timeout.retryable());
     EXPECT_EQ(timeout.suggestedAction(), HarnessFailureAction::retry);
     EXPECT_FALSE(timeout.callWasRegistered());
-    EXPECT_EQ(failureTestCompact(timeout.providerOutput()),
-              QStringLiteral(R"({"error":{"code":"provider_timeout","message":"Provider 网络传输超时。","retryable":true,"suggested_action":"retry"}})"));
+    EXPECT_EQ(
+        failureTestCompact(timeout.providerOutput()),
+        QStringLiteral(
+            R"({"error":{"code":"provider_timeout","message":"Provider 网络传输超时。","retryable":true,"suggested_action":"retry"}})"));
 
     const auto unknown = CapabilityExecutionOutcome::failure(QStringLiteral("outcome_unknown"));
     EXPECT_FALSE(unknown.retryable());
     EXPECT_EQ(unknown.suggestedAction(), HarnessFailureAction::queryCurrentState);
 
-    const auto unregistered = CapabilityExecutionOutcome::failure(QStringLiteral("invalid_memory_document_response"));
+    const auto unregistered =
+        CapabilityExecutionOutcome::failure(QStringLiteral("invalid_memory_document_response"));
     EXPECT_EQ(unregistered.code(), QStringLiteral("invalid_memory_document_response"));
     EXPECT_EQ(unregistered.suggestedAction(), HarnessFailureAction::stop);
     EXPECT_FALSE(unregistered.retryable());
@@ -137,8 +147,8 @@ TEST(CapabilityExecutionOutcomeTest, FailureOutcomesTakeTheTable) {
 }
 
 TEST(CapabilityExecutionOutcomeTest, ArgumentIssueInOutputAndSpecialAdoptionMessage) {
-    const auto issue = CapabilityArgumentIssue{QStringLiteral("arguments.items[3]"), QStringLiteral("missing_field"),
-                                               std::nullopt};
+    const auto issue = CapabilityArgumentIssue{QStringLiteral("arguments.items[3]"),
+                                               QStringLiteral("missing_field"), std::nullopt};
     const auto withIssue = CapabilityExecutionOutcome::failure(QStringLiteral("invalid_arguments"), issue);
     EXPECT_EQ(
         failureTestCompact(withIssue.providerOutput()),
@@ -149,8 +159,8 @@ TEST(CapabilityExecutionOutcomeTest, ArgumentIssueInOutputAndSpecialAdoptionMess
 
     const auto adoption = CapabilityExecutionOutcome::failure(
         QStringLiteral("reference_expired"),
-        CapabilityArgumentIssue{QStringLiteral("arguments.adoptions[0]"), QStringLiteral("same_preparation_version"),
-                                std::nullopt});
+        CapabilityArgumentIssue{QStringLiteral("arguments.adoptions[0]"),
+                                QStringLiteral("same_preparation_version"), std::nullopt});
     EXPECT_TRUE(adoption.message()->startsWith(QStringLiteral("该adoptions成员属于另一原准备版本")));
     const auto other = CapabilityExecutionOutcome::failure(
         QStringLiteral("reference_expired"),
@@ -161,9 +171,10 @@ TEST(CapabilityExecutionOutcomeTest, ArgumentIssueInOutputAndSpecialAdoptionMess
 }
 
 TEST(CapabilityExecutionOutcomeTest, SuccessPublishingAndStoredFailures) {
-    MemoryDocumentReference ref{QStringLiteral("t1"),
-                                {QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"), QStringLiteral("/a"), 2},
-                                QStringLiteral("M_") + QString(48, u'a')};
+    MemoryDocumentReference ref{
+        QStringLiteral("t1"),
+        {QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"), QStringLiteral("/a"), 2},
+        QStringLiteral("M_") + QString(48, u'a')};
     const JsonObject result = failureTestParse(R"({"z":1,"a":[true]})").toObject();
     const auto success = CapabilityExecutionOutcome::success(CapabilityProjection(result, {ref}));
     EXPECT_EQ(failureTestCompact(success.providerOutput()), QStringLiteral(R"({"z":1,"a":[true]})"));
@@ -179,13 +190,15 @@ TEST(CapabilityExecutionOutcomeTest, SuccessPublishingAndStoredFailures) {
     const auto failure = CapabilityExecutionOutcome::failure(QStringLiteral("state_conflict"));
     const auto publishedFailure = failure.published(stored, 3);
     EXPECT_EQ(publishedFailure.replaySequence(), 3);
-    EXPECT_EQ(failureTestCompact(publishedFailure.providerOutput()), failureTestCompact(failure.providerOutput()));
+    EXPECT_EQ(failureTestCompact(publishedFailure.providerOutput()),
+              failureTestCompact(failure.providerOutput()));
 
     // Retry flag and action come from the current table; "action" may stand for "suggested_action";
     // an issue in a reason the reader does not accept is dropped.
     const auto rebuilt = CapabilityExecutionOutcome::fromStoredFailureOutput(
-        failureTestParse(R"({"error":{"code":"provider_timeout_retries_exhausted","message":"旧消息","retryable":true,)"
-              R"("action":"retry","argument_issue":{"path":"arguments.a","reason":"union"}}})")
+        failureTestParse(
+            R"({"error":{"code":"provider_timeout_retries_exhausted","message":"旧消息","retryable":true,)"
+            R"("action":"retry","argument_issue":{"path":"arguments.a","reason":"union"}}})")
             .toObject());
     ASSERT_TRUE(rebuilt);
     EXPECT_FALSE(rebuilt->retryable());
@@ -193,7 +206,8 @@ TEST(CapabilityExecutionOutcomeTest, SuccessPublishingAndStoredFailures) {
     EXPECT_EQ(rebuilt->message(), QStringLiteral("旧消息"));
     EXPECT_TRUE(rebuilt->callWasRegistered());
     EXPECT_FALSE(rebuilt->argumentIssue());
-    EXPECT_FALSE(CapabilityExecutionOutcome::fromStoredFailureOutput(failureTestParse(R"({"rows":[]})").toObject()));
+    EXPECT_FALSE(
+        CapabilityExecutionOutcome::fromStoredFailureOutput(failureTestParse(R"({"rows":[]})").toObject()));
 
     const CapabilityFailure thrown(QStringLiteral("context_changed"), CapabilityOutcomeCertainty::confirmed);
     const auto fromThrown = CapabilityExecutionOutcome::fromFailure(thrown);
@@ -218,10 +232,13 @@ TEST(CapabilityArgumentIssueTest, AcceptedStoredForms) {
         {R"(["arguments","text"])", false, nullptr},
         {R"({"path":"child_changes[0].fields[2].field","reason":"duplicate_field","field":"quantity"})", true,
          "quantity"},
-        {R"({"path":"child_changes[0].fields[2].field","reason":"duplicate_field","field":"2nd"})", false, nullptr},
-        {R"({"path":"child_changes[0].fields[2].field","reason":"duplicate_field","field":3})", false, nullptr},
+        {R"({"path":"child_changes[0].fields[2].field","reason":"duplicate_field","field":"2nd"})", false,
+         nullptr},
+        {R"({"path":"child_changes[0].fields[2].field","reason":"duplicate_field","field":3})", false,
+         nullptr},
         {R"({"path":"changes[1].field","reason":"invalid_unit_choice","field":"unit"})", true, "unit"},
-        {R"({"path":"child_changes[1].operation","reason":"use_full_operation_from_latest_menu"})", true, nullptr},
+        {R"({"path":"child_changes[1].operation","reason":"use_full_operation_from_latest_menu"})", true,
+         nullptr},
         {R"({"path":"child_changes[1].rows","reason":"field_read_only","field":"a"})", false, nullptr},
         {R"({"path":"changes[1].field","reason":"missing_field","field":"a"})", false, nullptr},
     };
@@ -251,8 +268,8 @@ TEST(CapabilityArgumentIssueTest, AcceptedStoredForms) {
     tooLong.insert(QStringLiteral("path"), QString(path + u'c'));
     EXPECT_FALSE(CapabilityArgumentIssue::fromJson(JsonValue(tooLong)));
 
-    const CapabilityArgumentIssue withField{QStringLiteral("changes[0].field"), QStringLiteral("unknown_field"),
-                                            QStringLiteral("qty")};
+    const CapabilityArgumentIssue withField{QStringLiteral("changes[0].field"),
+                                            QStringLiteral("unknown_field"), QStringLiteral("qty")};
     EXPECT_EQ(JsonWriter::write(JsonValue(withField.toJson())),
               QStringLiteral(R"({"path":"changes[0].field","reason":"unknown_field","field":"qty"})"));
     EXPECT_EQ(CapabilityArgumentIssue::fromJson(JsonValue(withField.toJson())), withField);
@@ -266,7 +283,8 @@ TEST(CapabilityFailureTest, CarriesItsFieldsAndConstants) {
     EXPECT_EQ(CapabilityFailure::capabilityUnavailable().certainty(), CapabilityOutcomeCertainty::confirmed);
     EXPECT_EQ(CapabilityFailure::capabilityContractUnavailable().code(),
               QStringLiteral("capability_contract_unavailable"));
-    EXPECT_EQ(capabilityOutcomeCertainties().name(CapabilityOutcomeCertainty::unknown), QStringLiteral("unknown"));
+    EXPECT_EQ(capabilityOutcomeCertainties().name(CapabilityOutcomeCertainty::unknown),
+              QStringLiteral("unknown"));
 }
 
 }  // namespace

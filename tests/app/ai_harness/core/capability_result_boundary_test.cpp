@@ -6,7 +6,9 @@
 
 namespace {
 
-JsonValue boundaryTestJson(const QString& text) { return JsonReader::parse(text); }
+JsonValue boundaryTestJson(const QString& text) {
+    return JsonReader::parse(text);
+}
 
 CapabilityResultLimits boundaryTestLimits(qint64 maxBytes, bool uncountedTexts = false) {
     CapabilityResultLimits limits;
@@ -68,8 +70,10 @@ TEST(CapabilityResultBoundaryTest, EquivalenceIgnoresMemberOrderOnly) {
     using B = CapabilityResultBoundary;
     EXPECT_TRUE(B::jsonEquivalent(boundaryTestJson(QStringLiteral(R"({"a":1,"b":[1,2]})")),
                                   boundaryTestJson(QStringLiteral(R"({"b":[1,2],"a":1})"))));
-    EXPECT_FALSE(B::jsonEquivalent(boundaryTestJson(QStringLiteral("[1,2]")), boundaryTestJson(QStringLiteral("[2,1]"))));
-    EXPECT_FALSE(B::jsonEquivalent(boundaryTestJson(QStringLiteral("1")), boundaryTestJson(QStringLiteral("1.0"))));
+    EXPECT_FALSE(B::jsonEquivalent(boundaryTestJson(QStringLiteral("[1,2]")),
+                                   boundaryTestJson(QStringLiteral("[2,1]"))));
+    EXPECT_FALSE(
+        B::jsonEquivalent(boundaryTestJson(QStringLiteral("1")), boundaryTestJson(QStringLiteral("1.0"))));
     EXPECT_FALSE(B::jsonEquivalent(JsonValue(1), JsonValue(1.0)));
     EXPECT_FALSE(B::jsonEquivalent(JsonValue("1"), JsonValue(1)));
     // Numbers compare by value, so a trailing fraction zero does not matter.
@@ -77,7 +81,8 @@ TEST(CapabilityResultBoundaryTest, EquivalenceIgnoresMemberOrderOnly) {
                                   boundaryTestJson(QStringLiteral(R"({"q":1.5})"))));
     EXPECT_TRUE(B::jsonEquivalent(boundaryTestJson(QStringLiteral(R"({"x":{"d":1,"c":{"b":2,"a":3}}})")),
                                   boundaryTestJson(QStringLiteral(R"({"x":{"c":{"a":3,"b":2},"d":1}})"))));
-    EXPECT_EQ(JsonWriter::write(B::canonicalJson(boundaryTestJson(QStringLiteral(R"({"b":{"z":0,"é":1},"a":[{"y":1,"x":2}]})")))),
+    EXPECT_EQ(JsonWriter::write(B::canonicalJson(
+                  boundaryTestJson(QStringLiteral(R"({"b":{"z":0,"é":1},"a":[{"y":1,"x":2}]})")))),
               QStringLiteral(R"({"a":[{"x":2,"y":1}],"b":{"z":0,"é":1}})"));
 }
 

@@ -7,7 +7,9 @@
 
 namespace {
 
-JsonValue schemaTestJson(const char* text) { return JsonReader::parse(QString::fromUtf8(text)); }
+JsonValue schemaTestJson(const char* text) {
+    return JsonReader::parse(QString::fromUtf8(text));
+}
 
 CapabilitySchemaOptions schemaTestEnum(JsonArray values) {
     CapabilitySchemaOptions options;
@@ -90,10 +92,11 @@ TEST(CapabilitySchemaTest, ScalarsEnumsAndUnions) {
                                       schemaTestEnum(JsonArray{JsonValue(1)}));
     EXPECT_TRUE(capabilitySchemaAccepts(numberEnum, schemaTestJson("1.0")));  // enum equality by value
     EXPECT_FALSE(capabilitySchemaAccepts(numberEnum, schemaTestJson("2")));
-    EXPECT_EQ(capabilitySchemaArgumentIssue(numberEnum, JsonValue("1"))->reason, QStringLiteral("finite_number"));
+    EXPECT_EQ(capabilitySchemaArgumentIssue(numberEnum, JsonValue("1"))->reason,
+              QStringLiteral("finite_number"));
 
-    const CapabilitySchema stringOrList =
-        CapabilitySchema::anyOf({CapabilitySchema::string(), CapabilitySchema::array(CapabilitySchema::string())});
+    const CapabilitySchema stringOrList = CapabilitySchema::anyOf(
+        {CapabilitySchema::string(), CapabilitySchema::array(CapabilitySchema::string())});
     EXPECT_TRUE(capabilitySchemaAccepts(stringOrList, schemaTestJson(R"(["x","y"])")));
     EXPECT_EQ(capabilitySchemaArgumentIssue(stringOrList, JsonValue())->reason, QStringLiteral("union"));
     EXPECT_EQ(capabilitySchemaArgumentIssue(stringOrList, JsonValue(3))->reason, QStringLiteral("union"));
@@ -104,9 +107,10 @@ TEST(CapabilitySchemaTest, ScalarsEnumsAndUnions) {
     EXPECT_TRUE(capabilitySchemaAccepts(CapabilitySchema::boolean(), JsonValue(false)));
     EXPECT_EQ(capabilitySchemaArgumentIssue(CapabilitySchema::boolean(), JsonValue("true"))->reason,
               QStringLiteral("boolean"));
-    EXPECT_EQ(capabilitySchemaArgumentIssue(CapabilitySchema::jsonObject(), JsonValue("x"), QStringLiteral("input"))
-                  ->path,
-              QStringLiteral("input"));
+    EXPECT_EQ(
+        capabilitySchemaArgumentIssue(CapabilitySchema::jsonObject(), JsonValue("x"), QStringLiteral("input"))
+            ->path,
+        QStringLiteral("input"));
 
     try {
         CapabilitySchema::anyOf({});
@@ -117,8 +121,9 @@ TEST(CapabilitySchemaTest, ScalarsEnumsAndUnions) {
 }
 
 TEST(CapabilitySchemaTest, ConstructorDefaults) {
-    const CapabilitySchema object = CapabilitySchema::object(
-        {{QStringLiteral("x"), CapabilitySchema::integer()}, {QStringLiteral("y"), CapabilitySchema::boolean()}});
+    const CapabilitySchema object =
+        CapabilitySchema::object({{QStringLiteral("x"), CapabilitySchema::integer()},
+                                  {QStringLiteral("y"), CapabilitySchema::boolean()}});
     EXPECT_EQ(object.requiredProperties(), (QStringList{"x", "y"}));
     EXPECT_TRUE(object.providerStrict());
     EXPECT_FALSE(object.nullable());
@@ -137,7 +142,8 @@ TEST(CapabilitySchemaTest, Strictness) {
     } cases[] = {
         {"object", schemaTestObject(), true},
         {"required names a missing property",
-         CapabilitySchema::object({{QStringLiteral("a"), CapabilitySchema::integer()}}, {}, true, QStringList{"b"}),
+         CapabilitySchema::object({{QStringLiteral("a"), CapabilitySchema::integer()}}, {}, true,
+                                  QStringList{"b"}),
          false},
         {"operation limit of 0",
          CapabilitySchema::object({{QStringLiteral("operation"), CapabilitySchema::string()}},
@@ -148,33 +154,32 @@ TEST(CapabilitySchemaTest, Strictness) {
                                   {{QStringLiteral("x.y.z"), 1}}),
          true},
         {"enum on an object",
-         CapabilitySchema(CapabilitySchemaType::object, false, schemaTestEnum(JsonArray{"a"})),
-         false},
+         CapabilitySchema(CapabilitySchemaType::object, false, schemaTestEnum(JsonArray{"a"})), false},
         {"array without items", CapabilitySchema(CapabilitySchemaType::array, false), false},
         {"array with non-strict items",
          CapabilitySchema::array(CapabilitySchema(CapabilitySchemaType::array, false)), false},
         {"blank property name",
          CapabilitySchema::object({{QStringLiteral(" \u3000"), CapabilitySchema::integer()}}), false},
         {"string enum with null", CapabilitySchema::string(std::nullopt, JsonArray{"a", nullptr}), false},
-        {"nullable string enum with null", CapabilitySchema::string(std::nullopt, JsonArray{"a", nullptr}, true), true},
+        {"nullable string enum with null",
+         CapabilitySchema::string(std::nullopt, JsonArray{"a", nullptr}, true), true},
         {"integer enum with a fraction",
          CapabilitySchema(CapabilitySchemaType::integer, false,
                           schemaTestEnum(JsonArray{schemaTestJson("1.5")})),
          false},
         {"number enum with an integer",
-         CapabilitySchema(CapabilitySchemaType::number, false, schemaTestEnum(JsonArray{1})),
-         true},
+         CapabilitySchema(CapabilitySchemaType::number, false, schemaTestEnum(JsonArray{1})), true},
         {"string with items",
-         CapabilitySchema(CapabilitySchemaType::string, false,
-                          schemaTestItems(CapabilitySchema::string())),
+         CapabilitySchema(CapabilitySchemaType::string, false, schemaTestItems(CapabilitySchema::string())),
          false},
-        {"union of strict schemas", CapabilitySchema::anyOf({CapabilitySchema::string(), CapabilitySchema::jsonObject()}),
-         true},
+        {"union of strict schemas",
+         CapabilitySchema::anyOf({CapabilitySchema::string(), CapabilitySchema::jsonObject()}), true},
         {"union without alternatives", CapabilitySchema(CapabilitySchemaType::union_, false), false},
         {"nested non-strict property",
-         CapabilitySchema::object({{QStringLiteral("inner"),
-                                    CapabilitySchema::object({{QStringLiteral("a"), CapabilitySchema::integer()}}, {},
-                                                             true, QStringList{"zz"})}}),
+         CapabilitySchema::object(
+             {{QStringLiteral("inner"),
+               CapabilitySchema::object({{QStringLiteral("a"), CapabilitySchema::integer()}}, {}, true,
+                                        QStringList{"zz"})}}),
          false},
     };
     for (const auto& c : cases)

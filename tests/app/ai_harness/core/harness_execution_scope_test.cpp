@@ -1,14 +1,14 @@
-#include "ai_harness/core/harness_execution_clock.h"
 #include "ai_harness/core/harness_execution_scope.h"
+#include "ai_harness/core/harness_execution_clock.h"
 #include "ai_harness/core/host_execution_origin.h"
 #include "fake_clock.h"
 #include "utils/errors.h"
 #include "utils/json_reader.h"
 #include "utils/json_writer.h"
 
+#include <gtest/gtest.h>
 #include <QPromise>
 #include <QUrl>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -16,7 +16,7 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 class HarnessExecutionScopeTest : public ::testing::Test {
-protected:
+  protected:
     FakeClock fake;
     SystemHarnessExecutionClock clock{fake};
 };
@@ -77,7 +77,9 @@ TEST_F(HarnessExecutionScopeTest, RecoveryPausesAreLeftOut) {
 
 TEST_F(HarnessExecutionScopeTest, LimitReasonsInOrder) {
     auto scope = HarnessExecutionScope::fromSnapshot(
-        HarnessExecutionBudgetSnapshot{HarnessExecutionPolicy{milliseconds(1000), 2, 3}, milliseconds(0), 0, 0}, clock);
+        HarnessExecutionBudgetSnapshot{HarnessExecutionPolicy{milliseconds(1000), 2, 3}, milliseconds(0), 0,
+                                       0},
+        clock);
     EXPECT_TRUE(scope->consumeResponse());
     EXPECT_TRUE(scope->consumeResponse());
     EXPECT_EQ(scope->limitReason(true), QStringLiteral("execution_response_budget"));
@@ -86,7 +88,8 @@ TEST_F(HarnessExecutionScopeTest, LimitReasonsInOrder) {
     EXPECT_EQ(scope->limitReason(), QStringLiteral("execution_response_budget"));
 
     auto calls = HarnessExecutionScope::fromSnapshot(
-        HarnessExecutionBudgetSnapshot{HarnessExecutionPolicy{std::nullopt, std::nullopt, 3}, milliseconds(0), 0, 0},
+        HarnessExecutionBudgetSnapshot{HarnessExecutionPolicy{std::nullopt, std::nullopt, 3}, milliseconds(0),
+                                       0, 0},
         clock);
     EXPECT_TRUE(calls->consumeCalls(3));
     EXPECT_FALSE(calls->limitReason());
@@ -128,8 +131,8 @@ TEST_F(HarnessExecutionScopeTest, DeadlinesFireOnTheClock) {
 
 TEST(HarnessExecutionBudgetSnapshotTest, JsonForm) {
     const HarnessExecutionBudgetSnapshot snapshot{
-        HarnessExecutionPolicy{std::chrono::microseconds(2500999), 8, std::nullopt}, std::chrono::microseconds(1999), 3,
-        0};
+        HarnessExecutionPolicy{std::chrono::microseconds(2500999), 8, std::nullopt},
+        std::chrono::microseconds(1999), 3, 0};
     EXPECT_EQ(JsonWriter::write(JsonValue(snapshot.toJson())),
               QStringLiteral(R"({"total_milliseconds":2500,"max_responses":8,"max_calls":null,)"
                              R"("elapsed_milliseconds":1,"responses":3,"calls":0})"));
@@ -168,8 +171,8 @@ TEST(HarnessExecutionBudgetSnapshotTest, JsonForm) {
 TEST(HostExecutionOriginTest, HeadersOnlyForTheServersOwnOrigin) {
     const QUrl base(QStringLiteral("https://mes.example.com/kyv-qum-webapi/"));
     const HostExecutionOrigin coordinator{QStringLiteral("w-1"), HostWorkRole::coordinatorRoot};
-    const auto headers =
-        coordinator.requestHeaders(QUrl(QStringLiteral("https://mes.example.com:443/kyv-qum-webapi/a/r/x.ajax")), base);
+    const auto headers = coordinator.requestHeaders(
+        QUrl(QStringLiteral("https://mes.example.com:443/kyv-qum-webapi/a/r/x.ajax")), base);
     ASSERT_EQ(headers.size(), 3);
     EXPECT_EQ(headers[0], std::make_pair(QByteArray("X-MES-Execution-Origin"), QByteArray("harness")));
     EXPECT_EQ(headers[1], std::make_pair(QByteArray("X-MES-Work-Id"), QByteArray("w-1")));

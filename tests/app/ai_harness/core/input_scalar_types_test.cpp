@@ -25,7 +25,8 @@ void scalarTestRun(const InputTypePtr& type, std::initializer_list<ScalarCase> c
 }
 
 // The parsed value as JSON text (a decimal as its exact text).
-QString scalarTestParsed(const InputTypePtr& type, const char* raw, const InputEnvironment& environment = {}) {
+QString scalarTestParsed(const InputTypePtr& type, const char* raw,
+                         const InputEnvironment& environment = {}) {
     const InputValue value = type->read(json(raw), environment, QStringLiteral("input.v"));
     if (const InputDecimal* decimal = value.decimal())
         return QStringLiteral("decimal ") + decimal->text();
@@ -33,20 +34,19 @@ QString scalarTestParsed(const InputTypePtr& type, const char* raw, const InputE
 }
 
 TEST(ScalarInputTypesTest, TextAndWrappedValues) {
-    scalarTestRun(std::make_shared<TextInputType>(4),
-                  {
-                      {R"("abc")", R"(ok "abc")"},
-                      {R"("")", R"(ok "")"},
-                      {R"({"value":"abc"})", R"(ok "abc")"},
-                      {R"({"value":["abc"]})", "input.v text"},
-                      {R"({"value":{"x":1}})", "input.v text"},
-                      {R"({"value":"abc","x":1})", "input.v text"},
-                      {R"("abcd")", R"(ok "abcd")"},
-                      {R"("abcde")", "input.v text"},
-                      {R"("😀😀")", R"(ok "😀😀")"},  // 4 UTF-16 units
-                      {R"("😀😀a")", "input.v text"},
-                      {R"(12)", "input.v text"},
-                  });
+    scalarTestRun(std::make_shared<TextInputType>(4), {
+                                                          {R"("abc")", R"(ok "abc")"},
+                                                          {R"("")", R"(ok "")"},
+                                                          {R"({"value":"abc"})", R"(ok "abc")"},
+                                                          {R"({"value":["abc"]})", "input.v text"},
+                                                          {R"({"value":{"x":1}})", "input.v text"},
+                                                          {R"({"value":"abc","x":1})", "input.v text"},
+                                                          {R"("abcd")", R"(ok "abcd")"},
+                                                          {R"("abcde")", "input.v text"},
+                                                          {R"("😀😀")", R"(ok "😀😀")"},  // 4 UTF-16 units
+                                                          {R"("😀😀a")", "input.v text"},
+                                                          {R"(12)", "input.v text"},
+                                                      });
 }
 
 TEST(ScalarInputTypesTest, Integers) {
@@ -66,8 +66,11 @@ TEST(ScalarInputTypesTest, Integers) {
                                {R"(" 42")", "input.v integer"},
                                {"true", "input.v integer"},
                            });
-    const auto bounded = std::make_shared<NumberInputType>(true, JsonNumber::fromInt(1), JsonNumber::fromInt(2147483647));
-    scalarTestRun(bounded, {{"0", "input.v integer"}, {"1", "ok 1"}, {"2147483647", "ok 2147483647"},
+    const auto bounded =
+        std::make_shared<NumberInputType>(true, JsonNumber::fromInt(1), JsonNumber::fromInt(2147483647));
+    scalarTestRun(bounded, {{"0", "input.v integer"},
+                            {"1", "ok 1"},
+                            {"2147483647", "ok 2147483647"},
                             {"2147483648", "input.v integer"}});
     const auto number = std::make_shared<NumberInputType>(false, JsonNumber::fromInt(1), std::nullopt);
     scalarTestRun(number, {{"0", "input.v number"},
@@ -75,7 +78,8 @@ TEST(ScalarInputTypesTest, Integers) {
                            {"1.50", "ok 1.5"},  // a number keeps its value, not its text
                            {"1e2", "ok 100"},
                            {R"("2")", "input.v number"}});
-    EXPECT_EQ(input_test::text(JsonValue(integer->identity())), QStringLiteral(R"({"kind":"integer","minimum":null,"maximum":null})"));
+    EXPECT_EQ(input_test::text(JsonValue(integer->identity())),
+              QStringLiteral(R"({"kind":"integer","minimum":null,"maximum":null})"));
     EXPECT_EQ(input_test::text(JsonValue(bounded->identity())),
               QStringLiteral(R"({"kind":"integer","minimum":1,"maximum":2147483647})"));
 }
@@ -101,7 +105,8 @@ TEST(ScalarInputTypesTest, Decimals) {
                                {"true", "input.v decimal_string"},
                            });
     EXPECT_EQ(scalarTestParsed(decimal, "1.50"), QStringLiteral("decimal 1.50"));
-    EXPECT_EQ(input_test::text(decimal->candidateValue(InputDecimal(QStringLiteral("-3.20")))), QStringLiteral(R"("-3.20")"));
+    EXPECT_EQ(input_test::text(decimal->candidateValue(InputDecimal(QStringLiteral("-3.20")))),
+              QStringLiteral(R"("-3.20")"));
 
     // Digit limits: 3 digits at most, counted without sign and point.
     const auto small = std::make_shared<DecimalInputType>(3);
@@ -118,9 +123,9 @@ TEST(ScalarInputTypesTest, Decimals) {
         int maxDigits;
         const char* expected;
     } expansions[] = {
-        {"1.5e1", 38, "15"}, {"1.25e1", 38, "12.5"}, {"-2e-3", 38, "-0.002"}, {"1.50", 38, "1.50"},
-        {"7", 38, "7"},      {"12e+1", 38, "120"},   {"0.0E0", 38, "0.0"},    {"1e38", 38, nullptr},
-        {"1x", 38, nullptr},
+        {"1.5e1", 38, "15"},  {"1.25e1", 38, "12.5"}, {"-2e-3", 38, "-0.002"},
+        {"1.50", 38, "1.50"}, {"7", 38, "7"},         {"12e+1", 38, "120"},
+        {"0.0E0", 38, "0.0"}, {"1e38", 38, nullptr},  {"1x", 38, nullptr},
     };
     for (const auto& e : expansions) {
         const auto out = DecimalInputType::expandNumberText(QString::fromLatin1(e.text), e.maxDigits);
@@ -131,7 +136,8 @@ TEST(ScalarInputTypesTest, Decimals) {
     }
     EXPECT_EQ(DecimalInputType::expandNumberText(u"1e37", 38), QStringLiteral("1") + QString(37, u'0'));
     // 0. and 35 zeros and 15: 38 digits with the leading zero.
-    EXPECT_EQ(DecimalInputType::expandNumberText(u"-1.5e-36", 38), QStringLiteral("-0.") + QString(35, u'0') + u"15");
+    EXPECT_EQ(DecimalInputType::expandNumberText(u"-1.5e-36", 38),
+              QStringLiteral("-0.") + QString(35, u'0') + u"15");
     EXPECT_FALSE(DecimalInputType::expandNumberText(u"-1.5e-36", 37));
     EXPECT_THROW(InputDecimal(QStringLiteral("1e3")), ArgumentError);
 }
@@ -183,11 +189,11 @@ TEST(ScalarInputTypesTest, DateTimes) {
                             {R"("2024-05-01 08:30")", "input.v datetime"},
                             {R"("2024-02-30 08:30:00")", "input.v datetime"},
                             {R"("2024-05-01 08:30:00Z")", "input.v datetime"}});
-    const auto spaceOnly =
-        std::make_shared<DateTimeInputType>(InputDateTimeFormat::businessLocalSeconds, InputDateTimeSeparator::space);
+    const auto spaceOnly = std::make_shared<DateTimeInputType>(InputDateTimeFormat::businessLocalSeconds,
+                                                               InputDateTimeSeparator::space);
     EXPECT_EQ(readField(spaceOnly, R"("2024-05-01T08:30:00")"), QStringLiteral("input.v datetime"));
-    const auto minutes = std::make_shared<DateTimeInputType>(InputDateTimeFormat::businessLocalMinuteOrSeconds,
-                                                             InputDateTimeSeparator::iso);
+    const auto minutes = std::make_shared<DateTimeInputType>(
+        InputDateTimeFormat::businessLocalMinuteOrSeconds, InputDateTimeSeparator::iso);
     scalarTestRun(minutes, {{R"("2024-05-01T08:30")", R"(ok "2024-05-01T08:30")"},
                             {R"("2024-05-01T08:30:59")", R"(ok "2024-05-01T08:30:59")"},
                             {R"("2024-05-01 08:30")", "input.v datetime"}});
@@ -202,9 +208,12 @@ TEST(ScalarInputTypesTest, DateTimes) {
                            {R"("2024-05-01 08:30:00Z")", "input.v datetime"},
                            {R"("2024-05-01T08:30Z")", "input.v datetime"}});
 
-    EXPECT_EQ(input_test::text(JsonValue(seconds->describe())),
-              QStringLiteral(R"({"kind":"datetime","format":"businessLocalSeconds","separator":"spaceOrIso","timezone":"business_local"})"));
-    EXPECT_EQ(input_test::text(JsonValue(offset->identity())), QStringLiteral(R"({"kind":"datetime","format":"offsetIso"})"));
+    EXPECT_EQ(
+        input_test::text(JsonValue(seconds->describe())),
+        QStringLiteral(
+            R"({"kind":"datetime","format":"businessLocalSeconds","separator":"spaceOrIso","timezone":"business_local"})"));
+    EXPECT_EQ(input_test::text(JsonValue(offset->identity())),
+              QStringLiteral(R"({"kind":"datetime","format":"offsetIso"})"));
     EXPECT_EQ(input_test::text(JsonValue(offset->describe())),
               QStringLiteral(R"({"kind":"datetime","format":"offsetIso","timezone":"explicit_offset"})"));
 }
@@ -228,8 +237,9 @@ TEST(ScalarInputTypesTest, SafeDocumentNamesAndViewTargets) {
               QStringLiteral("ok \"") + longName + u'"');
     EXPECT_EQ(readField(name, (QStringLiteral("\"a") + longName + u'"').toUtf8().constData()),
               QStringLiteral("input.v safe_document_name"));
-    EXPECT_EQ(input_test::text(JsonValue(name->identity())),
-              QStringLiteral(R"({"kind":"text","max_length":180,"extension":"pdf","safe_display_name":true})"));
+    EXPECT_EQ(
+        input_test::text(JsonValue(name->identity())),
+        QStringLiteral(R"({"kind":"text","max_length":180,"extension":"pdf","safe_display_name":true})"));
 
     const auto target = std::make_shared<BusinessViewTargetTextInputType>(200);
     EXPECT_EQ(readField(target, R"(" \t\u3000 ")"), QStringLiteral("input.v nonempty_text"));
@@ -247,9 +257,11 @@ TEST(ScalarInputTypesTest, EquivalentFormsAreRecorded) {
                                   InputField(QStringLiteral("n"), std::make_shared<NumberInputType>(true)),
                                   InputField(QStringLiteral("note"), std::make_shared<TextInputType>())});
     contract.parse(json(R"({"qty":1.5,"flag":"true","n":"3","note":{"value":"x"}})"), environment);
-    EXPECT_EQ(input_test::text(acceptance->hits()),
-              QStringLiteral(R"([{"path":"input.qty","rule":"decimal_number"},{"path":"input.flag","rule":"boolean_string"},)"
-                             R"({"path":"input.n","rule":"integer_string"},{"path":"input.note","rule":"scalar_value"}])"));
+    EXPECT_EQ(
+        input_test::text(acceptance->hits()),
+        QStringLiteral(
+            R"([{"path":"input.qty","rule":"decimal_number"},{"path":"input.flag","rule":"boolean_string"},)"
+            R"({"path":"input.n","rule":"integer_string"},{"path":"input.note","rule":"scalar_value"}])"));
     EXPECT_EQ(acceptance->outcome(), QStringLiteral("normalized"));
 
     auto canonical = std::make_shared<InputAcceptance>();

@@ -13,11 +13,16 @@
 
 namespace input_test {
 
-inline JsonValue json(const char* text) { return JsonReader::parse(QString::fromUtf8(text)); }
-inline QString text(const JsonValue& value) { return JsonWriter::write(value); }
+inline JsonValue json(const char* text) {
+    return JsonReader::parse(QString::fromUtf8(text));
+}
+inline QString text(const JsonValue& value) {
+    return JsonWriter::write(value);
+}
 
 // Reads {"v": raw} through a one-field contract: "ok <normalised JSON>" or "<path> <reason>".
-inline QString readField(const InputTypePtr& type, const char* raw, const InputEnvironment& environment = {}) {
+inline QString readField(const InputTypePtr& type, const char* raw,
+                         const InputEnvironment& environment = {}) {
     const InputContract contract({InputField(QStringLiteral("v"), type)});
     JsonObject input;
     input.insert(QStringLiteral("v"), json(raw));
@@ -34,7 +39,7 @@ inline QString readField(const InputTypePtr& type, const char* raw, const InputE
 // The references a test work has published: text -> operand; a reference named "expired..."
 // fails as expired, anything unknown as invalid.
 class FakeInputAuthority final : public InputReferenceAuthority {
-public:
+  public:
     QHash<QString, JsonValue> operands;
     QList<std::pair<QString, QString>> asked;
 
@@ -50,7 +55,7 @@ public:
 
 // Resolves business names from a fixed list of (identity, exact keys).
 class FakeBusinessSession final : public BusinessResolutionSession {
-public:
+  public:
     struct Entry {
         QString identity;
         QStringList keys;
@@ -59,7 +64,8 @@ public:
     QList<BusinessSelectionInput> asked;
 
     BusinessSelectionResult selectCurrent(const BusinessResolverKey& key, const BusinessSelectionInput& value,
-                                          const BusinessCandidateScope& scope, bool blankMeansCleared) override {
+                                          const BusinessCandidateScope& scope,
+                                          bool blankMeansCleared) override {
         asked.append(value);
         if (const auto* selection = std::get_if<BusinessInputSelection>(&value)) {
             const QString identity = selection->target.toObject().value(u"id").toString();
@@ -72,7 +78,8 @@ public:
             return BusinessSelectionResult::cleared();
         QList<Entry> found;
         for (const Entry& e : entries) {
-            if (e.keys.contains(name) && (!scope.allowedIdentities || scope.allowedIdentities->contains(e.identity)))
+            if (e.keys.contains(name) &&
+                (!scope.allowedIdentities || scope.allowedIdentities->contains(e.identity)))
                 found.append(e);
         }
         if (found.size() == 1) {
@@ -81,7 +88,9 @@ public:
             return BusinessSelectionResult::resolved(found.front().identity, projection, JsonValue(name), {});
         }
         return BusinessSelectionResult::unresolved(BusinessSelectionIssue{
-            found.isEmpty() ? QStringLiteral("not_found") : QStringLiteral("ambiguous"), QStringLiteral("未找到"), {},
+            found.isEmpty() ? QStringLiteral("not_found") : QStringLiteral("ambiguous"),
+            QStringLiteral("未找到"),
+            {},
             false});
     }
 };
