@@ -4,7 +4,7 @@
 
 // A list of `minimum` to `maximum` items of one item type; parses to a list of parsed items.
 class ArrayInputType : public InputType {
-  public:
+public:
     ArrayInputType(InputTypePtr item, qsizetype minimum, qsizetype maximum);
     const InputTypePtr& item() const { return _item; }
     qsizetype minimum() const { return _minimum; }
@@ -20,7 +20,7 @@ class ArrayInputType : public InputType {
     JsonValue candidateValue(const InputValue& value) const override;
     bool acceptsStructure(const JsonValue& value) const override;
 
-  private:
+private:
     bool withinBounds(const JsonArray& list) const;
 
     InputTypePtr _item;

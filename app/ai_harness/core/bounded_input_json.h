@@ -14,7 +14,7 @@ using InputJsonNumber = JsonNumber;
 // The strict reader and the canonical writer of the JSON the model sends as call arguments,
 // and of every value the agent core compares, measures or fingerprints byte for byte.
 class BoundedInputJson {
-  public:
+public:
     static constexpr int kMaxDepth = 64;          // containers, the top-level object included
     static constexpr qint64 kMaxValues = 100000;  // values, the top-level object included; keys do not count
 

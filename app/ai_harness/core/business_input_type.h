@@ -7,7 +7,7 @@
 // A business object named by the model: a name or code text, {"name"|"code": text}, or a
 // published reference {"ref": text}. Resolved to one current object by the work's session.
 class BusinessInputType : public InputType {
-  public:
+public:
     using Scope = std::function<BusinessCandidateScope(const InputEnvironment&)>;
 
     BusinessInputType(BusinessResolverKey resolver, QString business, Scope scope = nullptr);
@@ -27,7 +27,7 @@ class BusinessInputType : public InputType {
     bool acceptsCanonicalShape(const JsonValue& value) const override;
     bool acceptsEquivalentShape(const JsonValue& value) const override;
 
-  private:
+private:
     BusinessResolverKey _resolver;
     QString _business;
     Scope _scope;

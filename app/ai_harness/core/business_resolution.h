@@ -70,7 +70,7 @@ using BusinessSelectionInput = std::variant<QString, BusinessInputSelection>;
 
 // The resolution session of one work (implemented by the business resolution adapters).
 class BusinessResolutionSession {
-  public:
+public:
     virtual ~BusinessResolutionSession() = default;
     // Selects the current object of that kind. A stale or out-of-scope reference throws a
     // CapabilityFailure; a blank text with `blankMeansCleared` gives a cleared result.

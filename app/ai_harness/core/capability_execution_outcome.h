@@ -10,7 +10,7 @@
 
 // The JSON result the model reads after a successful call.
 class CapabilityProjection {
-  public:
+public:
     explicit CapabilityProjection(JsonObject result,
                                   QList<MemoryDocumentReference> memoryDocumentReferences = {});
 
@@ -19,7 +19,7 @@ class CapabilityProjection {
         return _memoryDocumentReferences;
     }
 
-  private:
+private:
     JsonObject _result;
     QList<MemoryDocumentReference> _memoryDocumentReferences;
 };
@@ -27,7 +27,7 @@ class CapabilityProjection {
 // How one capability call ended: a projection on success, else a failure whose message,
 // retry flag and suggested action come from the taxonomy.
 class CapabilityExecutionOutcome {
-  public:
+public:
     // The code is normalised; the message is the safe form of `safeMessage` when given,
     // else the taxonomy's message for the code and the issue's reason.
     static CapabilityExecutionOutcome failure(
@@ -57,7 +57,7 @@ class CapabilityExecutionOutcome {
     // [, "argument_issue"]}}.
     JsonObject providerOutput() const;
 
-  private:
+private:
     CapabilityExecutionOutcome() = default;
 
     std::optional<CapabilityProjection> _projection;

@@ -32,7 +32,7 @@ struct CapabilityArgumentIssue {
 // the harness turns it into a failure outcome whose message, retry flag and suggested
 // action come from HarnessFailureTaxonomy.
 class CapabilityFailure : public std::exception {
-  public:
+public:
     explicit CapabilityFailure(QString code,
                                CapabilityOutcomeCertainty certainty = CapabilityOutcomeCertainty::confirmed,
                                std::optional<CapabilityArgumentIssue> argumentIssue = std::nullopt,
@@ -51,7 +51,7 @@ class CapabilityFailure : public std::exception {
     static const CapabilityFailure& capabilityContractUnavailable();
     static const CapabilityFailure& capabilityUnavailable();
 
-  private:
+private:
     QString _code;
     std::optional<CapabilityArgumentIssue> _argumentIssue;
     std::optional<QString> _message;

@@ -17,7 +17,7 @@ struct CapabilityResultLimits {
 // Whether a result may be stored and handed to the model, and the JSON equivalence the
 // business adapters use to compare values regardless of member order.
 class CapabilityResultBoundary {
-  public:
+public:
     enum Verdict { accepted, tooLarge, invalid };
 
     // Walks the value without encoding it as a whole and stops at the first limit crossed.

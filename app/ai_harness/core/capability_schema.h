@@ -38,7 +38,7 @@ struct CapabilitySchemaOptions;
 // system checks itself, hashes into the capability contract and offers to the model provider.
 // Immutable; copies share one node tree.
 class CapabilitySchema {
-  public:
+public:
     static constexpr qint64 kDefaultInputTransportBytes = 16384;
 
     CapabilitySchema(CapabilitySchemaType type, bool nullable);
@@ -82,7 +82,7 @@ class CapabilitySchema {
     // [{"bytes": limit, "selectors": {"operation": [id]}}, ...] in entry order.
     JsonArray inputTransportLimits() const;
 
-  private:
+private:
     struct Data;
     std::shared_ptr<const Data> _data;
 };

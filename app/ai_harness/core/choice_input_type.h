@@ -18,7 +18,7 @@ bool inputChoiceValuesEqual(const JsonValue& a, const JsonValue& b);
 
 // A choice among registered options: dictionary entries, units or scoped options.
 class ChoiceInputType : public InputType {
-  public:
+public:
     using Options = std::function<QList<InputChoice>(const InputEnvironment&)>;
 
     // `kind`: "dictionary", "unit" or "scoped_choice"; ArgumentError "Invalid choice registration"
@@ -43,7 +43,7 @@ class ChoiceInputType : public InputType {
     bool acceptsEquivalentScalar(const JsonValue& value) const override;
     bool acceptsWrappedValue() const override { return true; }
 
-  private:
+private:
     JsonValue normalizeOperand(const JsonValue& value, const QList<InputChoice>& options,
                                const InputEnvironment& environment, const QString& path) const;
 

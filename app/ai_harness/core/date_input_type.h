@@ -6,7 +6,7 @@
 // A calendar date "yyyy-MM-dd" that exists; the words "today"/"今天", "yesterday"/"昨天" and
 // "tomorrow"/"明天" are resolved against the turn calendar.
 class DateInputType : public ScalarInputType {
-  public:
+public:
     QString category() const override;
     InputValue parse(const JsonValue& value, const InputEnvironment& environment,
                      const QString& path) const override;
@@ -24,7 +24,7 @@ const EnumTable<InputDateTimeSeparator>& inputDateTimeSeparators();
 // A date-time text in one of the fixed formats, checked field by field and returned unchanged
 // (no zone conversion).
 class DateTimeInputType : public ScalarInputType {
-  public:
+public:
     DateTimeInputType(InputDateTimeFormat format, InputDateTimeSeparator separator);
 
     QString category() const override;
@@ -34,7 +34,7 @@ class DateTimeInputType : public ScalarInputType {
                      const QString& path) const override;
     bool acceptsCanonicalShape(const JsonValue& value) const override;
 
-  private:
+private:
     bool isBusinessLocal() const { return _format != InputDateTimeFormat::offsetIso; }
 
     InputDateTimeFormat _format;

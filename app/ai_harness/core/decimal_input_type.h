@@ -7,7 +7,7 @@
 // An exact decimal given as text (or as a JSON number, which is expanded to plain decimal text)
 // with at most `maxDigits` digits; parses to an InputDecimal of exactly that text.
 class DecimalInputType : public ScalarInputType {
-  public:
+public:
     explicit DecimalInputType(int maxDigits);
     int maxDigits() const { return _maxDigits; }
 
@@ -24,10 +24,10 @@ class DecimalInputType : public ScalarInputType {
     // nullopt when it is not one or would need more than `maxDigits` digits.
     static std::optional<QString> expandNumberText(QStringView text, int maxDigits);
 
-  protected:
+protected:
     JsonValue normalizeScalar(const JsonValue& value, const InputEnvironment& environment,
                               const QString& path) const override;
 
-  private:
+private:
     int _maxDigits;
 };

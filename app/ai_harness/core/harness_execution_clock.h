@@ -12,7 +12,7 @@ class QPromise;
 // A one-shot deadline: its completion finishes when the time has come. After cancel() it never
 // finishes while the deadline lives (destroying a pending deadline cancels the future instead).
 class HarnessExecutionDeadline {
-  public:
+public:
     HarnessExecutionDeadline(AppClock& clock, std::chrono::microseconds after);
     ~HarnessExecutionDeadline();
     HarnessExecutionDeadline(const HarnessExecutionDeadline&) = delete;
@@ -21,7 +21,7 @@ class HarnessExecutionDeadline {
     QFuture<void> completion() const;
     void cancel();
 
-  private:
+private:
     std::shared_ptr<QPromise<void>> _promise;
     std::unique_ptr<AppTimer> _timer;
 };
@@ -29,7 +29,7 @@ class HarnessExecutionDeadline {
 // Monotonic time and deadlines of a turn's execution budget, read from one process-wide
 // stopwatch (the app clock's elapsed time; tests hand in a virtual clock).
 class SystemHarnessExecutionClock {
-  public:
+public:
     explicit SystemHarnessExecutionClock(AppClock& clock);
     // The process-wide clock over AppClock::system().
     static SystemHarnessExecutionClock& instance();
@@ -37,6 +37,6 @@ class SystemHarnessExecutionClock {
     std::chrono::microseconds monotonicTime() const;
     std::unique_ptr<HarnessExecutionDeadline> startDeadline(std::chrono::microseconds after) const;
 
-  private:
+private:
     AppClock& _clock;
 };

@@ -41,7 +41,7 @@ struct HarnessExecutionBudgetSnapshot {
 // The running budget of one turn execution: responses and calls consumed and monotonic time
 // used, with time paused for request recovery left out. Bound once; the first binding wins.
 class HarnessExecutionScope {
-  public:
+public:
     // A fresh, unbound scope; `clock` is the clock that bindClock() binds.
     explicit HarnessExecutionScope(SystemHarnessExecutionClock& clock);
     HarnessExecutionScope();
@@ -77,7 +77,7 @@ class HarnessExecutionScope {
     void resumeAfterRecovery();
     HarnessExecutionBudgetSnapshot snapshot() const;
 
-  private:
+private:
     SystemHarnessExecutionClock& _clockSource;
     std::optional<HarnessExecutionPolicy> _policy;
     qint64 _responses = 0;

@@ -24,7 +24,7 @@ const QString& harnessFailureActionWireValue(HarnessFailureAction action);
 // The one fixed table from failure code to suggested action, retry flag and Chinese message.
 // Codes outside the table get action stop, not retryable, and the default message.
 class HarnessFailureTaxonomy {
-  public:
+public:
     struct Entry {
         QString code;
         HarnessFailureAction action;
@@ -48,6 +48,6 @@ class HarnessFailureTaxonomy {
     static QString providerMessageFor(QStringView code,
                                       const std::optional<QString>& argumentReason = std::nullopt);
 
-  private:
+private:
     static const QString& samePreparationVersionMessage();
 };

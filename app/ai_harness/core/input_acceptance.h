@@ -12,7 +12,7 @@
 // per executed call and hands it down with the call; input types record into the one they are
 // given and record nothing when there is none.
 class InputAcceptance {
-  public:
+public:
     // The contract word of the acceptance event and of input-contract identities.
     static const QString& contractWord();  // "registered-equivalence-v1"
 
@@ -33,7 +33,7 @@ class InputAcceptance {
     // "normalized" with at least one hit, else "canonical".
     QString outcome() const;
 
-  private:
+private:
     std::vector<std::pair<QString, QString>> _offeredTools;
     std::vector<std::pair<QString, QString>> _hits;
 };

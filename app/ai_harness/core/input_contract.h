@@ -12,7 +12,7 @@
 // One named field of an input contract. Built by name and type, then copy-and-set:
 //   InputField("reason", text).clearable().describedAs("关闭理由；…")
 class InputField {
-  public:
+public:
     using Editable = std::function<bool(const InputEnvironment&)>;
 
     InputField(QString name, InputTypePtr type);
@@ -40,7 +40,7 @@ class InputField {
     InputField withDefault(JsonValue value) const;
     InputField editableWhen(Editable editable) const;
 
-  private:
+private:
     QString _name;
     InputTypePtr _type;
     bool _required = false;
@@ -63,7 +63,7 @@ struct InputEvaluation {
 // The declared input of one agent operation: its fields and byte bounds. Validates the raw
 // object the model sent field by field, so that every bad field is reported at once.
 class InputContract {
-  public:
+public:
     static constexpr qint64 kDefaultBytes = 16384;
 
     // ArgumentError "Invalid InputContract fields" for a byte bound below 1, a transport bound
@@ -96,7 +96,7 @@ class InputContract {
     // The distinct published reference texts a raw input mentions, in the order first found.
     QStringList referenceLocators(const JsonValue& raw, const InputEnvironment& environment) const;
 
-  private:
+private:
     struct Data;
     std::shared_ptr<const Data> _data;
 };

@@ -13,7 +13,7 @@ struct InputPage {
 
 // How an operation lets the model page through a list with the tool argument "page".
 class InputPagePolicy {
-  public:
+public:
     InputPagePolicy(qint64 defaultLimit, qint64 maximumLimit, bool aligned = false);
 
     qint64 defaultLimit() const { return _defaultLimit; }
@@ -31,7 +31,7 @@ class InputPagePolicy {
     // {"offset": offset + limit, "limit": limit}.
     JsonObject nextPage(const InputPage& page) const;
 
-  private:
+private:
     qint64 _defaultLimit;
     qint64 _maximumLimit;
     bool _aligned;

@@ -16,7 +16,7 @@ class InputAcceptance;
 // rule it broke ("text", "decimal_string", "required_field", ...). It carries no message of its
 // own; the taxonomy supplies the Chinese message for its code.
 class InputRejection : public CapabilityFailure {
-  public:
+public:
     InputRejection(QString path, QString reason, QString code = QStringLiteral("invalid_arguments"),
                    std::optional<BusinessSelectionIssue> selectionIssue = std::nullopt);
 
@@ -25,13 +25,13 @@ class InputRejection : public CapabilityFailure {
     // When a business name did not resolve to exactly one object.
     const std::optional<BusinessSelectionIssue>& selectionIssue() const { return _selectionIssue; }
 
-  private:
+private:
     std::optional<BusinessSelectionIssue> _selectionIssue;
 };
 
 // The reference store's input authority of one call (implemented by the capability harness).
 class InputReferenceAuthority {
-  public:
+public:
     virtual ~InputReferenceAuthority() = default;
     // The operand held for a published reference of this work and that purpose. Throws a
     // CapabilityFailure ("invalid_arguments", "reference_expired").
@@ -54,7 +54,7 @@ struct InputEnvironment {
 // equivalent forms become one canonical form, how that form becomes the business value, how the
 // type describes itself, and the identity that enters the contract's fingerprint.
 class InputType {
-  public:
+public:
     virtual ~InputType();
 
     // The kind word; the reason of a rejection when a value cannot even be normalised.
@@ -83,7 +83,7 @@ class InputType {
     virtual bool acceptsEquivalentScalar(const JsonValue& value) const;
     virtual bool acceptsWrappedValue() const;
 
-  protected:
+protected:
     [[noreturn]] void reject(const QString& path, const QString& reason) const;
     [[noreturn]] void reject(const QString& path) const;  // with the category
 };
@@ -93,12 +93,12 @@ using InputTypePtr = std::shared_ptr<const InputType>;
 // The scalar kinds share one normalisation: {"value": x} unwraps (rule "scalar_value"), then the
 // kind's own step (normalizeScalar).
 class ScalarInputType : public InputType {
-  public:
+public:
     JsonValue normalize(const JsonValue& value, const InputEnvironment& environment,
                         const QString& path) const final;
     bool acceptsWrappedValue() const override { return true; }
 
-  protected:
+protected:
     // A JSON number becomes its plain value; anything else stays.
     virtual JsonValue normalizeScalar(const JsonValue& value, const InputEnvironment& environment,
                                       const QString& path) const;

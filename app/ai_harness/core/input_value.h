@@ -11,13 +11,13 @@
 
 // The exact text of a parsed decimal ("-0", "0012.300" stay as written).
 class InputDecimal {
-  public:
+public:
     // ArgumentError "Invalid exact decimal" unless the text matches ^-?[0-9]+(?:\.[0-9]+)?$.
     explicit InputDecimal(QString text);
     const QString& text() const { return _text; }
     bool operator==(const InputDecimal& other) const = default;
 
-  private:
+private:
     QString _text;
 };
 
@@ -29,7 +29,7 @@ struct InputReferenceValue {
 
 // Parsed values of input kinds defined outside the agent core derive from this.
 class InputExtensionValue {
-  public:
+public:
     virtual ~InputExtensionValue() = default;
 };
 
@@ -38,7 +38,7 @@ class InputValue;
 // The fields of an input that were given (or defaulted) and parsed, in declaration order;
 // a cleared field is held as null.
 class ValidatedInput {
-  public:
+public:
     using Field = std::pair<QString, InputValue>;
 
     ValidatedInput();
@@ -50,7 +50,7 @@ class ValidatedInput {
     const std::vector<Field>& fields() const;
     qsizetype size() const;
 
-  private:
+private:
     struct Data;
     std::shared_ptr<const Data> _data;
 };
@@ -59,7 +59,7 @@ class ValidatedInput {
 // choice values, dates; null for a clear), an exact decimal, a resolved reference, a business
 // selection, a list of parsed items, a nested validated input, or a value of an outside kind.
 class InputValue {
-  public:
+public:
     using List = std::vector<InputValue>;
 
     InputValue() = default;
@@ -83,7 +83,7 @@ class InputValue {
     const ValidatedInput* validatedInput() const { return std::get_if<ValidatedInput>(&_value); }
     const InputExtensionValue* extension() const;
 
-  private:
+private:
     std::variant<JsonValue, InputDecimal, InputReferenceValue, BusinessSelectionResult,
                  std::shared_ptr<const List>, ValidatedInput, std::shared_ptr<const InputExtensionValue>>
         _value;

@@ -6,7 +6,7 @@
 
 // A number, or an integer for the integer-only kind, within optional bounds.
 class NumberInputType : public ScalarInputType {
-  public:
+public:
     explicit NumberInputType(bool integerOnly, std::optional<JsonNumber> minimum = std::nullopt,
                              std::optional<JsonNumber> maximum = std::nullopt);
 
@@ -19,11 +19,11 @@ class NumberInputType : public ScalarInputType {
     bool acceptsCanonicalShape(const JsonValue& value) const override;
     bool acceptsEquivalentScalar(const JsonValue& value) const override;
 
-  protected:
+protected:
     JsonValue normalizeScalar(const JsonValue& value, const InputEnvironment& environment,
                               const QString& path) const override;
 
-  private:
+private:
     bool _integerOnly;
     std::optional<JsonNumber> _minimum;
     std::optional<JsonNumber> _maximum;

@@ -6,7 +6,7 @@
 // A nested object with its own input contract; always parsed with the create rule (required
 // fields enforced, defaults applied). Parses to a ValidatedInput.
 class ObjectInputType : public InputType {
-  public:
+public:
     explicit ObjectInputType(InputContractPtr contract);
     const InputContractPtr& contract() const { return _contract; }
 
@@ -20,6 +20,6 @@ class ObjectInputType : public InputType {
     JsonValue candidateValue(const InputValue& value) const override;
     bool acceptsStructure(const JsonValue& value) const override;
 
-  private:
+private:
     InputContractPtr _contract;
 };

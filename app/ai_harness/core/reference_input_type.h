@@ -7,7 +7,7 @@
 // A published reference the agent obtained earlier: {"ref": text}, or the plain text. Parses to
 // the operand the input authority holds for it under the type's purpose.
 class ReferenceInputType : public InputType {
-  public:
+public:
     // Extra test of the resolved operand; throws a CapabilityFailure to refuse it.
     using Check = std::function<void(const JsonValue& target, const InputEnvironment& environment)>;
 
@@ -32,7 +32,7 @@ class ReferenceInputType : public InputType {
     static InputReferenceValue resolve(const JsonValue& value, const QString& purpose, const Check& check,
                                        const InputEnvironment& environment, const QString& path);
 
-  private:
+private:
     QString _purpose;
     Check _check;
 };

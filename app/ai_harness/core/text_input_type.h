@@ -4,7 +4,7 @@
 
 // Free text of at most `maxLength` UTF-16 code units (the empty text included).
 class TextInputType : public ScalarInputType {
-  public:
+public:
     static constexpr qsizetype kDefaultMaxLength = 16384;
 
     explicit TextInputType(qsizetype maxLength = kDefaultMaxLength);
@@ -16,14 +16,14 @@ class TextInputType : public ScalarInputType {
                      const QString& path) const override;
     bool acceptsCanonicalShape(const JsonValue& value) const override;
 
-  private:
+private:
     qsizetype _maxLength;
 };
 
 // A file name shown to people: trimmed, at most 180 code units, ending in "." and the extension
 // (exact case), without "..", a leading ".", path or reserved characters or control characters.
 class SafeDocumentNameInputType : public TextInputType {
-  public:
+public:
     static constexpr qsizetype kMaxLength = 180;
 
     explicit SafeDocumentNameInputType(QString extension);
@@ -33,13 +33,13 @@ class SafeDocumentNameInputType : public TextInputType {
     InputValue parse(const JsonValue& value, const InputEnvironment& environment,
                      const QString& path) const override;
 
-  private:
+private:
     QString _extension;
 };
 
 // The target text of a business view: the text rule, then not blank; gives the trimmed text.
 class BusinessViewTargetTextInputType : public TextInputType {
-  public:
+public:
     explicit BusinessViewTargetTextInputType(qsizetype maxLength = 200);
 
     JsonObject identity() const override;

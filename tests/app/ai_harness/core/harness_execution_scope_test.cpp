@@ -16,7 +16,7 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 class HarnessExecutionScopeTest : public ::testing::Test {
-  protected:
+protected:
     FakeClock fake;
     SystemHarnessExecutionClock clock{fake};
 };

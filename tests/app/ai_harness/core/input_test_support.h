@@ -39,7 +39,7 @@ inline QString readField(const InputTypePtr& type, const char* raw,
 // The references a test work has published: text -> operand; a reference named "expired..."
 // fails as expired, anything unknown as invalid.
 class FakeInputAuthority final : public InputReferenceAuthority {
-  public:
+public:
     QHash<QString, JsonValue> operands;
     QList<std::pair<QString, QString>> asked;
 
@@ -55,7 +55,7 @@ class FakeInputAuthority final : public InputReferenceAuthority {
 
 // Resolves business names from a fixed list of (identity, exact keys).
 class FakeBusinessSession final : public BusinessResolutionSession {
-  public:
+public:
     struct Entry {
         QString identity;
         QStringList keys;
