@@ -33,9 +33,12 @@ bool businessViewDefinitionIsLowerIdentifier(const QString& text) {
 }
 
 void businessViewDefinitionCheckObject(const JsonObject& object, const QSet<QString>& outputKeys) {
-    static const QStringList reserved{QStringLiteral("reference"),           QStringLiteral("operations"),
-                                      QStringLiteral("calls"),               QStringLiteral("input_values"),
-                                      QStringLiteral("source_graph"),        QStringLiteral("node_operation_groups"),
+    static const QStringList reserved{QStringLiteral("reference"),
+                                      QStringLiteral("operations"),
+                                      QStringLiteral("calls"),
+                                      QStringLiteral("input_values"),
+                                      QStringLiteral("source_graph"),
+                                      QStringLiteral("node_operation_groups"),
                                       QStringLiteral("record_query_groups")};
     for (const auto& member : object) {
         if (reserved.contains(member.first) || outputKeys.contains(member.first))
@@ -43,7 +46,8 @@ void businessViewDefinitionCheckObject(const JsonObject& object, const QSet<QStr
     }
 }
 
-void businessViewDefinitionCheckReadObject(const BusinessViewReadObject& object, const QSet<QString>& outputKeys) {
+void businessViewDefinitionCheckReadObject(const BusinessViewReadObject& object,
+                                           const QSet<QString>& outputKeys) {
     businessViewDefinitionCheckObject(object.object, outputKeys);
     if (object.selectable && object.operands.isEmpty())
         businessViewDefinitionProtocolError();
@@ -84,7 +88,8 @@ QString BusinessViewTextInput::read(const ValidatedInput& input) {
     throw InputRejection(QStringLiteral("input.target"), QStringLiteral("nonempty_text"));
 }
 
-BusinessViewInputEnvironment::BusinessViewInputEnvironment(InputEnvironment environment, BusinessCandidateScope scope)
+BusinessViewInputEnvironment::BusinessViewInputEnvironment(InputEnvironment environment,
+                                                           BusinessCandidateScope scope)
     : InputEnvironment(std::move(environment)), candidateScope(std::move(scope)) {
     businessViewEnvironmentRegistry().insert(static_cast<const InputEnvironment*>(this), this);
 }
@@ -94,7 +99,8 @@ BusinessViewInputEnvironment::BusinessViewInputEnvironment(const BusinessViewInp
     businessViewEnvironmentRegistry().insert(static_cast<const InputEnvironment*>(this), this);
 }
 
-BusinessViewInputEnvironment& BusinessViewInputEnvironment::operator=(const BusinessViewInputEnvironment& other) {
+BusinessViewInputEnvironment& BusinessViewInputEnvironment::operator=(
+    const BusinessViewInputEnvironment& other) {
     InputEnvironment::operator=(other);
     candidateScope = other.candidateScope;
     return *this;
@@ -104,7 +110,8 @@ BusinessViewInputEnvironment::~BusinessViewInputEnvironment() {
     businessViewEnvironmentRegistry().remove(static_cast<const InputEnvironment*>(this));
 }
 
-std::optional<BusinessCandidateScope> BusinessViewInputEnvironment::scopeOf(const InputEnvironment& environment) {
+std::optional<BusinessCandidateScope> BusinessViewInputEnvironment::scopeOf(
+    const InputEnvironment& environment) {
     if (const BusinessViewInputEnvironment* view = businessViewEnvironmentRegistry().value(&environment))
         return view->candidateScope;
     return std::nullopt;
@@ -139,17 +146,21 @@ InputContractPtr BusinessViewDefinition::effectiveInputContract() const {
         InputTypePtr type;
         if (textInput->resolver) {
             type = std::make_shared<const BusinessInputType>(
-                *textInput->resolver, textInput->purpose.value_or(QString()), [](const InputEnvironment& environment) {
-                    return BusinessViewInputEnvironment::scopeOf(environment).value_or(BusinessCandidateScope{});
+                *textInput->resolver, textInput->purpose.value_or(QString()),
+                [](const InputEnvironment& environment) {
+                    return BusinessViewInputEnvironment::scopeOf(environment)
+                        .value_or(BusinessCandidateScope{});
                 });
         } else {
             type = std::make_shared<const BusinessViewTargetTextInputType>(200);
         }
-        fields.append(InputField(QStringLiteral("target"), type).required().describedAs(textInput->description));
+        fields.append(
+            InputField(QStringLiteral("target"), type).required().describedAs(textInput->description));
     }
     if (nodeOperationsOption) {
-        fields.append(InputField(QStringLiteral("include_node_operations"), std::make_shared<const BooleanInputType>())
-                          .describedAs(nodeOperationsDescription()));
+        fields.append(
+            InputField(QStringLiteral("include_node_operations"), std::make_shared<const BooleanInputType>())
+                .describedAs(nodeOperationsDescription()));
     }
     return std::make_shared<const InputContract>(fields);
 }
@@ -161,15 +172,17 @@ void BusinessViewDefinition::validate(const CapabilityOperationCatalog& catalog)
     const CapabilityOperation* op = catalog.find(operation);
     const CapabilityOperationInvocationMode mode =
         bound ? CapabilityOperationInvocationMode::bound : CapabilityOperationInvocationMode::direct;
-    if (!op || op->kind() != CapabilityOperationKind::view || !op->allows(mode) || op->invocationModes().size() > 1)
+    if (!op || op->kind() != CapabilityOperationKind::view || !op->allows(mode) ||
+        op->invocationModes().size() > 1)
         businessViewDefinitionInvalid();
     if (businessType.isEmpty() || businessType != op->businessType())
         businessViewDefinitionInvalid();
     if (textInput && (bound || !businessViewDefinitionIsLowerIdentifier(textInput->field) ||
                       textInput->field == u"view" || textInput->field == u"source"))
         businessViewDefinitionInvalid();
-    if (nodeOperationsOption && (nodeOperationsOption->field == u"view" || nodeOperationsOption->field == u"source" ||
-                                 (textInput && nodeOperationsOption->field == textInput->field)))
+    if (nodeOperationsOption &&
+        (nodeOperationsOption->field == u"view" || nodeOperationsOption->field == u"source" ||
+         (textInput && nodeOperationsOption->field == textInput->field)))
         businessViewDefinitionInvalid();
     if (pageInput && (!bound || textInput || nodeOperationsOption))
         businessViewDefinitionInvalid();
@@ -201,7 +214,8 @@ void BusinessViewDefinition::checkReadResult(const BusinessViewReadResult& resul
         businessViewDefinitionCheckReadObject(*result.object(), outputKeys);
 }
 
-BusinessViewReadResult BusinessViewReadResult::one(JsonObject context, std::optional<BusinessViewReadObject> object,
+BusinessViewReadResult BusinessViewReadResult::one(JsonObject context,
+                                                   std::optional<BusinessViewReadObject> object,
                                                    OnPublished onPublished) {
     BusinessViewReadResult result;
     result._kind = BusinessViewReadKind::one;
@@ -233,7 +247,8 @@ BusinessViewReadResult BusinessViewReadResult::issues(QList<JsonObject> issues) 
 }
 
 JsonObject BusinessViewReadResult::notFoundIssue() {
-    return JsonObject{{QStringLiteral("code"), "not_found"}, {QStringLiteral("message"), "未找到该业务对象。"}};
+    return JsonObject{{QStringLiteral("code"), "not_found"},
+                      {QStringLiteral("message"), "未找到该业务对象。"}};
 }
 
 void BusinessViewRegistration::checkKey(const QString& key, const BusinessViewRegistration& registration) {

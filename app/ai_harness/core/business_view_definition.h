@@ -92,16 +92,15 @@ struct BusinessViewPublication {
 class BusinessViewPublicationPolicy {
 public:
     virtual ~BusinessViewPublicationPolicy() = default;
-    virtual std::optional<BusinessViewPublication> project(const ValidatedInput& input,
-                                                           const QSet<QString>& defaultOperationIds,
-                                                           const QList<BoundOperationDeclaration>& bindings,
-                                                           const std::optional<ResolvedOperationTarget>& target,
-                                                           const JsonObject& defaultView) const = 0;
+    virtual std::optional<BusinessViewPublication> project(
+        const ValidatedInput& input, const QSet<QString>& defaultOperationIds,
+        const QList<BoundOperationDeclaration>& bindings,
+        const std::optional<ResolvedOperationTarget>& target, const JsonObject& defaultView) const = 0;
 };
 
 // One business view: a read-only operation "<family>.view.<verb>".
 struct BusinessViewDefinition {
-    InputContractPtr inputContract = {};            // absent: derived
+    InputContractPtr inputContract = {};             // absent: derived
     std::optional<InputPagePolicy> pagePolicy = {};  // absent: derived
     bool acceptsSearch = false;
     QString operation;
@@ -164,8 +163,12 @@ public:
     const std::optional<BusinessViewReadObject>& object() const { return _object; }
     const QList<BusinessViewReadObject>& objects() const { return _objects; }
     const QList<BoundOperationDeclaration>& parentBindings() const { return _options.parentBindings; }
-    const QList<DirectOperationDeclaration>& parentDirectOperations() const { return _options.parentDirectOperations; }
-    const QMap<QString, QList<CapabilityReferenceTreeNode>>& rootChildLists() const { return _options.rootChildLists; }
+    const QList<DirectOperationDeclaration>& parentDirectOperations() const {
+        return _options.parentDirectOperations;
+    }
+    const QMap<QString, QList<CapabilityReferenceTreeNode>>& rootChildLists() const {
+        return _options.rootChildLists;
+    }
     const QList<JsonObject>& issues() const { return _issues; }
     const std::optional<qint64>& limit() const { return _options.limit; }
     bool morePossible() const { return _options.morePossible; }

@@ -16,7 +16,8 @@ void capabilityActionExecutorSetCheckFieldName(const QString& name) {
 
 }  // namespace
 
-CapabilityActionInputRejection::CapabilityActionInputRejection(QString path, QString reason, QString suggestion,
+CapabilityActionInputRejection::CapabilityActionInputRejection(QString path, QString reason,
+                                                               QString suggestion,
                                                                std::optional<qint64> actual,
                                                                std::optional<qint64> limit)
     : _path(std::move(path))
@@ -24,7 +25,8 @@ CapabilityActionInputRejection::CapabilityActionInputRejection(QString path, QSt
     , _actual(actual)
     , _limit(limit)
     , _suggestion(std::move(suggestion))
-    , _what((QStringLiteral("Action input rejected at ") + _path + QStringLiteral(": ") + _reason).toUtf8()) {}
+    , _what((QStringLiteral("Action input rejected at ") + _path + QStringLiteral(": ") + _reason).toUtf8()) {
+}
 
 JsonObject CapabilityActionInputRejection::result() const {
     JsonObject validation{{QStringLiteral("path"), _path}, {QStringLiteral("reason"), _reason}};
@@ -33,18 +35,21 @@ JsonObject CapabilityActionInputRejection::result() const {
     if (_limit)
         validation.appendUnique(QStringLiteral("limit"), *_limit);
     validation.appendUnique(QStringLiteral("suggestion"), _suggestion);
-    return JsonObject{{QStringLiteral("status"), "rejected"}, {QStringLiteral("validation"), std::move(validation)}};
+    return JsonObject{{QStringLiteral("status"), "rejected"},
+                      {QStringLiteral("validation"), std::move(validation)}};
 }
 
 CapabilityActionTextInput::CapabilityActionTextInput(QString name, QString description, Executor execute)
     : _name(std::move(name)), _description(std::move(description)), _execute(std::move(execute)) {
     capabilityActionExecutorSetCheckFieldName(_name);
-    _contract = std::make_shared<const InputContract>(QList<InputField>{
-        InputField(_name, std::make_shared<const TextInputType>(16384)).clearable().describedAs(_description)});
+    _contract = std::make_shared<const InputContract>(
+        QList<InputField>{InputField(_name, std::make_shared<const TextInputType>(16384))
+                              .clearable()
+                              .describedAs(_description)});
 }
 
-CapabilityActionReferenceInput::CapabilityActionReferenceInput(QString name, QString purpose, QString description,
-                                                               Executor execute)
+CapabilityActionReferenceInput::CapabilityActionReferenceInput(QString name, QString purpose,
+                                                               QString description, Executor execute)
     : _name(std::move(name))
     , _purpose(std::move(purpose))
     , _description(std::move(description))
@@ -64,7 +69,8 @@ void CapabilityActionStructuredInput::validateBranches(std::optional<qint64> max
         throw ArgumentError(QStringLiteral("Invalid Action invocation registration"));
 }
 
-CapabilityActionExecutorSet::CapabilityActionExecutorSet(Executors executors) : _executors(std::move(executors)) {
+CapabilityActionExecutorSet::CapabilityActionExecutorSet(Executors executors)
+    : _executors(std::move(executors)) {
     const Executors& e = _executors;
     if (e.structuredInput &&
         (e.direct || e.single || e.explicitMany || e.completeSet || e.textInput || e.referenceInput))

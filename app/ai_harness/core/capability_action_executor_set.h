@@ -56,9 +56,9 @@ private:
 // An action's one optional text field (the reason when closing dispatch tasks).
 class CapabilityActionTextInput {
 public:
-    using Executor = std::function<QCoro::Task<JsonObject>(
-        const CapabilityActionTargets&, const std::optional<QString>&, const TurnCancellationToken&,
-        CapabilityExecutionContext&)>;
+    using Executor =
+        std::function<QCoro::Task<JsonObject>(const CapabilityActionTargets&, const std::optional<QString>&,
+                                              const TurnCancellationToken&, CapabilityExecutionContext&)>;
 
     // ArgumentError "Invalid Action input field" for a name that is no lower-case identifier
     // or is an envelope member ("operation", "source", "action").
@@ -81,8 +81,8 @@ private:
 class CapabilityActionReferenceInput {
 public:
     using Executor = std::function<QCoro::Task<JsonObject>(
-        const CapabilityActionTargets&, const std::optional<InputReferenceValue>&, const TurnCancellationToken&,
-        CapabilityExecutionContext&)>;
+        const CapabilityActionTargets&, const std::optional<InputReferenceValue>&,
+        const TurnCancellationToken&, CapabilityExecutionContext&)>;
 
     // ArgumentError "Invalid Action input field" as for the text input.
     CapabilityActionReferenceInput(QString name, QString purpose, QString description, Executor execute);
@@ -133,9 +133,8 @@ public:
     using Reader = std::function<T(const ValidatedInput&)>;
     using DirectExecutor =
         std::function<QCoro::Task<JsonObject>(T, const TurnCancellationToken&, CapabilityExecutionContext&)>;
-    using BoundExecutor = std::function<QCoro::Task<JsonObject>(const CapabilityActionTargets&, T,
-                                                                const TurnCancellationToken&,
-                                                                CapabilityExecutionContext&)>;
+    using BoundExecutor = std::function<QCoro::Task<JsonObject>(
+        const CapabilityActionTargets&, T, const TurnCancellationToken&, CapabilityExecutionContext&)>;
     struct Branches {
         DirectExecutor executeDirect = {};
         BoundExecutor executeSingle = {};
@@ -145,8 +144,8 @@ public:
 
     TypedCapabilityActionInput(InputContractPtr contract, Reader read, Branches branches)
         : _contract(std::move(contract)), _read(std::move(read)), _branches(std::move(branches)) {
-        validateBranches(_branches.maxEnvelopeBytes, bool(_branches.executeDirect), bool(_branches.executeSingle),
-                         bool(_branches.executeMany));
+        validateBranches(_branches.maxEnvelopeBytes, bool(_branches.executeDirect),
+                         bool(_branches.executeSingle), bool(_branches.executeMany));
     }
 
     QList<CapabilityActionInvocationCardinality> cardinalities() const override {
@@ -173,7 +172,8 @@ public:
     }
 
     QCoro::Task<JsonObject> bound(CapabilityActionTargets targets, ValidatedInput input,
-                                  CapabilityActionInvocationCardinality cardinality, const TurnCancellationToken& token,
+                                  CapabilityActionInvocationCardinality cardinality,
+                                  const TurnCancellationToken& token,
                                   CapabilityExecutionContext& context) const override {
         const BoundExecutor& executor = cardinality == CapabilityActionInvocationCardinality::single
                                             ? _branches.executeSingle

@@ -12,7 +12,8 @@ const EnumTable<CapabilityCallClaimStatus>& capabilityCallClaimStatuses() {
 }
 
 const CapabilityCallClaim& CapabilityCallClaim::interrupted() {
-    static const CapabilityCallClaim claim{CapabilityCallClaimStatus::interrupted, std::nullopt, std::nullopt};
+    static const CapabilityCallClaim claim{CapabilityCallClaimStatus::interrupted, std::nullopt,
+                                           std::nullopt};
     return claim;
 }
 

@@ -17,7 +17,7 @@ const EnumTable<CapabilityCallClaimStatus>& capabilityCallClaimStatuses();
 // interrupted - an earlier execution was registered but left no outcome: never run again.
 struct CapabilityCallClaim {
     CapabilityCallClaimStatus status = CapabilityCallClaimStatus::acquired;
-    std::optional<CapabilityExecutionOutcome> outcome = {};          // completed
+    std::optional<CapabilityExecutionOutcome> outcome = {};           // completed
     std::optional<QFuture<CapabilityExecutionOutcome>> pending = {};  // inProgress
 
     static CapabilityCallClaim acquired() { return {}; }

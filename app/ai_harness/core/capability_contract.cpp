@@ -62,7 +62,8 @@ JsonObject CapabilityContract::schemaObject(const CapabilitySchema& schema) {
         {QStringLiteral("provider_strict"), schema.providerStrict()},
         {QStringLiteral("reference_locator"), schema.referenceLocator()},
         {QStringLiteral("operation_transport_bytes"), std::move(transportBytes)},
-        {QStringLiteral("description"), schema.description() ? JsonValue(*schema.description()) : JsonValue()},
+        {QStringLiteral("description"),
+         schema.description() ? JsonValue(*schema.description()) : JsonValue()},
         {QStringLiteral("enum"), schema.enumValues()},
         {QStringLiteral("properties"), std::move(properties)},
         {QStringLiteral("items"), schema.items() ? JsonValue(schemaObject(*schema.items())) : JsonValue()},
@@ -86,7 +87,8 @@ QString CapabilityContract::identityText() const {
 
 const QString& CapabilityContract::id() const {
     if (!_id) {
-        const QByteArray digest = QCryptographicHash::hash(identityText().toUtf8(), QCryptographicHash::Sha256);
+        const QByteArray digest =
+            QCryptographicHash::hash(identityText().toUtf8(), QCryptographicHash::Sha256);
         _id = contractVersion() + u':' + QString::fromLatin1(digest.toHex());
     }
     return *_id;
@@ -105,8 +107,10 @@ CapabilityContractCatalog::CapabilityContractCatalog(std::shared_ptr<const Capab
     _contracts.insert(_current->id(), _current);
 }
 
-std::shared_ptr<const CapabilityContract> CapabilityContractCatalog::require(const QString& contractId) const {
+std::shared_ptr<const CapabilityContract> CapabilityContractCatalog::require(
+    const QString& contractId) const {
     if (auto contract = _contracts.value(contractId))
         return contract;
-    throw CapabilityFailure(QStringLiteral("capability_contract_unavailable"), CapabilityOutcomeCertainty::confirmed);
+    throw CapabilityFailure(QStringLiteral("capability_contract_unavailable"),
+                            CapabilityOutcomeCertainty::confirmed);
 }

@@ -12,7 +12,7 @@
 // work, so a work can tell whether its tool surface is still the current one.
 class CapabilityContract {
 public:
-    static const QString& currentContractVersion();  // "qum-agent-capabilities-v189"
+    static const QString& currentContractVersion();    // "qum-agent-capabilities-v189"
     static const QString& currentReferenceProtocol();  // "runtime-references-v4"
 
     // Captures the registry's registrations as they stand now.
@@ -22,7 +22,9 @@ public:
     const QString& operationCatalog() const { return _operationCatalog; }
     const QString& referenceProtocol() const { return currentReferenceProtocol(); }
     bool inputEquivalence() const { return true; }
-    const QList<std::shared_ptr<const CapabilityRegistration>>& registrations() const { return _registrations; }
+    const QList<std::shared_ptr<const CapabilityRegistration>>& registrations() const {
+        return _registrations;
+    }
 
     // The version, ":" and the SHA-256 of identityText(); computed once.
     const QString& id() const;

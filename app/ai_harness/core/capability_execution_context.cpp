@@ -19,12 +19,10 @@ QString capabilityExecutionContextMemoryReference(const QString& workId, const Q
 
 }  // namespace
 
-CapabilityExecutionContext::CapabilityExecutionContext(CapabilityToolCall call,
-                                                       std::shared_ptr<HarnessDiagnosticsPort> diagnostics,
-                                                       CurrentStateCheck currentStateCheck,
-                                                       std::function<void()> trackWriteDispatch,
-                                                       std::function<void()> markWriteDispatchStarted,
-                                                       std::shared_ptr<HarnessUiResponsePublisher> uiResponses)
+CapabilityExecutionContext::CapabilityExecutionContext(
+    CapabilityToolCall call, std::shared_ptr<HarnessDiagnosticsPort> diagnostics,
+    CurrentStateCheck currentStateCheck, std::function<void()> trackWriteDispatch,
+    std::function<void()> markWriteDispatchStarted, std::shared_ptr<HarnessUiResponsePublisher> uiResponses)
     : _call(std::move(call))
     , _uiResponses(std::move(uiResponses))
     , _diagnostics(std::move(diagnostics))

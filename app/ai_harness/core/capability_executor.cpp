@@ -5,7 +5,8 @@
 CallbackCapabilityExecutor::CallbackCapabilityExecutor(Callback callback, ContextCallback contextCallback)
     : _callback(std::move(callback)), _contextCallback(std::move(contextCallback)) {}
 
-QCoro::Task<JsonObject> CallbackCapabilityExecutor::execute(JsonObject arguments, const TurnCancellationToken& token,
+QCoro::Task<JsonObject> CallbackCapabilityExecutor::execute(JsonObject arguments,
+                                                            const TurnCancellationToken& token,
                                                             CapabilityExecutionContext& context) {
     if (_contextCallback) {
         std::optional<JsonObject> result = co_await _contextCallback(arguments, token, context);

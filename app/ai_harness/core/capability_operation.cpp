@@ -42,8 +42,8 @@ const EnumTable<CapabilityOperationInvocationMode>& capabilityOperationInvocatio
     return table;
 }
 
-CapabilityOperation::CapabilityOperation(QString operation, CapabilityOperationKind kind, QString businessType,
-                                         QString description, QString executorVersion,
+CapabilityOperation::CapabilityOperation(QString operation, CapabilityOperationKind kind,
+                                         QString businessType, QString description, QString executorVersion,
                                          std::shared_ptr<CapabilityExecutor> executor,
                                          CapabilityOperationOptions options)
     : _operation(std::move(operation))
@@ -54,14 +54,16 @@ CapabilityOperation::CapabilityOperation(QString operation, CapabilityOperationK
     , _executor(std::move(executor))
     , _options(std::move(options)) {
     using M = CapabilityOperationInvocationMode;
-    const QList<M> defaults = kind == CapabilityOperationKind::action ? QList<M>{M::bound} : QList<M>{M::direct, M::bound};
+    const QList<M> defaults =
+        kind == CapabilityOperationKind::action ? QList<M>{M::bound} : QList<M>{M::direct, M::bound};
     _invocationModes = capabilityOperationDistinct(_options.invocationModes.value_or(defaults));
     _cardinalities = capabilityOperationDistinct(_options.actionInvocationCardinalities);
 }
 
 JsonObject CapabilityOperation::availableOperation() const {
     JsonObject out{{QStringLiteral("operation"), _operation}, {QStringLiteral("description"), _description}};
-    const bool viewOrAction = _kind == CapabilityOperationKind::view || _kind == CapabilityOperationKind::action;
+    const bool viewOrAction =
+        _kind == CapabilityOperationKind::view || _kind == CapabilityOperationKind::action;
     if (viewOrAction && _options.inputContract)
         out.insert(QStringLiteral("input"), _options.inputContract->describe());
     if (_options.initialInputContract)
@@ -77,7 +79,8 @@ JsonObject CapabilityOperation::identityFact() const {
     JsonObject fact = availableOperation();
     fact.insert(QStringLiteral("business_type"), _businessType);
     JsonArray modes;
-    for (const auto mode : {CapabilityOperationInvocationMode::direct, CapabilityOperationInvocationMode::bound}) {
+    for (const auto mode :
+         {CapabilityOperationInvocationMode::direct, CapabilityOperationInvocationMode::bound}) {
         if (allows(mode))
             modes.append(capabilityOperationInvocationModes().name(mode));
     }
@@ -110,7 +113,8 @@ const QString& UnavailableCapabilityExecutor::executorVersion() {
 }
 
 std::shared_ptr<CapabilityExecutor> UnavailableCapabilityExecutor::instance() {
-    static const std::shared_ptr<CapabilityExecutor> executor = std::make_shared<UnavailableCapabilityExecutor>();
+    static const std::shared_ptr<CapabilityExecutor> executor =
+        std::make_shared<UnavailableCapabilityExecutor>();
     return executor;
 }
 

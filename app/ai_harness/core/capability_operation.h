@@ -42,8 +42,9 @@ struct CapabilityOperationOptions {
 // One business operation the model reaches through the generic tools. Immutable.
 class CapabilityOperation {
 public:
-    CapabilityOperation(QString operation, CapabilityOperationKind kind, QString businessType, QString description,
-                        QString executorVersion, std::shared_ptr<CapabilityExecutor> executor,
+    CapabilityOperation(QString operation, CapabilityOperationKind kind, QString businessType,
+                        QString description, QString executorVersion,
+                        std::shared_ptr<CapabilityExecutor> executor,
                         CapabilityOperationOptions options = {});
 
     const QString& operation() const { return _operation; }
@@ -63,7 +64,9 @@ public:
         return _cardinalities;
     }
     bool allows(CapabilityOperationInvocationMode mode) const { return _invocationModes.contains(mode); }
-    bool allows(CapabilityActionInvocationCardinality cardinality) const { return _cardinalities.contains(cardinality); }
+    bool allows(CapabilityActionInvocationCardinality cardinality) const {
+        return _cardinalities.contains(cardinality);
+    }
 
     // {"operation", "description", ["input"], ["page"], ["search"]} as the model reads it.
     JsonObject availableOperation() const;

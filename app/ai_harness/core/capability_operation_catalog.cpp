@@ -76,7 +76,8 @@ const CapabilityOperation* CapabilityOperationCatalog::find(QStringView id) cons
     return nullptr;
 }
 
-const CapabilityOperation& CapabilityOperationCatalog::require(const QString& id, CapabilityOperationKind kind) const {
+const CapabilityOperation& CapabilityOperationCatalog::require(const QString& id,
+                                                               CapabilityOperationKind kind) const {
     for (const CapabilityOperation& op : _operations) {
         if (op.operation() == id && op.kind() == kind)
             return op;
@@ -84,9 +85,8 @@ const CapabilityOperation& CapabilityOperationCatalog::require(const QString& id
     capabilityOperationCatalogInvalidArguments();
 }
 
-const CapabilityOperation& CapabilityOperationCatalog::requireInvocation(const QString& id,
-                                                                         CapabilityOperationInvocationMode mode,
-                                                                         CapabilityOperationKind kind) const {
+const CapabilityOperation& CapabilityOperationCatalog::requireInvocation(
+    const QString& id, CapabilityOperationInvocationMode mode, CapabilityOperationKind kind) const {
     const CapabilityOperation& op = require(id, kind);
     if (!op.allows(mode))
         capabilityOperationCatalogInvalidArguments();

@@ -66,16 +66,20 @@ CapabilityReferenceTreeDefinition::CapabilityReferenceTreeDefinition()
 
 CapabilityReferenceTreeDefinition::CapabilityReferenceTreeDefinition(
     std::vector<CapabilityReferenceChildListDefinition> childLists)
-    : _childLists(std::make_shared<const std::vector<CapabilityReferenceChildListDefinition>>(std::move(childLists))) {}
+    : _childLists(std::make_shared<const std::vector<CapabilityReferenceChildListDefinition>>(
+          std::move(childLists))) {}
 
 bool CapabilityReferenceTreeDefinition::isEmpty() const {
     return _childLists->empty();
 }
 
 bool CapabilityReferenceTreeDefinition::isReservedOutputKey(QStringView key) {
-    static const QStringList reserved{QStringLiteral("reference"),      QStringLiteral("operations"),
-                                      QStringLiteral("calls"),          QStringLiteral("input_values"),
-                                      QStringLiteral("source_graph"),   QStringLiteral("node_operation_groups"),
+    static const QStringList reserved{QStringLiteral("reference"),
+                                      QStringLiteral("operations"),
+                                      QStringLiteral("calls"),
+                                      QStringLiteral("input_values"),
+                                      QStringLiteral("source_graph"),
+                                      QStringLiteral("node_operation_groups"),
                                       QStringLiteral("record_query_groups")};
     return reserved.contains(key);
 }
@@ -118,10 +122,12 @@ const QMap<QString, QList<CapabilityReferenceTreeNode>>& CapabilityReferenceTree
     return (_data ? *_data : capabilityReferenceTreeEmptyNode()).childLists;
 }
 
-const QMap<QString, QList<BoundOperationDeclaration>>& CapabilityReferenceTreeNode::childListBindings() const {
+const QMap<QString, QList<BoundOperationDeclaration>>& CapabilityReferenceTreeNode::childListBindings()
+    const {
     return (_data ? *_data : capabilityReferenceTreeEmptyNode()).childListBindings;
 }
 
-const QMap<QString, QList<DirectOperationDeclaration>>& CapabilityReferenceTreeNode::childListDirectOperations() const {
+const QMap<QString, QList<DirectOperationDeclaration>>&
+CapabilityReferenceTreeNode::childListDirectOperations() const {
     return (_data ? *_data : capabilityReferenceTreeEmptyNode()).childListDirectOperations;
 }

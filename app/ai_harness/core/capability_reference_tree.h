@@ -41,7 +41,8 @@ const EnumTable<CapabilityReferenceOrigin>& capabilityReferenceOrigins();
 class CapabilityReferenceTreeDefinition {
 public:
     CapabilityReferenceTreeDefinition();
-    explicit CapabilityReferenceTreeDefinition(std::vector<CapabilityReferenceChildListDefinition> childLists);
+    explicit CapabilityReferenceTreeDefinition(
+        std::vector<CapabilityReferenceChildListDefinition> childLists);
 
     const std::vector<CapabilityReferenceChildListDefinition>& childLists() const { return *_childLists; }
     bool isEmpty() const;

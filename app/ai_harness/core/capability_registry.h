@@ -41,7 +41,9 @@ public:
     // "invalid registration"), ("capabilityId", "must be unique") or ("providerName", "must be unique").
     CapabilityRegistry& registerCapability(CapabilityRegistration registration);
 
-    const QList<std::shared_ptr<const CapabilityRegistration>>& registrations() const { return _registrations; }
+    const QList<std::shared_ptr<const CapabilityRegistration>>& registrations() const {
+        return _registrations;
+    }
     std::shared_ptr<const CapabilityRegistration> byId(const QString& id) const { return _byId.value(id); }
     std::shared_ptr<const CapabilityRegistration> byProviderName(const QString& name) const {
         return _byProviderName.value(name);

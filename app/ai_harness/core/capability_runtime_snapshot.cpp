@@ -4,7 +4,8 @@
 #include "ai_harness/core/capability_tool_call.h"
 
 bool capabilityCallIsCurrent(const CapabilityToolCall& call, const CapabilityRegistration& registration,
-                             const JsonObject& normalizedArguments, const CapabilityRuntimeSnapshot& snapshot) {
+                             const JsonObject& normalizedArguments,
+                             const CapabilityRuntimeSnapshot& snapshot) {
     const CapabilityDescriptor& descriptor = registration.descriptor;
     if (call.capabilityId != descriptor.id() || call.capabilityVersion != descriptor.version() ||
         call.inputSchemaRevision != descriptor.inputSchemaRevision() ||

@@ -34,7 +34,8 @@ struct CapabilityToolCall;
 // (id, version, schema revisions; both schemas accept the normalised arguments), the host
 // context revision is the call's, and the call's work runs, executable, in the call's turn.
 bool capabilityCallIsCurrent(const CapabilityToolCall& call, const CapabilityRegistration& registration,
-                             const JsonObject& normalizedArguments, const CapabilityRuntimeSnapshot& snapshot);
+                             const JsonObject& normalizedArguments,
+                             const CapabilityRuntimeSnapshot& snapshot);
 
 // The code of a call that ended without an outcome. Reads are interrupted; a write is
 // interrupted while nothing can have been sent (not started, or tracked and not yet

@@ -7,14 +7,16 @@ FormChildMutationEvaluationResult::FormChildMutationEvaluationResult(FormVNextEv
                                                                      QList<JsonObject> issues)
     : _evaluation(std::move(evaluation)), _after(std::move(after)), _issues(std::move(issues)) {}
 
-FormChildMutationEvaluationResult FormChildMutationEvaluationResult::accepted(FormVNextEvaluation evaluation) {
+FormChildMutationEvaluationResult FormChildMutationEvaluationResult::accepted(
+    FormVNextEvaluation evaluation) {
     std::optional<FormVNextEvaluation> after = evaluation;
     return FormChildMutationEvaluationResult(std::move(evaluation), std::move(after), {});
 }
 
-FormChildMutationEvaluationResult FormChildMutationEvaluationResult::rejected(QList<JsonObject> issues,
-                                                                              FormVNextEvaluation evaluation) {
+FormChildMutationEvaluationResult FormChildMutationEvaluationResult::rejected(
+    QList<JsonObject> issues, FormVNextEvaluation evaluation) {
     if (issues.isEmpty())
-        throw ArgumentValueError(QStringLiteral("issues"), QStringLiteral("[]"), QStringLiteral("must not be empty"));
+        throw ArgumentValueError(QStringLiteral("issues"), QStringLiteral("[]"),
+                                 QStringLiteral("must not be empty"));
     return FormChildMutationEvaluationResult(std::move(evaluation), std::nullopt, std::move(issues));
 }

@@ -25,9 +25,9 @@ bool formTypeDefinitionFieldsValid(const QList<FormFieldDefinition>& fields) {
 
 bool formTypeDefinitionIsReservedListOutput(const QString& key) {
     static const QSet<QString> reserved{
-        QStringLiteral("reference"), QStringLiteral("type"),       QStringLiteral("state"),
-        QStringLiteral("save_mode"), QStringLiteral("save_modes"), QStringLiteral("fields"),
-        QStringLiteral("evaluation"), QStringLiteral("issues"),    QStringLiteral("save_readiness"),
+        QStringLiteral("reference"),  QStringLiteral("type"),       QStringLiteral("state"),
+        QStringLiteral("save_mode"),  QStringLiteral("save_modes"), QStringLiteral("fields"),
+        QStringLiteral("evaluation"), QStringLiteral("issues"),     QStringLiteral("save_readiness"),
         QStringLiteral("operations"), QStringLiteral("calls")};
     return reserved.contains(key);
 }
@@ -40,8 +40,8 @@ void formTypeDefinitionValidateLists(const std::vector<FormChildListDefinition>&
         if (list.name.isEmpty() || names.contains(list.name))
             formTypeDefinitionFail("Invalid Form child-list definition");
         names.insert(list.name);
-        if (list.rowFields.isEmpty() || list.rowFields.size() > 32 || !formTypeDefinitionFieldsValid(list.rowFields) ||
-            list.maxRows < 1 || list.maxRows > 200)
+        if (list.rowFields.isEmpty() || list.rowFields.size() > 32 ||
+            !formTypeDefinitionFieldsValid(list.rowFields) || list.maxRows < 1 || list.maxRows > 200)
             formTypeDefinitionFail("Invalid Form child-list definition");
         QSet<QString> rowFields;
         for (const FormFieldDefinition& field : list.rowFields)
@@ -89,12 +89,18 @@ const EnumTable<FormSourceRequirement>& formSourceRequirements() {
 const EnumTable<FormFieldKind>& formFieldKinds() {
     using K = FormFieldKind;
     static const EnumTable<K> table{
-        {K::text, QStringLiteral("text"), 0, {}},           {K::boolean, QStringLiteral("boolean"), 1, {}},
-        {K::date, QStringLiteral("date"), 2, {}},           {K::datetime, QStringLiteral("datetime"), 3, {}},
-        {K::number, QStringLiteral("number"), 4, {}},       {K::decimal, QStringLiteral("decimal"), 5, {}},
-        {K::weight, QStringLiteral("weight"), 6, {}},       {K::business, QStringLiteral("business"), 7, {}},
-        {K::dictionary, QStringLiteral("dictionary"), 8, {}}, {K::unit, QStringLiteral("unit"), 9, {}},
-        {K::reference, QStringLiteral("reference"), 10, {}}, {K::structured, QStringLiteral("structured"), 11, {}},
+        {K::text, QStringLiteral("text"), 0, {}},
+        {K::boolean, QStringLiteral("boolean"), 1, {}},
+        {K::date, QStringLiteral("date"), 2, {}},
+        {K::datetime, QStringLiteral("datetime"), 3, {}},
+        {K::number, QStringLiteral("number"), 4, {}},
+        {K::decimal, QStringLiteral("decimal"), 5, {}},
+        {K::weight, QStringLiteral("weight"), 6, {}},
+        {K::business, QStringLiteral("business"), 7, {}},
+        {K::dictionary, QStringLiteral("dictionary"), 8, {}},
+        {K::unit, QStringLiteral("unit"), 9, {}},
+        {K::reference, QStringLiteral("reference"), 10, {}},
+        {K::structured, QStringLiteral("structured"), 11, {}},
     };
     return table;
 }
@@ -162,7 +168,8 @@ CapabilityReferenceChildListDefinition FormChildListDefinition::referenceTree() 
     return {name, outputKey, segment, true, CapabilityReferenceTreeDefinition(std::move(nested))};
 }
 
-QList<FormFieldDefinition> FormChildListDefinition::rowFieldsFor(const std::optional<QString>& variant) const {
+QList<FormFieldDefinition> FormChildListDefinition::rowFieldsFor(
+    const std::optional<QString>& variant) const {
     const QStringList readOnly = variant ? readOnlyByVariant.value(*variant) : QStringList();
     QList<FormFieldDefinition> out;
     for (FormFieldDefinition field : rowFields) {
@@ -296,7 +303,8 @@ void FormTypeDefinition::validate(const CapabilityOperationCatalog& catalog) con
     if (!initialFields.isEmpty() && !progressive)
         formTypeDefinitionFail("Initial fields require a progressive Form");
     for (const FormFieldDefinition& field : createReferenceFields) {
-        if (!progressive || field.kind != FormFieldKind::reference || !field.editable || !field.referencePolicy)
+        if (!progressive || field.kind != FormFieldKind::reference || !field.editable ||
+            !field.referencePolicy)
             formTypeDefinitionFail("Create reference fields require progressive reference policies");
     }
 
@@ -322,8 +330,8 @@ void FormTypeDefinition::validate(const CapabilityOperationCatalog& catalog) con
                 if (field.field != choice.field)
                     continue;
                 ++matches;
-                valid = valid && field.kind == FormFieldKind::text && field.cardinality == FormFieldCardinality::one &&
-                        field.editable;
+                valid = valid && field.kind == FormFieldKind::text &&
+                        field.cardinality == FormFieldCardinality::one && field.editable;
             }
             valid = valid && matches == 1;
         }
@@ -334,9 +342,9 @@ void FormTypeDefinition::validate(const CapabilityOperationCatalog& catalog) con
                 formTypeDefinitionFail("Invalid creation field branch");
             for (const QString& excluded : it.value()) {
                 // A progressive form's fields exist only after creation; its branches are checked then.
-                const bool known = progressive || std::any_of(fields.begin(), fields.end(), [&](const auto& field) {
-                                       return field.field == excluded;
-                                   });
+                const bool known =
+                    progressive || std::any_of(fields.begin(), fields.end(),
+                                               [&](const auto& field) { return field.field == excluded; });
                 if (!known || choiceFields.contains(excluded))
                     formTypeDefinitionFail("Invalid creation field branch");
             }

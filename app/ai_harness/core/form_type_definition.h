@@ -58,9 +58,9 @@ struct FormFieldDefinition {
     FormFieldKind kind = FormFieldKind::text;
     InputDateTimeFormat dateTimeFormat = InputDateTimeFormat::businessLocalSeconds;
     InputDateTimeSeparator dateTimeSeparator = InputDateTimeSeparator::iso;
-    std::optional<BusinessResolverKey> resolver = {};          // exactly for business fields
-    std::optional<FormReferencePolicy> referencePolicy = {};   // exactly for reference fields
-    std::shared_ptr<const ObjectInputType> objectType = {};    // exactly for structured fields
+    std::optional<BusinessResolverKey> resolver = {};         // exactly for business fields
+    std::optional<FormReferencePolicy> referencePolicy = {};  // exactly for reference fields
+    std::shared_ptr<const ObjectInputType> objectType = {};   // exactly for structured fields
     FormFieldCardinality cardinality = FormFieldCardinality::one;
     bool required = false;
     bool recommended = false;
@@ -77,7 +77,7 @@ struct FormCreationChoice {
     QString field;
     std::vector<std::pair<QString, QString>> options;  // value -> Chinese label, in order
     std::optional<QString> defaultValue = {};
-    QMap<QString, QStringList> excludedFields = {};    // option value -> fields it removes
+    QMap<QString, QStringList> excludedFields = {};  // option value -> fields it removes
 
     std::optional<QString> labelOf(const QString& value) const;
     // "field：省略默认 v（label）；可选 a（A）、b（B）" or "field：创建时必填，无默认；可选 …".

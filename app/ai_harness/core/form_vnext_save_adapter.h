@@ -27,10 +27,12 @@ public:
     // the last evaluation, continued from a copy of its draft. Changes are {"field", "value", ...}.
     virtual QCoro::Task<FormVNextEvaluation> evaluate(std::optional<FormVNextEvaluation> current,
                                                       std::optional<ResolvedOperationTarget> target,
-                                                      QList<JsonObject> changes, const TurnCancellationToken& token,
+                                                      QList<JsonObject> changes,
+                                                      const TurnCancellationToken& token,
                                                       CapabilityExecutionContext& context) = 0;
     // Throws FormVNextSaveFailure for every failure it can classify.
-    virtual QCoro::Task<FormVNextSaveReceipt> save(FormVNextSaveEntry entry, const TurnCancellationToken& token,
+    virtual QCoro::Task<FormVNextSaveReceipt> save(FormVNextSaveEntry entry,
+                                                   const TurnCancellationToken& token,
                                                    CapabilityExecutionContext& context) = 0;
 };
 

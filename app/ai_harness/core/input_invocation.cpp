@@ -49,14 +49,16 @@ std::optional<QStringList> inputInvocationSourceList(const JsonValue& source) {
 
 }  // namespace
 
-ValidatedInvocation resolveInputInvocation(InputInvocationAuthority& authority, const CapabilityOperationCatalog& catalog,
+ValidatedInvocation resolveInputInvocation(InputInvocationAuthority& authority,
+                                           const CapabilityOperationCatalog& catalog,
                                            CapabilityOperationKind kind, const JsonValue& operationId,
                                            const JsonValue& source, bool bound) {
     const CapabilityOperationInvocationMode mode =
         bound ? CapabilityOperationInvocationMode::bound : CapabilityOperationInvocationMode::direct;
     const CapabilityOperation* found = nullptr;
     try {
-        found = &catalog.requireInvocation(operationId.isString() ? operationId.toString() : QString(), mode, kind);
+        found = &catalog.requireInvocation(operationId.isString() ? operationId.toString() : QString(), mode,
+                                           kind);
     } catch (const CapabilityFailure&) {
         inputInvocationReject(QStringLiteral("operation"), "registered_operation_invocation");
     }
@@ -90,8 +92,9 @@ ValidatedInvocation resolveInputInvocation(InputInvocationAuthority& authority, 
 }
 
 RegisteredInputOperationExecutor::RegisteredInputOperationExecutor(
-    CapabilityOperationKind kind, CapabilitySchema toolSchema, std::shared_ptr<const CapabilityOperationCatalog> catalog,
-    AuthorityProvider authority, EnvironmentProvider environment)
+    CapabilityOperationKind kind, CapabilitySchema toolSchema,
+    std::shared_ptr<const CapabilityOperationCatalog> catalog, AuthorityProvider authority,
+    EnvironmentProvider environment)
     : _kind(kind)
     , _toolSchema(std::move(toolSchema))
     , _catalog(std::move(catalog))
@@ -108,14 +111,15 @@ QCoro::Task<JsonObject> RegisteredInputOperationExecutor::execute(JsonObject arg
     }
     const std::shared_ptr<InputInvocationAuthority> authority = _authority(context);
     const ValidatedInvocation invocation =
-        resolveInputInvocation(*authority, *_catalog, _kind, arguments.value(u"operation"), arguments.value(u"source"),
-                               arguments.contains(u"source"));
+        resolveInputInvocation(*authority, *_catalog, _kind, arguments.value(u"operation"),
+                               arguments.value(u"source"), arguments.contains(u"source"));
     const CapabilityOperation& operation = invocation.operation;
     if (!operation.inputContract() || !operation.executeInput())
         throw CapabilityFailure::capabilityUnavailable();
 
     const std::shared_ptr<const InputEnvironment> environment = _environment(context);
-    const JsonValue input = arguments.contains(u"input") ? arguments.value(u"input") : JsonValue(JsonObject());
+    const JsonValue input =
+        arguments.contains(u"input") ? arguments.value(u"input") : JsonValue(JsonObject());
     const ValidatedInput validated = operation.inputContract()->parse(input, *environment, true);
 
     if (token.isCancelled())

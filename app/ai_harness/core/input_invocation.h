@@ -33,7 +33,8 @@ struct ValidatedInvocation {
 // Throws InputRejection ("registered_operation_invocation" at "operation"; "published_source",
 // "exact_operation_binding", "registered_source_cardinality" or "same_live_result_rows" at the
 // source's path). `source` is read only for a bound invocation.
-ValidatedInvocation resolveInputInvocation(InputInvocationAuthority& authority, const CapabilityOperationCatalog& catalog,
+ValidatedInvocation resolveInputInvocation(InputInvocationAuthority& authority,
+                                           const CapabilityOperationCatalog& catalog,
                                            CapabilityOperationKind kind, const JsonValue& operationId,
                                            const JsonValue& source, bool bound);
 
@@ -42,9 +43,11 @@ ValidatedInvocation resolveInputInvocation(InputInvocationAuthority& authority, 
 // operation's input executor.
 class RegisteredInputOperationExecutor : public CapabilityExecutor {
 public:
-    using AuthorityProvider = std::function<std::shared_ptr<InputInvocationAuthority>(CapabilityExecutionContext&)>;
+    using AuthorityProvider =
+        std::function<std::shared_ptr<InputInvocationAuthority>(CapabilityExecutionContext&)>;
     // Shared so that an environment of a derived kind (a view's, with its candidate scope) stays whole.
-    using EnvironmentProvider = std::function<std::shared_ptr<const InputEnvironment>(CapabilityExecutionContext&)>;
+    using EnvironmentProvider =
+        std::function<std::shared_ptr<const InputEnvironment>(CapabilityExecutionContext&)>;
 
     RegisteredInputOperationExecutor(CapabilityOperationKind kind, CapabilitySchema toolSchema,
                                      std::shared_ptr<const CapabilityOperationCatalog> catalog,

@@ -42,8 +42,8 @@ JsonValue inputLocatorsWalk(const CapabilitySchema& schema, const JsonValue& val
                 out.appendUnique(key, member);
                 continue;
             }
-            out.appendUnique(key, inputLocatorsWalk(*property, member, path.isEmpty() ? key : path + u'.' + key,
-                                                    acceptance));
+            out.appendUnique(key, inputLocatorsWalk(*property, member,
+                                                    path.isEmpty() ? key : path + u'.' + key, acceptance));
         }
         return out;
     }
@@ -51,7 +51,8 @@ JsonValue inputLocatorsWalk(const CapabilitySchema& schema, const JsonValue& val
         JsonArray out;
         const JsonArray& list = value.toArray();
         for (qsizetype i = 0; i < list.size(); ++i)
-            out.append(inputLocatorsWalk(*schema.items(), list.at(i), path + QStringLiteral("[%1]").arg(i), acceptance));
+            out.append(inputLocatorsWalk(*schema.items(), list.at(i), path + QStringLiteral("[%1]").arg(i),
+                                         acceptance));
         return out;
     }
     return value;
@@ -88,16 +89,19 @@ JsonObject InputCallFacts::tool(const InputAcceptance* acceptance, InputTool too
     const std::optional<QString> providerName = acceptance->providerNameFor(inputTools().code(tool));
     if (!providerName)
         return {};
-    return JsonObject{{QStringLiteral("tool"), *providerName}, {QStringLiteral("arguments"), std::move(arguments)}};
+    return JsonObject{{QStringLiteral("tool"), *providerName},
+                      {QStringLiteral("arguments"), std::move(arguments)}};
 }
 
-JsonArray InputCallFacts::operations(const InputAcceptance* acceptance, const JsonArray& entries, const QString& source,
-                                     bool completeSet, bool explicitMany, const std::optional<QString>& form) const {
+JsonArray InputCallFacts::operations(const InputAcceptance* acceptance, const JsonArray& entries,
+                                     const QString& source, bool completeSet, bool explicitMany,
+                                     const std::optional<QString>& form) const {
     using Cardinality = CapabilityActionInvocationCardinality;
     JsonArray facts;
     for (const JsonValue& entry : entries) {
         const bool direct = entry.isObject() && entry.toObject().value(u"invocation") == JsonValue("direct");
-        const QString id = entry.isObject() ? entry.toObject().value(u"operation").toString() : entry.toString();
+        const QString id =
+            entry.isObject() ? entry.toObject().value(u"operation").toString() : entry.toString();
         const CapabilityOperation* operation = _catalog->find(id);
         if (!operation)
             throw StateError(QStringLiteral("Call facts name an unknown operation: ") + id);
@@ -107,30 +111,39 @@ JsonArray InputCallFacts::operations(const InputAcceptance* acceptance, const Js
 
         JsonObject fact;
         switch (operation->kind()) {
-        case CapabilityOperationKind::view: fact = tool(acceptance, InputTool::viewLoad, arguments); break;
-        case CapabilityOperationKind::action: fact = tool(acceptance, InputTool::actionExecute, arguments); break;
-        case CapabilityOperationKind::query: fact = tool(acceptance, InputTool::queryCreate, arguments); break;
-        case CapabilityOperationKind::form:
-            if (form && _childListOperations.contains(id)) {
-                const JsonObject change{{QStringLiteral("form"), *form},
-                                        {QStringLiteral("child_changes"), JsonArray{arguments}}};
-                fact = tool(acceptance, InputTool::formUpdate, JsonObject{{QStringLiteral("forms"), JsonArray{change}}});
-            } else {
-                const JsonObject created = direct ? JsonObject() : JsonObject{{QStringLiteral("source"), source}};
-                fact = tool(acceptance, InputTool::formCreate,
-                            JsonObject{{QStringLiteral("operation"), id}, {QStringLiteral("forms"), JsonArray{created}}});
-            }
-            break;
+            case CapabilityOperationKind::view:
+                fact = tool(acceptance, InputTool::viewLoad, arguments);
+                break;
+            case CapabilityOperationKind::action:
+                fact = tool(acceptance, InputTool::actionExecute, arguments);
+                break;
+            case CapabilityOperationKind::query:
+                fact = tool(acceptance, InputTool::queryCreate, arguments);
+                break;
+            case CapabilityOperationKind::form:
+                if (form && _childListOperations.contains(id)) {
+                    const JsonObject change{{QStringLiteral("form"), *form},
+                                            {QStringLiteral("child_changes"), JsonArray{arguments}}};
+                    fact = tool(acceptance, InputTool::formUpdate,
+                                JsonObject{{QStringLiteral("forms"), JsonArray{change}}});
+                } else {
+                    const JsonObject created =
+                        direct ? JsonObject() : JsonObject{{QStringLiteral("source"), source}};
+                    fact = tool(acceptance, InputTool::formCreate,
+                                JsonObject{{QStringLiteral("operation"), id},
+                                           {QStringLiteral("forms"), JsonArray{created}}});
+                }
+                break;
         }
         const bool action = operation->kind() == CapabilityOperationKind::action;
-        const bool listed =
-            direct || !action || operation->allows(completeSet ? Cardinality::completeSet : Cardinality::single);
+        const bool listed = direct || !action ||
+                            operation->allows(completeSet ? Cardinality::completeSet : Cardinality::single);
         if (!fact.isEmpty() && listed)
             facts.append(std::move(fact));
         if (!direct && explicitMany && action && operation->allows(Cardinality::explicitMany)) {
-            JsonObject many = tool(acceptance, InputTool::actionExecute,
-                                   JsonObject{{QStringLiteral("operation"), id},
-                                              {QStringLiteral("source"), JsonArray{source}}});
+            JsonObject many = tool(
+                acceptance, InputTool::actionExecute,
+                JsonObject{{QStringLiteral("operation"), id}, {QStringLiteral("source"), JsonArray{source}}});
             if (!many.isEmpty())
                 facts.append(std::move(many));
         }

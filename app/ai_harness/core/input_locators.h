@@ -19,7 +19,15 @@ JsonObject normalizeInputLocators(const CapabilitySchema& schema, const JsonObje
                                   InputAcceptance* acceptance = nullptr);
 
 // The generic tools that call facts can propose; code: the tool's capability id.
-enum class InputTool { formCreate, formSubmit, formUpdate, queryCreate, queryUpdate, viewLoad, actionExecute };
+enum class InputTool {
+    formCreate,
+    formSubmit,
+    formUpdate,
+    queryCreate,
+    queryUpdate,
+    viewLoad,
+    actionExecute
+};
 const EnumTable<InputTool, QString>& inputTools();
 
 // Ready-made tool calls that results carry, so the model can call an operation on a published

@@ -21,13 +21,13 @@ struct ResolvedOperationTarget {
 
 // What the input authority knows about a source reference.
 struct InputSourceFacts {
-    bool completeSet = false;                    // the reference stands for a whole query result
-    std::optional<QString> liveResultId = {};    // the result set of a result-row reference
+    bool completeSet = false;                  // the reference stands for a whole query result
+    std::optional<QString> liveResultId = {};  // the result set of a result-row reference
 };
 
 // The options handed to an operation's input executor.
 struct InputOperationOptions {
     std::optional<CapabilityActionInvocationCardinality> cardinality = {};  // set by action execution
-    std::optional<InputPage> page = {};        // absent without a page policy
-    std::optional<QString> search = {};        // absent when none was given
+    std::optional<InputPage> page = {};                                     // absent without a page policy
+    std::optional<QString> search = {};                                     // absent when none was given
 };

@@ -134,7 +134,8 @@ void sharedDefinitionIndexValidateFieldFact(const JsonValue& factValue, QSet<QSt
         fail();
     const JsonObject& fact = factValue.toObject();
     const JsonValue& field = fact.value(u"field");
-    if (!field.isString() || !fieldPattern.match(field.toString()).hasMatch() || names.contains(field.toString()))
+    if (!field.isString() || !fieldPattern.match(field.toString()).hasMatch() ||
+        names.contains(field.toString()))
         fail();
     names.insert(field.toString());
     const JsonValue& kind = fact.value(u"kind");
@@ -148,14 +149,16 @@ void sharedDefinitionIndexValidateFieldFact(const JsonValue& factValue, QSet<QSt
         if (const JsonValue* v = fact.find(QStringView(key)); v && !v->isBool())
             fail();
     }
-    if (const JsonValue* v = fact.find(u"length_unit"); v && !sharedDefinitionIndexIn(*v, {u"unicode_code_points"}))
+    if (const JsonValue* v = fact.find(u"length_unit");
+        v && !sharedDefinitionIndexIn(*v, {u"unicode_code_points"}))
         fail();
     if (const JsonValue* v = fact.find(u"description"); v && !v->isString())
         fail();
     if (const JsonValue* v = fact.find(u"timezone");
         v && !sharedDefinitionIndexIn(*v, {u"business_local", u"explicit_offset"}))
         fail();
-    if (const JsonValue* v = fact.find(u"separator"); v && !sharedDefinitionIndexIn(*v, {u"space", u"iso", u"spaceOrIso"}))
+    if (const JsonValue* v = fact.find(u"separator");
+        v && !sharedDefinitionIndexIn(*v, {u"space", u"iso", u"spaceOrIso"}))
         fail();
     if (JsonWriter::writeUtf8(factValue).size() > 16384)
         fail();
@@ -187,11 +190,17 @@ void SharedDefinitionIndex::validateFields(const JsonObject& declared, const Jso
                 sharedDefinitionIndexFail("Invalid boolean override");
         }
     }
-    static const QStringList structureKeys{
-        QStringLiteral("kind"),       QStringLiteral("format"),           QStringLiteral("max_digits"),
-        QStringLiteral("cardinality"), QStringLiteral("resolver"),        QStringLiteral("reference_purpose"),
-        QStringLiteral("conditional_rules"), QStringLiteral("operators"), QStringLiteral("default_operator"),
-        QStringLiteral("directions"), QStringLiteral("default_direction")};
+    static const QStringList structureKeys{QStringLiteral("kind"),
+                                           QStringLiteral("format"),
+                                           QStringLiteral("max_digits"),
+                                           QStringLiteral("cardinality"),
+                                           QStringLiteral("resolver"),
+                                           QStringLiteral("reference_purpose"),
+                                           QStringLiteral("conditional_rules"),
+                                           QStringLiteral("operators"),
+                                           QStringLiteral("default_operator"),
+                                           QStringLiteral("directions"),
+                                           QStringLiteral("default_direction")};
     for (const auto& member : declared) {
         const JsonObject& own = instance.value(member.first).toObject();
         for (const QString& key : structureKeys) {
@@ -275,7 +284,8 @@ JsonObject SharedDefinitionIndex::publishInto(State& state, const JsonObject& re
             const JsonValue& identityValue = declaration.value(u"definition");
             const bool shapeValid =
                 identityValue.isString() &&
-                (identityValue.toString().startsWith(u'D') || identityValue.toString().startsWith(u"pending:")) &&
+                (identityValue.toString().startsWith(u'D') ||
+                 identityValue.toString().startsWith(u"pending:")) &&
                 sharedDefinitionIndexIn(declaration.value(u"kind"), {u"form", u"query"}) &&
                 declaration.value(u"type").isString() && declaration.value(u"base").isObject();
             if (!shapeValid)
@@ -288,7 +298,8 @@ JsonObject SharedDefinitionIndex::publishInto(State& state, const JsonObject& re
             content.remove(u"definition");
             const QString contentText = SharedDefinitions::canonical(content);
             const QString hash = SharedDefinitions::sha256Hex(contentText);
-            const std::optional<qint64> contract = sharedDefinitionIndexInteger(declaration.value(u"contract"));
+            const std::optional<qint64> contract =
+                sharedDefinitionIndexInteger(declaration.value(u"contract"));
             bool identityValid = false;
             if (pending)
                 identityValid = contract == 2 && identity == QStringLiteral("pending:") + hash;
@@ -397,7 +408,8 @@ JsonObject SharedDefinitionIndex::publishInto(State& state, const JsonObject& re
     return copy;
 }
 
-JsonObject SharedDefinitionIndex::apply(const JsonObject& result, bool commitOperationDefinitions, bool replay) {
+JsonObject SharedDefinitionIndex::apply(const JsonObject& result, bool commitOperationDefinitions,
+                                        bool replay) {
     State working = _state;
     JsonObject published = publishInto(working, result, replay);
     _state.definitions = std::move(working.definitions);
@@ -434,7 +446,8 @@ JsonObject SharedDefinitionIndex::expand(const JsonObject& result) {
         for (const QString& name : sharedDefinitionIndexCatalogNames()) {
             const JsonValue& declared = base.value(name);
             if (declared.isObject())
-                rebuilt.insert(name, sharedDefinitionIndexOverlayCatalog(declared.toObject(), rebuilt.value(name)));
+                rebuilt.insert(name,
+                               sharedDefinitionIndexOverlayCatalog(declared.toObject(), rebuilt.value(name)));
         }
         sharedDefinitionIndexExpandLists(rebuilt, sharedDefinitionIndexLists(declaration));
         instance = std::move(rebuilt);

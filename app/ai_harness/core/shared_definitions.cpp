@@ -192,7 +192,8 @@ QString sharedDefinitionsType(const JsonObject& instance) {
     return type.toString();
 }
 
-void sharedDefinitionsBudgetLists(JsonObject& instance, const JsonObject& declaredLists, const QStringList& keys);
+void sharedDefinitionsBudgetLists(JsonObject& instance, const JsonObject& declaredLists,
+                                  const QStringList& keys);
 
 void sharedDefinitionsBudgetFields(JsonObject& fields, const QStringList& keys) {
     for (qsizetype i = 0; i < fields.size(); ++i) {
@@ -205,7 +206,8 @@ void sharedDefinitionsBudgetFields(JsonObject& fields, const QStringList& keys) 
     }
 }
 
-void sharedDefinitionsBudgetLists(JsonObject& instance, const JsonObject& declaredLists, const QStringList& keys) {
+void sharedDefinitionsBudgetLists(JsonObject& instance, const JsonObject& declaredLists,
+                                  const QStringList& keys) {
     for (const auto& [key, declaration] : declaredLists) {
         JsonValue* list = instance.find(key);
         if (!list || !list->isObject())
@@ -226,10 +228,15 @@ void sharedDefinitionsBudgetLists(JsonObject& instance, const JsonObject& declar
 }  // namespace
 
 const QStringList& SharedDefinitions::formDefinitionKeys() {
-    static const QStringList keys{
-        QStringLiteral("label"),    QStringLiteral("description"),       QStringLiteral("kind"),
-        QStringLiteral("cardinality"), QStringLiteral("resolver"),       QStringLiteral("reference_purpose"),
-        QStringLiteral("conditional_rules"), QStringLiteral("format"),   QStringLiteral("max_digits")};
+    static const QStringList keys{QStringLiteral("label"),
+                                  QStringLiteral("description"),
+                                  QStringLiteral("kind"),
+                                  QStringLiteral("cardinality"),
+                                  QStringLiteral("resolver"),
+                                  QStringLiteral("reference_purpose"),
+                                  QStringLiteral("conditional_rules"),
+                                  QStringLiteral("format"),
+                                  QStringLiteral("max_digits")};
     return keys;
 }
 
@@ -240,11 +247,11 @@ const QStringList& SharedDefinitions::fieldStateKeys() {
 }
 
 const QStringList& SharedDefinitions::queryDefinitionKeys() {
-    static const QStringList keys{
-        QStringLiteral("value"),     QStringLiteral("label"),           QStringLiteral("description"),
-        QStringLiteral("kind"),      QStringLiteral("operators"),       QStringLiteral("default_operator"),
-        QStringLiteral("directions"), QStringLiteral("default_direction"), QStringLiteral("nullable"),
-        QStringLiteral("dictionary")};
+    static const QStringList keys{QStringLiteral("value"),       QStringLiteral("label"),
+                                  QStringLiteral("description"), QStringLiteral("kind"),
+                                  QStringLiteral("operators"),   QStringLiteral("default_operator"),
+                                  QStringLiteral("directions"),  QStringLiteral("default_direction"),
+                                  QStringLiteral("nullable"),    QStringLiteral("dictionary")};
     return keys;
 }
 
@@ -300,7 +307,8 @@ JsonObject SharedDefinitions::forms(const JsonObject& result,
             declaredFields = sharedDefinitionsSplitFields(fields, formDefinitionKeys());
             fieldsValue = JsonValue(std::move(fields));
         }
-        JsonArray fieldOrder = fieldsValue.isObject() ? sharedDefinitionsNames(fieldsValue.toObject()) : JsonArray();
+        JsonArray fieldOrder =
+            fieldsValue.isObject() ? sharedDefinitionsNames(fieldsValue.toObject()) : JsonArray();
         entry.insert(QStringLiteral("fields"), std::move(fieldsValue));
         base.appendUnique(QStringLiteral("fields"), std::move(declaredFields));
         const JsonObject lists = catalog ? sharedDefinitionsSplitDeclaredLists(entry, catalog->lists)
@@ -335,7 +343,8 @@ JsonObject SharedDefinitions::query(const JsonObject& result) {
     JsonObject query = queryValue.toObject();
     JsonObject base;
     JsonObject fieldOrder;
-    for (const QString& name : {QStringLiteral("available_conditions"), QStringLiteral("available_sort_fields")}) {
+    for (const QString& name :
+         {QStringLiteral("available_conditions"), QStringLiteral("available_sort_fields")}) {
         const JsonValue& items = query.value(name);
         if (!items.isObject())
             continue;
@@ -352,8 +361,8 @@ JsonObject SharedDefinitions::query(const JsonObject& result) {
         }
     }
     const QString type = sharedDefinitionsType(query);
-    const JsonObject declaration = sharedDefinitionsDeclaration(QStringLiteral("query"), type, std::move(base),
-                                                                std::move(fieldOrder), {}, {}, std::nullopt);
+    const JsonObject declaration = sharedDefinitionsDeclaration(
+        QStringLiteral("query"), type, std::move(base), std::move(fieldOrder), {}, {}, std::nullopt);
     query.insert(QStringLiteral("definition"), declaration.value(u"definition"));
     JsonObject copy = result;
     copy.insert(QStringLiteral("query"), std::move(query));
@@ -368,8 +377,8 @@ JsonObject SharedDefinitions::formBudget(const JsonObject& result, const QString
     if (!formsValue || !formsValue->isArray() || keys.isEmpty())
         return split;
     JsonObject declarationsByIdentity;
-    for (const JsonValue& declaration : split.value(u"definitions").isArray() ? split.value(u"definitions").toArray()
-                                                                               : JsonArray()) {
+    for (const JsonValue& declaration :
+         split.value(u"definitions").isArray() ? split.value(u"definitions").toArray() : JsonArray()) {
         declarationsByIdentity.insert(declaration.toObject().value(u"definition").toString(), declaration);
     }
     for (JsonValue& entry : formsValue->mutableArray()) {

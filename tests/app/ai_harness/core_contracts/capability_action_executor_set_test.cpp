@@ -12,11 +12,13 @@ namespace {
 using Cardinality = CapabilityActionInvocationCardinality;
 using Cardinalities = QList<Cardinality>;
 
-QCoro::Task<JsonObject> capabilityActionTestDirect(const TurnCancellationToken&, CapabilityExecutionContext&) {
+QCoro::Task<JsonObject> capabilityActionTestDirect(const TurnCancellationToken&,
+                                                   CapabilityExecutionContext&) {
     co_return JsonObject{{QStringLiteral("ran"), "direct"}};
 }
 
-QCoro::Task<JsonObject> capabilityActionTestTargets(const CapabilityActionTargets& targets, const TurnCancellationToken&,
+QCoro::Task<JsonObject> capabilityActionTestTargets(const CapabilityActionTargets& targets,
+                                                    const TurnCancellationToken&,
                                                     CapabilityExecutionContext&) {
     co_return JsonObject{{QStringLiteral("targets"), static_cast<qint64>(targets.size())}};
 }
@@ -26,7 +28,8 @@ QCoro::Task<JsonObject> capabilityActionTestCompleteSet(const QueryDefinition&, 
     co_return JsonObject();
 }
 
-std::shared_ptr<const CapabilityActionTextInput> capabilityActionTestText(const QString& name = QStringLiteral("reason")) {
+std::shared_ptr<const CapabilityActionTextInput> capabilityActionTestText(
+    const QString& name = QStringLiteral("reason")) {
     return std::make_shared<const CapabilityActionTextInput>(
         name, QStringLiteral("关闭理由；可省略或为 null，沿用普通空理由。"),
         [](const CapabilityActionTargets&, const std::optional<QString>&, const TurnCancellationToken&,
@@ -37,26 +40,30 @@ std::shared_ptr<const CapabilityActionReferenceInput> capabilityActionTestRefere
     return std::make_shared<const CapabilityActionReferenceInput>(
         QStringLiteral("destination"), QStringLiteral("tag_move_destination"),
         QStringLiteral("真实库位公开的tag_move_destination引用；null明确清空。"),
-        [](const CapabilityActionTargets&, const std::optional<InputReferenceValue>&, const TurnCancellationToken&,
+        [](const CapabilityActionTargets&, const std::optional<InputReferenceValue>&,
+           const TurnCancellationToken&,
            CapabilityExecutionContext&) -> QCoro::Task<JsonObject> { co_return {}; });
 }
 
 using CapabilityActionTestTyped = TypedCapabilityActionInput<QString>;
 
-std::shared_ptr<const CapabilityActionTestTyped> capabilityActionTestTyped(CapabilityActionTestTyped::Branches branches) {
+std::shared_ptr<const CapabilityActionTestTyped> capabilityActionTestTyped(
+    CapabilityActionTestTyped::Branches branches) {
     return std::make_shared<const CapabilityActionTestTyped>(
-        std::make_shared<const InputContract>(QList<InputField>{}), [](const ValidatedInput&) { return QString(); },
-        std::move(branches));
+        std::make_shared<const InputContract>(QList<InputField>{}),
+        [](const ValidatedInput&) { return QString(); }, std::move(branches));
 }
 
 struct CapabilityActionTestContext {
     QStringList writes;
-    CapabilityExecutionContext context{
-        CapabilityToolCall{.workId = QStringLiteral("w"), .turnId = QStringLiteral("t"), .callId = QStringLiteral("c"),
-                           .capabilityId = QStringLiteral("action.execute"),
-                           .inputSchema = CapabilitySchema::jsonObject()},
-        nullptr, []() -> QCoro::Task<bool> { co_return true; }, [this] { writes.append(QStringLiteral("track")); },
-        [this] { writes.append(QStringLiteral("dispatch")); }};
+    CapabilityExecutionContext context{CapabilityToolCall{.workId = QStringLiteral("w"),
+                                                          .turnId = QStringLiteral("t"),
+                                                          .callId = QStringLiteral("c"),
+                                                          .capabilityId = QStringLiteral("action.execute"),
+                                                          .inputSchema = CapabilitySchema::jsonObject()},
+                                       nullptr, []() -> QCoro::Task<bool> { co_return true; },
+                                       [this] { writes.append(QStringLiteral("track")); },
+                                       [this] { writes.append(QStringLiteral("dispatch")); }};
     TurnCancellationToken token;
 };
 
@@ -78,17 +85,27 @@ TEST(CapabilityActionExecutorSetTest, CardinalitiesAndContractFollowTheExecutors
     const auto text = capabilityActionTestText();
     const auto reference = capabilityActionTestReference();
     const Case cases[] = {
-        {"complete set only", E{.completeSet = capabilityActionTestCompleteSet}, {Cardinality::completeSet}, nullptr},
+        {"complete set only",
+         E{.completeSet = capabilityActionTestCompleteSet},
+         {Cardinality::completeSet},
+         nullptr},
         {"single and explicit many",
          E{.explicitMany = capabilityActionTestTargets, .single = capabilityActionTestTargets},
          {Cardinality::single, Cardinality::explicitMany},
          nullptr},
         {"direct only", E{.direct = capabilityActionTestDirect}, {}, nullptr},
         {"text input", E{.textInput = text}, {Cardinality::single}, text->contract()},
-        {"text input and complete set", E{.completeSet = capabilityActionTestCompleteSet, .textInput = text},
-         {Cardinality::single, Cardinality::completeSet}, text->contract()},
-        {"reference input", E{.referenceInput = reference}, {Cardinality::explicitMany}, reference->contract()},
-        {"structured input", E{.structuredInput = typed}, {Cardinality::single, Cardinality::explicitMany},
+        {"text input and complete set",
+         E{.completeSet = capabilityActionTestCompleteSet, .textInput = text},
+         {Cardinality::single, Cardinality::completeSet},
+         text->contract()},
+        {"reference input",
+         E{.referenceInput = reference},
+         {Cardinality::explicitMany},
+         reference->contract()},
+        {"structured input",
+         E{.structuredInput = typed},
+         {Cardinality::single, Cardinality::explicitMany},
          typed->contract()},
     };
     for (const Case& c : cases) {
@@ -105,9 +122,8 @@ TEST(CapabilityActionExecutorSetTest, CardinalitiesAndContractFollowTheExecutors
 TEST(CapabilityActionExecutorSetTest, ConstructionRulesAreCheckedInOrder) {
     using E = CapabilityActionExecutorSet::Executors;
     CapabilityActionTestTyped::Branches direct;
-    direct.executeDirect = [](QString, const TurnCancellationToken&, CapabilityExecutionContext&) -> QCoro::Task<JsonObject> {
-        co_return {};
-    };
+    direct.executeDirect = [](QString, const TurnCancellationToken&,
+                              CapabilityExecutionContext&) -> QCoro::Task<JsonObject> { co_return {}; };
     const auto typed = capabilityActionTestTyped(direct);
     struct Case {
         const char* name;
@@ -119,9 +135,11 @@ TEST(CapabilityActionExecutorSetTest, ConstructionRulesAreCheckedInOrder) {
          "Structured input owns all invocation branches"},
         {"structured and text input", E{.structuredInput = typed, .textInput = capabilityActionTestText()},
          "Structured input owns all invocation branches"},
-        {"single and text input", E{.single = capabilityActionTestTargets, .textInput = capabilityActionTestText()},
+        {"single and text input",
+         E{.single = capabilityActionTestTargets, .textInput = capabilityActionTestText()},
          "Duplicate single executor"},
-        {"reference input and direct", E{.direct = capabilityActionTestDirect, .referenceInput = capabilityActionTestReference()},
+        {"reference input and direct",
+         E{.direct = capabilityActionTestDirect, .referenceInput = capabilityActionTestReference()},
          "Reference input owns explicit-many"},
         {"reference input and explicit many",
          E{.explicitMany = capabilityActionTestTargets, .referenceInput = capabilityActionTestReference()},
@@ -137,9 +155,8 @@ TEST(CapabilityActionExecutorSetTest, ConstructionRulesAreCheckedInOrder) {
 
 TEST(CapabilityActionExecutorSetTest, TypedInputsAndInputFieldsAreValidated) {
     using Branches = CapabilityActionTestTyped::Branches;
-    const auto directExecutor = [](QString, const TurnCancellationToken&, CapabilityExecutionContext&) -> QCoro::Task<JsonObject> {
-        co_return {};
-    };
+    const auto directExecutor = [](QString, const TurnCancellationToken&,
+                                   CapabilityExecutionContext&) -> QCoro::Task<JsonObject> { co_return {}; };
     const auto boundExecutor = [](const CapabilityActionTargets&, QString, const TurnCancellationToken&,
                                   CapabilityExecutionContext&) -> QCoro::Task<JsonObject> { co_return {}; };
     const Branches invalid[] = {
@@ -151,10 +168,12 @@ TEST(CapabilityActionExecutorSetTest, TypedInputsAndInputFieldsAreValidated) {
         EXPECT_EQ(contractThrown<ArgumentError>([&] { capabilityActionTestTyped(branches); }),
                   QStringLiteral("Invalid Action invocation registration"));
     }
-    EXPECT_EQ(capabilityActionTestTyped(Branches{.executeMany = boundExecutor, .maxEnvelopeBytes = 65536})->maxEnvelopeBytes(),
+    EXPECT_EQ(capabilityActionTestTyped(Branches{.executeMany = boundExecutor, .maxEnvelopeBytes = 65536})
+                  ->maxEnvelopeBytes(),
               65536);
-    for (const QString& name : {QStringLiteral("source"), QStringLiteral("Reason"), QStringLiteral("operation"),
-                               QStringLiteral("action"), QStringLiteral("1reason"), QString()}) {
+    for (const QString& name :
+         {QStringLiteral("source"), QStringLiteral("Reason"), QStringLiteral("operation"),
+          QStringLiteral("action"), QStringLiteral("1reason"), QString()}) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_EQ(contractThrown<ArgumentError>([&] { capabilityActionTestText(name); }),
                   QStringLiteral("Invalid Action input field"));
@@ -165,15 +184,17 @@ TEST(CapabilityActionExecutorSetTest, TextInputContractHasTheDocumentedIdentity)
     // The identity of the one-field "reason" contract, computed independently from its rules.
     EXPECT_EQ(capabilityActionTestText()->contract()->identity(),
               QStringLiteral("57e2a4ad33a88f7353cef3293679ed4474440d258b076349372f35536dd43f05"));
-    EXPECT_EQ(contractText(capabilityActionTestReference()->contract()->describe()),
-              R"([{"field":"destination","kind":"ref","purpose":"tag_move_destination","required":true,"clearable":true,"description":"真实库位公开的tag_move_destination引用；null明确清空。"}])");
+    EXPECT_EQ(
+        contractText(capabilityActionTestReference()->contract()->describe()),
+        R"([{"field":"destination","kind":"ref","purpose":"tag_move_destination","required":true,"clearable":true,"description":"真实库位公开的tag_move_destination引用；null明确清空。"}])");
 }
 
 TEST(CapabilityActionExecutorSetTest, TypedInputRunsTheMatchingBranch) {
     CapabilityActionTestContext call;
     CapabilityActionTestTyped::Branches singleOnly;
     QString seen;
-    singleOnly.executeSingle = [&](const CapabilityActionTargets& targets, QString value, const TurnCancellationToken&,
+    singleOnly.executeSingle = [&](const CapabilityActionTargets& targets, QString value,
+                                   const TurnCancellationToken&,
                                    CapabilityExecutionContext&) -> QCoro::Task<JsonObject> {
         seen = value;
         co_return JsonObject{{QStringLiteral("targets"), static_cast<qint64>(targets.size())}};
@@ -181,8 +202,10 @@ TEST(CapabilityActionExecutorSetTest, TypedInputRunsTheMatchingBranch) {
     const CapabilityActionTestTyped typed(
         std::make_shared<const InputContract>(QList<InputField>{}),
         [](const ValidatedInput&) { return QStringLiteral("read"); }, singleOnly);
-    const CapabilityActionTargets targets{{QStringLiteral("R1.1"), QStringLiteral("a.action.b"), std::any(1)}};
-    EXPECT_EQ(contractText(awaitTask(typed.bound(targets, ValidatedInput(), Cardinality::single, call.token, call.context))),
+    const CapabilityActionTargets targets{
+        {QStringLiteral("R1.1"), QStringLiteral("a.action.b"), std::any(1)}};
+    EXPECT_EQ(contractText(awaitTask(
+                  typed.bound(targets, ValidatedInput(), Cardinality::single, call.token, call.context))),
               R"({"targets":1})");
     EXPECT_EQ(seen, QStringLiteral("read"));
     for (const auto cardinality : {Cardinality::explicitMany, Cardinality::completeSet}) {
@@ -201,14 +224,16 @@ TEST(CapabilityActionExecutorSetTest, ReaderRejectionBecomesTheResultWithTheWrit
     CapabilityActionTestContext call;
     bool executed = false;
     CapabilityActionTestTyped::Branches direct;
-    direct.executeDirect = [&](QString, const TurnCancellationToken&, CapabilityExecutionContext&) -> QCoro::Task<JsonObject> {
+    direct.executeDirect = [&](QString, const TurnCancellationToken&,
+                               CapabilityExecutionContext&) -> QCoro::Task<JsonObject> {
         executed = true;
         co_return {};
     };
     const CapabilityActionTestTyped typed(
         std::make_shared<const InputContract>(QList<InputField>{}),
         [](const ValidatedInput&) -> QString {
-            throw CapabilityActionInputRejection(QStringLiteral("input.content"), QStringLiteral("file_output_bytes"),
+            throw CapabilityActionInputRejection(QStringLiteral("input.content"),
+                                                 QStringLiteral("file_output_bytes"),
                                                  QStringLiteral("缩小内容后重试。"), 70000, 65536);
         },
         direct);
@@ -217,7 +242,9 @@ TEST(CapabilityActionExecutorSetTest, ReaderRejectionBecomesTheResultWithTheWrit
         R"({"status":"rejected","validation":{"path":"input.content","reason":"file_output_bytes","actual":70000,"limit":65536,"suggestion":"缩小内容后重试。"}})");
     EXPECT_FALSE(executed);
     EXPECT_EQ(call.writes, QStringList{QStringLiteral("track")});
-    EXPECT_EQ(contractText(CapabilityActionInputRejection(QStringLiteral("input"), QStringLiteral("r"), QStringLiteral("s")).result()),
+    EXPECT_EQ(contractText(CapabilityActionInputRejection(QStringLiteral("input"), QStringLiteral("r"),
+                                                          QStringLiteral("s"))
+                               .result()),
               R"({"status":"rejected","validation":{"path":"input","reason":"r","suggestion":"s"}})");
 }
 

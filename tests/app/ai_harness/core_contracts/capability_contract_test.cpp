@@ -10,17 +10,22 @@ namespace {
 CapabilityRegistration capabilityContractTestRegistration(
     CapabilityDescriptor descriptor, CapabilitySchema schema = CapabilitySchema::object({})) {
     auto executor = std::make_shared<CallbackCapabilityExecutor>(
-        [](JsonObject arguments, const TurnCancellationToken&) -> QCoro::Task<JsonObject> { co_return arguments; });
-    return CapabilityRegistration{std::move(descriptor), std::move(schema), executor,
-                                  CallbackCapabilityProjector([](const JsonObject& r) { return CapabilityProjection(r); })};
+        [](JsonObject arguments, const TurnCancellationToken&) -> QCoro::Task<JsonObject> {
+            co_return arguments;
+        });
+    return CapabilityRegistration{
+        std::move(descriptor), std::move(schema), executor,
+        CallbackCapabilityProjector([](const JsonObject& r) { return CapabilityProjection(r); })};
 }
 
-CapabilityRegistration capabilityContractTestMath(const QString& description = QStringLiteral("计算表达式\n含\"引号\"\x01")) {
+CapabilityRegistration capabilityContractTestMath(
+    const QString& description = QStringLiteral("计算表达式\n含\"引号\"\x01")) {
     return capabilityContractTestRegistration(
         CapabilityDescriptor(QStringLiteral("math.evaluate"), QStringLiteral("数学计算"), description, 1),
-        CapabilitySchema::object({{QStringLiteral("expression"), CapabilitySchema::string(QStringLiteral("表达式"))},
-                                  {QStringLiteral("variables"), CapabilitySchema::jsonObject()}},
-                                 {}, true, QStringList{QStringLiteral("expression")}));
+        CapabilitySchema::object(
+            {{QStringLiteral("expression"), CapabilitySchema::string(QStringLiteral("表达式"))},
+             {QStringLiteral("variables"), CapabilitySchema::jsonObject()}},
+            {}, true, QStringList{QStringLiteral("expression")}));
 }
 
 CapabilityRegistration capabilityContractTestAction() {
@@ -28,14 +33,16 @@ CapabilityRegistration capabilityContractTestAction() {
     options.executionEffect = CapabilityExecutionEffect::write;
     options.inputSchemaRevision = 2;
     return capabilityContractTestRegistration(
-        CapabilityDescriptor(QStringLiteral("action.execute"), QStringLiteral("执行动作"), QStringLiteral("执行业务动作"), 3,
-                             options),
+        CapabilityDescriptor(QStringLiteral("action.execute"), QStringLiteral("执行动作"),
+                             QStringLiteral("执行业务动作"), 3, options),
         CapabilitySchema::object(
-            {{QStringLiteral("operation"), CapabilitySchema::string(std::nullopt, JsonArray{"a.action.b", "c.action.d"})},
+            {{QStringLiteral("operation"),
+              CapabilitySchema::string(std::nullopt, JsonArray{"a.action.b", "c.action.d"})},
              {QStringLiteral("source"), CapabilitySchema::referenceSource()},
              {QStringLiteral("ids"), CapabilitySchema::array(CapabilitySchema::integer())},
              {QStringLiteral("mode"),
-              CapabilitySchema::anyOf({CapabilitySchema::string(), CapabilitySchema::array(CapabilitySchema::string())})}},
+              CapabilitySchema::anyOf(
+                  {CapabilitySchema::string(), CapabilitySchema::array(CapabilitySchema::string())})}},
             {{QStringLiteral("a.action.b"), 65536}}, false, QStringList{QStringLiteral("operation")}));
 }
 
@@ -47,20 +54,26 @@ const char* const kCatalogIdentity = "qum-agent-capability-operations-v169:abc";
 // separators=(",", ":")) of the hand-written identity object, then sha256.
 TEST(CapabilityContractTest, IdHashesTheExactCompactIdentityText) {
     CapabilityRegistry registry;
-    registry.registerCapability(capabilityContractTestMath()).registerCapability(capabilityContractTestAction());
+    registry.registerCapability(capabilityContractTestMath())
+        .registerCapability(capabilityContractTestAction());
     const CapabilityContract contract(QString::fromUtf8(kCatalogIdentity), registry);
     const QString text = contract.identityText();
     EXPECT_TRUE(text.startsWith(QStringLiteral(
         R"({"operation_catalog":"qum-agent-capability-operations-v169:abc","reference_protocol":"runtime-references-v4","input_equivalence":true,"definitions":[{"id":"math.evaluate","namespace":"math","provider_name":"math_evaluate","version":1,"title":"数学计算","description":"计算表达式\n含\"引号\"\u0001","input_revision":1,"output_revision":1,"effect":"read","confirmation":"none","schema":{"type":"object","nullable":false,"required":["expression"],"provider_strict":true,"reference_locator":false,"operation_transport_bytes":{},"description":null,"enum":[],"properties":[["expression",{"type":"string","nullable":false,"required":[],"provider_strict":true,"reference_locator":false,"operation_transport_bytes":{},"description":"表达式","enum":[],"properties":[],"items":null,"oneOf":[],"anyOf":[]}],)")))
         << text.toStdString();
-    EXPECT_EQ(contract.id(),
-              QStringLiteral("qum-agent-capabilities-v189:7c04220cb8dd371dc0013374c1a32c7c06d435c3a50f4935710d86d5b7a5941c"));
+    EXPECT_EQ(
+        contract.id(),
+        QStringLiteral(
+            "qum-agent-capabilities-v189:7c04220cb8dd371dc0013374c1a32c7c06d435c3a50f4935710d86d5b7a5941c"));
 
     // Another order of the same tools gives another id.
     CapabilityRegistry reversed;
-    reversed.registerCapability(capabilityContractTestAction()).registerCapability(capabilityContractTestMath());
-    EXPECT_EQ(CapabilityContract(QString::fromUtf8(kCatalogIdentity), reversed).id(),
-              QStringLiteral("qum-agent-capabilities-v189:6784e449f24b7546043e0ef411349c42b49119d58172c1141b470e06cd97a051"));
+    reversed.registerCapability(capabilityContractTestAction())
+        .registerCapability(capabilityContractTestMath());
+    EXPECT_EQ(
+        CapabilityContract(QString::fromUtf8(kCatalogIdentity), reversed).id(),
+        QStringLiteral(
+            "qum-agent-capabilities-v189:6784e449f24b7546043e0ef411349c42b49119d58172c1141b470e06cd97a051"));
 
     // Only a Chinese description changed, or only the catalogue identity: another id.
     CapabilityRegistry edited;
@@ -71,13 +84,14 @@ TEST(CapabilityContractTest, IdHashesTheExactCompactIdentityText) {
 }
 
 TEST(CapabilityContractTest, SchemaObjectAlwaysWritesEveryKey) {
-    EXPECT_EQ(contractText(CapabilityContract::schemaObject(CapabilitySchema::string())),
-              R"({"type":"string","nullable":false,"required":[],"provider_strict":true,"reference_locator":false,"operation_transport_bytes":{},"description":null,"enum":[],"properties":[],"items":null,"oneOf":[],"anyOf":[]})");
+    EXPECT_EQ(
+        contractText(CapabilityContract::schemaObject(CapabilitySchema::string())),
+        R"({"type":"string","nullable":false,"required":[],"provider_strict":true,"reference_locator":false,"operation_transport_bytes":{},"description":null,"enum":[],"properties":[],"items":null,"oneOf":[],"anyOf":[]})");
 }
 
 TEST(CapabilityContractTest, RegistrationChecksRefuseMalformedTools) {
-    const auto descriptor = [](const QString& id, const QString& title = QStringLiteral("标题"), int version = 1,
-                               std::optional<QString> providerName = std::nullopt) {
+    const auto descriptor = [](const QString& id, const QString& title = QStringLiteral("标题"),
+                               int version = 1, std::optional<QString> providerName = std::nullopt) {
         CapabilityDescriptorOptions options;
         options.providerName = providerName;
         return CapabilityDescriptor(id, title, QStringLiteral("说明"), version, options);
@@ -88,20 +102,25 @@ TEST(CapabilityContractTest, RegistrationChecksRefuseMalformedTools) {
     };
     const Case cases[] = {
         {"single segment", capabilityContractTestRegistration(descriptor(QStringLiteral("math")))},
-        {"upper-case letter", capabilityContractTestRegistration(descriptor(QStringLiteral("math.Evaluate")))},
+        {"upper-case letter",
+         capabilityContractTestRegistration(descriptor(QStringLiteral("math.Evaluate")))},
         {"provider name of 65 characters",
-         capabilityContractTestRegistration(descriptor(QStringLiteral("math.evaluate"), QStringLiteral("标题"), 1,
-                                                       QString(65, u'a')))},
-        {"blank title", capabilityContractTestRegistration(descriptor(QStringLiteral("math.evaluate"), QStringLiteral(" \u3000")))},
-        {"version 0", capabilityContractTestRegistration(descriptor(QStringLiteral("math.evaluate"), QStringLiteral("标题"), 0))},
-        {"nullable object", capabilityContractTestRegistration(descriptor(QStringLiteral("math.evaluate")),
-                                                               CapabilitySchema(CapabilitySchemaType::object, true))},
+         capabilityContractTestRegistration(
+             descriptor(QStringLiteral("math.evaluate"), QStringLiteral("标题"), 1, QString(65, u'a')))},
+        {"blank title", capabilityContractTestRegistration(
+                            descriptor(QStringLiteral("math.evaluate"), QStringLiteral(" \u3000")))},
+        {"version 0", capabilityContractTestRegistration(
+                          descriptor(QStringLiteral("math.evaluate"), QStringLiteral("标题"), 0))},
+        {"nullable object",
+         capabilityContractTestRegistration(descriptor(QStringLiteral("math.evaluate")),
+                                            CapabilitySchema(CapabilitySchemaType::object, true))},
         {"string schema", capabilityContractTestRegistration(descriptor(QStringLiteral("math.evaluate")),
                                                              CapabilitySchema::string())},
         {"schema not strict",
          capabilityContractTestRegistration(
              descriptor(QStringLiteral("math.evaluate")),
-             CapabilitySchema::object({{QStringLiteral("a"), CapabilitySchema::string()}}, {{QStringLiteral("x"), 0}}))},
+             CapabilitySchema::object({{QStringLiteral("a"), CapabilitySchema::string()}},
+                                      {{QStringLiteral("x"), 0}}))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,7 +143,8 @@ TEST(CapabilityContractTest, RegistrationChecksRefuseMalformedTools) {
 
 TEST(CapabilityContractTest, IdsAndProviderNamesMustBeUnique) {
     const auto registration = [](const QString& id) {
-        return capabilityContractTestRegistration(CapabilityDescriptor(id, QStringLiteral("标题"), QStringLiteral("说明"), 1));
+        return capabilityContractTestRegistration(
+            CapabilityDescriptor(id, QStringLiteral("标题"), QStringLiteral("说明"), 1));
     };
     CapabilityRegistry registry;
     registry.registerCapability(registration(QStringLiteral("memory.write")));
@@ -148,17 +168,23 @@ TEST(CapabilityContractTest, IdsAndProviderNamesMustBeUnique) {
 }
 
 TEST(CapabilityContractTest, NamespacesAndProviderNamesAreDerivedFromTheId) {
-    EXPECT_EQ(CapabilityDescriptor::namespaceForCapabilityId(QStringLiteral("memory.write")), QStringLiteral("memory"));
+    EXPECT_EQ(CapabilityDescriptor::namespaceForCapabilityId(QStringLiteral("memory.write")),
+              QStringLiteral("memory"));
     EXPECT_EQ(CapabilityDescriptor::namespaceForCapabilityId(QStringLiteral("a.b.c")), QStringLiteral("a.b"));
-    EXPECT_EQ(CapabilityDescriptor::namespaceForCapabilityId(QStringLiteral("memory")), QStringLiteral("memory"));
-    EXPECT_EQ(CapabilityDescriptor::namespaceForCapabilityId(QStringLiteral(".memory")), QStringLiteral(".memory"));
+    EXPECT_EQ(CapabilityDescriptor::namespaceForCapabilityId(QStringLiteral("memory")),
+              QStringLiteral("memory"));
+    EXPECT_EQ(CapabilityDescriptor::namespaceForCapabilityId(QStringLiteral(".memory")),
+              QStringLiteral(".memory"));
     EXPECT_EQ(CapabilityDescriptor::providerNameForCapabilityId(QStringLiteral("math.evaluate")),
               QStringLiteral("math_evaluate"));
-    EXPECT_EQ(CapabilityDescriptor::providerNameForCapabilityId(QStringLiteral("a-b.c:d")), QStringLiteral("a-b_c_d"));
+    EXPECT_EQ(CapabilityDescriptor::providerNameForCapabilityId(QStringLiteral("a-b.c:d")),
+              QStringLiteral("a-b_c_d"));
     CapabilityDescriptorOptions options;
     options.providerName = QStringLiteral("  own_name ");
-    EXPECT_EQ(CapabilityDescriptor(QStringLiteral("a.b"), QStringLiteral("t"), QStringLiteral("d"), 1, options).providerName(),
-              QStringLiteral("own_name"));
+    EXPECT_EQ(
+        CapabilityDescriptor(QStringLiteral("a.b"), QStringLiteral("t"), QStringLiteral("d"), 1, options)
+            .providerName(),
+        QStringLiteral("own_name"));
 }
 
 TEST(CapabilityContractTest, CatalogueServesOnlyTheCurrentContract) {

@@ -40,12 +40,10 @@ struct CapabilityExecutionContextTestHarness {
         std::make_shared<CapabilityExecutionContextTestDiagnostics>();
     bool current = true;
     QStringList writeEvents;
-    CapabilityExecutionContext context{
-        capabilityExecutionContextTestCall(),
-        diagnostics,
-        [this]() -> QCoro::Task<bool> { co_return current; },
-        [this] { writeEvents.append(QStringLiteral("track")); },
-        [this] { writeEvents.append(QStringLiteral("dispatch")); }};
+    CapabilityExecutionContext context{capabilityExecutionContextTestCall(), diagnostics,
+                                       [this]() -> QCoro::Task<bool> { co_return current; },
+                                       [this] { writeEvents.append(QStringLiteral("track")); },
+                                       [this] { writeEvents.append(QStringLiteral("dispatch")); }};
 };
 
 QCoro::Task<void> capabilityExecutionContextTestFailLater(QString message) {
@@ -91,8 +89,9 @@ TEST(CapabilityExecutionContextTest, SettlementRunsEverythingThenRaisesTheFirstE
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "first failed");
     }
-    EXPECT_EQ(calls, (QStringList{QStringLiteral("first 0"), QStringLiteral("second"), QStringLiteral("third 0"),
-                                  QStringLiteral("release 1"), QStringLiteral("release 2")}));
+    EXPECT_EQ(calls,
+              (QStringList{QStringLiteral("first 0"), QStringLiteral("second"), QStringLiteral("third 0"),
+                           QStringLiteral("release 1"), QStringLiteral("release 2")}));
 
     // The lists were emptied: a second settlement runs only what was added since.
     calls.clear();
@@ -112,7 +111,8 @@ TEST(CapabilityExecutionContextTest, OperationTargetIsRestoredAfterNestedBodies)
         context, QStringLiteral("order.form.update"), QStringLiteral("F1"), [&]() -> QCoro::Task<int> {
             try {
                 co_await CapabilityExecutionContext::withOperationTarget<void>(
-                    context, QStringLiteral("tag.view.detail"), QStringLiteral("V2.1"), [&]() -> QCoro::Task<void> {
+                    context, QStringLiteral("tag.view.detail"), QStringLiteral("V2.1"),
+                    [&]() -> QCoro::Task<void> {
                         seenInner = context.operationTarget()->operationId;
                         context.recordOperationTargetMismatch();
                         throw CapabilityFailure(QStringLiteral("capability_unavailable"));
@@ -162,8 +162,9 @@ TEST(CapabilityExecutionContextTest, PublishedMemoryDocumentsCarryTheWorkBoundRe
     const MemoryDocumentIdentity identity{QStringLiteral("6f1c0d2e-0000-4000-8000-000000000001"),
                                           QStringLiteral("/规则/排程.md"), 3};
     // Expected reference: python sha256 of '["w1","t1","6f1c…0001"]', first 48 digits.
-    EXPECT_EQ(contractText(harness.context.publishMemoryDocument(QStringLiteral("t1"), identity)),
-              R"({"path":"/规则/排程.md","version":3,"reference":"M_355c1203c8464320a5ff9199a114f0aab1fee478774e883f"})");
+    EXPECT_EQ(
+        contractText(harness.context.publishMemoryDocument(QStringLiteral("t1"), identity)),
+        R"({"path":"/规则/排程.md","version":3,"reference":"M_355c1203c8464320a5ff9199a114f0aab1fee478774e883f"})");
     ASSERT_EQ(harness.context.memoryDocumentReferences().size(), 1);
     EXPECT_EQ(harness.context.memoryDocumentReferences().at(0).tenantId, QStringLiteral("t1"));
     EXPECT_EQ(harness.context.memoryDocumentReferences().at(0).identity, identity);
@@ -180,7 +181,8 @@ TEST(CapabilityToolCallTest, OwnedItemMustHoldTheSameArguments) {
         {R"({"type":"function_call","call_id":"call_2","arguments":"{\"a\":[1,2],\"b\":1.50}"})",
          "Invalid owned function-call item"},
         {R"({"type":"message","call_id":"call_1","arguments":"{}"})", "Invalid owned function-call item"},
-        {R"({"type":"function_call","call_id":"call_1","arguments":{"a":1}})", "Invalid owned function-call item"},
+        {R"({"type":"function_call","call_id":"call_1","arguments":{"a":1}})",
+         "Invalid owned function-call item"},
         {R"([1])", "Invalid owned function-call item"},
         {R"({"type":)", "Invalid owned function-call item"},
         {R"({"type":"function_call","call_id":"call_1","arguments":"{\"a\":[1,2],\"b\":1.5}"})",
@@ -193,7 +195,8 @@ TEST(CapabilityToolCallTest, OwnedItemMustHoldTheSameArguments) {
         CapabilityToolCall owned = call;
         owned.ownerItemJson = QString::fromUtf8(c.item);
         if (!c.message) {
-            EXPECT_EQ(BoundedInputJson::canonicalJson(owned.argumentsFromOwnedItem()), call.canonicalArgumentsJson());
+            EXPECT_EQ(BoundedInputJson::canonicalJson(owned.argumentsFromOwnedItem()),
+                      call.canonicalArgumentsJson());
             continue;
         }
         EXPECT_EQ(contractThrown<FormatException>([&] { owned.argumentsFromOwnedItem(); }),
@@ -206,7 +209,8 @@ TEST(CapabilityToolCallTest, KeysAndUnknownToolIds) {
     const CapabilityCallKey otherTurn{QStringLiteral("w"), QStringLiteral("t2"), QStringLiteral("c")};
     EXPECT_FALSE(key == otherTurn);
     QHash<CapabilityCallKey, int> keys{{key, 1}, {otherTurn, 2}};
-    EXPECT_EQ(keys.value(CapabilityCallKey{QStringLiteral("w"), QStringLiteral("t1"), QStringLiteral("c")}), 1);
+    EXPECT_EQ(keys.value(CapabilityCallKey{QStringLiteral("w"), QStringLiteral("t1"), QStringLiteral("c")}),
+              1);
     EXPECT_EQ(keys.size(), 2);
     // python: "provider.unregistered." + sha256("made_up_tool")[:16]
     EXPECT_EQ(CapabilityRejectedCall::unregisteredCapabilityId(QStringLiteral("made_up_tool")),
@@ -216,11 +220,14 @@ TEST(CapabilityToolCallTest, KeysAndUnknownToolIds) {
 TEST(CapabilityRuntimeSnapshotTest, CallIsCurrentOnlyWhileEverythingStillMatches) {
     const CapabilityToolCall call = capabilityExecutionContextTestCall(R"({"a":1})");
     auto executor = std::make_shared<CallbackCapabilityExecutor>(
-        [](JsonObject arguments, const TurnCancellationToken&) -> QCoro::Task<JsonObject> { co_return arguments; });
+        [](JsonObject arguments, const TurnCancellationToken&) -> QCoro::Task<JsonObject> {
+            co_return arguments;
+        });
     CapabilityDescriptorOptions options;
     options.outputSchemaRevision = 4;
     const CapabilityRegistration registration{
-        CapabilityDescriptor(QStringLiteral("form.create"), QStringLiteral("新建"), QStringLiteral("说明"), 1, options),
+        CapabilityDescriptor(QStringLiteral("form.create"), QStringLiteral("新建"), QStringLiteral("说明"), 1,
+                             options),
         CapabilitySchema::object({{QStringLiteral("a"), CapabilitySchema::integer()}}), executor,
         CallbackCapabilityProjector([](const JsonObject& r) { return CapabilityProjection(r); })};
     const CapabilityRuntimeSnapshot current{{9}, {{QStringLiteral("w1"), {true, QStringLiteral("t1")}}}};
@@ -246,15 +253,13 @@ TEST(CapabilityRuntimeSnapshotTest, InterruptedWritesAreUnknownOnceSendingMayHav
         const char* code;
     };
     const Case cases[] = {
-        {false, true, true, true, "call_interrupted"},
-        {true, false, false, false, "call_interrupted"},
-        {true, true, true, false, "call_interrupted"},
-        {true, true, true, true, "outcome_unknown"},
-        {true, true, false, false, "outcome_unknown"},
-        {true, true, false, true, "outcome_unknown"},
+        {false, true, true, true, "call_interrupted"}, {true, false, false, false, "call_interrupted"},
+        {true, true, true, false, "call_interrupted"}, {true, true, true, true, "outcome_unknown"},
+        {true, true, false, false, "outcome_unknown"}, {true, true, false, true, "outcome_unknown"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(capabilityInterruptionCode(c.write, c.started, c.tracked, c.dispatched), QString::fromUtf8(c.code))
+        EXPECT_EQ(capabilityInterruptionCode(c.write, c.started, c.tracked, c.dispatched),
+                  QString::fromUtf8(c.code))
             << c.write << c.started << c.tracked << c.dispatched;
     }
 }

@@ -15,12 +15,15 @@ const QString kCloseReason = QStringLiteral("关闭理由；可省略或为 null
 
 CapabilityOperationInputExecutor capabilityOperationCatalogTestInputExecutor() {
     return [](const ValidatedInput&, const QList<ResolvedOperationTarget>&, const InputOperationOptions&,
-              const TurnCancellationToken&, CapabilityExecutionContext&) -> QCoro::Task<JsonObject> { co_return {}; };
+              const TurnCancellationToken&,
+              CapabilityExecutionContext&) -> QCoro::Task<JsonObject> { co_return {}; };
 }
 
-CapabilityOperation capabilityOperationCatalogTestOp(const QString& id, Kind kind, CapabilityOperationOptions options = {},
+CapabilityOperation capabilityOperationCatalogTestOp(const QString& id, Kind kind,
+                                                     CapabilityOperationOptions options = {},
                                                      const QString& description = QStringLiteral("说明")) {
-    return CapabilityOperation(id, kind, id.section(u'.', 0, 0), description, UnavailableCapabilityExecutor::executorVersion(),
+    return CapabilityOperation(id, kind, id.section(u'.', 0, 0), description,
+                               UnavailableCapabilityExecutor::executorVersion(),
                                UnavailableCapabilityExecutor::instance(), std::move(options));
 }
 
@@ -42,15 +45,15 @@ CapabilityOperation capabilityOperationCatalogTestList() {
     options.pagePolicy = InputPagePolicy(20, 100);
     options.acceptsSearch = true;
     return CapabilityOperation(QStringLiteral("order.view.list"), Kind::view, QStringLiteral("order"),
-                               QStringLiteral("订单列表"), QStringLiteral("v1"), UnavailableCapabilityExecutor::instance(),
-                               options);
+                               QStringLiteral("订单列表"), QStringLiteral("v1"),
+                               UnavailableCapabilityExecutor::instance(), options);
 }
 
 CapabilityOperation capabilityOperationCatalogTestCreate() {
     CapabilityOperationOptions options;
     options.invocationModes = QList<Mode>{Mode::direct};
-    options.initialInputContract = std::make_shared<const InputContract>(
-        QList<InputField>{InputField(QStringLiteral("code"), std::make_shared<const TextInputType>(64)).required()});
+    options.initialInputContract = std::make_shared<const InputContract>(QList<InputField>{
+        InputField(QStringLiteral("code"), std::make_shared<const TextInputType>(64)).required()});
     return capabilityOperationCatalogTestOp(QStringLiteral("order.form.create"), Kind::form, options,
                                             QStringLiteral("新建订单"));
 }
@@ -67,16 +70,19 @@ QString capabilityOperationCatalogTestBuild(QList<CapabilityOperation> operation
 // identity facts, with the input contract identities hashed the same way).
 TEST(CapabilityOperationCatalogTest, IdentityHashesTheIdentityFactsInOrder) {
     const CapabilityOperationCatalog catalog(
-        {capabilityOperationCatalogTestClose(), capabilityOperationCatalogTestList(), capabilityOperationCatalogTestCreate()},
+        {capabilityOperationCatalogTestClose(), capabilityOperationCatalogTestList(),
+         capabilityOperationCatalogTestCreate()},
         CapabilityOperationCatalog::systemVersion());
     EXPECT_EQ(
         contractText(catalog.operations().at(0).identityFact()),
         R"({"operation":"dispatch.action.close","description":"关闭派工","input":"57e2a4ad33a88f7353cef3293679ed4474440d258b076349372f35536dd43f05","business_type":"dispatch","invocation_modes":["bound"],"executor_version":"unavailable-v1","accepts_search":false,"action_invocation_cardinalities":["single"]})");
     EXPECT_EQ(catalog.identity(),
-              QStringLiteral("qum-agent-capability-operations-v169:e3c9f7fcae95c7de5c4c74aec817b61b1316b1a72867a62ab18b8c19df2c4e9e"));
+              QStringLiteral("qum-agent-capability-operations-v169:"
+                             "e3c9f7fcae95c7de5c4c74aec817b61b1316b1a72867a62ab18b8c19df2c4e9e"));
 
     const CapabilityOperationCatalog reordered(
-        {capabilityOperationCatalogTestList(), capabilityOperationCatalogTestClose(), capabilityOperationCatalogTestCreate()},
+        {capabilityOperationCatalogTestList(), capabilityOperationCatalogTestClose(),
+         capabilityOperationCatalogTestCreate()},
         CapabilityOperationCatalog::systemVersion());
     EXPECT_NE(reordered.identity(), catalog.identity());
     CapabilityOperationOptions listOptions;
@@ -85,16 +91,17 @@ TEST(CapabilityOperationCatalogTest, IdentityHashesTheIdentityFactsInOrder) {
     const CapabilityOperationCatalog redescribed(
         {capabilityOperationCatalogTestClose(),
          CapabilityOperation(QStringLiteral("order.view.list"), Kind::view, QStringLiteral("order"),
-                             QStringLiteral("订单列表。"), QStringLiteral("v1"), UnavailableCapabilityExecutor::instance(),
-                             listOptions),
+                             QStringLiteral("订单列表。"), QStringLiteral("v1"),
+                             UnavailableCapabilityExecutor::instance(), listOptions),
          capabilityOperationCatalogTestCreate()},
         CapabilityOperationCatalog::systemVersion());
     EXPECT_NE(redescribed.identity(), catalog.identity());
 }
 
 TEST(CapabilityOperationCatalogTest, AvailableOperationShowsWhatTheModelNeeds) {
-    EXPECT_EQ(contractText(capabilityOperationCatalogTestCreate().availableOperation()),
-              R"({"operation":"order.form.create","description":"新建订单","input":[{"field":"code","kind":"text","max_length":64,"required":true}]})");
+    EXPECT_EQ(
+        contractText(capabilityOperationCatalogTestCreate().availableOperation()),
+        R"({"operation":"order.form.create","description":"新建订单","input":[{"field":"code","kind":"text","max_length":64,"required":true}]})");
     EXPECT_EQ(
         contractText(capabilityOperationCatalogTestList().availableOperation()),
         R"({"operation":"order.view.list","description":"订单列表","page":{"default_limit":20,"maximum_limit":100,"aligned":false},"search":true})");
@@ -105,8 +112,9 @@ TEST(CapabilityOperationCatalogTest, AvailableOperationShowsWhatTheModelNeeds) {
     CapabilityOperationOptions options;
     options.pagePolicy = InputPagePolicy(20, 20);
     options.acceptsSearch = true;
-    EXPECT_EQ(contractText(capabilityOperationCatalogTestOp(QStringLiteral("order.query.list"), Kind::query, options)
-                               .availableOperation()),
+    EXPECT_EQ(contractText(
+                  capabilityOperationCatalogTestOp(QStringLiteral("order.query.list"), Kind::query, options)
+                      .availableOperation()),
               R"({"operation":"order.query.list","description":"说明"})");
 }
 
@@ -128,53 +136,68 @@ TEST(CapabilityOperationCatalogTest, RegistrationRulesRejectTheWholeCatalogue) {
     };
     const Case cases[] = {
         {"action bound by default with a cardinality",
-         {op(QStringLiteral("a.action.b"), Kind::action, with([](auto& o) { o.actionInvocationCardinalities = {Cardinality::single}; }))},
+         {op(QStringLiteral("a.action.b"), Kind::action,
+             with([](auto& o) { o.actionInvocationCardinalities = {Cardinality::single}; }))},
          true},
-        {"action bound by default without a cardinality", {op(QStringLiteral("a.action.b"), Kind::action)}, false},
+        {"action bound by default without a cardinality",
+         {op(QStringLiteral("a.action.b"), Kind::action)},
+         false},
         {"direct action without cardinalities",
-         {op(QStringLiteral("a.action.b"), Kind::action, with([](auto& o) { o.invocationModes = QList<Mode>{Mode::direct}; }))},
+         {op(QStringLiteral("a.action.b"), Kind::action,
+             with([](auto& o) { o.invocationModes = QList<Mode>{Mode::direct}; }))},
          true},
         {"direct action with a cardinality",
          {op(QStringLiteral("a.action.b"), Kind::action, with([](auto& o) {
-              o.invocationModes = QList<Mode>{Mode::direct};
-              o.actionInvocationCardinalities = {Cardinality::single};
-          }))},
+                 o.invocationModes = QList<Mode>{Mode::direct};
+                 o.actionInvocationCardinalities = {Cardinality::single};
+             }))},
          false},
         {"action with both modes",
          {op(QStringLiteral("a.action.b"), Kind::action, with([](auto& o) {
-              o.invocationModes = QList<Mode>{Mode::direct, Mode::bound};
-              o.actionInvocationCardinalities = {Cardinality::single};
-          }))},
+                 o.invocationModes = QList<Mode>{Mode::direct, Mode::bound};
+                 o.actionInvocationCardinalities = {Cardinality::single};
+             }))},
          false},
         {"query with a cardinality",
-         {op(QStringLiteral("a.query.b"), Kind::query, with([](auto& o) { o.actionInvocationCardinalities = {Cardinality::completeSet}; }))},
+         {op(QStringLiteral("a.query.b"), Kind::query,
+             with([](auto& o) { o.actionInvocationCardinalities = {Cardinality::completeSet}; }))},
          false},
         {"view with a cardinality",
-         {op(QStringLiteral("a.view.b"), Kind::view, with([](auto& o) { o.actionInvocationCardinalities = {Cardinality::single}; }))},
+         {op(QStringLiteral("a.view.b"), Kind::view,
+             with([](auto& o) { o.actionInvocationCardinalities = {Cardinality::single}; }))},
          false},
         {"query with an initial input contract",
-         {op(QStringLiteral("a.query.b"), Kind::query, with([&](auto& o) { o.initialInputContract = contract; }))},
+         {op(QStringLiteral("a.query.b"), Kind::query,
+             with([&](auto& o) { o.initialInputContract = contract; }))},
          false},
         {"form with an initial input contract",
-         {op(QStringLiteral("a.form.b"), Kind::form, with([&](auto& o) { o.initialInputContract = contract; }))},
+         {op(QStringLiteral("a.form.b"), Kind::form,
+             with([&](auto& o) { o.initialInputContract = contract; }))},
          true},
-        {"same id for two kinds", {op(QStringLiteral("a.view.b"), Kind::view), op(QStringLiteral("a.view.b"), Kind::query)}, false},
+        {"same id for two kinds",
+         {op(QStringLiteral("a.view.b"), Kind::view), op(QStringLiteral("a.view.b"), Kind::query)},
+         false},
         {"kind differs from the middle segment", {op(QStringLiteral("a.view.b"), Kind::query)}, false},
         {"two segments", {op(QStringLiteral("a.view"), Kind::view)}, false},
         {"upper-case segment", {op(QStringLiteral("a.view.B"), Kind::view)}, false},
-        {"no invocation mode", {op(QStringLiteral("a.view.b"), Kind::view, with([](auto& o) { o.invocationModes = QList<Mode>{}; }))}, false},
+        {"no invocation mode",
+         {op(QStringLiteral("a.view.b"), Kind::view,
+             with([](auto& o) { o.invocationModes = QList<Mode>{}; }))},
+         false},
         {"input contract without its executor",
          {op(QStringLiteral("a.view.b"), Kind::view, with([&](auto& o) { o.inputContract = contract; }))},
          false},
         {"input executor without a contract",
-         {op(QStringLiteral("a.view.b"), Kind::view, with([](auto& o) { o.executeInput = capabilityOperationCatalogTestInputExecutor(); }))},
+         {op(QStringLiteral("a.view.b"), Kind::view,
+             with([](auto& o) { o.executeInput = capabilityOperationCatalogTestInputExecutor(); }))},
          false},
         {"empty description", {op(QStringLiteral("a.view.b"), Kind::view, {}, QString())}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(capabilityOperationCatalogTestBuild(c.operations),
-                  c.valid ? QStringLiteral("<no exception>") : QStringLiteral("Invalid operation registration"));
+        EXPECT_EQ(
+            capabilityOperationCatalogTestBuild(c.operations),
+            c.valid ? QStringLiteral("<no exception>") : QStringLiteral("Invalid operation registration"));
     }
 }
 
@@ -182,13 +205,16 @@ TEST(CapabilityOperationCatalogTest, LookupsFailWithInvalidArguments) {
     CapabilityOperationOptions directOnly;
     directOnly.invocationModes = QList<Mode>{Mode::direct};
     const CapabilityOperationCatalog catalog(
-        {capabilityOperationCatalogTestClose(), capabilityOperationCatalogTestList(), capabilityOperationCatalogTestCreate(),
+        {capabilityOperationCatalogTestClose(), capabilityOperationCatalogTestList(),
+         capabilityOperationCatalogTestCreate(),
          capabilityOperationCatalogTestOp(QStringLiteral("order.query.list"), Kind::query)},
         CapabilityOperationCatalog::systemVersion());
 
-    EXPECT_EQ(catalog.require(QStringLiteral("order.view.list"), Kind::view).operation(), QStringLiteral("order.view.list"));
-    EXPECT_EQ(catalog.requireInvocation(QStringLiteral("order.form.create"), Mode::direct, Kind::form).operation(),
-              QStringLiteral("order.form.create"));
+    EXPECT_EQ(catalog.require(QStringLiteral("order.view.list"), Kind::view).operation(),
+              QStringLiteral("order.view.list"));
+    EXPECT_EQ(
+        catalog.requireInvocation(QStringLiteral("order.form.create"), Mode::direct, Kind::form).operation(),
+        QStringLiteral("order.form.create"));
     EXPECT_EQ(catalog.requireBoundPublication(QStringLiteral("dispatch.action.close")).operation(),
               QStringLiteral("dispatch.action.close"));
     EXPECT_EQ(catalog.requireDirectPublication({QStringLiteral("order.form.create")}).operation(),
@@ -212,8 +238,8 @@ TEST(CapabilityOperationCatalogTest, LookupsFailWithInvalidArguments) {
         }
     }
 
-    const QList<CapabilityOperation> ordered =
-        catalog.orderedForIds({QStringLiteral("order.query.list"), QStringLiteral("order.view.list"), QStringLiteral("x.view.y")});
+    const QList<CapabilityOperation> ordered = catalog.orderedForIds(
+        {QStringLiteral("order.query.list"), QStringLiteral("order.view.list"), QStringLiteral("x.view.y")});
     ASSERT_EQ(ordered.size(), 2);
     EXPECT_EQ(ordered.at(0).operation(), QStringLiteral("order.view.list"));
     EXPECT_EQ(ordered.at(1).operation(), QStringLiteral("order.query.list"));
@@ -227,7 +253,8 @@ TEST(CapabilityOperationCatalogTest, LookupsFailWithInvalidArguments) {
 TEST(CapabilityOperationCatalogTest, OperationSetsAreCopiedWithoutRepeats) {
     CapabilityOperationOptions options;
     options.invocationModes = QList<Mode>{Mode::bound, Mode::direct, Mode::bound};
-    const CapabilityOperation op = capabilityOperationCatalogTestOp(QStringLiteral("a.view.b"), Kind::view, options);
+    const CapabilityOperation op =
+        capabilityOperationCatalogTestOp(QStringLiteral("a.view.b"), Kind::view, options);
     EXPECT_EQ(op.invocationModes(), (QList<Mode>{Mode::bound, Mode::direct}));
     // The identity lists the modes in declaration order, whatever the set's order.
     EXPECT_EQ(contractText(op.identityFact().value(u"invocation_modes")), R"(["direct","bound"])");

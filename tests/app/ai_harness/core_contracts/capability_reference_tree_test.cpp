@@ -4,8 +4,8 @@
 
 namespace {
 
-CapabilityReferenceChildListDefinition capabilityReferenceTreeTestList(const QString& key, int segment,
-                                                                       CapabilityReferenceTreeDefinition nested = {}) {
+CapabilityReferenceChildListDefinition capabilityReferenceTreeTestList(
+    const QString& key, int segment, CapabilityReferenceTreeDefinition nested = {}) {
     return {key, key, segment, true, std::move(nested)};
 }
 
@@ -55,14 +55,16 @@ TEST(CapabilityReferenceTreeTest, NodesDefaultToEmptyAndShareTheirData) {
     EXPECT_FALSE(empty.sourceId());
     EXPECT_TRUE(empty.childLists().isEmpty());
 
-    const CapabilityReferenceTreeNode child({.sourceId = JsonArray{"dispatch", 7}, .object = {{"code", "D7"}}});
+    const CapabilityReferenceTreeNode child(
+        {.sourceId = JsonArray{"dispatch", 7}, .object = {{"code", "D7"}}});
     const CapabilityReferenceTreeNode parent(
         {.object = {{"code", "P"}},
          .operations = {BoundOperationDeclaration{"dispatch.view.detail", std::any(7)}},
          .childLists = {{QStringLiteral("lines"), {child}}}});
     const CapabilityReferenceTreeNode copy = parent;
     ASSERT_EQ(copy.childLists().value(QStringLiteral("lines")).size(), 1);
-    EXPECT_EQ(*copy.childLists().value(QStringLiteral("lines")).at(0).sourceId(), JsonValue(JsonArray{"dispatch", 7}));
+    EXPECT_EQ(*copy.childLists().value(QStringLiteral("lines")).at(0).sourceId(),
+              JsonValue(JsonArray{"dispatch", 7}));
     EXPECT_EQ(std::any_cast<int>(copy.operations().at(0).target), 7);
 }
 

@@ -22,8 +22,8 @@ const CapabilityOperationCatalog& formTypeTestCatalog() {
         CapabilityOperationOptions options;
         options.invocationModes = modes;
         return CapabilityOperation(id, kind, id.section(u'.', 0, 0), QStringLiteral("说明"),
-                                   UnavailableCapabilityExecutor::executorVersion(), UnavailableCapabilityExecutor::instance(),
-                                   options);
+                                   UnavailableCapabilityExecutor::executorVersion(),
+                                   UnavailableCapabilityExecutor::instance(), options);
     };
     static const CapabilityOperationCatalog catalog(
         {op(QStringLiteral("order.form.create"), Kind::form, QList<Mode>{Mode::direct}),
@@ -36,13 +36,18 @@ const CapabilityOperationCatalog& formTypeTestCatalog() {
     return catalog;
 }
 
-FormChildListDefinition formTypeTestList(const QString& name, std::vector<FormChildListDefinition> nested = {}) {
-    return {.name = name, .outputKey = name, .rowFields = {formTypeTestField(QStringLiteral("item"))}, .maxRows = 200,
+FormChildListDefinition formTypeTestList(const QString& name,
+                                         std::vector<FormChildListDefinition> nested = {}) {
+    return {.name = name,
+            .outputKey = name,
+            .rowFields = {formTypeTestField(QStringLiteral("item"))},
+            .maxRows = 200,
             .nestedLists = std::move(nested)};
 }
 
 FormTypeDefinition formTypeTestOutsource() {
-    FormTypeDefinition form{.type = QStringLiteral("outsource.form.create"), .description = QStringLiteral("委外单")};
+    FormTypeDefinition form{.type = QStringLiteral("outsource.form.create"),
+                            .description = QStringLiteral("委外单")};
     form.sourceRequirement = FormSourceRequirement::operationBinding;
     form.defaultSaveMode = QStringLiteral("save");
     form.saveModes = {QStringLiteral("save")};
@@ -55,11 +60,12 @@ FormTypeDefinition formTypeTestOutsource() {
     QStringList outputFields;
     for (int i = 1; i <= 6; ++i)
         outputFields.append(QStringLiteral("output_batch_%1").arg(i));
-    form.creationChoices = {FormCreationChoice{
-        .field = QStringLiteral("direction"),
-        .options = {{QStringLiteral("inbound"), QStringLiteral("委外入库")}, {QStringLiteral("return"), QStringLiteral("委外退货")}},
-        .defaultValue = QStringLiteral("inbound"),
-        .excludedFields = {{QStringLiteral("return"), outputFields}}}};
+    form.creationChoices = {
+        FormCreationChoice{.field = QStringLiteral("direction"),
+                           .options = {{QStringLiteral("inbound"), QStringLiteral("委外入库")},
+                                       {QStringLiteral("return"), QStringLiteral("委外退货")}},
+                           .defaultValue = QStringLiteral("inbound"),
+                           .excludedFields = {{QStringLiteral("return"), outputFields}}}};
     return form;
 }
 
@@ -75,42 +81,51 @@ TEST(FormTypeDefinitionTest, FieldsForLeavesOutTheFieldsOfTheChosenBranch) {
     EXPECT_EQ(form.fieldsFor(contractObject(R"({"direction":"inbound"})")).size(), 9);
     EXPECT_EQ(form.fieldsFor(JsonObject()).size(), 9);
     EXPECT_EQ(form.fieldsFor(contractObject(R"({"direction":null})")).size(), 9);
-    EXPECT_EQ(form.fieldsFor(contractObject(R"({"direction":"return"})")).last().field, QStringLiteral("memo"));
+    EXPECT_EQ(form.fieldsFor(contractObject(R"({"direction":"return"})")).last().field,
+              QStringLiteral("memo"));
 }
 
 TEST(FormTypeDefinitionTest, DescriptionsJoinTheirPartsInTheFixedForm) {
     FormTypeDefinition form = formTypeTestOutsource();
     EXPECT_EQ(form.creationChoices.at(0).description(),
-              QStringLiteral("direction：省略默认 inbound（委外入库）；可选 inbound（委外入库）、return（委外退货）"));
-    EXPECT_EQ(form.summary(),
-              QStringLiteral("委外单；在 form.create 的 input 选择业务模式：direction：省略默认 inbound（委外入库）；可选 "
-                             "inbound（委外入库）、return（委外退货）；创建后模式只读，切换须新建 Form；保存需要方向和数量；"
-                             "另有 7 个可选字段，创建后显示"));
+              QStringLiteral(
+                  "direction：省略默认 inbound（委外入库）；可选 inbound（委外入库）、return（委外退货）"));
+    EXPECT_EQ(
+        form.summary(),
+        QStringLiteral(
+            "委外单；在 form.create 的 input 选择业务模式：direction：省略默认 inbound（委外入库）；可选 "
+            "inbound（委外入库）、return（委外退货）；创建后模式只读，切换须新建 Form；保存需要方向和数量；"
+            "另有 7 个可选字段，创建后显示"));
 
     FormCreationChoice noDefault = form.creationChoices.at(0);
     noDefault.defaultValue.reset();
     EXPECT_EQ(noDefault.description(),
               QStringLiteral("direction：创建时必填，无默认；可选 inbound（委外入库）、return（委外退货）"));
 
-    FormTypeDefinition three{.type = QStringLiteral("order.form.create"), .description = QStringLiteral("新建订单")};
+    FormTypeDefinition three{.type = QStringLiteral("order.form.create"),
+                             .description = QStringLiteral("新建订单")};
     three.fields = {formTypeTestField(QStringLiteral("a"), true, true, QStringLiteral("A")),
                     formTypeTestField(QStringLiteral("b"), true, true, QStringLiteral("B")),
                     formTypeTestField(QStringLiteral("c"), true, true),
                     formTypeTestField(QStringLiteral("d"), true, false, QStringLiteral("D"))};
     three.notes = QStringLiteral("通常只需提供前三项，数量单位由产品带出");
-    EXPECT_EQ(three.summary(), QStringLiteral("新建订单；保存需要A、B和c；通常只需提供前三项，数量单位由产品带出"));
+    EXPECT_EQ(three.summary(),
+              QStringLiteral("新建订单；保存需要A、B和c；通常只需提供前三项，数量单位由产品带出"));
     three.fields = {formTypeTestField(QStringLiteral("a"), true, true, QStringLiteral("A"))};
     three.notes.reset();
     EXPECT_EQ(three.summary(), QStringLiteral("新建订单；保存需要A"));
 
-    FormTypeDefinition progressive{.type = QStringLiteral("node.form.create"), .description = QStringLiteral("新建节点")};
+    FormTypeDefinition progressive{.type = QStringLiteral("node.form.create"),
+                                   .description = QStringLiteral("新建节点")};
     progressive.progressive = true;
     progressive.initialFields = {formTypeTestField(QStringLiteral("placement"), true),
                                  formTypeTestField(QStringLiteral("node_type"), true),
                                  formTypeTestField(QStringLiteral("note"))};
     progressive.fields = {formTypeTestField(QStringLiteral("x"))};  // not counted for a progressive form
-    EXPECT_EQ(progressive.entrypointDescription(), QStringLiteral("新建节点；创建时必填 placement、node_type"));
-    EXPECT_EQ(progressive.summary(), QStringLiteral("新建节点；创建时必填 placement、node_type；具体字段在创建后完整显示"));
+    EXPECT_EQ(progressive.entrypointDescription(),
+              QStringLiteral("新建节点；创建时必填 placement、node_type"));
+    EXPECT_EQ(progressive.summary(),
+              QStringLiteral("新建节点；创建时必填 placement、node_type；具体字段在创建后完整显示"));
 }
 
 TEST(FormTypeDefinitionTest, ChildListsDeriveTheirReferenceTreeAndRowFields) {
@@ -123,7 +138,8 @@ TEST(FormTypeDefinitionTest, ChildListsDeriveTheirReferenceTreeAndRowFields) {
     FormChildListDefinition lines = formTypeTestList(QStringLiteral("lines"), {tags});
     form.childLists = {lines};
     EXPECT_FALSE(form.supportsChildMutations());
-    form.childLists[0].nestedLists[0].mutationOperations = {{FormChildMutationKind::remove, QStringLiteral("tag.form.remove_binding")}};
+    form.childLists[0].nestedLists[0].mutationOperations = {
+        {FormChildMutationKind::remove, QStringLiteral("tag.form.remove_binding")}};
     EXPECT_TRUE(form.supportsChildMutations());
 
     const CapabilityReferenceTreeDefinition tree = form.effectiveReferenceTree();
@@ -165,15 +181,19 @@ TEST(FormTypeDefinitionTest, RuntimeChecksRefuseInvalidDefinitions) {
         {"direct form on a bound operation",
          [](FormTypeDefinition& f) { f.sourceRequirement = FormSourceRequirement::none; },
          "Invalid Form vNext operation registration"},
-        {"operation with both modes", [](FormTypeDefinition& f) { f.type = QStringLiteral("tag.form.add_binding"); },
+        {"operation with both modes",
+         [](FormTypeDefinition& f) { f.type = QStringLiteral("tag.form.add_binding"); },
          "Invalid Form vNext operation registration"},
-        {"no save modes", [](FormTypeDefinition& f) { f.saveModes.clear(); }, "Invalid progressive Form definition"},
+        {"no save modes", [](FormTypeDefinition& f) { f.saveModes.clear(); },
+         "Invalid progressive Form definition"},
         {"default mode unknown", [](FormTypeDefinition& f) { f.defaultSaveMode = QStringLiteral("x"); },
          "Invalid progressive Form definition"},
         {"duplicate save mode", [](FormTypeDefinition& f) { f.saveModes.append(QStringLiteral("save")); },
          "Invalid progressive Form definition"},
         {"description of an unknown mode",
-         [](FormTypeDefinition& f) { f.saveModeDescriptions.push_back({QStringLiteral("x"), QStringLiteral("X")}); },
+         [](FormTypeDefinition& f) {
+             f.saveModeDescriptions.push_back({QStringLiteral("x"), QStringLiteral("X")});
+         },
          "Invalid progressive Form definition"},
         {"empty mode description", [](FormTypeDefinition& f) { f.saveModeDescriptions[0].second.clear(); },
          "Invalid progressive Form definition"},
@@ -191,17 +211,26 @@ TEST(FormTypeDefinitionTest, RuntimeChecksRefuseInvalidDefinitions) {
          },
          "Create reference fields require progressive reference policies"},
         {"excluded field keyed by an unknown option",
-         [](FormTypeDefinition& f) { f.creationChoices[0].excludedFields.insert(QStringLiteral("x"), {QStringLiteral("memo")}); },
+         [](FormTypeDefinition& f) {
+             f.creationChoices[0].excludedFields.insert(QStringLiteral("x"), {QStringLiteral("memo")});
+         },
          "Invalid creation field branch"},
         {"excluded field that is no field",
-         [](FormTypeDefinition& f) { f.creationChoices[0].excludedFields[QStringLiteral("return")].append(QStringLiteral("x")); },
+         [](FormTypeDefinition& f) {
+             f.creationChoices[0].excludedFields[QStringLiteral("return")].append(QStringLiteral("x"));
+         },
          "Invalid creation field branch"},
         {"excluded choice field",
-         [](FormTypeDefinition& f) { f.creationChoices[0].excludedFields[QStringLiteral("return")].append(QStringLiteral("direction")); },
+         [](FormTypeDefinition& f) {
+             f.creationChoices[0].excludedFields[QStringLiteral("return")].append(
+                 QStringLiteral("direction"));
+         },
          "Invalid creation field branch"},
-        {"repeated choice field", [](FormTypeDefinition& f) { f.creationChoices.append(f.creationChoices.at(0)); },
+        {"repeated choice field",
+         [](FormTypeDefinition& f) { f.creationChoices.append(f.creationChoices.at(0)); },
          "Invalid Form creation choice"},
-        {"choice without options", [](FormTypeDefinition& f) {
+        {"choice without options",
+         [](FormTypeDefinition& f) {
              f.creationChoices[0].options.clear();
              f.creationChoices[0].defaultValue.reset();
              f.creationChoices[0].excludedFields.clear();
@@ -209,11 +238,13 @@ TEST(FormTypeDefinitionTest, RuntimeChecksRefuseInvalidDefinitions) {
          "Invalid Form creation choice"},
         {"empty option label", [](FormTypeDefinition& f) { f.creationChoices[0].options[1].second.clear(); },
          "Invalid Form creation choice"},
-        {"default outside the options", [](FormTypeDefinition& f) { f.creationChoices[0].defaultValue = QStringLiteral("x"); },
+        {"default outside the options",
+         [](FormTypeDefinition& f) { f.creationChoices[0].defaultValue = QStringLiteral("x"); },
          "Invalid Form creation choice"},
         {"choice field not editable", [](FormTypeDefinition& f) { f.fields[0].editable = false; },
          "Invalid Form creation choice"},
-        {"choice field of kind boolean", [](FormTypeDefinition& f) { f.fields[0].kind = FormFieldKind::boolean; },
+        {"choice field of kind boolean",
+         [](FormTypeDefinition& f) { f.fields[0].kind = FormFieldKind::boolean; },
          "Invalid Form creation choice"},
         {"five levels of child lists", [&](FormTypeDefinition& f) { f.childLists = {nested(5)}; },
          "Form child-list depth exceeds four"},
@@ -245,7 +276,8 @@ TEST(FormTypeDefinitionTest, RuntimeChecksRefuseInvalidDefinitions) {
          "Invalid Form child-list definition"},
         {"list name repeated on another level",
          [](FormTypeDefinition& f) {
-             f.childLists = {formTypeTestList(QStringLiteral("lines"), {formTypeTestList(QStringLiteral("lines"))})};
+             f.childLists = {
+                 formTypeTestList(QStringLiteral("lines"), {formTypeTestList(QStringLiteral("lines"))})};
          },
          "Invalid Form child-list definition"},
         {"read-only field that is no row field",
@@ -257,20 +289,23 @@ TEST(FormTypeDefinitionTest, RuntimeChecksRefuseInvalidDefinitions) {
         {"operation twice in one list",
          [](FormTypeDefinition& f) {
              f.childLists = {formTypeTestList(QStringLiteral("lines"))};
-             f.childLists[0].mutationOperations = {{FormChildMutationKind::add, QStringLiteral("tag.form.add_binding")},
-                                                   {FormChildMutationKind::update, QStringLiteral("tag.form.add_binding")}};
+             f.childLists[0].mutationOperations = {
+                 {FormChildMutationKind::add, QStringLiteral("tag.form.add_binding")},
+                 {FormChildMutationKind::update, QStringLiteral("tag.form.add_binding")}};
          },
          "Invalid Form child-list definition"},
         {"mutation operation that is a view",
          [](FormTypeDefinition& f) {
              f.childLists = {formTypeTestList(QStringLiteral("lines"))};
-             f.childLists[0].mutationOperations = {{FormChildMutationKind::add, QStringLiteral("tag.view.detail")}};
+             f.childLists[0].mutationOperations = {
+                 {FormChildMutationKind::add, QStringLiteral("tag.view.detail")}};
          },
          "Invalid Form child mutation operation"},
         {"mutation operation not bound",
          [](FormTypeDefinition& f) {
              f.childLists = {formTypeTestList(QStringLiteral("lines"))};
-             f.childLists[0].mutationOperations = {{FormChildMutationKind::add, QStringLiteral("order.form.direct_only")}};
+             f.childLists[0].mutationOperations = {
+                 {FormChildMutationKind::add, QStringLiteral("order.form.direct_only")}};
          },
          "Invalid Form child mutation operation"},
         {"reserved output key",
@@ -279,10 +314,13 @@ TEST(FormTypeDefinitionTest, RuntimeChecksRefuseInvalidDefinitions) {
              f.childLists[0].outputKey = QStringLiteral("save_readiness");
          },
          "Invalid Form vNext reference tree output"},
-        {"business field without resolver", [](FormTypeDefinition& f) { f.fields[2].kind = FormFieldKind::business; },
+        {"business field without resolver",
+         [](FormTypeDefinition& f) { f.fields[2].kind = FormFieldKind::business; },
          "Invalid Form field definition"},
         {"resolver on a text field",
-         [](FormTypeDefinition& f) { f.fields[2].resolver = BusinessResolverKey{QStringLiteral("customer")}; },
+         [](FormTypeDefinition& f) {
+             f.fields[2].resolver = BusinessResolverKey{QStringLiteral("customer")};
+         },
          "Invalid Form field definition"},
         {"reference field without purpose",
          [](FormTypeDefinition& f) {
@@ -290,12 +328,15 @@ TEST(FormTypeDefinitionTest, RuntimeChecksRefuseInvalidDefinitions) {
              f.fields[2].referencePolicy = FormReferencePolicy{};
          },
          "Invalid Form field definition"},
-        {"structured field without object type", [](FormTypeDefinition& f) { f.fields[2].kind = FormFieldKind::structured; },
+        {"structured field without object type",
+         [](FormTypeDefinition& f) { f.fields[2].kind = FormFieldKind::structured; },
          "Invalid Form field definition"},
-        {"empty label", [](FormTypeDefinition& f) { f.fields[2].label = QString(); }, "Invalid Form field definition"},
+        {"empty label", [](FormTypeDefinition& f) { f.fields[2].label = QString(); },
+         "Invalid Form field definition"},
         {"empty conditional rule", [](FormTypeDefinition& f) { f.fields[2].conditionalRules = {QString()}; },
          "Invalid Form field definition"},
-        {"repeated field", [](FormTypeDefinition& f) { f.fields.append(f.fields.at(2)); }, "Invalid Form field definition"},
+        {"repeated field", [](FormTypeDefinition& f) { f.fields.append(f.fields.at(2)); },
+         "Invalid Form field definition"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -307,17 +348,20 @@ TEST(FormTypeDefinitionTest, RuntimeChecksRefuseInvalidDefinitions) {
 }
 
 TEST(FormTypeDefinitionTest, ProgressiveFormsTakeInitialAndCreateReferenceFields) {
-    FormTypeDefinition form{.type = QStringLiteral("order.form.create"), .description = QStringLiteral("新建")};
+    FormTypeDefinition form{.type = QStringLiteral("order.form.create"),
+                            .description = QStringLiteral("新建")};
     form.progressive = true;
     form.defaultSaveMode = QStringLiteral("update_node");
     form.saveModes = {QStringLiteral("update_node")};
     form.initialFields = {formTypeTestField(QStringLiteral("placement"), true)};
     FormFieldDefinition source = formTypeTestField(QStringLiteral("source_node"));
     source.kind = FormFieldKind::reference;
-    source.referencePolicy = FormReferencePolicy{QStringLiteral("node"), [](const JsonValue&) { return true; }};
+    source.referencePolicy =
+        FormReferencePolicy{QStringLiteral("node"), [](const JsonValue&) { return true; }};
     form.createReferenceFields = {source};
-    form.creationChoices = {FormCreationChoice{.field = QStringLiteral("node_type"),
-                                               .options = {{QStringLiteral("Purchase"), QStringLiteral("采购")}}}};
+    form.creationChoices = {
+        FormCreationChoice{.field = QStringLiteral("node_type"),
+                           .options = {{QStringLiteral("Purchase"), QStringLiteral("采购")}}}};
     FormFieldDefinition structured = formTypeTestField(QStringLiteral("spec"));
     structured.kind = FormFieldKind::structured;
     structured.objectType =
@@ -329,5 +373,6 @@ TEST(FormTypeDefinitionTest, ProgressiveFormsTakeInitialAndCreateReferenceFields
     EXPECT_EQ(formTypeTestValidate(form), QStringLiteral("Invalid Form creation choice"));
     form.creationChoices.clear();
     form.createReferenceFields[0].editable = false;
-    EXPECT_EQ(formTypeTestValidate(form), QStringLiteral("Create reference fields require progressive reference policies"));
+    EXPECT_EQ(formTypeTestValidate(form),
+              QStringLiteral("Create reference fields require progressive reference policies"));
 }

@@ -31,32 +31,38 @@ FormVNextEvaluation formVNextTestEvaluation() {
     parts.boundOperations = {
         FormBoundOperationDeclaration{{QStringLiteral("material_batch.view.children"), std::any(1)},
                                       {QStringLiteral("parent_batch"), QStringLiteral("output_batch")}},
-        FormBoundOperationDeclaration{{QStringLiteral("batch.view.outputs"), std::any(2)}, {QStringLiteral("output_batch")}},
-        FormBoundOperationDeclaration{{QStringLiteral("unit.view.choices"), std::any(3)}, {QStringLiteral("quantity")}}};
+        FormBoundOperationDeclaration{{QStringLiteral("batch.view.outputs"), std::any(2)},
+                                      {QStringLiteral("output_batch")}},
+        FormBoundOperationDeclaration{{QStringLiteral("unit.view.choices"), std::any(3)},
+                                      {QStringLiteral("quantity")}}};
     parts.directOperations = {DirectOperationDeclaration{QStringLiteral("order.form.create")}};
     parts.businessIdentity = QStringLiteral("order-7");
     return FormVNextEvaluation(
         std::any(QStringLiteral("draft")),
-        contractObject(R"({"direction":"return","quantity":"2","parent_batch":null,"output_batch":null,"memo":"x"})"),
+        contractObject(
+            R"({"direction":"return","quantity":"2","parent_batch":null,"output_batch":null,"memo":"x"})"),
         parts);
 }
 
 FormTypeDefinition formVNextTestDefinition() {
-    FormTypeDefinition form{.type = QStringLiteral("outsource.form.create"), .description = QStringLiteral("委外单")};
+    FormTypeDefinition form{.type = QStringLiteral("outsource.form.create"),
+                            .description = QStringLiteral("委外单")};
     for (const char* name : {"direction", "quantity", "parent_batch", "output_batch", "memo"})
         form.fields.append(FormFieldDefinition{.field = QString::fromUtf8(name)});
-    form.creationChoices = {FormCreationChoice{
-        .field = QStringLiteral("direction"),
-        .options = {{QStringLiteral("inbound"), QStringLiteral("委外入库")}, {QStringLiteral("return"), QStringLiteral("委外退货")}},
-        .excludedFields = {{QStringLiteral("return"), {QStringLiteral("output_batch")}}}}};
+    form.creationChoices = {
+        FormCreationChoice{.field = QStringLiteral("direction"),
+                           .options = {{QStringLiteral("inbound"), QStringLiteral("委外入库")},
+                                       {QStringLiteral("return"), QStringLiteral("委外退货")}},
+                           .excludedFields = {{QStringLiteral("return"), {QStringLiteral("output_batch")}}}}};
     return form;
 }
 
 class FormVNextTestAdapter : public FormVNextSaveAdapter {
 public:
     void ensureScope() override {}
-    QCoro::Task<FormVNextEvaluation> evaluate(std::optional<FormVNextEvaluation>, std::optional<ResolvedOperationTarget>,
-                                              QList<JsonObject>, const TurnCancellationToken&,
+    QCoro::Task<FormVNextEvaluation> evaluate(std::optional<FormVNextEvaluation>,
+                                              std::optional<ResolvedOperationTarget>, QList<JsonObject>,
+                                              const TurnCancellationToken&,
                                               CapabilityExecutionContext&) override {
         co_return formVNextTestEvaluation();
     }
@@ -74,9 +80,11 @@ public:
 }  // namespace
 
 TEST(FormVNextEvaluationTest, InputProgressPutsTheStepFirstAndDropsOverriddenDerivations) {
-    const FormVNextEvaluation next = formVNextTestEvaluation().withInputProgress(
-        {{QStringLiteral("unit"), QStringLiteral("quantity")}, {{QStringLiteral("price"), {QStringLiteral("unit")}}}});
-    EXPECT_EQ(next.applied(), (QStringList{QStringLiteral("unit"), QStringLiteral("quantity"), QStringLiteral("direction")}));
+    const FormVNextEvaluation next =
+        formVNextTestEvaluation().withInputProgress({{QStringLiteral("unit"), QStringLiteral("quantity")},
+                                                     {{QStringLiteral("price"), {QStringLiteral("unit")}}}});
+    EXPECT_EQ(next.applied(),
+              (QStringList{QStringLiteral("unit"), QStringLiteral("quantity"), QStringLiteral("direction")}));
     EXPECT_EQ(formVNextTestFields(next.derived()),
               (QStringList{QStringLiteral("price=unit"), QStringLiteral("output_batch=direction")}));
     // Everything else is carried over.
@@ -88,15 +96,18 @@ TEST(FormVNextEvaluationTest, CreationDefaultsTurnAppliedFieldsIntoDerivedOnes) 
     const FormVNextEvaluation next =
         formVNextTestEvaluation().withCreationDefaults({QStringLiteral("direction"), QStringLiteral("unit")});
     EXPECT_EQ(next.applied(), QStringList{QStringLiteral("quantity")});
-    EXPECT_EQ(formVNextTestFields(next.derived()),
-              (QStringList{QStringLiteral("output_batch=direction"), QStringLiteral("direction=creation_default"),
-                           QStringLiteral("unit=creation_default")}));
-    EXPECT_EQ(contractText(next.derived().at(1).toJson()), R"({"field":"direction","because":["creation_default"]})");
+    EXPECT_EQ(formVNextTestFields(next.derived()), (QStringList{QStringLiteral("output_batch=direction"),
+                                                                QStringLiteral("direction=creation_default"),
+                                                                QStringLiteral("unit=creation_default")}));
+    EXPECT_EQ(contractText(next.derived().at(1).toJson()),
+              R"({"field":"direction","because":["creation_default"]})");
 }
 
 TEST(FormVNextEvaluationTest, CreationBranchNarrowsToTheBranchFields) {
-    const FormVNextEvaluation narrowed = formVNextTestEvaluation().forCreationBranch(formVNextTestDefinition());
-    EXPECT_EQ(contractText(narrowed.values()), R"({"direction":"return","quantity":"2","parent_batch":null,"memo":"x"})");
+    const FormVNextEvaluation narrowed =
+        formVNextTestEvaluation().forCreationBranch(formVNextTestDefinition());
+    EXPECT_EQ(contractText(narrowed.values()),
+              R"({"direction":"return","quantity":"2","parent_batch":null,"memo":"x"})");
     EXPECT_EQ(narrowed.missingRequired(), QStringList{QStringLiteral("memo")});
     EXPECT_EQ(formVNextTestFields(narrowed.derived()), QStringList());
     EXPECT_EQ(narrowed.fieldExtensions().keys(), QStringList{QStringLiteral("quantity")});
@@ -116,10 +127,11 @@ TEST(FormVNextEvaluationTest, CreationBranchNarrowsToTheBranchFields) {
 }
 
 TEST(FormVNextEvaluationTest, ChildMutationResultsKeepTheirShape) {
-    const FormVNextEvaluation evaluation = formVNextTestEvaluation().withAdditionalIssues(
-        {contractObject(R"({"code":"row_locked"})")});
+    const FormVNextEvaluation evaluation =
+        formVNextTestEvaluation().withAdditionalIssues({contractObject(R"({"code":"row_locked"})")});
     EXPECT_EQ(evaluation.issues().size(), 2);
-    const FormChildMutationEvaluationResult accepted = FormChildMutationEvaluationResult::accepted(evaluation);
+    const FormChildMutationEvaluationResult accepted =
+        FormChildMutationEvaluationResult::accepted(evaluation);
     ASSERT_TRUE(accepted.after());
     EXPECT_EQ(contractText(accepted.after()->values()), contractText(accepted.evaluation().values()));
     EXPECT_TRUE(accepted.issues().isEmpty());
@@ -155,22 +167,27 @@ TEST(FormVNextSaveTest, SaveErrorsAreClassifiedForTheReport) {
          R"({"form":"F1","status":"outcome_unknown","code":"outcome_unknown","message":"业务效果无法确认，请查询当前状态或停止。"})",
          true, QStringLiteral("previous_outcome_unknown")},
         {"not written with message",
-         std::make_exception_ptr(FormVNextSaveFailure(QStringLiteral("state_conflict"), QStringLiteral("已被他人修改\x07"), true)),
-         R"({"form":"F1","status":"not_written","code":"state_conflict","message":"已被他人修改�"})", true, std::nullopt},
+         std::make_exception_ptr(FormVNextSaveFailure(QStringLiteral("state_conflict"),
+                                                      QStringLiteral("已被他人修改\x07"), true)),
+         R"({"form":"F1","status":"not_written","code":"state_conflict","message":"已被他人修改�"})", true,
+         std::nullopt},
         {"not written, business rule, batch continues",
-         std::make_exception_ptr(FormVNextSaveFailure(QStringLiteral("business_rule_rejected"), std::nullopt, true, false, false)),
+         std::make_exception_ptr(FormVNextSaveFailure(QStringLiteral("business_rule_rejected"), std::nullopt,
+                                                      true, false, false)),
          R"({"form":"F1","status":"not_written","code":"business_rule_rejected"})", false, std::nullopt},
         {"malformed code",
          std::make_exception_ptr(FormVNextSaveFailure(QStringLiteral("Order-Locked"), std::nullopt, true)),
          R"({"form":"F1","status":"not_written","code":"business_rule_rejected"})", true, std::nullopt},
         {"partial with message",
-         std::make_exception_ptr(FormVNextSaveFailure(QStringLiteral("tag_write_failed"), QStringLiteral("第一步已保存"), false, true)),
-         R"({"form":"F1","status":"partial_failure","code":"tag_write_failed","message":"第一步已保存"})", true,
-         QStringLiteral("previous_partial_write")},
+         std::make_exception_ptr(FormVNextSaveFailure(QStringLiteral("tag_write_failed"),
+                                                      QStringLiteral("第一步已保存"), false, true)),
+         R"({"form":"F1","status":"partial_failure","code":"tag_write_failed","message":"第一步已保存"})",
+         true, QStringLiteral("previous_partial_write")},
         {"written state unknown, own message ignored",
-         std::make_exception_ptr(FormVNextSaveFailure(QStringLiteral("java_service_unavailable"), QStringLiteral("超时"), false)),
-         R"({"form":"F1","status":"outcome_unknown","code":"java_service_unavailable","message":"MES 服务暂时不可用。"})", true,
-         QStringLiteral("previous_outcome_unknown")},
+         std::make_exception_ptr(
+             FormVNextSaveFailure(QStringLiteral("java_service_unavailable"), QStringLiteral("超时"), false)),
+         R"({"form":"F1","status":"outcome_unknown","code":"java_service_unavailable","message":"MES 服务暂时不可用。"})",
+         true, QStringLiteral("previous_outcome_unknown")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -58,31 +58,34 @@ CapabilityOperationInputExecutor inputInvocationTestEcho() {
 
 std::shared_ptr<const CapabilityOperationCatalog> inputInvocationTestCatalog() {
     const auto op = [](const QString& id, Kind kind, std::optional<QList<Mode>> modes = std::nullopt,
-                       QList<Cardinality> cardinalities = {}, std::optional<InputPagePolicy> page = std::nullopt,
-                       bool search = false, bool withInput = true) {
+                       QList<Cardinality> cardinalities = {},
+                       std::optional<InputPagePolicy> page = std::nullopt, bool search = false,
+                       bool withInput = true) {
         CapabilityOperationOptions options;
         options.invocationModes = modes;
         options.actionInvocationCardinalities = cardinalities;
         options.pagePolicy = page;
         options.acceptsSearch = search;
         if (withInput) {
-            options.inputContract = std::make_shared<const InputContract>(
-                QList<InputField>{InputField(QStringLiteral("name"), std::make_shared<const TextInputType>(8))});
+            options.inputContract = std::make_shared<const InputContract>(QList<InputField>{
+                InputField(QStringLiteral("name"), std::make_shared<const TextInputType>(8))});
             options.executeInput = inputInvocationTestEcho();
         }
-        return CapabilityOperation(id, kind, id.section(u'.', 0, 0), QStringLiteral("说明"), QStringLiteral("v1"),
-                                   UnavailableCapabilityExecutor::instance(), options);
+        return CapabilityOperation(id, kind, id.section(u'.', 0, 0), QStringLiteral("说明"),
+                                   QStringLiteral("v1"), UnavailableCapabilityExecutor::instance(), options);
     };
     return std::make_shared<const CapabilityOperationCatalog>(
         QList<CapabilityOperation>{
             op(QStringLiteral("order.view.detail"), Kind::view),
-            op(QStringLiteral("order.view.list"), Kind::view, QList<Mode>{Mode::direct}, {}, InputPagePolicy(20, 100), true),
+            op(QStringLiteral("order.view.list"), Kind::view, QList<Mode>{Mode::direct}, {},
+               InputPagePolicy(20, 100), true),
             op(QStringLiteral("order.view.bare"), Kind::view, std::nullopt, {}, std::nullopt, false, false),
             op(QStringLiteral("order.form.create"), Kind::form),
             op(QStringLiteral("task.action.close"), Kind::action, std::nullopt, {Cardinality::single}),
             op(QStringLiteral("task.action.release"), Kind::action, std::nullopt,
                {Cardinality::single, Cardinality::explicitMany, Cardinality::completeSet}),
-            op(QStringLiteral("task.action.archive"), Kind::action, std::nullopt, {Cardinality::explicitMany}),
+            op(QStringLiteral("task.action.archive"), Kind::action, std::nullopt,
+               {Cardinality::explicitMany}),
         },
         CapabilityOperationCatalog::systemVersion());
 }
@@ -94,12 +97,14 @@ struct InputInvocationTestRejection {
 };
 
 std::optional<InputInvocationTestRejection> inputInvocationTestResolve(const char* operation, Kind kind,
-                                                                       const char* source, QStringList* targets = nullptr) {
+                                                                       const char* source,
+                                                                       QStringList* targets = nullptr) {
     InputInvocationTestAuthority authority;
     const JsonValue sourceValue = source ? contractJson(source) : JsonValue();
     try {
-        const ValidatedInvocation invocation = resolveInputInvocation(
-            authority, *inputInvocationTestCatalog(), kind, QString::fromUtf8(operation), sourceValue, source != nullptr);
+        const ValidatedInvocation invocation =
+            resolveInputInvocation(authority, *inputInvocationTestCatalog(), kind,
+                                   QString::fromUtf8(operation), sourceValue, source != nullptr);
         for (const ResolvedOperationTarget& target : invocation.targets) {
             if (targets)
                 targets->append(std::any_cast<QString>(target.target));
@@ -122,47 +127,136 @@ TEST(InputInvocationTest, ResolvesTheOperationAndItsSources) {
         QStringList targets;
     };
     const auto rejected = [](const char* path, const char* reason, const char* code = "invalid_arguments") {
-        return std::optional<InputInvocationTestRejection>(
-            InputInvocationTestRejection{QString::fromUtf8(path), QString::fromUtf8(reason), QString::fromUtf8(code)});
+        return std::optional<InputInvocationTestRejection>(InputInvocationTestRejection{
+            QString::fromUtf8(path), QString::fromUtf8(reason), QString::fromUtf8(code)});
     };
     QString rows201 = QStringLiteral("[");
     for (int i = 1; i <= 201; ++i)
-        rows201 += QStringLiteral("\"R1.%1\"%2").arg(i).arg(i < 201 ? QStringLiteral(",") : QStringLiteral("]"));
+        rows201 +=
+            QStringLiteral("\"R1.%1\"%2").arg(i).arg(i < 201 ? QStringLiteral(",") : QStringLiteral("]"));
     const QByteArray rows201Utf8 = rows201.toUtf8();
     const Case cases[] = {
         {"direct view", "order.view.list", Kind::view, nullptr, std::nullopt, {}},
-        {"bound view", "order.view.detail", Kind::view, R"("V1")", std::nullopt, {QStringLiteral("V1>order.view.detail")}},
-        {"form id on the view tool", "order.form.create", Kind::view, nullptr, rejected("operation", "registered_operation_invocation"), {}},
-        {"direct-only id with a source", "order.view.list", Kind::view, R"("V1")", rejected("operation", "registered_operation_invocation"), {}},
-        {"unknown id", "order.view.nothing", Kind::view, nullptr, rejected("operation", "registered_operation_invocation"), {}},
-        {"null source", "order.view.detail", Kind::view, "null", rejected("source", "registered_source_cardinality"), {}},
-        {"list for a view", "order.view.detail", Kind::view, R"(["V1"])", rejected("source", "registered_source_cardinality"), {}},
-        {"single-only action on a whole result", "task.action.close", Kind::action, R"("Q1")",
-         rejected("source", "registered_source_cardinality"), {}},
-        {"action on a whole result", "task.action.release", Kind::action, R"("Q1")", std::nullopt,
+        {"bound view",
+         "order.view.detail",
+         Kind::view,
+         R"("V1")",
+         std::nullopt,
+         {QStringLiteral("V1>order.view.detail")}},
+        {"form id on the view tool",
+         "order.form.create",
+         Kind::view,
+         nullptr,
+         rejected("operation", "registered_operation_invocation"),
+         {}},
+        {"direct-only id with a source",
+         "order.view.list",
+         Kind::view,
+         R"("V1")",
+         rejected("operation", "registered_operation_invocation"),
+         {}},
+        {"unknown id",
+         "order.view.nothing",
+         Kind::view,
+         nullptr,
+         rejected("operation", "registered_operation_invocation"),
+         {}},
+        {"null source",
+         "order.view.detail",
+         Kind::view,
+         "null",
+         rejected("source", "registered_source_cardinality"),
+         {}},
+        {"list for a view",
+         "order.view.detail",
+         Kind::view,
+         R"(["V1"])",
+         rejected("source", "registered_source_cardinality"),
+         {}},
+        {"single-only action on a whole result",
+         "task.action.close",
+         Kind::action,
+         R"("Q1")",
+         rejected("source", "registered_source_cardinality"),
+         {}},
+        {"action on a whole result",
+         "task.action.release",
+         Kind::action,
+         R"("Q1")",
+         std::nullopt,
          {QStringLiteral("Q1>task.action.release")}},
-        {"explicit-many-only action on one row", "task.action.archive", Kind::action, R"("R1.1")",
-         rejected("source", "registered_source_cardinality"), {}},
-        {"two rows of one result", "task.action.release", Kind::action, R"(["R1.2","R1.1"])", std::nullopt,
+        {"explicit-many-only action on one row",
+         "task.action.archive",
+         Kind::action,
+         R"("R1.1")",
+         rejected("source", "registered_source_cardinality"),
+         {}},
+        {"two rows of one result",
+         "task.action.release",
+         Kind::action,
+         R"(["R1.2","R1.1"])",
+         std::nullopt,
          {QStringLiteral("R1.2>task.action.release"), QStringLiteral("R1.1>task.action.release")}},
-        {"rows of two results", "task.action.release", Kind::action, R"(["R1.1","R2.1"])",
-         rejected("source[1]", "same_live_result_rows"), {}},
-        {"list entry that is no row", "task.action.release", Kind::action, R"(["V1"])",
-         rejected("source[0]", "same_live_result_rows"), {}},
-        {"list for a single-only action", "task.action.close", Kind::action, R"(["R1.1"])",
-         rejected("source", "registered_source_cardinality"), {}},
-        {"empty list", "task.action.release", Kind::action, "[]", rejected("source", "registered_source_cardinality"), {}},
-        {"201 entries", "task.action.release", Kind::action, rows201Utf8.constData(),
-         rejected("source", "registered_source_cardinality"), {}},
-        {"repeated entry", "task.action.release", Kind::action, R"(["R1.1","R1.1"])",
-         rejected("source", "registered_source_cardinality"), {}},
-        {"entry that is no text", "task.action.release", Kind::action, R"(["R1.1",2])",
-         rejected("source", "registered_source_cardinality"), {}},
-        {"expired source", "order.view.detail", Kind::view, R"("X9")", rejected("source", "published_source", "reference_expired"), {}},
-        {"expired entry", "task.action.release", Kind::action, R"(["R1.1","X9"])",
-         rejected("source[1]", "published_source", "reference_expired"), {}},
-        {"operation not bound", "task.action.close", Kind::action, R"("V1")",
-         rejected("source", "exact_operation_binding", "operation_not_available"), {}},
+        {"rows of two results",
+         "task.action.release",
+         Kind::action,
+         R"(["R1.1","R2.1"])",
+         rejected("source[1]", "same_live_result_rows"),
+         {}},
+        {"list entry that is no row",
+         "task.action.release",
+         Kind::action,
+         R"(["V1"])",
+         rejected("source[0]", "same_live_result_rows"),
+         {}},
+        {"list for a single-only action",
+         "task.action.close",
+         Kind::action,
+         R"(["R1.1"])",
+         rejected("source", "registered_source_cardinality"),
+         {}},
+        {"empty list",
+         "task.action.release",
+         Kind::action,
+         "[]",
+         rejected("source", "registered_source_cardinality"),
+         {}},
+        {"201 entries",
+         "task.action.release",
+         Kind::action,
+         rows201Utf8.constData(),
+         rejected("source", "registered_source_cardinality"),
+         {}},
+        {"repeated entry",
+         "task.action.release",
+         Kind::action,
+         R"(["R1.1","R1.1"])",
+         rejected("source", "registered_source_cardinality"),
+         {}},
+        {"entry that is no text",
+         "task.action.release",
+         Kind::action,
+         R"(["R1.1",2])",
+         rejected("source", "registered_source_cardinality"),
+         {}},
+        {"expired source",
+         "order.view.detail",
+         Kind::view,
+         R"("X9")",
+         rejected("source", "published_source", "reference_expired"),
+         {}},
+        {"expired entry",
+         "task.action.release",
+         Kind::action,
+         R"(["R1.1","X9"])",
+         rejected("source[1]", "published_source", "reference_expired"),
+         {}},
+        {"operation not bound",
+         "task.action.close",
+         Kind::action,
+         R"("V1")",
+         rejected("source", "exact_operation_binding", "operation_not_available"),
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,18 +278,23 @@ TEST(InputInvocationTest, RegisteredExecutorValidatesEverythingBeforeRunning) {
     sourceOptions.referenceLocator = true;
     const CapabilitySchema toolSchema = CapabilitySchema::object(
         {{QStringLiteral("operation"), CapabilitySchema::string()},
-         {QStringLiteral("source"), CapabilitySchema(CapabilitySchemaType::referenceSource, true, sourceOptions)},
+         {QStringLiteral("source"),
+          CapabilitySchema(CapabilitySchemaType::referenceSource, true, sourceOptions)},
          {QStringLiteral("input"), CapabilitySchema::jsonObject()},
          {QStringLiteral("page"), CapabilitySchema::jsonObject()},
          {QStringLiteral("search"), CapabilitySchema::string(std::nullopt, {}, true)}},
         {}, true, QStringList{QStringLiteral("operation")});
     auto authority = std::make_shared<InputInvocationTestAuthority>();
     RegisteredInputOperationExecutor executor(
-        Kind::view, toolSchema, inputInvocationTestCatalog(), [&](CapabilityExecutionContext&) { return authority; },
+        Kind::view, toolSchema, inputInvocationTestCatalog(),
+        [&](CapabilityExecutionContext&) { return authority; },
         [](CapabilityExecutionContext&) { return std::make_shared<const InputEnvironment>(); });
     CapabilityExecutionContext context(
-        CapabilityToolCall{.workId = QStringLiteral("w"), .turnId = QStringLiteral("t"), .callId = QStringLiteral("c"),
-                           .capabilityId = QStringLiteral("view.load"), .inputSchema = toolSchema},
+        CapabilityToolCall{.workId = QStringLiteral("w"),
+                           .turnId = QStringLiteral("t"),
+                           .callId = QStringLiteral("c"),
+                           .capabilityId = QStringLiteral("view.load"),
+                           .inputSchema = toolSchema},
         nullptr, []() -> QCoro::Task<bool> { co_return true; }, [] {}, [] {});
     TurnCancellationToken token;
 
@@ -206,7 +305,8 @@ TEST(InputInvocationTest, RegisteredExecutorValidatesEverythingBeforeRunning) {
               R"({"targets":[],"name":"A","page":{"offset":0,"limit":20},"search":"螺丝"})");
     EXPECT_EQ(contractText(run(R"({"operation":"order.view.list","page":{"offset":40}})")),
               R"({"targets":[],"page":{"offset":40,"limit":20}})");
-    EXPECT_EQ(contractText(run(R"({"operation":"order.view.detail","source":"V1"})")), R"({"targets":["V1"]})");
+    EXPECT_EQ(contractText(run(R"({"operation":"order.view.detail","source":"V1"})")),
+              R"({"targets":["V1"]})");
 
     struct Case {
         const char* arguments;
@@ -216,12 +316,17 @@ TEST(InputInvocationTest, RegisteredExecutorValidatesEverythingBeforeRunning) {
     const Case failures[] = {
         {R"({"source":"V1"})", "invalid_arguments", "missing_field"},
         {R"({"operation":"order.view.bare"})", "capability_unavailable", nullptr},
-        {R"({"operation":"order.view.detail","source":null})", "invalid_arguments", "registered_source_cardinality"},
+        {R"({"operation":"order.view.detail","source":null})", "invalid_arguments",
+         "registered_source_cardinality"},
         {R"({"operation":"order.view.list","input":{"name":"123456789"}})", "invalid_arguments", "text"},
-        {R"({"operation":"order.view.list","input":{"name":"123456789"},"page":{"offset":0}})", "invalid_arguments", "text"},
-        {R"({"operation":"order.view.detail","source":"V1","page":{"offset":0}})", "invalid_arguments", "registered_page"},
-        {R"({"operation":"order.view.detail","source":"V1","search":"x"})", "invalid_arguments", "registered_search"},
-        {R"({"operation":"order.view.list","page":{"offset":40,"limit":101}})", "invalid_arguments", "bounded_positive_integer"},
+        {R"({"operation":"order.view.list","input":{"name":"123456789"},"page":{"offset":0}})",
+         "invalid_arguments", "text"},
+        {R"({"operation":"order.view.detail","source":"V1","page":{"offset":0}})", "invalid_arguments",
+         "registered_page"},
+        {R"({"operation":"order.view.detail","source":"V1","search":"x"})", "invalid_arguments",
+         "registered_search"},
+        {R"({"operation":"order.view.list","page":{"offset":40,"limit":101}})", "invalid_arguments",
+         "bounded_positive_integer"},
     };
     for (const Case& c : failures) {
         SCOPED_TRACE(c.arguments);

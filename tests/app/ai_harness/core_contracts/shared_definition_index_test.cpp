@@ -56,11 +56,13 @@ TEST(SharedDefinitionIndexTest, ReplayedHistoryMustBeCommittedAndSequential) {
     SharedDefinitionIndex replayed;
     EXPECT_EQ(contractText(replayed.replay(stored)), contractText(stored));
 
-    JsonObject d3 = contractObject(R"({"definitions":[{"definition":"D3","kind":"query","type":"c.query.list","contract":2,"base":{}}]})");
+    JsonObject d3 = contractObject(
+        R"({"definitions":[{"definition":"D3","kind":"query","type":"c.query.list","contract":2,"base":{}}]})");
     EXPECT_EQ(contractThrown<FormatException>([&] { replayed.replay(d3); }),
               QStringLiteral("Nonsequential definition history"));
     // The failed replay changed nothing: D2 is still the next identity.
-    JsonObject d2 = contractObject(R"({"definitions":[{"definition":"D2","kind":"query","type":"c.query.list","contract":2,"base":{}}]})");
+    JsonObject d2 = contractObject(
+        R"({"definitions":[{"definition":"D2","kind":"query","type":"c.query.list","contract":2,"base":{}}]})");
     EXPECT_NO_THROW(replayed.replay(d2));
     JsonObject conflicting = contractObject(
         R"({"definitions":[{"definition":"D2","kind":"query","type":"c.query.list","contract":2,"base":{"x":1}}]})");
@@ -76,9 +78,12 @@ TEST(SharedDefinitionIndexTest, DeclarationShapesAndIdentitiesAreChecked) {
     const Case cases[] = {
         {R"({"definitions":{}})", "Invalid declarations"},
         {R"({"definitions":[1]})", "Invalid definition"},
-        {R"({"definitions":[{"definition":"X1","kind":"query","type":"a","base":{}}]})", "Invalid definition identity"},
-        {R"({"definitions":[{"definition":"D1","kind":"view","type":"a","base":{}}]})", "Invalid definition identity"},
-        {R"({"definitions":[{"definition":"D1","kind":"query","type":"a","base":[]}]})", "Invalid definition identity"},
+        {R"({"definitions":[{"definition":"X1","kind":"query","type":"a","base":{}}]})",
+         "Invalid definition identity"},
+        {R"({"definitions":[{"definition":"D1","kind":"view","type":"a","base":{}}]})",
+         "Invalid definition identity"},
+        {R"({"definitions":[{"definition":"D1","kind":"query","type":"a","base":[]}]})",
+         "Invalid definition identity"},
         {R"({"definitions":[{"definition":"pending:00","kind":"query","type":"a.query.list","contract":2,"base":{}}]})",
          "Invalid definition content identity"},
         {R"({"definitions":[{"definition":"D01","kind":"query","type":"a.query.list","contract":2,"base":{}}]})",
@@ -104,7 +109,8 @@ TEST(SharedDefinitionIndexTest, OlderContractIdentitiesAreAcceptedFromHistory) {
         R"({"query":{"type":"a.query.list","definition":"Dbde3baa1478812f8"},"definitions":[{"definition":"Dbde3baa1478812f8","kind":"query","type":"a.query.list","contract":1,"base":{}}]})");
     EXPECT_EQ(contractText(index.replay(stored)), contractText(stored));
     // Contract-1 identities do not count for the sequence.
-    EXPECT_EQ(index.publish(contractObject(kQueryB)).value(u"query").toObject().value(u"definition"), JsonValue("D1"));
+    EXPECT_EQ(index.publish(contractObject(kQueryB)).value(u"query").toObject().value(u"definition"),
+              JsonValue("D1"));
 }
 
 TEST(SharedDefinitionIndexTest, InstancesMustMatchTheirDeclaration) {
@@ -112,7 +118,8 @@ TEST(SharedDefinitionIndexTest, InstancesMustMatchTheirDeclaration) {
     index.publish(contractObject(kQueryA));
     // A form instance (it holds "fields") cannot point at a query declaration.
     EXPECT_EQ(contractThrown<FormatException>([&] {
-                  index.publish(contractObject(R"({"forms":[{"type":"a.query.list","fields":{},"definition":"D1"}]})"));
+                  index.publish(
+                      contractObject(R"({"forms":[{"type":"a.query.list","fields":{},"definition":"D1"}]})"));
               }),
               QStringLiteral("Missing or incompatible definition"));
     EXPECT_EQ(contractText(index.publish(contractObject(kQueryAInstance)).value(u"query")),
@@ -136,21 +143,24 @@ TEST(SharedDefinitionIndexTest, InstancesMustMatchTheirDeclaration) {
                         {QStringLiteral("fields"), contractJson(c.form)},
                         {QStringLiteral("definition"), "D2"}};
         JsonObject result{{QStringLiteral("forms"), JsonArray{form}}};
-        EXPECT_EQ(contractThrown<FormatException>([&] { index.publish(result); }), QString::fromUtf8(c.message));
+        EXPECT_EQ(contractThrown<FormatException>([&] { index.publish(result); }),
+                  QString::fromUtf8(c.message));
     }
     JsonObject overriding{{QStringLiteral("type"), "order.form.create"},
                           {QStringLiteral("fields"), contractJson(R"({"customer":{"value":1}})")},
                           {QStringLiteral("save_modes"), JsonArray{"x"}},
                           {QStringLiteral("definition"), "D2"}};
-    EXPECT_EQ(contractThrown<FormatException>(
-                  [&] { index.publish(JsonObject{{QStringLiteral("forms"), JsonArray{overriding}}}); }),
+    EXPECT_EQ(contractThrown<FormatException>([&] {
+                  index.publish(JsonObject{{QStringLiteral("forms"), JsonArray{overriding}}});
+              }),
               QStringLiteral("Instance overrides fixed catalog"));
     JsonObject badList{{QStringLiteral("type"), "order.form.create"},
                        {QStringLiteral("fields"), contractJson(R"({"customer":{"value":1}})")},
                        {QStringLiteral("lines"), contractJson(R"({"row_catalog":{"item":{}}})")},
                        {QStringLiteral("definition"), "D2"}};
-    EXPECT_EQ(contractThrown<FormatException>(
-                  [&] { index.publish(JsonObject{{QStringLiteral("forms"), JsonArray{badList}}}); }),
+    EXPECT_EQ(contractThrown<FormatException>([&] {
+                  index.publish(JsonObject{{QStringLiteral("forms"), JsonArray{badList}}});
+              }),
               QStringLiteral("Invalid current list"));
 }
 
@@ -206,13 +216,15 @@ TEST(SharedDefinitionIndexTest, OperationDescriptionFactsAreValidated) {
          "Invalid operation field facts"},
         {R"({"operation":"a.view.b","description":"d","memory_documents":[{"path":"/a","version":0,"reference":"M_000000000000000000000000000000000000000000000000"}]})",
          "Invalid operation memory documents"},
-        {R"({"operation":"a.view.b","description":"d","operation_definitions":1})", "Invalid operation definition"},
+        {R"({"operation":"a.view.b","description":"d","operation_definitions":1})",
+         "Invalid operation definition"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.description);
         JsonObject result{{QStringLiteral("operation_definitions"), JsonArray{contractJson(c.description)}}};
         SharedDefinitionIndex index;
-        EXPECT_EQ(contractThrown<FormatException>([&] { index.publish(result); }), QString::fromUtf8(c.message));
+        EXPECT_EQ(contractThrown<FormatException>([&] { index.publish(result); }),
+                  QString::fromUtf8(c.message));
     }
     JsonObject good{{QStringLiteral("operation_definitions"),
                      JsonArray{contractJson(

@@ -84,12 +84,14 @@ TEST(SharedDefinitionsTest, MalformedFormEntriesFailWithFixedTexts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.result);
-        EXPECT_EQ(contractThrown<FormatException>([&] { SharedDefinitions::forms(contractObject(c.result)); }),
-                  QString::fromUtf8(c.message));
+        EXPECT_EQ(
+            contractThrown<FormatException>([&] { SharedDefinitions::forms(contractObject(c.result)); }),
+            QString::fromUtf8(c.message));
     }
     // A form entry of the wrong JSON type fails as a type error.
-    EXPECT_NE(contractThrown<FormatException>([] { SharedDefinitions::forms(contractObject(R"({"forms":[1]})")); }),
-              QStringLiteral("<no exception>"));
+    EXPECT_NE(
+        contractThrown<FormatException>([] { SharedDefinitions::forms(contractObject(R"({"forms":[1]})")); }),
+        QStringLiteral("<no exception>"));
 }
 
 TEST(SharedDefinitionsTest, NestedRowListsMergeIntoOneListDeclaration) {
@@ -117,14 +119,16 @@ TEST(SharedDefinitionsTest, DeclaredEntryIsSplitAgainstItsDeclaredCatalogue) {
     catalog.fields = contractObject(
         R"({"name":{"label":"名称","kind":"text","required":true,"editable":true,"extra":1},
             "qty":{"label":"数量","kind":"decimal","required":false,"editable":true}})");
-    catalog.lists = contractObject(R"({"tags":{"row_catalog":{"card":{"kind":"text","editable":true}},"lists":{}}})");
+    catalog.lists =
+        contractObject(R"({"tags":{"row_catalog":{"card":{"kind":"text","editable":true}},"lists":{}}})");
     catalog.creation = contractObject(R"({"mode":"inbound"})");
     catalog.variant = QStringLiteral("Purchase");
     const JsonObject result = SharedDefinitions::forms(input, {catalog});
 
     const JsonObject& form = result.value(u"forms").toArray().at(0).toObject();
     // Only the state that differs from the declaration stays with the instance.
-    EXPECT_EQ(contractText(form.value(u"fields")), R"({"name":{"value":"A"},"qty":{"editable":false,"value":"1"}})");
+    EXPECT_EQ(contractText(form.value(u"fields")),
+              R"({"name":{"value":"A"},"qty":{"editable":false,"value":"1"}})");
     EXPECT_EQ(contractText(form.value(u"tags")), R"({"row_catalog":{"card":{}},"rows":[{"card":"c1"}]})");
     JsonObject declaration = result.value(u"definitions").toArray().at(0).toObject();
     EXPECT_EQ(
