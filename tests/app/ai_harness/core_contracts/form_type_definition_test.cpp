@@ -362,7 +362,7 @@ TEST(FormTypeDefinitionTest, ProgressiveFormsTakeInitialAndCreateReferenceFields
     form.creationChoices = {
         FormCreationChoice{.field = QStringLiteral("node_type"),
                            .options = {{QStringLiteral("Purchase"), QStringLiteral("采购")}}}};
-    FormFieldDefinition structured = formTypeTestField(QStringLiteral("spec"));
+    FormFieldDefinition structured = formTypeTestField(QStringLiteral("dimensions"));
     structured.kind = FormFieldKind::structured;
     structured.objectType =
         std::make_shared<const ObjectInputType>(std::make_shared<const InputContract>(QList<InputField>{}));
