@@ -218,8 +218,9 @@ public:
         const std::string& target = req.target;
         const auto q = target.find('?');
         if (q != std::string::npos) {
+            r.rawQuery = QString::fromUtf8(target.substr(q + 1));
             // As the real server does, a '+' in the query stands for a space.
-            QString raw = QString::fromUtf8(target.substr(q + 1));
+            QString raw = r.rawQuery;
             raw.replace(u'+', QStringLiteral("%20"));
             const QUrlQuery query(raw);
             for (const auto& [k, v] : query.queryItems(QUrl::FullyDecoded))
@@ -228,6 +229,9 @@ public:
         for (const auto& [k, v] : req.headers)
             r.headers.append({QByteArray::fromStdString(k).toLower(), QByteArray::fromStdString(v)});
         r.body = QByteArray::fromStdString(req.body);
+        for (const auto& [key, part] : req.files)
+            r.parts.append({QString::fromStdString(part.name), QString::fromStdString(part.filename),
+                            QByteArray::fromStdString(part.content_type), QByteArray::fromStdString(part.content)});
         return r;
     }
 

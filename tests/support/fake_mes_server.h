@@ -10,13 +10,23 @@
 #include <optional>
 #include <utility>
 
+// One field or file of a multipart/form-data request.
+struct RecordedPart {
+    QString name;
+    QString fileName;
+    QByteArray contentType;
+    QByteArray content;
+};
+
 // One request as the server received it.
 struct RecordedRequest {
     QString method;
     QString path;  // below the base path, e.g. "application/g/login.ajax"
     QList<std::pair<QString, QString>> query;
+    QString rawQuery;  // the query as sent, not decoded
     QList<std::pair<QByteArray, QByteArray>> headers;  // names in lower case, in arrival order
-    QByteArray body;
+    QByteArray body;          // empty for multipart/form-data: see parts
+    QList<RecordedPart> parts;  // the fields and files of a multipart/form-data body
 
     QString queryValue(const QString& key) const;
     QByteArray header(const QByteArray& name) const;  // case-insensitive

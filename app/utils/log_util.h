@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// The console logger of the HTTP layer and the data-access helpers. Error lines are
+// always written; debug lines only while `debuggable` is on (it is off in the app).
+class LogUtil {
+  public:
+    static const QString TAG;  // "Log"
+    static bool debuggable;
+
+    // "Log  #error#  <message>"
+    static void e(const QString& message);
+    // "Log  #debug#  <message>", only while debuggable.
+    static void d(const QString& message);
+
+    // Where console lines go; standard error until replaced. Tests capture lines here.
+    using Sink = std::function<void(const QString& line)>;
+    static void setConsoleSink(Sink sink);
+
+    // The app's debug output (notices that find no screen report here). The error
+    // log takes it over as its "PRINT" entries; until then it goes to standard error.
+    static void setDebugOutput(Sink sink);
+    static void debugOutput(const QString& text);
+};
