@@ -1,6 +1,7 @@
 #include "demo_routes.h"
 
 #include "demo_session_routes.h"
+#include "demo_stock_routes.h"
 #include "demo_sys_routes.h"
 
 #include "fake_mes_server.h"
@@ -30,6 +31,7 @@ void installDemoRoutes(FakeMesServer& server, const QString& dataFolder) {
     }
     installDemoSessionRoutes(server, dataFolder);
     installDemoSysRoutes(server, dataFolder);
+    installDemoStockRoutes(server);
     server.setFallback([](const RecordedRequest& request) {
         std::fprintf(stderr, "demo_server: no route for %s %s\n", qPrintable(request.method), qPrintable(request.path));
         return FakeReply::text(404, "no such route");
