@@ -1,6 +1,8 @@
 #include "app_dispatcher.h"
 
 #include "dao/sys_dao.h"
+#include "pages/desktop/my_app.h"
+#include "pages/desktop/router.h"
 #include "state/bloc_provider.h"
 #include "state/user_detail_bloc.h"
 #include "utils/debug_print.h"
@@ -20,8 +22,8 @@ QString AppDispatcher::deviceCheckLine() {
 
 QWidget* AppDispatcher::build(BlocProvider& provider, QWidget* parent) {
     debugPrint(deviceCheckLine());
-    // The desktop app (the shell's MyApp) goes here once it exists.
-    return new StartupPage(provider, parent);
+    Q_UNUSED(provider);
+    return new MyApp(router(), parent);
 }
 
 StartupPage::StartupPage(BlocProvider& provider, QWidget* parent) : QWidget(parent), _provider(provider) {

@@ -11,7 +11,7 @@ class QStackedWidget;
 // The root screen under the app-wide state holder: picks the user interface, which on
 // this platform is always the desktop app.
 class AppDispatcher {
-  public:
+public:
     // Writes the device check to the debug output and builds the desktop app.
     static QWidget* build(BlocProvider& provider, QWidget* parent);
     static QString deviceCheckLine();
@@ -22,10 +22,10 @@ class AppDispatcher {
 // then the (still empty) main page.
 class StartupPage : public QWidget {
     Q_OBJECT
-  public:
+public:
     StartupPage(BlocProvider& provider, QWidget* parent = nullptr);
 
-  private:
+private:
     void refresh();
 
     BlocProvider& _provider;

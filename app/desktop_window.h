@@ -21,10 +21,10 @@ QCoro::Task<> showDesktopWindowWhenReady(WindowManager& windowManager, AppClock&
 // The app's window listener: a close request (Alt+F4, the taskbar) lifts the close
 // guard and closes the window at once.
 class MyWindowListener : public WindowListener {
-  public:
+public:
     explicit MyWindowListener(WindowManager& windowManager) : _windowManager(windowManager) {}
     void onWindowClose() override;
 
-  private:
+private:
     WindowManager& _windowManager;
 };

@@ -26,7 +26,7 @@ enum class DownloadResult { completed, cancelled };
 // user's tenants, dictionaries, the update check, files) and the lookups many screens
 // share. Static only; every server call goes through the app's one client.
 class SysDao {
-  public:
+public:
     // The version id of this build; the update check sends it.
     static constexpr qint64 currentVersionId = 503;
 

@@ -443,7 +443,8 @@ void BlocProvider::initializeSse() {
         _sseStatus->setValue(_eventStream->status());
     }
 
-    connect(_userDetailBLoC, &UserDetailBLoC::changed, this, [this] { onUserDetailChanged(_userDetailBLoC->value()); });
+    connect(_userDetailBLoC, &UserDetailBLoC::changed, this,
+            [this] { onUserDetailChanged(_userDetailBLoC->value()); });
     connect(_localTenantBLoC, &SingleValBLoCBase::changed, this, [this] { queueSseReconcile(); });
     queueSseReconcile();
 }

@@ -45,7 +45,7 @@ struct BlocProviderOptions {
 // local cache), which it starts, adjusts and stops for the tenant the user works in.
 class BlocProvider : public QObject {
     Q_OBJECT
-  public:
+public:
     using Options = BlocProviderOptions;
 
     // Builds every holder, checks the dictionaries against the local-cache catalog
@@ -113,7 +113,7 @@ class BlocProvider : public QObject {
     bool hasLocalCache() const { return _localCache != nullptr; }
     bool hasEventStream() const { return _eventStream != nullptr; }
 
-  private:
+private:
     QCoro::Task<> init();
     void startInit();
     std::shared_ptr<AppPreferences> getSafeSharedPreferences();

@@ -9,7 +9,7 @@
 // then hears every change.
 class ImmersiveModeBLoC : public QObject {
     Q_OBJECT
-  public:
+public:
     using FullScreenSwitch = std::function<QCoro::Task<>(bool fullScreen)>;
 
     // `setFullScreen` switches the window; without a desktop window only the mode is kept.
@@ -23,10 +23,10 @@ class ImmersiveModeBLoC : public QObject {
     QCoro::Task<> setEnabled(bool enabled);
     QCoro::Task<> exit() { return setEnabled(false); }
 
-  Q_SIGNALS:
+Q_SIGNALS:
     void changed(bool enabled);
 
-  private:
+private:
     FullScreenSwitch _setFullScreen;
     bool _desktopWindow;
     bool _value = false;

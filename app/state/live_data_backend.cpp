@@ -5,7 +5,7 @@ namespace {
 // Until the event-stream transport and the local-cache sync coordinator are part of
 // the app, the app runs without live data: no local cache and no event stream.
 class LiveDataBackendUnavailable final : public LiveDataFactory {
-  public:
+public:
     QCoro::Task<std::unique_ptr<LiveDataLocalCache>> openLocalCache(LocalCacheSetup) override {
         co_return std::unique_ptr<LiveDataLocalCache>();
     }

@@ -5,6 +5,6 @@
 // The live-data machinery of the running app: the event stream over the app's
 // event-stream client and the local-cache sync over the app's database.
 class LiveDataBackend {
-  public:
+public:
     static LiveDataFactory& production();
 };

@@ -17,7 +17,7 @@ class LocalBLoC;
 // The local-cache machinery as the app-wide state holder drives it: the sync
 // coordinator and the historical resolver over one database.
 class LiveDataLocalCache {
-  public:
+public:
     virtual ~LiveDataLocalCache() = default;
 
     virtual QCoro::Task<> prepareTenant(qint64 tenantId) = 0;
@@ -39,7 +39,7 @@ class LiveDataLocalCache {
 // coordinator over the event manager, its consumers and bindings.
 class LiveDataEventStream : public QObject {
     Q_OBJECT
-  public:
+public:
     using QObject::QObject;
 
     virtual QCoro::Task<> reconcile(bool canReadNodes, bool tenantActive, qint64 tenantId) = 0;
@@ -48,13 +48,13 @@ class LiveDataEventStream : public QObject {
     // The event manager, for screens that subscribe to topics; null in tests.
     virtual SseEventManager* manager() const = 0;
 
-  Q_SIGNALS:
+Q_SIGNALS:
     void statusChanged(const SseConnectionStatus& status);
 };
 
 // Builds the live-data machinery; production builds the real objects, tests fakes.
 class LiveDataFactory {
-  public:
+public:
     virtual ~LiveDataFactory() = default;
 
     struct LocalCacheSetup {

@@ -6,7 +6,7 @@
 // client's "data-tenant" header, which the event-stream client reads at each connect.
 class LocalTenantBLoC : public SingleValBLoC<qint64> {
     Q_OBJECT
-  public:
+public:
     explicit LocalTenantBLoC(QObject* parent = nullptr) : SingleValBLoC<qint64>(0, parent) {}
 
     // Writes the header (0 as it is), prints the id, then publishes it.

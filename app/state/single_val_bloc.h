@@ -6,19 +6,19 @@
 // The signal half of SingleValBLoC (templates cannot declare signals).
 class SingleValBLoCBase : public QObject {
     Q_OBJECT
-  public:
+public:
     using QObject::QObject;
 
     // Number of update() calls so far. Screens compare it before and after a request
     // to drop replies that belong to another user or tenant.
     int revision() const { return _revision; }
 
-  Q_SIGNALS:
+Q_SIGNALS:
     // Emitted by every update(), also when the value is the same; read value() for it.
     // Only listeners connected at that moment hear it: there is no replay.
     void changed();
 
-  protected:
+protected:
     int _revision = 0;
 };
 
@@ -26,7 +26,7 @@ class SingleValBLoCBase : public QObject {
 // app's single-value state holders (user details, tenant, loading flag, counts).
 template <class T>
 class SingleValBLoC : public SingleValBLoCBase {
-  public:
+public:
     explicit SingleValBLoC(T initial, QObject* parent = nullptr)
         : SingleValBLoCBase(parent), _value(std::move(initial)) {}
 
@@ -39,6 +39,6 @@ class SingleValBLoC : public SingleValBLoCBase {
         Q_EMIT changed();
     }
 
-  private:
+private:
     T _value;
 };

@@ -7,10 +7,10 @@
 // The signal half of ValueNotifier (templates cannot declare signals).
 class ValueNotifierBase : public QObject {
     Q_OBJECT
-  public:
+public:
     using QObject::QObject;
 
-  Q_SIGNALS:
+Q_SIGNALS:
     void changed();
 };
 
@@ -18,7 +18,7 @@ class ValueNotifierBase : public QObject {
 // differs from the held one (always, for types without equality).
 template <class T>
 class ValueNotifier : public ValueNotifierBase {
-  public:
+public:
     explicit ValueNotifier(T initial, QObject* parent = nullptr)
         : ValueNotifierBase(parent), _value(std::move(initial)) {}
 
@@ -32,6 +32,6 @@ class ValueNotifier : public ValueNotifierBase {
         Q_EMIT changed();
     }
 
-  private:
+private:
     T _value;
 };

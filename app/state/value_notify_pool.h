@@ -10,7 +10,7 @@
 // pool (the add-order page keeps one notifier per order line) and disposes it with itself.
 template <class T>
 class ValueNotifyPool {
-  public:
+public:
     ValueNotifyPool() = default;
     ValueNotifyPool(const ValueNotifyPool&) = delete;
     ValueNotifyPool& operator=(const ValueNotifyPool&) = delete;
@@ -30,6 +30,6 @@ class ValueNotifyPool {
     // Disposes every notifier; the pool is not used afterwards.
     void dispose() { _notifiers.clear(); }
 
-  private:
+private:
     std::map<qint64, std::unique_ptr<ValueNotifier<T>>> _notifiers;
 };

@@ -11,7 +11,7 @@ class QSettings;
 // The key-value preferences store: an INI file in the app's config folder. Reads give
 // none for an absent key or a value of another type; writes are on disk when they return.
 class AppPreferences {
-  public:
+public:
     // Opens the store; throws StateError when the file cannot be read or is malformed.
     static std::unique_ptr<AppPreferences> open(const QString& filePath);
     // The store's file: "preferences.ini" in the app's config folder.
@@ -36,7 +36,7 @@ class AppPreferences {
     bool setStringList(const QString& key, const QStringList& value);
     bool remove(const QString& key);
 
-  private:
+private:
     AppPreferences(QString filePath, std::unique_ptr<QSettings> settings);
     bool write(const QString& key, const QVariant& value);
 
@@ -47,7 +47,7 @@ class AppPreferences {
 // What the app's initialisation sets up and the whole app reads: the preferences store
 // and the app's data folder (documents folder + "/Tarno").
 class AppSp {
-  public:
+public:
     // Throws StateError before the app's initialisation has opened the store.
     static AppPreferences& presf();
     static bool hasPresf();

@@ -16,7 +16,7 @@ class QWidget;
 // rotates to .1, .2 and .3 once it has grown past maxLogBytes. Static only: there is
 // one log per process.
 class ErrorHandler {
-  public:
+public:
     static constexpr qint64 maxLogBytes = 2097152;
 
     // Tags of the entries.

@@ -9,10 +9,10 @@ class QLabel;
 // end of the log for a support request.
 class ErrorScreen : public QDialog {
     Q_OBJECT
-  public:
+public:
     explicit ErrorScreen(const QString& message, QWidget* parent = nullptr);
 
-  private:
+private:
     void copyRecentLog();
 
     QLabel* _notice = nullptr;
@@ -22,11 +22,11 @@ class ErrorScreen : public QDialog {
 // dialog with the failure's short message.
 class ErrorIconButton : public QToolButton {
     Q_OBJECT
-  public:
+public:
     explicit ErrorIconButton(QString message, QWidget* parent = nullptr);
     const QString& message() const { return _message; }
 
-  private:
+private:
     void openErrorScreen();
 
     QString _message;

@@ -21,6 +21,16 @@ AppTheme AppTheme::light() {
     theme.textSecondary = QColor::fromRgba(0x9E000000);
     theme.textTertiary = QColor::fromRgba(0x72000000);
     theme.textDisabled = QColor::fromRgba(0x5C000000);
+    theme.accent = AccentColor{QColor::fromRgba(0xFF004A83), QColor::fromRgba(0xFF005494), QColor::fromRgba(0xFF0066B4),
+                               QColor::fromRgba(0xFF0078D4), QColor::fromRgba(0xFF268CDA), QColor::fromRgba(0xFF4CA0E0),
+                               QColor::fromRgba(0xFF60ABE4)};
+    theme.fontFamilies = {QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans SC"), QStringLiteral("PingFang SC"),
+                          QStringLiteral("sans-serif")};
+    theme.primary = QColor::fromRgba(0xFF3780F4);
+    theme.primaryHover = QColor::fromRgba(0xFF5C9AFF);
+    theme.disabledFill = QColor::fromRgba(0x37000000);
+    theme.disabledCheck = QColor::fromRgba(0x5C000000);
+    theme.stroke = QColor::fromRgba(0xFFD1D5DB);
     return theme;
 }
 

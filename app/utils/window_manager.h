@@ -22,7 +22,7 @@ struct WindowOptions {
 
 // Receives the window's events; the app adds one (MyWindowListener).
 class WindowListener {
-  public:
+public:
     virtual ~WindowListener() = default;
     virtual void onWindowClose() {}
 };
@@ -32,7 +32,7 @@ class WindowListener {
 // for the listeners instead of closing.
 class WindowManager : public QObject {
     Q_OBJECT
-  public:
+public:
     explicit WindowManager(QWidget* window, QObject* parent = nullptr);
     ~WindowManager() override;
 
@@ -60,13 +60,13 @@ class WindowManager : public QObject {
     void addListener(WindowListener* listener);
     void removeListener(WindowListener* listener);
 
-  Q_SIGNALS:
+Q_SIGNALS:
     void firstFrameMarked();
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     QWidget* requireWindow() const;
 
     QPointer<QWidget> _window;

@@ -1,12 +1,12 @@
 #include "host_runner.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QTcpServer>
 #include <QTimer>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 namespace {
 

@@ -31,8 +31,8 @@ public:
         const qint64 tenantId = QString::fromUtf8(request.header("data-tenant")).toLongLong(&ok);
         if (!ok)
             return user;
-        for (const JsonValue& tenant : user.value(u"tenantList").isArray() ? user.value(u"tenantList").toArray()
-                                                                            : JsonArray()) {
+        for (const JsonValue& tenant :
+             user.value(u"tenantList").isArray() ? user.value(u"tenantList").toArray() : JsonArray()) {
             if (tenant[u"id"].isNumber() && tenant[u"id"].toNumber().toInt() == tenantId) {
                 user.insert(QStringLiteral("tenantModel"), tenant);
                 user.insert(QStringLiteral("tenantId"), tenantId);
@@ -66,34 +66,40 @@ private:
 
 void installDemoSysRoutes(FakeMesServer& server, const QString& dataFolder) {
     const QDir folder(dataFolder);
-    auto data = std::make_shared<const DemoSysData>(demoSysReadJson(folder.filePath(QStringLiteral("demo_user.json"))),
-                                                    demoSysReadJson(folder.filePath(QStringLiteral("sys.json"))));
+    auto data = std::make_shared<const DemoSysData>(
+        demoSysReadJson(folder.filePath(QStringLiteral("demo_user.json"))),
+        demoSysReadJson(folder.filePath(QStringLiteral("sys.json"))));
 
-    server.route(QStringLiteral("application/anon/generate_smscode.ajax"), [](const RecordedRequest& request) {
-        if (request.queryValue(QStringLiteral("username")) != QLatin1String(demoSessionUsername))
-            return FakeReply::failure(QStringLiteral("该手机号未注册"));
-        return FakeReply::success({}, QStringLiteral("验证码已发送"));
-    });
+    server.route(QStringLiteral("application/anon/generate_smscode.ajax"),
+                 [](const RecordedRequest& request) {
+                     if (request.queryValue(QStringLiteral("username")) != QLatin1String(demoSessionUsername))
+                         return FakeReply::failure(QStringLiteral("该手机号未注册"));
+                     return FakeReply::success({}, QStringLiteral("验证码已发送"));
+                 });
 
-    server.route(QStringLiteral("application/g/update_tenant_list.ajax"), [data](const RecordedRequest& request) {
-        if (!demoSessionActive(request)) {
-            JsonObject body;
-            body.insert(QStringLiteral("success"), false);
-            body.insert(QStringLiteral("message"), QStringLiteral("登录已失效，请重新登录"));
-            body.insert(QStringLiteral("errorCode"), 103);
-            return FakeReply::json(JsonValue(std::move(body)));
-        }
-        JsonObject body = data->userDetail(request);
-        body.insert(QStringLiteral("success"), true);
-        return FakeReply::json(JsonValue(std::move(body)));
-    });
+    server.route(QStringLiteral("application/g/update_tenant_list.ajax"),
+                 [data](const RecordedRequest& request) {
+                     if (!demoSessionActive(request)) {
+                         JsonObject body;
+                         body.insert(QStringLiteral("success"), false);
+                         body.insert(QStringLiteral("message"), QStringLiteral("登录已失效，请重新登录"));
+                         body.insert(QStringLiteral("errorCode"), 103);
+                         return FakeReply::json(JsonValue(std::move(body)));
+                     }
+                     JsonObject body = data->userDetail(request);
+                     body.insert(QStringLiteral("success"), true);
+                     return FakeReply::json(JsonValue(std::move(body)));
+                 });
 
-    server.route(QStringLiteral("application/g/load_dictionary.ajax"), [data](const RecordedRequest& request) {
-        return FakeReply::json(data->dictionary(request.queryValue(QStringLiteral("dickey"))));
-    });
+    server.route(QStringLiteral("application/g/load_dictionary.ajax"),
+                 [data](const RecordedRequest& request) {
+                     return FakeReply::json(data->dictionary(request.queryValue(QStringLiteral("dickey"))));
+                 });
 
-    server.route(QStringLiteral("application/anon/check_platform_versions.ajax"), [data](const RecordedRequest& request) {
-        const qint64 current = request.queryValue(QStringLiteral("curVersionId")).toLongLong();
-        return FakeReply::success(JsonValue(data->versions(request.queryValue(QStringLiteral("platform")), current)));
-    });
+    server.route(QStringLiteral("application/anon/check_platform_versions.ajax"),
+                 [data](const RecordedRequest& request) {
+                     const qint64 current = request.queryValue(QStringLiteral("curVersionId")).toLongLong();
+                     return FakeReply::success(
+                         JsonValue(data->versions(request.queryValue(QStringLiteral("platform")), current)));
+                 });
 }

@@ -7,7 +7,7 @@
 
 // One published app version, as the update check lists it.
 class PlatformVersionVo {
-  public:
+public:
     QString platform;
     qint64 id = 0;
     QString version;

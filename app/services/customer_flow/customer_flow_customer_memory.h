@@ -7,11 +7,11 @@
 // The customer last chosen in the customer-flow forms, per tenant. In memory only: it
 // is forgotten when the app ends.
 class CustomerFlowCustomerMemory {
-  public:
+public:
     // Stores the customer for the tenant; none forgets the tenant's entry.
     void remember(qint64 tenantId, const std::optional<QString>& customerId);
     std::optional<QString> recall(qint64 tenantId) const;
 
-  private:
+private:
     QHash<qint64, QString> _customerIdsByTenant;
 };

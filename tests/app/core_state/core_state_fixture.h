@@ -24,7 +24,7 @@
 
 // A record kind the tests can put into any dictionary.
 class CoreStateTestRecord final : public BasicLocalVo {
-  public:
+public:
     JsonValue toJson() const override {
         JsonObject o;
         o.insert(QStringLiteral("id"), id ? JsonValue(*id) : JsonValue());
@@ -42,7 +42,7 @@ class CoreStateTestRecord final : public BasicLocalVo {
 
 // A gate a fake step waits at until the test opens it.
 class CoreStateGate {
-  public:
+public:
     CoreStateGate() { close(); }
     void close() {
         _promise = std::make_shared<QPromise<void>>();
@@ -54,12 +54,12 @@ class CoreStateGate {
     }
     QFuture<void> future() const { return _promise->future(); }
 
-  private:
+private:
     std::shared_ptr<QPromise<void>> _promise;
 };
 
 class FakeLiveDataLocalCache final : public LiveDataLocalCache {
-  public:
+public:
     QStringList calls;
     bool resolver = true;
     std::optional<QString> prepareFailure;
@@ -100,7 +100,7 @@ class FakeLiveDataLocalCache final : public LiveDataLocalCache {
 };
 
 class FakeLiveDataEventStream final : public LiveDataEventStream {
-  public:
+public:
     QStringList calls;
     int running = 0;
     int maxRunning = 0;
@@ -119,7 +119,7 @@ class FakeLiveDataEventStream final : public LiveDataEventStream {
         Q_EMIT statusChanged(status);
     }
 
-  private:
+private:
     QCoro::Task<> step(QString call) {
         calls << call;
         ++running;
@@ -135,7 +135,7 @@ class FakeLiveDataEventStream final : public LiveDataEventStream {
 };
 
 class FakeLiveDataFactory final : public LiveDataFactory {
-  public:
+public:
     std::optional<QString> openFailure;
     FakeLiveDataLocalCache* cache = nullptr;
     FakeLiveDataEventStream* stream = nullptr;
@@ -161,7 +161,7 @@ class FakeLiveDataFactory final : public LiveDataFactory {
 // The fixture of the state holder's tests: a fixture server behind the app's client,
 // fake live-data machinery, and the debug output captured.
 class CoreStateTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         if (!BasicLocalVo::readerNamespaces().contains(QStringLiteral("item"))) {
             // Items bring their reader with their own code; until it is linked in, a

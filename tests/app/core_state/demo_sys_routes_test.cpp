@@ -10,7 +10,7 @@ namespace {
 
 // The system calls against the demo server's data, as `./dev run` serves them.
 class DemoSysRoutesTest : public CoreStateTest {
-  protected:
+protected:
     void SetUp() override {
         CoreStateTest::SetUp();
         installDemoRoutes(server, QStringLiteral(TARNO_DEMO_DATA_DIR));
@@ -26,9 +26,11 @@ TEST_F(DemoSysRoutesTest, TheDemoUserSignsInSeesTwoEnterprisesAndSignsOut) {
                                            std::nullopt, std::nullopt))
                      .success);
     EXPECT_TRUE(awaitTask(SysDao::generateSmscode(QStringLiteral("13800000000"))).success);
-    const CommonMessage login = awaitTask(SysDao::doLogin(
-        QStringLiteral("13800000000"), 1, QStringLiteral("demo1234"), std::nullopt, std::nullopt));
-    ASSERT_TRUE(login.success);
+    EXPECT_FALSE(awaitTask(SysDao::generateSmscode(QStringLiteral("13900000000"))).success);
+    const CommonMessage login =
+        awaitTask(SysDao::doLogin(QStringLiteral("13800000000"), 1, QString::fromLatin1(demoSessionPassword),
+                                  std::nullopt, std::nullopt));
+    ASSERT_TRUE(login.success) << login.message.toStdString();
 
     UserDetailVo detail = awaitTask(SysDao::updateTenantModel());
     ASSERT_TRUE(detail.id.has_value());

@@ -12,7 +12,7 @@
 namespace {
 
 class DesktopWindowTest : public ::testing::Test {
-  protected:
+protected:
     DesktopWindowTest() {
         window = new QWidget(nullptr, Qt::Window);
         window->setAttribute(Qt::WA_DeleteOnClose);

@@ -21,7 +21,7 @@
 namespace {
 
 class ErrorHandlerTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ErrorHandler::resetForTesting();
         ErrorHandler::setClock(&clock);

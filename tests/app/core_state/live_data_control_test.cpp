@@ -10,7 +10,7 @@ namespace {
 
 // A signed-in user (rights: basic_node_r; tenants 101 and 102), started and settled.
 class LiveDataControlTest : public CoreStateTest {
-  protected:
+protected:
     BlocProvider& startSignedIn(QStringList resources = {QStringLiteral("basic_node_r")}) {
         routeUser(signedInUser(resources));
         BlocProvider& p = start();

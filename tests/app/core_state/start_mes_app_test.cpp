@@ -20,7 +20,7 @@ namespace {
 
 // The whole start-up against the fixture server, in a window like the host's.
 class StartMesAppTest : public CoreStateTest {
-  protected:
+protected:
     void SetUp() override {
         CoreStateTest::SetUp();
         ErrorHandler::resetForTesting();

@@ -19,7 +19,7 @@
 namespace {
 
 class SysDaoTest : public CoreStateTest {
-  protected:
+protected:
     void SetUp() override {
         CoreStateTest::SetUp();
         LogUtil::setConsoleSink([this](const QString& line) { logLines << line; });

@@ -1,0 +1,61 @@
+#include "pages/desktop/route_page_registry.h"
+
+#include "pages/desktop/navigator.h"
+
+#include <QHash>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace {
+
+QHash<QString, RoutePageRegistry::Factory>& routePageRegistryFactories() {
+    static QHash<QString, RoutePageRegistry::Factory> factories;
+    return factories;
+}
+
+}  // namespace
+
+void RoutePageRegistry::registerScreen(const QString& screen, Factory factory) {
+    routePageRegistryFactories().insert(screen, std::move(factory));
+}
+
+void RoutePageRegistry::unregisterScreen(const QString& screen) {
+    routePageRegistryFactories().remove(screen);
+}
+
+bool RoutePageRegistry::hasScreen(const QString& screen) {
+    return routePageRegistryFactories().contains(screen);
+}
+
+QWidget* RoutePageRegistry::build(const RoutePageContext& context, QWidget* parent) {
+    const auto it = routePageRegistryFactories().constFind(context.screen);
+    if (it != routePageRegistryFactories().constEnd() && *it) {
+        if (QWidget* page = (*it)(context, parent))
+            return page;
+    }
+    return placeholder(context, parent);
+}
+
+QWidget* RoutePageRegistry::placeholder(const RoutePageContext& context, QWidget* parent) {
+    auto* page = new QWidget(parent);
+    page->setObjectName(QStringLiteral("routePlaceholder:") + context.screen);
+    page->setProperty("routeLocation", context.location);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(16, 12, 16, 12);
+    auto* title = new QLabel(context.screen, page);
+    title->setObjectName(QStringLiteral("routePlaceholderTitle"));
+    title->setProperty("textRole", QStringLiteral("subtitle"));
+    layout->addWidget(title);
+    if (context.innerNavigator) {
+        context.innerNavigator->setParent(page);
+        layout->addWidget(context.innerNavigator, 1);
+    } else {
+        auto* where = new QLabel(context.location, page);
+        where->setObjectName(QStringLiteral("routePlaceholderLocation"));
+        where->setProperty("textRole", QStringLiteral("caption"));
+        layout->addWidget(where);
+        layout->addStretch(1);
+    }
+    return page;
+}
