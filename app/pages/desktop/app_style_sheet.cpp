@@ -34,7 +34,7 @@ QString appStyleSheetTextRole(const QString& role, const TextStyle& style) {
 
 // Fusion, with the app's check boxes and radio buttons and tooltips after 100 ms.
 class AppStyleSheetProxyStyle : public QProxyStyle {
-  public:
+public:
     AppStyleSheetProxyStyle(QStyle* base, const AppTheme& theme) : QProxyStyle(base), _theme(theme) {}
 
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
@@ -57,7 +57,7 @@ class AppStyleSheetProxyStyle : public QProxyStyle {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
 
-  private:
+private:
     void drawCheck(const QStyleOption* option, QPainter* painter) const {
         const QRectF box = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
         const bool enabled = option->state & State_Enabled;

@@ -18,7 +18,7 @@ class QWidget;
 //     "bodyStrong", "body", "caption".
 //   QFrame property "surface": "dialog" (white, radius 12), "card" (white, radius 8).
 class AppStyleSheet {
-  public:
+public:
     static QString build(const AppTheme& theme);
     // Applies style, font, palette and style sheet to the application.
     static void apply(QApplication& app, const AppTheme& theme);

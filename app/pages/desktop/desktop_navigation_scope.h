@@ -8,7 +8,7 @@
 // screen can tell whether its own branch is the one shown.
 class DesktopNavigationScope : public QWidget {
     Q_OBJECT
-  public:
+public:
     explicit DesktopNavigationScope(QWidget* parent = nullptr);
 
     const std::optional<QString>& activeRootPath() const { return _activeRootPath; }
@@ -21,9 +21,9 @@ class DesktopNavigationScope : public QWidget {
     // True without a scope above, else when the scope's active root path is `rootPath`.
     static bool isActiveRoot(const QWidget* context, const QString& rootPath);
 
-  Q_SIGNALS:
+Q_SIGNALS:
     void activeRootPathChanged();
 
-  private:
+private:
     std::optional<QString> _activeRootPath;
 };

@@ -28,7 +28,7 @@ struct WorkspaceIdentity {
 
 // Mirrors one navigator's route stack (push, pop, remove, replace) and reports every change.
 class WorkspaceObserver : public NavigatorObserver {
-  public:
+public:
     std::function<void(const WorkspaceRouteList&)> onChanged;
     WorkspaceRouteList routes;
 
@@ -37,7 +37,7 @@ class WorkspaceObserver : public NavigatorObserver {
     void didRemove(NavigatorRoute* route, NavigatorRoute* previous) override;
     void didReplace(NavigatorRoute* newRoute, NavigatorRoute* oldRoute) override;
 
-  private:
+private:
     void changed();
 };
 
@@ -47,7 +47,7 @@ class WorkspaceObserver : public NavigatorObserver {
 // of its dialogs has left its navigator.
 class DesktopWorkspaceOwner : public QObject {
     Q_OBJECT
-  public:
+public:
     DesktopWorkspaceSession* session() const { return _session; }
     NavigatorKey* navigatorKey() const { return _navigatorKey; }
     int generation() const { return _generation; }
@@ -73,11 +73,11 @@ class DesktopWorkspaceOwner : public QObject {
     // not it closed), false otherwise or when the branch is not interactive.
     bool requestBack();
 
-  Q_SIGNALS:
+Q_SIGNALS:
     // Coalesced: at most one per event-loop turn.
     void changed();
 
-  private:
+private:
     friend class DesktopWorkspaceSession;
     friend class WorkspaceDialogHandle;
     DesktopWorkspaceOwner(DesktopWorkspaceSession* session, NavigatorKey* navigatorKey, int generation);
@@ -103,7 +103,7 @@ class DesktopWorkspaceOwner : public QObject {
 // the identity the owners were opened for, and whether a popup blocks the whole app.
 class DesktopWorkspaceSession : public QObject {
     Q_OBJECT
-  public:
+public:
     explicit DesktopWorkspaceSession(QObject* parent = nullptr);
     ~DesktopWorkspaceSession() override;
 
@@ -132,11 +132,11 @@ class DesktopWorkspaceSession : public QObject {
     // retire; no notifications afterwards.
     void dispose();
 
-  Q_SIGNALS:
+Q_SIGNALS:
     // Coalesced: at most one per event-loop turn.
     void changed();
 
-  private:
+private:
     friend class DesktopWorkspaceOwner;
     friend class WorkspaceDialogHandle;
     void notify();
@@ -158,7 +158,7 @@ class DesktopWorkspaceSession : public QObject {
 // through its navigator): screens below find their branch owner here.
 class DesktopWorkspaceScope : public QWidget {
     Q_OBJECT
-  public:
+public:
     explicit DesktopWorkspaceScope(QWidget* parent = nullptr);
 
     DesktopWorkspaceOwner* owner() const { return _owner.data(); }
@@ -169,11 +169,11 @@ class DesktopWorkspaceScope : public QWidget {
     // The owner of the nearest scope around `context`, or null.
     static DesktopWorkspaceOwner* maybeOf(const QWidget* context);
 
-  Q_SIGNALS:
+Q_SIGNALS:
     // Another owner took this scope's place.
     void ownerReplaced();
 
-  private:
+private:
     QPointer<DesktopWorkspaceOwner> _owner;
 };
 

@@ -33,13 +33,13 @@ const EnumTable<WorkspaceDialogRejection>& workspaceDialogRejections();
 // The failure of a workspace dialog's future; its text is
 // "WorkspaceDialogUnavailable(WorkspaceDialogRejection.<reason>)".
 class WorkspaceDialogUnavailable : public std::exception {
-  public:
+public:
     explicit WorkspaceDialogUnavailable(WorkspaceDialogRejection reason);
     WorkspaceDialogRejection reason() const { return _reason; }
     const QString& message() const { return _message; }
     const char* what() const noexcept override { return _utf8.constData(); }
 
-  private:
+private:
     WorkspaceDialogRejection _reason;
     QString _message;
     QByteArray _utf8;
@@ -52,7 +52,7 @@ QFuture<QVariant> failedWorkspaceDialogFuture(WorkspaceDialogRejection reason);
 // saving and to complete itself. Made only by showDesktopWorkspaceDialog.
 class WorkspaceDialogHandle : public QObject {
     Q_OBJECT
-  public:
+public:
     ~WorkspaceDialogHandle() override;
 
     DesktopWorkspaceOwner* owner() const { return _owner.data(); }
@@ -78,10 +78,10 @@ class WorkspaceDialogHandle : public QObject {
     // complete without a result, when visible and closable.
     bool dismiss();
 
-  Q_SIGNALS:
+Q_SIGNALS:
     void changed();
 
-  private:
+private:
     friend class DesktopWorkspaceOwner;
     friend class WorkspaceDialogRoute;
     friend QFuture<QVariant> showDesktopWorkspaceDialog(
@@ -111,7 +111,7 @@ class WorkspaceDialogHandle : public QObject {
 // The modal route of a workspace dialog on its branch navigator.
 class WorkspaceDialogRoute : public PopupRoute {
     Q_OBJECT
-  public:
+public:
     WorkspaceDialogRoute(WorkspaceDialogHandle* handle, Builder builder, bool barrierDismissible);
 
     WorkspaceDialogHandle* handle() const { return _handle.data(); }
@@ -119,12 +119,12 @@ class WorkspaceDialogRoute : public PopupRoute {
 
     bool escapePressed(bool autoRepeat) override;
 
-  protected:
+protected:
     bool willPop() const override;
     bool didPop(const QVariant& result) override;
     void didComplete(const QVariant& result) override;
 
-  private:
+private:
     friend class WorkspaceDialogHandle;
     QPointer<WorkspaceDialogHandle> _handle;
     bool _completingWithTransition = false;
@@ -133,14 +133,14 @@ class WorkspaceDialogRoute : public PopupRoute {
 // The area around a workspace dialog's content: controls inside find their dialog here.
 class WorkspaceDialogScope : public QWidget {
     Q_OBJECT
-  public:
+public:
     WorkspaceDialogScope(WorkspaceDialogHandle* handle, QWidget* parent = nullptr);
     WorkspaceDialogHandle* handle() const { return _handle.data(); }
 
     // The handle of the nearest workspace dialog around `context`, or null.
     static WorkspaceDialogHandle* maybeOf(const QWidget* context);
 
-  private:
+private:
     QPointer<WorkspaceDialogHandle> _handle;
 };
 

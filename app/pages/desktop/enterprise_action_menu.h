@@ -10,15 +10,15 @@ class QLabel;
 // The enterprise's letter on a blue gradient square (corner radius 0.35 of the size).
 class EnterpriseAvatar : public QWidget {
     Q_OBJECT
-  public:
+public:
     EnterpriseAvatar(const QString& tenantName, int size, QWidget* parent = nullptr);
     const QString& text() const { return _text; }
     void setTenantName(const QString& tenantName);
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
 
-  private:
+private:
     QString _text;
     int _size;
 };
@@ -27,16 +27,13 @@ class EnterpriseAvatar : public QWidget {
 // 32 high, at most 178 wide.
 class EnterpriseActionCapsule : public QPushButton {
     Q_OBJECT
-  public:
+public:
     explicit EnterpriseActionCapsule(const QString& tenantName, QWidget* parent = nullptr);
     void setTenantName(const QString& tenantName);
     QString tenantName() const { return _tenantName; }
     QString shownName() const;
 
-  protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-  private:
+private:
     void elide();
 
     QString _tenantName;
@@ -49,21 +46,21 @@ class EnterpriseActionCapsule : public QPushButton {
 // closes it when clicked, then reports itself.
 class EnterpriseActionMenu : public QWidget {
     Q_OBJECT
-  public:
+public:
     EnterpriseActionMenu(const QString& tenantName, const QString& account, QWidget* parent = nullptr);
 
     // Shows the menu below `anchor`, its right edge on the anchor's right edge, kept on screen.
     void popupBelow(QWidget* anchor);
     QPushButton* entry(const QString& objectName) const;
 
-  Q_SIGNALS:
+Q_SIGNALS:
     void switchTenantRequested();
     void repairRequested();
     void shareRequested();
     void diagnosticsRequested();
     void logoutRequested();
 
-  private:
+private:
     QPushButton* addEntry(QWidget* host, const QString& name, const QString& text,
                           void (EnterpriseActionMenu::*signal)());
 

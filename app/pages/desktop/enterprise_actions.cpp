@@ -50,12 +50,15 @@ QCoro::Task<> EnterpriseActions::repairLocalCache(EnterpriseActionPorts ports) {
     ports.retireWorkspace();
     std::exception_ptr failure;
     try {
-        // Leave the shell just before the cache is reset.
-        co_await ports.repairLocalCache([ports]() -> QCoro::Task<> {
+        // Leave the shell just before the cache is reset. The callback and the task are
+        // named first: g++ 12 destroys lambda temporaries of a co_await expression twice.
+        std::function<QCoro::Task<>()> leave = [ports]() -> QCoro::Task<> {
             if (!ports.mounted || ports.mounted())
                 ports.go(QStringLiteral("/"));
             co_return;
-        });
+        };
+        QCoro::Task<> repair = ports.repairLocalCache(std::move(leave));
+        co_await std::move(repair);
         ports.showSuccess(QStringLiteral("本地缓存修复完成。"));
     } catch (...) {
         failure = std::current_exception();

@@ -33,7 +33,7 @@ struct EnterpriseActionPorts {
 };
 
 class EnterpriseActions {
-  public:
+public:
     // "切换企业": the user stays signed in and picks another enterprise on the login page.
     static QCoro::Task<> switchTenant(EnterpriseActionPorts ports);
     // "修复本地缓存": after confirmation, downloads the enterprise's base data anew and leaves it.

@@ -14,7 +14,7 @@ struct HomeNavigationEntry {
 
 // The rules of the home navigation, free of widgets.
 class HomeNavigation {
-  public:
+public:
     // The eleven entries in order, the agent entry third.
     static std::vector<HomeNavigationEntry> allEntries();
     static HomeNavigationEntry agentEntry();

@@ -333,7 +333,9 @@ QPixmap HomePage::appIcon(int height) {
     return pixmap;
 }
 
-EnterpriseActionMenu* HomePage::enterpriseMenu() const { return _menu.data(); }
+EnterpriseActionMenu* HomePage::enterpriseMenu() const {
+    return _menu.data();
+}
 
 int HomePage::selectedPaneIndex() const {
     return HomeNavigation::selectedPaneIndex(_items, _router.path());

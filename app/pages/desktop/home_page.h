@@ -27,26 +27,26 @@ class QHBoxLayout;
 // Enter or Space selects it; Left and Right move the focus along the pane, wrapping.
 class HomeNavigationEntryButton : public QPushButton {
     Q_OBJECT
-  public:
+public:
     HomeNavigationEntryButton(const HomeNavigationEntry& entry, QWidget* parent = nullptr);
     const QString& rootPath() const { return _rootPath; }
     void setSelected(bool selected);
     bool isSelected() const { return _selected; }
 
-  Q_SIGNALS:
+Q_SIGNALS:
     void selectRequested();
     void moveFocusRequested(int step);
     void hoverChanged(bool inside);
     void focusChanged(bool focused);
 
-  protected:
+protected:
     void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
-  private:
+private:
     QString _rootPath;
     bool _selected = false;
 };
@@ -57,7 +57,7 @@ class HomeNavigationEntryButton : public QPushButton {
 // shows only the branch area in immersive mode.
 class HomePage : public QWidget {
     Q_OBJECT
-  public:
+public:
     HomePage(BlocProvider& provider, AppRouter& router, DesktopWorkspaceContainer* container,
              QWidget* parent = nullptr);
     ~HomePage() override;
@@ -87,10 +87,10 @@ class HomePage : public QWidget {
     // The app icon (the "assets/app_icon.png" picture, drawn at run time).
     static QPixmap appIcon(int height);
 
-  protected:
+protected:
     void keyPressEvent(QKeyEvent* event) override;
 
-  private:
+private:
     void syncRemoteSupportIdentity();
     void bindAiActivity();
     void workspaceChanged();

@@ -15,7 +15,7 @@ class Navigator;
 // sets the locale, which nothing else changes.
 class AppThemeNotifier : public QObject {
     Q_OBJECT
-  public:
+public:
     static AppThemeNotifier& instance();
 
     const AccentColor& accentColor() const { return _accent; }
@@ -23,10 +23,10 @@ class AppThemeNotifier : public QObject {
     // Stores the locale and tells the listeners.
     void setLocale(const std::optional<QLocale>& locale);
 
-  Q_SIGNALS:
+Q_SIGNALS:
     void changed();
 
-  private:
+private:
     AppThemeNotifier();
     AccentColor _accent;
     std::optional<QLocale> _locale;
@@ -38,7 +38,7 @@ class AppThemeNotifier : public QObject {
 // cards only inside an enterprise.
 class MyApp : public QWidget {
     Q_OBJECT
-  public:
+public:
     explicit MyApp(AppRouter& router, QWidget* parent = nullptr);
 
     static QString title() { return QStringLiteral("澈岭A3"); }
@@ -51,7 +51,7 @@ class MyApp : public QWidget {
 
     Navigator* rootNavigator() const { return _root; }
 
-  private:
+private:
     AppRouter& _router;
     Navigator* _root = nullptr;
 };

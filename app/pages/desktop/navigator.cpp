@@ -18,7 +18,7 @@ const char* const navigatorUnmountedProperty = "_tarnoUnmounted";
 
 // The surface of a popup route: barrier, centred content, Escape, and Tab kept inside.
 class NavigatorPopupSurface : public QWidget {
-  public:
+public:
     NavigatorPopupSurface(PopupRoute* route, QWidget* parent) : QWidget(parent), _route(route) {
         setObjectName(QStringLiteral("popupSurface:") + route->name());
         setFocusPolicy(Qt::StrongFocus);
@@ -54,7 +54,7 @@ class NavigatorPopupSurface : public QWidget {
         _scroll->setGeometry((avail.width() - w) / 2, (avail.height() - h) / 2, w, h);
     }
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == _content && event->type() == QEvent::LayoutRequest)
             QMetaObject::invokeMethod(
@@ -103,7 +103,7 @@ class NavigatorPopupSurface : public QWidget {
         return true;
     }
 
-  private:
+private:
     QPointer<PopupRoute> _route;
     QScrollArea* _scroll = nullptr;
     QPointer<QWidget> _content;

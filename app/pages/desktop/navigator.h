@@ -28,7 +28,7 @@ bool isWidgetMounted(const QPointer<QWidget>& widget);
 // stack, with the value it was popped or removed with (an invalid QVariant for none).
 class NavigatorRoute : public QObject {
     Q_OBJECT
-  public:
+public:
     ~NavigatorRoute() override;
 
     const QString& name() const { return _name; }
@@ -58,11 +58,11 @@ class NavigatorRoute : public QObject {
     // 0 (out) to 1 (fully in).
     qreal transitionProgress() const { return _progress; }
 
-  Q_SIGNALS:
+Q_SIGNALS:
     // The route has left for good: its exit is over and its surface is going away.
     void disposed();
 
-  protected:
+protected:
     explicit NavigatorRoute(QString name, QObject* parent = nullptr);
 
     virtual QWidget* buildWidget(QWidget* parent) = 0;
@@ -76,7 +76,7 @@ class NavigatorRoute : public QObject {
     // The route has left the stack with `result` (popped or removed).
     virtual void didComplete(const QVariant& result) { Q_UNUSED(result); }
 
-  private:
+private:
     friend class Navigator;
     void complete(const QVariant& result);
     void markDisposed();
@@ -99,7 +99,7 @@ class NavigatorRoute : public QObject {
 // location: a page whose key is still wanted is kept with its state.
 class PageRoute : public NavigatorRoute {
     Q_OBJECT
-  public:
+public:
     using Builder = std::function<QWidget*(QWidget* parent)>;
     PageRoute(QString name, Builder builder, QString pageKey = {}, QVariant extra = {});
 
@@ -107,10 +107,10 @@ class PageRoute : public NavigatorRoute {
     const QString& pageKey() const { return _pageKey; }
     const QVariant& extra() const { return _extra; }
 
-  protected:
+protected:
     QWidget* buildWidget(QWidget* parent) override;
 
-  private:
+private:
     Builder _builder;
     QString _pageKey;
     QVariant _extra;
@@ -124,7 +124,7 @@ QColor modalBarrierColor();
 // Without a builder the route draws nothing (it stands for a list that shows itself).
 class PopupRoute : public NavigatorRoute {
     Q_OBJECT
-  public:
+public:
     using Builder = std::function<QWidget*(QWidget* parent)>;
     PopupRoute(QString name, Builder builder, bool barrierDismissible = true,
                QColor barrierColor = modalBarrierColor());
@@ -141,10 +141,10 @@ class PopupRoute : public NavigatorRoute {
     // route closes as a barrier click would.
     virtual bool escapePressed(bool autoRepeat);
 
-  protected:
+protected:
     QWidget* buildWidget(QWidget* parent) override;
 
-  private:
+private:
     Builder _builder;
     bool _barrierDismissible;
     QColor _barrierColor;
@@ -153,7 +153,7 @@ class PopupRoute : public NavigatorRoute {
 
 // Reports the changes of one navigator's stack, in the order they happen.
 class NavigatorObserver {
-  public:
+public:
     virtual ~NavigatorObserver() = default;
     virtual void didPush(NavigatorRoute* route, NavigatorRoute* previous) {
         Q_UNUSED(route);
@@ -176,7 +176,7 @@ class NavigatorObserver {
 // A stable name for "the navigator of this branch" that outlives the navigator widget:
 // the shell makes the navigators anew after each sign-in, the keys live for the run.
 class NavigatorKey {
-  public:
+public:
     explicit NavigatorKey(QString label = {}) : _label(std::move(label)) {}
     NavigatorKey(const NavigatorKey&) = delete;
     NavigatorKey& operator=(const NavigatorKey&) = delete;
@@ -186,7 +186,7 @@ class NavigatorKey {
     // A navigator is bound and still on screen.
     bool isMounted() const;
 
-  private:
+private:
     friend class Navigator;
     QString _label;
     QPointer<Navigator> _navigator;
@@ -198,7 +198,7 @@ class NavigatorKey {
 // observers as it happens; removed routes are disposed after the current event.
 class Navigator : public QWidget {
     Q_OBJECT
-  public:
+public:
     explicit Navigator(QWidget* parent = nullptr, NavigatorKey* key = nullptr);
     ~Navigator() override;
 
@@ -235,13 +235,13 @@ class Navigator : public QWidget {
     // The outermost navigator around `context`, or null.
     static Navigator* rootOf(const QWidget* context);
 
-  Q_SIGNALS:
+Q_SIGNALS:
     void routesChanged();
 
-  protected:
+protected:
     void resizeEvent(QResizeEvent* event) override;
 
-  private:
+private:
     void attach(NavigatorRoute* route);
     void leave(NavigatorRoute* route, const QVariant& result, bool animate);
     void dispose(NavigatorRoute* route);

@@ -26,7 +26,7 @@ struct RoutePageContext {
 // its screens; until a screen is registered its route shows a placeholder page with the
 // screen's name, so every location of the table works from the start.
 class RoutePageRegistry {
-  public:
+public:
     using Factory = std::function<QWidget*(const RoutePageContext& context, QWidget* parent)>;
 
     // Registers (or replaces) the factory of a screen name.

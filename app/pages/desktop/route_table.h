@@ -68,7 +68,7 @@ struct RouteRedirectContext {
 };
 
 class AppRoutes {
-  public:
+public:
     // The app's route table, built once.
     static const AppRouteTable& table();
 

@@ -23,7 +23,7 @@ class DesktopWorkspaceSession;
 // the current one visible. Every rebuild tells each branch owner whether it is shown.
 class DesktopWorkspaceContainer : public QStackedWidget {
     Q_OBJECT
-  public:
+public:
     DesktopWorkspaceContainer(AppRouter& router, QWidget* parent = nullptr);
 
     Navigator* branchNavigator(int index) const;
@@ -31,7 +31,7 @@ class DesktopWorkspaceContainer : public QStackedWidget {
     // Makes or finds each owner, sets who is active and shows the current branch.
     void refresh();
 
-  private:
+private:
     AppRouter& _router;
     std::vector<DesktopWorkspaceScope*> _scopes;
     std::vector<Navigator*> _navigators;
@@ -42,7 +42,7 @@ class DesktopWorkspaceContainer : public QStackedWidget {
 // whole app) and, while the shell stands, one navigator per branch.
 class AppRouter : public QObject {
     Q_OBJECT
-  public:
+public:
     // Builds the shell page around the branch container (the home page).
     using ShellPageFactory =
         std::function<QWidget*(AppRouter& router, DesktopWorkspaceContainer* container, QWidget* parent)>;
@@ -93,10 +93,10 @@ class AppRouter : public QObject {
         return AppRoutes::mainShellBranchIndexForPath(_table, path);
     }
 
-  Q_SIGNALS:
+Q_SIGNALS:
     void locationChanged();
 
-  private:
+private:
     friend class DesktopWorkspaceContainer;
     RouteRedirectContext redirectContext() const;
     void showError(const QString& location, const QString& error);

@@ -14,7 +14,7 @@ class QWidget;
 // The agent navigation entry's activity controller, made by the agent workspace UI.
 class HomeAgentMenuActivity : public QObject {
     Q_OBJECT
-  public:
+public:
     using QObject::QObject;
     // Follows the agent runtime for the partition (user, tenant) while enabled.
     virtual void bind(bool enabled, const std::optional<WorkspaceIdentity>& partition) = 0;
@@ -31,7 +31,7 @@ class HomeAgentMenuActivity : public QObject {
 // The remote-support controller and footer entry of the home page.
 class HomeRemoteSupport : public QObject {
     Q_OBJECT
-  public:
+public:
     using QObject::QObject;
     virtual void updateIdentity(bool loggedIn, qint64 tenantId, const QSet<QString>& rights) = 0;
     // The footer entry (accessible label "远程协助").

@@ -13,7 +13,7 @@ class Navigator;
 // and there is a dialog to close or a page to go back from.
 class AppBarLeading : public QPushButton {
     Q_OBJECT
-  public:
+public:
     AppBarLeading(AppRouter& router, DesktopWorkspaceSession& session, QWidget* parent = nullptr);
 
     // The first branch owner that is shown, or null.
@@ -22,7 +22,7 @@ class AppBarLeading : public QPushButton {
     void refresh();
     void press();
 
-  private:
+private:
     void watchRoot();
 
     AppRouter& _router;

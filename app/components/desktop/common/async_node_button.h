@@ -12,15 +12,15 @@ class SingleValBLoC;
 // node sync dialog ("AsyncNodeDialog") over the whole app.
 class AsyncNodeButton : public QPushButton {
     Q_OBJECT
-  public:
+public:
     explicit AsyncNodeButton(SingleValBLoC<qint64>& pendingCount, QWidget* parent = nullptr);
 
     QLabel* badge() const { return _badge; }
 
-  protected:
+protected:
     void resizeEvent(QResizeEvent* event) override;
 
-  private:
+private:
     void refresh();
 
     SingleValBLoC<qint64>& _count;

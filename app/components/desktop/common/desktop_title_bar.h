@@ -16,7 +16,7 @@ class WindowDragArea;
 // drag area, and the window buttons.
 class DesktopTitleBar : public QWidget {
     Q_OBJECT
-  public:
+public:
     DesktopTitleBar(BlocProvider& provider, AppRouter& router, DesktopWorkspaceSession& session,
                     QWidget* parent = nullptr);
 
@@ -28,10 +28,10 @@ class DesktopTitleBar : public QWidget {
     // The short publisher name shown beside the back button (the "company" setting).
     static QString publisherCaption();
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
 
-  private:
+private:
     AppBarLeading* _back;
     QLabel* _caption;
     SseConnectionHealthVisibility* _health;

@@ -10,19 +10,19 @@ class QToolButton;
 // maximises it, or restores it when it is maximised.
 class WindowDragArea : public QWidget {
     Q_OBJECT
-  public:
+public:
     explicit WindowDragArea(QWidget* parent = nullptr);
 
     // Maximises a restored window and restores a maximised one.
     static void toggleMaximized(QWidget* window);
 
-  protected:
+protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
-  private:
+private:
     bool _dragging = false;
     QPoint _pressGlobal;
     QPoint _windowOrigin;
@@ -32,7 +32,7 @@ class WindowDragArea : public QWidget {
 // maximise or restore, close. 138 wide and 40 high; spare width is a drag area.
 class WindowButtons : public QWidget {
     Q_OBJECT
-  public:
+public:
     explicit WindowButtons(QWidget* parent = nullptr);
 
     QToolButton* minimizeButton() const { return _minimize; }
@@ -41,11 +41,11 @@ class WindowButtons : public QWidget {
     // Whether the maximise button shows "restore".
     bool showsRestore() const { return _showsRestore; }
 
-  protected:
+protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     void followWindow();
     void updateMaximizeGlyph();
 

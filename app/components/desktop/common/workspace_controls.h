@@ -16,7 +16,7 @@
 // in (none on a branch page), and whether its surroundings let it act. Compared by
 // identity; a new source is made whenever one of the three changes.
 class WorkspaceControlSource {
-  public:
+public:
     WorkspaceControlSource(DesktopWorkspaceOwner* owner, WorkspaceDialogHandle* dialog, bool enabled);
 
     DesktopWorkspaceOwner* owner() const { return _owner.data(); }
@@ -33,7 +33,7 @@ class WorkspaceControlSource {
     // Same owner, same dialog (both none counts as the same).
     bool sameOwnerAndDialog(const WorkspaceControlSource& other) const;
 
-  private:
+private:
     QPointer<DesktopWorkspaceOwner> _owner;
     QPointer<WorkspaceDialogHandle> _dialog;
     bool _hasDialog;
@@ -47,7 +47,7 @@ using WorkspaceControlSourcePtr = std::shared_ptr<const WorkspaceControlSource>;
 // enabled only for the tab shown.
 class DesktopWorkspaceControls : public QWidget {
     Q_OBJECT
-  public:
+public:
     explicit DesktopWorkspaceControls(WorkspaceControlSourcePtr source = {}, bool enabled = true,
                                       QWidget* parent = nullptr);
 
@@ -68,10 +68,10 @@ class DesktopWorkspaceControls : public QWidget {
     // controls' source with their enabled flag; otherwise none.
     static WorkspaceControlSourcePtr maybeOf(const QWidget* context);
 
-  Q_SIGNALS:
+Q_SIGNALS:
     void changed();
 
-  private:
+private:
     WorkspaceControlSourcePtr _source;
     bool _enabled;
 };
@@ -81,7 +81,7 @@ class DesktopWorkspaceControls : public QWidget {
 // answer turns to no (conceal: hide popups, let go of the focus). Owned by the control.
 class WorkspaceControlState : public QObject {
     Q_OBJECT
-  public:
+public:
     explicit WorkspaceControlState(QWidget* control, std::function<void()> conceal = {});
     ~WorkspaceControlState() override;
 
@@ -99,10 +99,10 @@ class WorkspaceControlState : public QObject {
     // and whenever the nearest controls change).
     void didChangeDependencies();
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     void bindTo(WorkspaceControlSourcePtr source);
     void unbind();
     void controlChanged();
@@ -128,7 +128,7 @@ QCoro::Task<T> executeWorkspaceControlRequest(QWidget* context, std::function<QC
 // workspace closes it.
 class WorkspaceComboBox : public QComboBox {
     Q_OBJECT
-  public:
+public:
     explicit WorkspaceComboBox(QWidget* parent = nullptr);
     ~WorkspaceComboBox() override;
 
@@ -137,10 +137,10 @@ class WorkspaceComboBox : public QComboBox {
     void hidePopup() override;
     bool listOpen() const { return _listRoute != nullptr; }
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     void conceal();
     void dropListRoute();
 
@@ -155,14 +155,14 @@ namespace workspace_controls_detail {
 // Watches the source's owner while a request runs; `lost` turns true for good when the
 // owner stops being interactive or the source stops being alive.
 class RequestWatch {
-  public:
+public:
     explicit RequestWatch(WorkspaceControlSourcePtr source);
     ~RequestWatch();
     RequestWatch(const RequestWatch&) = delete;
     RequestWatch& operator=(const RequestWatch&) = delete;
     bool lost() const { return *_lost; }
 
-  private:
+private:
     WorkspaceControlSourcePtr _source;
     std::shared_ptr<bool> _lost;
     QMetaObject::Connection _connection;

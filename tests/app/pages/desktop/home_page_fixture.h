@@ -24,11 +24,12 @@ protected:
         start();
         provider->localTenantBLoC().update(101);
         router = std::make_unique<AppRouter>(session);
-        router->setShellPageFactory([this](AppRouter& r, DesktopWorkspaceContainer* container, QWidget* parent) {
-            auto* page = new HomePage(*provider, r, container, parent);
-            home = page;
-            return page;
-        });
+        router->setShellPageFactory(
+            [this](AppRouter& r, DesktopWorkspaceContainer* container, QWidget* parent) {
+                auto* page = new HomePage(*provider, r, container, parent);
+                home = page;
+                return page;
+            });
         window = std::make_unique<QWidget>();
         window->resize(MyApp::designSize());
         auto* layout = new QVBoxLayout(window.get());

@@ -5,9 +5,9 @@
 #include "components/desktop/common/desktop_title_bar.h"
 #include "pages/desktop/desktop_navigation_scope.h"
 #include "pages/desktop/enterprise_action_menu.h"
-#include "utils/app_const.h"
 #include "services/sse/sse_connection_health_indicator.h"
 #include "state/immersive_mode_bloc.h"
+#include "utils/app_const.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,7 +18,8 @@ TEST(HomeNavigationTest, EntriesSelectionAndFocusRules) {
     const auto without = HomeNavigation::configure({}, QSet<QString>{QStringLiteral("basic_node_r")});
     ASSERT_EQ(without.size(), 10u);
     EXPECT_EQ(without[2].title, QStringLiteral("厂区状态"));
-    const auto with = HomeNavigation::configure(without, QSet<QString>{QStringLiteral("ai_billing_tenant_r")});
+    const auto with =
+        HomeNavigation::configure(without, QSet<QString>{QStringLiteral("ai_billing_tenant_r")});
     ASSERT_EQ(with.size(), 11u);
     EXPECT_EQ(with[2], HomeNavigation::agentEntry());
     EXPECT_EQ(HomeNavigation::configure(with, std::nullopt).size(), 10u);
@@ -232,7 +233,8 @@ TEST_F(HomePageTest, GrabsThePageForReview) {
     EXPECT_EQ(home->enterpriseCapsule()->shownName(), QStringLiteral("澈岭示范工厂"));
     const QImage image = window->grab().toImage();
     EXPECT_EQ(image.size() / image.devicePixelRatio(), MyApp::designSize());
-    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("home_page.png"));
+    const QString path =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("home_page.png"));
     EXPECT_TRUE(image.save(path));
     // The title bar's background colour is the theme's.
     const QColor titleBar = image.pixelColor(QPoint(300, 5) * image.devicePixelRatio());

@@ -4,7 +4,9 @@
 
 namespace {
 
-const AppRouteTable& table() { return AppRoutes::table(); }
+const AppRouteTable& table() {
+    return AppRoutes::table();
+}
 
 RouteRedirectContext mountedWith(std::optional<QSet<QString>> rights) {
     return RouteRedirectContext{true, std::move(rights)};
@@ -34,13 +36,15 @@ TEST(RouteTableTest, BranchIndexForPath) {
 }
 
 TEST(RouteTableTest, BranchesInOrderWithTheirDefaultLocations) {
-    const QStringList roots{"/home",   "/workbenches", "/agent",  "/machine_status",      "/stock",       "/allocation",
-                            "/process", "/orders",     "/customer_receivable", "/basic_local", "/config"};
+    const QStringList roots{"/home",       "/workbenches", "/agent",  "/machine_status",      "/stock",
+                            "/allocation", "/process",     "/orders", "/customer_receivable", "/basic_local",
+                            "/config"};
     ASSERT_EQ(table().branches.size(), static_cast<size_t>(roots.size()));
     for (qsizetype i = 0; i < roots.size(); ++i) {
         const ShellBranchSpec& branch = table().branches[i];
         EXPECT_EQ(branch.rootPath, roots[i]);
-        const QString expected = branch.rootPath == QStringLiteral("/stock") ? QStringLiteral("/stock/FG") : roots[i];
+        const QString expected =
+            branch.rootPath == QStringLiteral("/stock") ? QStringLiteral("/stock/FG") : roots[i];
         EXPECT_EQ(AppRoutes::defaultLocation(branch), expected) << roots[i].toStdString();
     }
 }
@@ -81,7 +85,8 @@ TEST(RouteTableTest, MatchesExactlyAndReportsFramesAndArguments) {
 }
 
 TEST(RouteTableTest, RedirectsOfWorkbenchesAndAgent) {
-    const RouteResolution card = AppRoutes::resolve(table(), QStringLiteral("/workbenches/card"), mountedWith({}));
+    const RouteResolution card =
+        AppRoutes::resolve(table(), QStringLiteral("/workbenches/card"), mountedWith({}));
     EXPECT_EQ(card.location, QStringLiteral("/workbenches"));
     EXPECT_EQ(card.match.leaf()->screen, QStringLiteral("WorkbenchesPage"));
     EXPECT_EQ(AppRoutes::resolve(table(), QStringLiteral("/workbenches/table?x=1"), mountedWith({})).location,
@@ -97,7 +102,8 @@ TEST(RouteTableTest, RedirectsOfWorkbenchesAndAgent) {
         {mountedWith(QSet<QString>{QStringLiteral("ai_billing_self_r")}), QStringLiteral("/agent")},
         {mountedWith(QSet<QString>{QStringLiteral("ai_billing_tenant_r")}), QStringLiteral("/agent")},
         {mountedWith(QSet<QString>{QStringLiteral("ai_agent_workspace_r")}), QStringLiteral("/agent")},
-        {RouteRedirectContext{false, QSet<QString>{QStringLiteral("ai_agent_workspace_r")}}, QStringLiteral("/home")},
+        {RouteRedirectContext{false, QSet<QString>{QStringLiteral("ai_agent_workspace_r")}},
+         QStringLiteral("/home")},
     };
     for (const Case& c : cases) {
         const RouteResolution r = AppRoutes::resolve(table(), QStringLiteral("/agent"), c.context);

@@ -1,13 +1,13 @@
+#include "pages/desktop/router.h"
 #include "pages/desktop/desktop_workspace.h"
 #include "pages/desktop/route_page_registry.h"
-#include "pages/desktop/router.h"
 
 #include "workspace_fixture.h"
 
+#include <gtest/gtest.h>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -15,20 +15,22 @@ namespace {
 class RouterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RoutePageRegistry::registerScreen(QStringLiteral("AddOrderPage"),
-                                          [this](const RoutePageContext& context, QWidget* parent) -> QWidget* {
-                                              auto* page = new QLineEdit(parent);
-                                              page->setObjectName(QStringLiteral("orderField"));
-                                              lastContext = context;
-                                              return page;
-                                          });
-        RoutePageRegistry::registerScreen(QStringLiteral("AddItemPage"),
-                                          [this](const RoutePageContext& context, QWidget* parent) -> QWidget* {
-                                              lastContext = context;
-                                              auto* page = new QLabel(parent);
-                                              page->setObjectName(QStringLiteral("addItemPage"));
-                                              return page;
-                                          });
+        RoutePageRegistry::registerScreen(
+            QStringLiteral("AddOrderPage"),
+            [this](const RoutePageContext& context, QWidget* parent) -> QWidget* {
+                auto* page = new QLineEdit(parent);
+                page->setObjectName(QStringLiteral("orderField"));
+                lastContext = context;
+                return page;
+            });
+        RoutePageRegistry::registerScreen(
+            QStringLiteral("AddItemPage"),
+            [this](const RoutePageContext& context, QWidget* parent) -> QWidget* {
+                lastContext = context;
+                auto* page = new QLabel(parent);
+                page->setObjectName(QStringLiteral("addItemPage"));
+                return page;
+            });
         router = std::make_unique<AppRouter>(session);
         router->setRedirectContextProvider([this] { return RouteRedirectContext{true, rights}; });
         window = std::make_unique<QWidget>();
@@ -65,7 +67,8 @@ TEST_F(RouterTest, StartsOnTheLoginRouteWithoutAShell) {
     EXPECT_EQ(router->location(), QStringLiteral("/"));
     EXPECT_FALSE(router->shellBuilt());
     ASSERT_EQ(router->rootNavigator()->routes().size(), 1);
-    EXPECT_EQ(router->rootNavigator()->topRoute()->widget()->objectName(), QStringLiteral("routePlaceholder:LoginPage"));
+    EXPECT_EQ(router->rootNavigator()->topRoute()->widget()->objectName(),
+              QStringLiteral("routePlaceholder:LoginPage"));
 }
 
 TEST_F(RouterTest, FirstVisitOfAFrameBranchShowsItsDefaultLocation) {
@@ -107,12 +110,15 @@ TEST_F(RouterTest, OneBranchShownAndOwnersFollow) {
     settleEvents();
     const auto owners = session.owners();
     ASSERT_EQ(owners.size(), 11);
-    EXPECT_TRUE(session.owner(QStringLiteral("/home"), router->branchNavigatorKey(QStringLiteral("/home")))->active());
+    EXPECT_TRUE(session.owner(QStringLiteral("/home"), router->branchNavigatorKey(QStringLiteral("/home")))
+                    ->active());
     router->goBranch(3);
     settleEvents();
-    EXPECT_FALSE(session.owner(QStringLiteral("/home"), router->branchNavigatorKey(QStringLiteral("/home")))->active());
-    EXPECT_TRUE(session.owner(QStringLiteral("/machine_status"),
-                              router->branchNavigatorKey(QStringLiteral("/machine_status")))
+    EXPECT_FALSE(session.owner(QStringLiteral("/home"), router->branchNavigatorKey(QStringLiteral("/home")))
+                     ->active());
+    EXPECT_TRUE(session
+                    .owner(QStringLiteral("/machine_status"),
+                           router->branchNavigatorKey(QStringLiteral("/machine_status")))
                     ->interactive());
     EXPECT_EQ(router->branchContainer()->currentIndex(), 3);
 }

@@ -47,7 +47,7 @@ inline DialogOutcome outcomeOf(const QFuture<QVariant>& future) {
 // A root navigator with a shell page holding two branch navigators ("/a" and "/b"), each
 // with a page, bound like the app's shell: session observers, scopes, active flags.
 class WorkspaceFixture : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         window = std::make_unique<QWidget>();
         window->resize(900, 700);
