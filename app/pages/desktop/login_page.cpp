@@ -1,5 +1,6 @@
 #include "pages/desktop/login_page.h"
 
+#include "components/desktop/common/window_buttons.h"
 #include "components/mobile/mobile_enter_service.h"
 #include "dao/http_exception.h"
 #include "dao/sys_dao.h"
@@ -8,6 +9,9 @@
 #include "pages/desktop/login/login_consent_dialog.h"
 #include "pages/desktop/login/login_controls.h"
 #include "pages/desktop/login/login_settings.h"
+#include "pages/desktop/route_page_registry.h"
+#include "pages/desktop/router.h"
+#include "pages/desktop/shell_extensions.h"
 #include "state/bloc_provider.h"
 #include "state/local_tenant_bloc.h"
 #include "state/user_detail_bloc.h"
@@ -183,6 +187,22 @@ bool LoginPage::isValidMobileNumber(const QString& text) {
     QString digits = text;
     digits.remove(nonDigits);
     return digits.size() == 11 && digits.startsWith(u'1') && mobile.match(digits).hasMatch();
+}
+
+void LoginPage::registerRoute() {
+    RoutePageRegistry::registerScreen(
+        QStringLiteral("LoginPage"), [](const RoutePageContext&, QWidget* parent) {
+            Options options;
+            options.navigate = [](const QString& location) { router().go(location); };
+            options.cancelRemoteSupport = [](bool loggedIn) -> QCoro::Task<> {
+                // Read at the call: the remote-support subsystem may plug its guard in later.
+                if (const auto& cancel = ShellExtensions::instance().cancelRemoteSupport)
+                    co_await cancel(loggedIn);
+            };
+            options.windowButtons = [](QWidget* header) -> QWidget* { return new WindowButtons(header); };
+            options.dragArea = [](QWidget* header) -> QWidget* { return new WindowDragArea(header); };
+            return static_cast<QWidget*>(new LoginPage(BlocProvider::of(parent), std::move(options), parent));
+        });
 }
 
 void LoginPage::setMode(int mode) {

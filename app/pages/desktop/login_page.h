@@ -84,6 +84,10 @@ public:
     // An eleven-digit mainland mobile number once every run of non-digits is removed.
     static bool isValidMobileNumber(const QString& text);
 
+    // Registers the page as the screen of the router's "/" with the shell's window
+    // buttons, drag area, navigation and remote-support cancel.
+    static void registerRoute();
+
 private:
     void rebuild();
     QWidget* buildWaitingCard(QWidget* parent);

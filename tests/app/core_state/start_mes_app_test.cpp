@@ -1,5 +1,5 @@
 #include "start_mes_app.h"
-#include "app_dispatcher.h"
+#include "pages/desktop/login_page.h"
 
 #include "core_state_fixture.h"
 #include "utils/error_handler.h"
@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QWidget>
 #include <condition_variable>
 #include <mutex>
@@ -34,9 +33,18 @@ protected:
         LogUtil::setDebugOutput({});
         CoreStateTest::TearDown();
     }
-    QString currentView() const {
-        auto* stack = window->findChild<QStackedWidget*>();
-        return stack && stack->currentWidget() ? stack->currentWidget()->objectName() : QString();
+    // The face of the login page at "/".
+    std::optional<LoginPage::Face> currentFace() const {
+        auto* page = window->findChild<LoginPage*>();
+        return page ? std::optional<LoginPage::Face>(page->face()) : std::nullopt;
+    }
+    template <class T = QWidget>
+    T* visible(const QString& name) const {
+        for (T* w : window->findChildren<T*>(name)) {
+            if (w->isVisibleTo(window))
+                return w;
+        }
+        return nullptr;
     }
     static QString readLog() {
         QFile file(*ErrorHandler::currentLogPath());
@@ -58,9 +66,9 @@ TEST_F(StartMesAppTest, TheAppWaitsForTheUserDetailsThenShowsItsPageInTheMaximis
     });
     awaitTask(startMesApp(window, clock));
     ASSERT_NE(BlocProvider::instance(), nullptr);
-    EXPECT_EQ(&BlocProvider::of(window->findChild<StartupPage*>()), BlocProvider::instance());
+    EXPECT_EQ(&BlocProvider::of(window->findChild<LoginPage*>()), BlocProvider::instance());
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(currentView(), QStringLiteral("startupWaitingView"));
+    EXPECT_EQ(currentFace(), LoginPage::Face::waiting);
 
     // The first frame comes with the first turn of the event loop; 80 ms later the
     // window is maximised and shown.
@@ -68,16 +76,16 @@ TEST_F(StartMesAppTest, TheAppWaitsForTheUserDetailsThenShowsItsPageInTheMaximis
     clock.advance(std::chrono::milliseconds(80));
     ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }));
     EXPECT_TRUE(window->isMaximized());
-    EXPECT_EQ(currentView(), QStringLiteral("startupWaitingView"));
+    EXPECT_EQ(currentFace(), LoginPage::Face::waiting);
 
     {
         std::lock_guard lock(mutex);
         release = true;
     }
     released.notify_all();
-    ASSERT_TRUE(waitUntil([&] { return currentView() == u"startupMainView"; }));
-    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("startupSignedInUser"))->text(),
-              QStringLiteral("当前用户：张三"));
+    ASSERT_TRUE(waitUntil([&] { return currentFace() == LoginPage::Face::signedIn; }));
+    EXPECT_NE(visible(QStringLiteral("loginTenantCard-101")), nullptr);
+    EXPECT_NE(visible(QStringLiteral("loginTenantCard-102")), nullptr);
 
     // The log holds its start and the dispatcher's device check.
     ASSERT_TRUE(waitUntil([&] { return readLog().contains(QStringLiteral("uiTarget=desktop")); }));
@@ -93,16 +101,15 @@ TEST_F(StartMesAppTest, AFatalStartUpFailureIsShownWithARetry) {
     QDir().mkpath(preferences + QStringLiteral("/blocked"));
     routeSignedOut();
     awaitTask(startMesApp(window, clock));
-    ASSERT_TRUE(waitUntil([&] { return currentView() == u"startupFailureView"; }));
-    EXPECT_TRUE(window->findChild<QLabel*>(QStringLiteral("startupFailureMessage"))
+    ASSERT_TRUE(waitUntil([&] { return visible<QLabel>(QStringLiteral("loginInitFailure")) != nullptr; }));
+    EXPECT_EQ(currentFace(), LoginPage::Face::waiting);
+    EXPECT_TRUE(visible<QLabel>(QStringLiteral("loginInitFailure"))
                     ->text()
                     .startsWith(QStringLiteral("初始化过程发生致命且无法自动恢复的错误: ")));
 
     QDir(preferences).removeRecursively();
-    window->findChild<QPushButton*>(QStringLiteral("startupRetryButton"))->click();
-    ASSERT_TRUE(waitUntil([&] { return currentView() == u"startupMainView"; }));
-    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("startupSignedInUser"))->text(),
-              QStringLiteral("未登录"));
+    visible<QPushButton>(QStringLiteral("loginInitRetryButton"))->click();
+    ASSERT_TRUE(waitUntil([&] { return currentFace() == LoginPage::Face::signIn; }));
 }
 
 }  // namespace
