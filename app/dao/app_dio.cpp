@@ -29,7 +29,7 @@ std::function<QString()>& appDioClientIdSource() {
 // Holds the place of the dispatch-warning step so that the chain keeps its order
 // whenever the step is installed.
 class AppDio::DispatchWarningSlot : public HttpInterceptor {
-  public:
+public:
     void onRequest(HttpRequest& request) override {
         if (delegate)
             delegate->onRequest(request);

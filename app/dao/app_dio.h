@@ -16,7 +16,7 @@ class PersistentCookieJar;
 // notices, dispatch-warning invalidation, and (from setCookieDir on) cookies, last.
 // Statuses 200..299, the server's own 297, 298 and 299 among them, are replies.
 class AppDio {
-  public:
+public:
     struct Config {
         QString baseUrl;
         QString clientInstanceId;
@@ -83,7 +83,7 @@ class AppDio {
     // The dispatch-warning step (third in the chain); its owner installs it.
     void setDispatchWarningInterceptor(std::shared_ptr<HttpInterceptor> interceptor);
 
-  private:
+private:
     class DispatchWarningSlot;
 
     Config _config;

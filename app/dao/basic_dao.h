@@ -12,7 +12,7 @@ class QWidget;
 // its request map for a page (conditions and raw parameters plus "currentPage",
 // "pageSize" and "begin").
 class SearchPageHolder {
-  public:
+public:
     virtual ~SearchPageHolder() = default;
     virtual bool isChanged() const = 0;
     virtual void clearChanged() = 0;
@@ -20,7 +20,7 @@ class SearchPageHolder {
 };
 
 class BasicDao {
-  public:
+public:
     // A server-paged search: after a change of conditions it starts again at page 1. A
     // status other than 200 gives the page back unchanged and keeps the changed mark.
     static QCoro::Task<CommonPage> searchPage(QString path, std::shared_ptr<SearchPageHolder> holder,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/sys/basic_local_vo.h"
 #include "model/sys/common_message.h"
 #include "utils/json_value.h"
 
@@ -13,7 +14,7 @@
 // other reply (their envelope normally says success false); helpers that need status 200
 // give nothing for them.
 class CommonDao {
-  public:
+public:
     // GET; the body (an object) when the status is 200, else nothing.
     static QCoro::Task<std::optional<JsonObject>> load(QString path);
     // GET; the body read as the envelope. With silentError no notice is shown.
@@ -36,6 +37,10 @@ class CommonDao {
     static QCoro::Task<CommonMessage> doSave(QString path, const Record& record) {
         return doSave(std::move(path), JsonValue(record.toJson()));
     }
+
+    // doSave of the record; when the envelope says success and holds a result, that result
+    // read as the stored master-data record of the namespace, else nothing.
+    static QCoro::Task<BasicLocalVoPtr> insertBasicVo(QString path, QString ns, const BasicLocalVo& record);
 
     // The list inside a reply body: the body itself when it is a list; for an object whose
     // "success" is false a StateError with its "message" (or "接口返回失败"); else the first

@@ -23,11 +23,13 @@ QCoro::Task<std::optional<CommonMessage>> daoUtilsShow(ConfirmPostRequest reques
 
 }  // namespace
 
-void DaoUtils::setConfirmPostDialog(ConfirmPostDialog dialog) { daoUtilsDialog() = std::move(dialog); }
+void DaoUtils::setConfirmPostDialog(ConfirmPostDialog dialog) {
+    daoUtilsDialog() = std::move(dialog);
+}
 
-QCoro::Task<std::optional<CommonMessage>> DaoUtils::postByUrl(QString path, QString message,
-                                                              std::optional<JsonObject> parame, QString title,
-                                                              ConfirmPostRequest::ContentBuilder contentBuilder) {
+QCoro::Task<std::optional<CommonMessage>> DaoUtils::postByUrl(
+    QString path, QString message, std::optional<JsonObject> parame, QString title,
+    ConfirmPostRequest::ContentBuilder contentBuilder) {
     ConfirmPostRequest request;
     request.title = std::move(title);
     request.content = std::move(message);
@@ -37,7 +39,8 @@ QCoro::Task<std::optional<CommonMessage>> DaoUtils::postByUrl(QString path, QStr
     return daoUtilsShow(std::move(request));
 }
 
-QCoro::Task<std::optional<CommonMessage>> DaoUtils::postByConditions(QString path, QString message, JsonObject map) {
+QCoro::Task<std::optional<CommonMessage>> DaoUtils::postByConditions(QString path, QString message,
+                                                                     JsonObject map) {
     ConfirmPostRequest request;
     request.title = QStringLiteral("提示");
     request.content = std::move(message);
@@ -46,7 +49,8 @@ QCoro::Task<std::optional<CommonMessage>> DaoUtils::postByConditions(QString pat
     return daoUtilsShow(std::move(request));
 }
 
-QCoro::Task<std::optional<CommonMessage>> DaoUtils::postByAction(std::function<QCoro::Task<CommonMessage>()> action) {
+QCoro::Task<std::optional<CommonMessage>> DaoUtils::postByAction(
+    std::function<QCoro::Task<CommonMessage>()> action) {
     ConfirmPostRequest request;
     request.title = QStringLiteral("提示");
     request.content = QStringLiteral("是否将通用节点转化为专用节点？\r\n同时影响当前节点以及后续节点");

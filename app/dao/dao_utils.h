@@ -39,7 +39,9 @@ public:
         QString path, QString message, std::optional<JsonObject> parame = std::nullopt,
         QString title = QStringLiteral("提示"), ConfirmPostRequest::ContentBuilder contentBuilder = {});
     // On confirmation, CommonDao::postByJson of the path and the map.
-    static QCoro::Task<std::optional<CommonMessage>> postByConditions(QString path, QString message, JsonObject map);
+    static QCoro::Task<std::optional<CommonMessage>> postByConditions(QString path, QString message,
+                                                                      JsonObject map);
     // Asks whether a shared node is to become a dedicated one; on confirmation runs the action.
-    static QCoro::Task<std::optional<CommonMessage>> postByAction(std::function<QCoro::Task<CommonMessage>()> action);
+    static QCoro::Task<std::optional<CommonMessage>> postByAction(
+        std::function<QCoro::Task<CommonMessage>()> action);
 };

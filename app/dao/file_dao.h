@@ -9,7 +9,7 @@
 
 // Files attached to business objects and picture uploads.
 class FileDao {
-  public:
+public:
     // The object's files; nothing when the list is absent or empty.
     static QCoro::Task<std::optional<std::vector<FileVo>>> selectFiles(
         QString objectId, QString objectType, QString urlPrefix = QStringLiteral("core/config"));

@@ -18,7 +18,7 @@ class HttpReplyWatcher;
 // the stream aborts the transfer.
 class HttpByteStream : public QObject {
     Q_OBJECT
-  public:
+public:
     explicit HttpByteStream(std::unique_ptr<HttpReplyWatcher> watcher);
     ~HttpByteStream() override;
 
@@ -35,13 +35,13 @@ class HttpByteStream : public QObject {
     // Aborts the transfer; the stream ends with a cancellation failure carrying `reason`.
     void close(const QString& reason = QStringLiteral("The stream was closed"));
 
-  Q_SIGNALS:
+Q_SIGNALS:
     // Chunks are waiting.
     void dataAvailable();
     // The transfer ended (see error()); chunks may still be waiting. Emitted once.
     void finished();
 
-  private:
+private:
     struct ChangeAwaiter {
         HttpByteStream* stream;
         bool await_ready() const noexcept { return false; }

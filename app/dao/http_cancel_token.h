@@ -7,7 +7,7 @@
 // Cancels the requests it was given. Copies share one state; cancelling a second
 // time does nothing. The reason travels in the cancellation failure of the request.
 class HttpCancelToken {
-  public:
+public:
     HttpCancelToken();
 
     void cancel(const QString& reason = QString());
@@ -23,6 +23,6 @@ class HttpCancelToken {
 
     struct State;
 
-  private:
+private:
     std::shared_ptr<State> _state;
 };

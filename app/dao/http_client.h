@@ -32,7 +32,7 @@ struct HttpBaseOptions {
 // network manager's own cookie handling is off.
 class HttpClient : public QObject {
     Q_OBJECT
-  public:
+public:
     explicit HttpClient(HttpBaseOptions options, AppClock& clock, QObject* parent = nullptr);
     ~HttpClient() override;
 
@@ -56,7 +56,7 @@ class HttpClient : public QObject {
     // The request as the chain will see it: base options merged with the request's own.
     HttpRequest compose(const QString& path, const HttpRequestOptions& options) const;
 
-  private:
+private:
     QCoro::Task<HttpResponse> send(QString path, HttpRequestOptions options, QString savePath);
     QCoro::Task<HttpResponse> transfer(HttpRequest request, QString savePath);
     QNetworkReply* start(const HttpRequest& request);

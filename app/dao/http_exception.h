@@ -22,7 +22,7 @@ const EnumTable<HttpErrorKind>& httpErrorKinds();
 // cause when another error made the request fail (an interceptor's refusal, a body that
 // could not be decoded).
 class HttpException : public std::exception {
-  public:
+public:
     HttpException(HttpErrorKind kind, HttpRequest request, QString message,
                   std::optional<HttpResponse> response = std::nullopt, std::exception_ptr cause = nullptr);
 
@@ -39,7 +39,7 @@ class HttpException : public std::exception {
     // HttpException is returned unchanged).
     static HttpException fromCurrentException(const HttpRequest& request);
 
-  private:
+private:
     HttpErrorKind _kind;
     HttpRequest _request;
     QString _message;

@@ -7,7 +7,7 @@
 // (nothing is sent; the failure goes through the failure steps); a reply step may turn a
 // reply into a failure by throwing an HttpException.
 class HttpInterceptor {
-  public:
+public:
     virtual ~HttpInterceptor() = default;
     virtual void onRequest(HttpRequest& request) { Q_UNUSED(request); }
     virtual void onResponse(HttpResponse& response) { Q_UNUSED(response); }

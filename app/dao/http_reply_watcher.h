@@ -20,7 +20,7 @@ class AppTimer;
 // It owns the reply and aborts it when destroyed early.
 class HttpReplyWatcher : public QObject {
     Q_OBJECT
-  public:
+public:
     HttpReplyWatcher(QNetworkReply* reply, HttpRequest request, AppClock& clock);
     ~HttpReplyWatcher() override;
 
@@ -59,11 +59,11 @@ class HttpReplyWatcher : public QObject {
     };
     ChangeAwaiter nextChange() { return ChangeAwaiter{this}; }
 
-  Q_SIGNALS:
+Q_SIGNALS:
     // Something changed; emitted from the event loop.
     void changed();
 
-  private:
+private:
     enum class Phase { connecting, sending, receiving, done };
     void arm(std::chrono::milliseconds timeout, HttpErrorKind kind);
     void enterReceiving();

@@ -9,7 +9,7 @@
 // The file is readable and writable by its owner only.
 class PersistentCookieJar : public QNetworkCookieJar {
     Q_OBJECT
-  public:
+public:
     explicit PersistentCookieJar(const QString& folder, QObject* parent = nullptr);
 
     static QString fileName();  // "cookies.json"
@@ -27,7 +27,7 @@ class PersistentCookieJar : public QNetworkCookieJar {
     // Deletes every cookie (sign-out).
     void deleteAll();
 
-  private:
+private:
     void load();
     void save();
     void changedJar(bool changed);

@@ -8,7 +8,7 @@
 namespace {
 
 class SseTenantInterceptor : public HttpInterceptor {
-  public:
+public:
     explicit SseTenantInterceptor(SseDioFactory::TenantProvider provider) : _provider(std::move(provider)) {}
 
     void onRequest(HttpRequest& request) override {
@@ -30,7 +30,7 @@ class SseTenantInterceptor : public HttpInterceptor {
         request.headers.set(QStringLiteral("data-tenant"), QString::number(*tenant));
     }
 
-  private:
+private:
     SseDioFactory::TenantProvider _provider;
 };
 

@@ -16,7 +16,7 @@ class PersistentCookieJar;
 // request without a tenant (or tenant 0) with the state error "SSE requires a selected
 // tenant" before anything is sent.
 class SseDioFactory {
-  public:
+public:
     using TenantProvider = std::function<std::optional<qint64>()>;
 
     static std::unique_ptr<HttpClient> create(const QString& baseUrl, const QString& clientInstanceId,

@@ -9,7 +9,7 @@ class HttpClient;
 
 // A tenant's switches, over a given client (the operations console passes the app's).
 class TenantSettingsDao {
-  public:
+public:
     explicit TenantSettingsDao(HttpClient& dio) : _dio(dio) {}
 
     // The tenant's settings; StateError "tenant_settings_unavailable" unless the envelope
@@ -18,6 +18,6 @@ class TenantSettingsDao {
     // StateError "tenant_settings_save_failed" unless the envelope says success.
     QCoro::Task<> save(qint64 tenantId, JsonObject settings, HttpCancelToken cancelToken);
 
-  private:
+private:
     HttpClient& _dio;
 };

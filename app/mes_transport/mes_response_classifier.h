@@ -33,7 +33,7 @@ struct MesResponseFailure {
 // Turns the outcome of a silent server call (status, body and the write-outcome
 // header) into a failure class, or nothing when the call succeeded. Never throws.
 class MesResponseClassifier {
-  public:
+public:
     // With the app's return to the login screen (InfoUtils::noLogin) as its session-expired action.
     MesResponseClassifier();
     // With the given action; an empty action only classifies.
@@ -51,6 +51,6 @@ class MesResponseClassifier {
     // The body is a map whose "success" is exactly false.
     static bool isBusinessRejected(const JsonValue& body);
 
-  private:
+private:
     std::function<void()> _sessionExpiredAction;
 };

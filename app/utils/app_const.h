@@ -15,7 +15,7 @@ struct StatusColor {
 // built-in default and may be overridden by the environment variable "TARNO_" plus the
 // setting's name in upper snake case (baseUrl -> TARNO_BASE_URL).
 class AppConst {
-  public:
+public:
     AppConst(QString projectName, QString baseUrl, QString company, QString homeShortUrl, QString ossDomain);
 
     // The built-in defaults with the environment's overrides applied.
@@ -46,7 +46,7 @@ class AppConst {
     // The environment variable that overrides a setting: "TARNO_" + UPPER_SNAKE name.
     static QString environmentName(QStringView settingName);
 
-  private:
+private:
     QString _projectName;
     QString _baseUrl;
     QString _company;

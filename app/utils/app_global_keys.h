@@ -6,7 +6,7 @@
 // A handle through which code without a widget of its own finds a live screen.
 // The screen binds itself when it is built; the key forgets it when it is destroyed.
 class GlobalKey {
-  public:
+public:
     GlobalKey() = default;
     GlobalKey(const GlobalKey&) = delete;
     GlobalKey& operator=(const GlobalKey&) = delete;
@@ -20,7 +20,7 @@ class GlobalKey {
     QWidget* currentWidget() const { return _widget.data(); }
     bool isMounted() const { return !_widget.isNull(); }
 
-  private:
+private:
     QPointer<QWidget> _widget;
 };
 

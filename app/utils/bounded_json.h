@@ -4,7 +4,7 @@
 
 // A cheap check before decoding JSON text that comes from a model or a tool.
 class BoundedJson {
-  public:
+public:
     // Whether the text's brackets (outside strings) never nest deeper than maxDepth,
     // never close more than they opened, all close, and no string is left open. The
     // text is not otherwise validated.

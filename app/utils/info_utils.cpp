@@ -31,7 +31,7 @@ InfoUtilsHooks& infoUtilsHooks() {
 
 // Keeps the bars of one window stacked at their places when bars come, go or the window resizes.
 class InfoBarLayouter : public QObject {
-  public:
+public:
     explicit InfoBarLayouter(QWidget* window) : QObject(window), _window(window) {
         setObjectName(QStringLiteral("infoBarLayouter"));
         window->installEventFilter(this);
@@ -84,14 +84,14 @@ class InfoBarLayouter : public QObject {
         }
     }
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == _window && event->type() == QEvent::Resize)
             relayout();
         return QObject::eventFilter(watched, event);
     }
 
-  private:
+private:
     QWidget* _window;
 };
 

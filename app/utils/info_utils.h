@@ -20,7 +20,7 @@ enum class InfoAlignment { top, center, bottom };
 // One notice bar: title, text, a close button; removed by itself when its time is up.
 class InfoBar : public QFrame {
     Q_OBJECT
-  public:
+public:
     InfoBar(QWidget* parent, const QString& title, const QString& text, AdaptiveSeverity severity,
             InfoAlignment alignment, std::chrono::milliseconds duration, AppClock& clock);
     ~InfoBar() override;
@@ -32,7 +32,7 @@ class InfoBar : public QFrame {
     // Removes the bar at once (the close button does this).
     void dismiss();
 
-  private:
+private:
     AdaptiveSeverity _severity;
     InfoAlignment _alignment;
     QLabel* _title = nullptr;
@@ -42,7 +42,7 @@ class InfoBar : public QFrame {
 
 // The app's notices and the return to the login screen when the session is over.
 class InfoUtils {
-  public:
+public:
     struct Presentation {
         QString title;
         std::chrono::milliseconds duration;

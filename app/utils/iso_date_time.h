@@ -10,7 +10,7 @@
 // Local values keep their wall-clock reading; nothing converts them through the
 // machine's zone, so a text read and written back is unchanged.
 class IsoDateTime {
-  public:
+public:
     IsoDateTime() = default;
     // Out-of-range parts roll over (month 13 is January of the next year).
     IsoDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
@@ -45,7 +45,7 @@ class IsoDateTime {
         return a._micros == b._micros && a._utc == b._utc;
     }
 
-  private:
+private:
     IsoDateTime(qint64 micros, bool utc) : _micros(micros), _utc(utc) {}
     qint64 _micros = 0;
     bool _utc = false;

@@ -6,7 +6,7 @@
 // The console logger of the HTTP layer and the data-access helpers. Error lines are
 // always written; debug lines only while `debuggable` is on (it is off in the app).
 class LogUtil {
-  public:
+public:
     static const QString TAG;  // "Log"
     static bool debuggable;
 

@@ -1,6 +1,7 @@
 #include "demo_routes.h"
 
 #include "demo_session_routes.h"
+#include "demo_stock_routes.h"
 #include "demo_sys_routes.h"
 
 #include "fake_mes_server.h"
@@ -29,6 +30,7 @@ void installDemoRoutes(FakeMesServer& server, const QString& dataFolder) {
             server.routeSuccess(path, result);
     }
     installDemoSessionRoutes(server, dataFolder);
+    installDemoStockRoutes(server);
     installDemoSysRoutes(server, dataFolder);
     server.setFallback([](const RecordedRequest& request) {
         std::fprintf(stderr, "demo_server: no route for %s %s\n", qPrintable(request.method), qPrintable(request.path));

@@ -9,7 +9,7 @@ class PersistentCookieJar;
 // Sends the jar's cookies with every request (beside any the caller set) and stores the
 // cookies every reply sets, error replies included. Last step of a client's chain.
 class CookieManager : public HttpInterceptor {
-  public:
+public:
     explicit CookieManager(std::shared_ptr<PersistentCookieJar> jar);
 
     void onRequest(HttpRequest& request) override;
@@ -18,7 +18,7 @@ class CookieManager : public HttpInterceptor {
 
     const std::shared_ptr<PersistentCookieJar>& jar() const { return _jar; }
 
-  private:
+private:
     void store(const HttpResponse& response);
 
     std::shared_ptr<PersistentCookieJar> _jar;

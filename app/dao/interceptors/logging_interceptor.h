@@ -15,7 +15,7 @@ class AppClock;
 // log), "silentError" (exactly true: no notice and no return to the login screen);
 // it writes "startTime" (milliseconds since the epoch).
 class LoggingInterceptor : public HttpInterceptor {
-  public:
+public:
     using ErrorNotice = std::function<void(const QString& message)>;
     using SessionOver = std::function<void()>;
 
@@ -40,7 +40,7 @@ class LoggingInterceptor : public HttpInterceptor {
     // The notice a failure shows; nothing for a cancellation.
     static std::optional<QString> errorNotice(const HttpException& error);
 
-  private:
+private:
     void logDuration(const HttpRequest& request) const;
     static QString bodyForLog(const HttpBody& body);
 

@@ -11,7 +11,7 @@ class StockVo;
 
 // One component batch used in an assembled batch.
 class BatchCompositionVo {
-  public:
+public:
     QString assembledBatchId;          // required
     QString componentBatchId;          // required
     std::optional<QString> batchCode;  // code of the batch on the other side

@@ -13,7 +13,7 @@
 // value of the wrong JSON type fails the whole read; an absent or null value gives
 // no value (an absent list stays no list, distinct from an empty one).
 class BizJson {
-  public:
+public:
     // A nested record read with T::fromJson; null when absent.
     template <class T>
     static std::shared_ptr<T> record(const StrictJsonReader& r, QStringView key) {

@@ -10,7 +10,7 @@
 // output. The "expected" values are what the source tag declared when the split was
 // built. Every field but materialIndex is required.
 class BizTagSplitVo {
-  public:
+public:
     QString sourceTagId;
     std::optional<qint64> materialIndex;  // position of the consumed material among the movement's lines
     Decimal expectedNumber;

@@ -9,7 +9,7 @@
 
 // The tag state codes ("tagStatusType") the app acts on.
 class BizTagStatusType {
-  public:
+public:
     enum class Value { Stock, StockOut, OutStock, Task, Shipped };
 
     // Name and wire code are the code itself; the texts shown for a state come from the
@@ -24,7 +24,7 @@ class BizTagStatusType {
 // A production tag: a reusable NFC card or printed QR number standing for a
 // quantity of material at a node. The node's stock, not the tag, holds the truth.
 class BizTagVo {
-  public:
+public:
     std::optional<QString> id;
     std::optional<QString> tagType;  // "QR" or "NFC", compared case-insensitively
     std::optional<QString> tagNo;

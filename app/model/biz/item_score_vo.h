@@ -7,8 +7,8 @@
 
 // An item's planning scores. The five scores are never null.
 class ItemScoreVo {
-  public:
-    explicit ItemScoreVo(QString id = QString()) : id(std::move(id)) {}
+public:
+    explicit ItemScoreVo(QString id) : id(std::move(id)) {}
 
     QString id;               // required
     double orderScore = 0;    // delivery date, shown as "交期: "

@@ -16,7 +16,7 @@ class NodeVo;
 // list of nodes in order toward the finished product; the product view puts stock
 // rows there in production mode. All fields are assignable.
 class ItemVo : public BasicLocalVo, public AbstractCustomizeVoImpl {
-  public:
+public:
     using NodePath = std::vector<std::shared_ptr<NodeVo>>;
 
     ItemVo();

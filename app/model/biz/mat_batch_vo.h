@@ -10,8 +10,8 @@
 // product's nodes. Codes may repeat across nodes; only the id identifies a batch.
 // All fields are assignable; the batch dialogs edit a batch in place before posting it.
 class MatBatchVo {
-  public:
-    explicit MatBatchVo(QString code = QStringLiteral("")) : code(std::move(code)) {}
+public:
+    explicit MatBatchVo(QString code) : code(std::move(code)) {}
 
     std::optional<bool> createByAi;
     std::optional<QString> id;

@@ -19,7 +19,7 @@ class StrictJsonReader;
 // reading it back (which drops the fields that are not in the JSON).
 // Its only subclass is the stock row StockVo.
 class NodeVo {
-  public:
+public:
     explicit NodeVo(std::optional<QString> type = std::nullopt) : type(std::move(type)) {}
     virtual ~NodeVo() = default;
     NodeVo(const NodeVo&) = default;
@@ -97,7 +97,7 @@ class NodeVo {
     // plain node write it this way, dropping stock figures).
     JsonValue toNodeJson() const;
 
-  protected:
+protected:
     void readNodeFields(const StrictJsonReader& r);
     void writeNodeFields(JsonRecordWriter& w) const;
 };

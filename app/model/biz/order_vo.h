@@ -10,7 +10,7 @@
 // A customer order for one product. All fields are assignable; the order dialogs
 // edit an order in place. Custom property values live in "customizeProps".
 class OrderVo : public AbstractCustomizeVoImpl {
-  public:
+public:
     std::optional<bool> createByAi;
     std::optional<QString> deliveryMode;           // the order's own mode ("qum_order_delivery_mode")
     std::optional<QString> effectiveDeliveryMode;  // the mode in force; read, never written

@@ -8,7 +8,7 @@
 
 // A purchase line of a node. Its quantities and price are reals.
 class PurchaseVo {
-  public:
+public:
     std::optional<QString> id;
     std::optional<qint64> tenantId;
     std::optional<QString> sts;

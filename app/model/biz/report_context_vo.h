@@ -9,7 +9,7 @@
 
 // One process as it stood when a report was made.
 class ReportProcessContextVo {
-  public:
+public:
     std::optional<QString> baseProcessId;
     std::optional<QString> templateId;
     std::optional<QString> name;
@@ -26,7 +26,7 @@ class ReportProcessContextVo {
 // The context of a production report as the server recorded it. Movements carry it
 // when read back; the app never sends it with a movement. Dispatch evidence uses it too.
 class ReportContextVo {
-  public:
+public:
     std::optional<bool> assignedToolingKnown;
     std::optional<QStringList> assignedToolingIds;
     std::optional<qint64> groupNo;

@@ -12,7 +12,7 @@ class MatBatchVo;
 // (none for the node's default batch), its record once loaded, stock type and amount.
 // Shared by the batch stock line and the handed-on balance; each writes its own JSON.
 class StandardBatchVo {
-  public:
+public:
     virtual ~StandardBatchVo() = default;
 
     std::optional<QString> batchId;
@@ -20,7 +20,7 @@ class StandardBatchVo {
     qint64 stockType = 0;                    // 0 qualified, above 0 a defect category ("biz_stock_type")
     Decimal amount;                          // in the node's base unit
 
-  protected:
+protected:
     StandardBatchVo() = default;
     StandardBatchVo(const StandardBatchVo&) = default;
     StandardBatchVo(StandardBatchVo&&) = default;

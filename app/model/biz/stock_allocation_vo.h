@@ -18,7 +18,7 @@ class TaskVo;
 // customer shipment or return. Forms fill one step by step before posting it, so
 // every field is assignable.
 class StockAllocationVo {
-  public:
+public:
     std::optional<qint64> groupNo;
     std::optional<QString> configurationRevision;
     std::shared_ptr<ReportContextVo> reportContext;  // filled by the server; read, never written

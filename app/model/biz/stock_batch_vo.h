@@ -5,7 +5,7 @@
 
 // Stock of one batch and stock type at a node. Its batch record travels in its JSON.
 class StockBatchVo : public StandardBatchVo {
-  public:
+public:
     StockBatchVo(QString nodeId, QString batchCode)
         : nodeId(std::move(nodeId)), batchCode(std::move(batchCode)) {}
 

@@ -9,7 +9,7 @@
 // One material consumed by a stock movement: it reduces the balance handed on from
 // "sourceNodeId" to "targetNodeId". All fields are assignable.
 class StockConvertVo {
-  public:
+public:
     std::optional<QString> id;
     std::optional<QString> sts;
     std::optional<QString> sourceNodeId;

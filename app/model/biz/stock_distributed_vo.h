@@ -7,7 +7,7 @@
 // stock type and partner. Its batch record is never in its JSON: it comes from the
 // constructor or from a batch picker.
 class StockDistributedVo : public StandardBatchVo {
-  public:
+public:
     explicit StockDistributedVo(std::optional<QString> batchId = std::nullopt,
                                 std::shared_ptr<MatBatchVo> matBatchVo = nullptr) {
         this->batchId = std::move(batchId);

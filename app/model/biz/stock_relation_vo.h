@@ -9,7 +9,7 @@
 // One input of a node: a child node whose material the node consumes.
 // One base unit of the node needs number / baseNum base units of the input.
 class StockRelationVo {
-  public:
+public:
     std::optional<QString> id;
     std::optional<QString> name;
     std::optional<QString> unitId;

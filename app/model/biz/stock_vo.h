@@ -17,7 +17,7 @@
 // the other stock fields are meant to stay as read, since the two cached totals
 // summarise "distributedList".
 class StockVo : public NodeVo {
-  public:
+public:
     StockVo() = default;
 
     std::optional<QString> sourceNodeId;  // the structure node this production node was made from
@@ -50,7 +50,7 @@ class StockVo : public NodeVo {
     static StockVo fromJson(const JsonValue& json);
     JsonValue toJson() const override;
 
-  private:
+private:
     // Filled on first use by the derived totals; never read from or written to JSON.
     mutable std::optional<Decimal> _repairingAmount;
     mutable std::optional<Decimal> _totalValidDistributedAmount;

@@ -8,7 +8,7 @@
 // Quantities of a node's material held by or ordered from a supplier for a next
 // node. Its quantities are reals, not decimals.
 class SupplierDistributedVo {
-  public:
+public:
     std::optional<QString> supplierId;
     std::optional<QString> nextNodeId;
     std::optional<QString> materialId;

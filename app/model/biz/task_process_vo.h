@@ -7,7 +7,7 @@
 
 // One process step of a work task.
 class TaskProcessVo {
-  public:
+public:
     std::optional<qint64> groupNo;
     std::optional<qint64> orderby;
     std::optional<QString> memo;

@@ -8,7 +8,7 @@
 
 // What toolings a task's step needs, as the server reports it with the task.
 class TaskToolingRequirementVo {
-  public:
+public:
     std::optional<QString> sourceNodeId;
     std::optional<QString> machineTypeId;
     std::optional<QString> configurationRevision;

@@ -17,7 +17,7 @@ class TaskToolingRequirementVo;
 // touched and that holds nothing is left out, while one cleared by a setter is sent
 // as null so that the server clears it.
 class TaskVo {
-  public:
+public:
     std::optional<bool> createByAi;
     std::optional<qint64> groupNo;
     std::shared_ptr<TaskToolingRequirementVo> toolingRequirement;  // read, never written
@@ -73,6 +73,6 @@ class TaskVo {
     // The plain writer plus the assignments that were set or hold a value.
     JsonValue toJson() const;
 
-  private:
+private:
     JsonObject plainJson() const;
 };

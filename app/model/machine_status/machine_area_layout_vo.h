@@ -7,7 +7,7 @@
 
 // The floor plan's canvas of one factory area.
 class MachineAreaLayoutVo {
-  public:
+public:
     std::optional<QString> factoryAreaId;
     double canvasWidth = 2000;
     double canvasHeight = 1200;

@@ -7,7 +7,7 @@
 
 // A named, coloured region of a floor plan.
 class MachineAreaRegionVo {
-  public:
+public:
     std::optional<QString> id;
     std::optional<QString> factoryAreaId;
     std::optional<QString> name;

@@ -14,7 +14,7 @@
 // is in flight. A finished request is never reused: its entry is gone before its
 // callers see the result, so the next load asks the server again.
 class MachineStatusBoardRequestCoalescer {
-  public:
+public:
     struct Key {
         QString factoryAreaId;
         bool includeUnassignedTasks = false;
@@ -35,7 +35,7 @@ class MachineStatusBoardRequestCoalescer {
     bool isPending(const Key& key) const { return _state->inFlight.count(key) != 0; }
     qsizetype pendingCount() const { return static_cast<qsizetype>(_state->inFlight.size()); }
 
-  private:
+private:
     struct Pending {
         quint64 serial;
         QFuture<MachineStatusBoardData> future;

@@ -8,7 +8,7 @@
 // A grid of shelf cells placed on the floor plan. Cells are numbered from
 // startColumn/startRow; rowFirst numbers along rows first.
 class ShelfLayoutGroupVo {
-  public:
+public:
     std::optional<QString> id;
     std::optional<qint64> tenantId;
     std::optional<QString> factoryAreaId;

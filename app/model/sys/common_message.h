@@ -6,7 +6,7 @@
 
 // The server's reply envelope.
 class CommonMessage {
-  public:
+public:
     CommonMessage() = default;
     CommonMessage(bool success, QString message) : success(success), message(std::move(message)) {}
 

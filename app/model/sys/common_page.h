@@ -7,7 +7,7 @@
 
 // The paging record of every server-paged list, request and reply.
 class CommonPage {
-  public:
+public:
     std::optional<std::vector<JsonObject>> dataList;
     qint64 begin = 0;
     qint64 end = 0;

@@ -11,14 +11,17 @@
 namespace {
 
 // Every status that is there and below 600 is a reply, so 401, 403 and 298 can be told apart.
-bool dioSseTransportAcceptsStatus(int status) { return status > 0 && status < 600; }
+bool dioSseTransportAcceptsStatus(int status) {
+    return status > 0 && status < 600;
+}
 
 SseTransportException dioSseTransportClassify(std::optional<int> status, const QString& fallbackMessage) {
     if (status == 401)
         return SseTransportException(SseConnectFailureKind::authenticationRequired, status,
                                      QStringLiteral("SSE authentication expired"));
     if (status == 403)
-        return SseTransportException(SseConnectFailureKind::forbidden, status, QStringLiteral("SSE access forbidden"));
+        return SseTransportException(SseConnectFailureKind::forbidden, status,
+                                     QStringLiteral("SSE access forbidden"));
     return SseTransportException(SseConnectFailureKind::retryable, status, fallbackMessage);
 }
 
@@ -61,7 +64,8 @@ QCoro::Task<std::shared_ptr<SseTransportConnection>> DioSseTransport::connect() 
         if (response.statusCode == 200 && response.stream) {
             const QString contentType = response.header(QStringLiteral("content-type"));
             if (!contentType.isNull() && contentType.contains(QLatin1String("text/event-stream"))) {
-                auto connection = makeSseTransportConnection<DioSseTransportConnection>(response.stream, token);
+                auto connection =
+                    makeSseTransportConnection<DioSseTransportConnection>(response.stream, token);
                 clearPendingConnect(token);
                 co_return connection;
             }
@@ -89,8 +93,10 @@ QCoro::Task<std::shared_ptr<SseTransportConnection>> DioSseTransport::connect() 
             throw SseTransportException(SseConnectFailureKind::authenticationRequired, status,
                                         QStringLiteral("SSE authentication expired"));
         if (status == 403)
-            throw SseTransportException(SseConnectFailureKind::forbidden, status, QStringLiteral("SSE access forbidden"));
-        throw SseTransportException(SseConnectFailureKind::retryable, status, QStringLiteral("Unexpected SSE response"));
+            throw SseTransportException(SseConnectFailureKind::forbidden, status,
+                                        QStringLiteral("SSE access forbidden"));
+        throw SseTransportException(SseConnectFailureKind::retryable, status,
+                                    QStringLiteral("Unexpected SSE response"));
     } catch (const SseTransportException&) {
         failure = std::current_exception();
     } catch (const HttpException& e) {
@@ -139,7 +145,8 @@ QCoro::Task<> DioSseTransport::cancelPendingConnect() {
 
 // ---- the open stream --------------------------------------------------------
 
-DioSseTransportConnection::DioSseTransportConnection(std::shared_ptr<HttpByteStream> stream, HttpCancelToken token)
+DioSseTransportConnection::DioSseTransportConnection(std::shared_ptr<HttpByteStream> stream,
+                                                     HttpCancelToken token)
     : _stream(std::move(stream)), _token(std::move(token)) {}
 
 DioSseTransportConnection::~DioSseTransportConnection() {

@@ -18,20 +18,22 @@ private:
 
 SseManagerFactoryStatusSource::SseManagerFactoryStatusSource(SseEventManager& manager) : _manager(&manager) {}
 
-std::shared_ptr<FactoryStatusSseSubscription> SseManagerFactoryStatusSource::subscribe(const QSet<QString>& eventTypes,
-                                                                                      SseEventManager::Callback callback,
-                                                                                      const QString& topic) {
+std::shared_ptr<FactoryStatusSseSubscription> SseManagerFactoryStatusSource::subscribe(
+    const QSet<QString>& eventTypes, SseEventManager::Callback callback, const QString& topic) {
     if (!_manager)
         return std::make_shared<FactoryStatusSseSourceSubscription>(nullptr);
     SseTopicSubscription subscription = _manager->subscribe(eventTypes, std::move(callback), topic);
-    return std::make_shared<FactoryStatusSseSourceSubscription>([subscription]() mutable { subscription.cancel(); });
+    return std::make_shared<FactoryStatusSseSourceSubscription>(
+        [subscription]() mutable { subscription.cancel(); });
 }
 
-std::shared_ptr<FactoryStatusSseSubscription> SseManagerFactoryStatusSource::listenForSessionStop(std::function<void()> listener) {
+std::shared_ptr<FactoryStatusSseSubscription> SseManagerFactoryStatusSource::listenForSessionStop(
+    std::function<void()> listener) {
     if (!_manager)
         return std::make_shared<FactoryStatusSseSourceSubscription>(nullptr);
     SseLifecycleSubscription subscription = _manager->listenForStop(std::move(listener));
-    return std::make_shared<FactoryStatusSseSourceSubscription>([subscription]() mutable { subscription.cancel(); });
+    return std::make_shared<FactoryStatusSseSourceSubscription>(
+        [subscription]() mutable { subscription.cancel(); });
 }
 
 std::shared_ptr<FactoryStatusSseSubscription> SseManagerFactoryStatusSource::listenForStatus(
@@ -39,13 +41,14 @@ std::shared_ptr<FactoryStatusSseSubscription> SseManagerFactoryStatusSource::lis
     if (!_manager)
         return std::make_shared<FactoryStatusSseSourceSubscription>(nullptr);
     QPointer<SseEventManager> manager = _manager;
-    const QMetaObject::Connection connection = QObject::connect(
-        manager.data(), &SseEventManager::statusChanged, manager.data(),
-        [manager, listener = std::move(listener)](const SseConnectionStatus&) {
-            if (manager)
-                listener(manager->status());
-        });
-    return std::make_shared<FactoryStatusSseSourceSubscription>([connection] { QObject::disconnect(connection); });
+    const QMetaObject::Connection connection =
+        QObject::connect(manager.data(), &SseEventManager::statusChanged, manager.data(),
+                         [manager, listener = std::move(listener)](const SseConnectionStatus&) {
+                             if (manager)
+                                 listener(manager->status());
+                         });
+    return std::make_shared<FactoryStatusSseSourceSubscription>(
+        [connection] { QObject::disconnect(connection); });
 }
 
 SseConnectionStatus SseManagerFactoryStatusSource::currentStatus() const {

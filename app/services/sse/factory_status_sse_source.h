@@ -24,7 +24,8 @@ public:
                                                                     SseEventManager::Callback callback,
                                                                     const QString& topic) = 0;
     // `listener` runs whenever the event-stream session stops.
-    virtual std::shared_ptr<FactoryStatusSseSubscription> listenForSessionStop(std::function<void()> listener) = 0;
+    virtual std::shared_ptr<FactoryStatusSseSubscription> listenForSessionStop(
+        std::function<void()> listener) = 0;
     // `listener` gets the current status after every change.
     virtual std::shared_ptr<FactoryStatusSseSubscription> listenForStatus(
         std::function<void(const SseConnectionStatus&)> listener) = 0;
@@ -39,7 +40,8 @@ public:
     std::shared_ptr<FactoryStatusSseSubscription> subscribe(const QSet<QString>& eventTypes,
                                                             SseEventManager::Callback callback,
                                                             const QString& topic) override;
-    std::shared_ptr<FactoryStatusSseSubscription> listenForSessionStop(std::function<void()> listener) override;
+    std::shared_ptr<FactoryStatusSseSubscription> listenForSessionStop(
+        std::function<void()> listener) override;
     std::shared_ptr<FactoryStatusSseSubscription> listenForStatus(
         std::function<void(const SseConnectionStatus&)> listener) override;
     SseConnectionStatus currentStatus() const override;

@@ -3,13 +3,15 @@
 LocalCacheSseConsumer::LocalCacheSseConsumer(SseEventManager& manager, LocalCacheSseWakeTarget coordinator)
     : _manager(manager), _coordinator(std::move(coordinator)) {}
 
-LocalCacheSseConsumer::~LocalCacheSseConsumer() { stop(); }
+LocalCacheSseConsumer::~LocalCacheSseConsumer() {
+    stop();
+}
 
 void LocalCacheSseConsumer::start() {
     stop();
-    _subscription = _manager.subscribe({QStringLiteral("master.changed"), QStringLiteral("tenant.changed")},
-                                       [this](const SseTopicSignal& signal) { onSignal(signal); },
-                                       QStringLiteral("local-cache"));
+    _subscription = _manager.subscribe(
+        {QStringLiteral("master.changed"), QStringLiteral("tenant.changed")},
+        [this](const SseTopicSignal& signal) { onSignal(signal); }, QStringLiteral("local-cache"));
 }
 
 void LocalCacheSseConsumer::stop() {

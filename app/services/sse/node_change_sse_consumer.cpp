@@ -28,15 +28,15 @@ const std::chrono::seconds NodeChangeSseConsumer::retryDelays[6] = {
     std::chrono::seconds(16), std::chrono::seconds(32), std::chrono::seconds(60),
 };
 
-NodeChangeSseConsumer::NodeChangeSseConsumer(SseEventManager& manager, std::function<bool()> isEnabled, LoadCount loadCount,
-                                             std::function<void(qint64)> publishCount,
+NodeChangeSseConsumer::NodeChangeSseConsumer(SseEventManager& manager, std::function<bool()> isEnabled,
+                                             LoadCount loadCount, std::function<void(qint64)> publishCount,
                                              std::shared_ptr<SseScheduler> scheduler, QObject* parent)
-    : QObject(parent),
-      _manager(manager),
-      _isEnabled(std::move(isEnabled)),
-      _loadCount(std::move(loadCount)),
-      _publishCount(std::move(publishCount)),
-      _scheduler(std::move(scheduler)) {}
+    : QObject(parent)
+    , _manager(manager)
+    , _isEnabled(std::move(isEnabled))
+    , _loadCount(std::move(loadCount))
+    , _publishCount(std::move(publishCount))
+    , _scheduler(std::move(scheduler)) {}
 
 NodeChangeSseConsumer::~NodeChangeSseConsumer() {
     cancelRetry();
@@ -50,9 +50,9 @@ QCoro::Task<> NodeChangeSseConsumer::start() {
         co_return;
     _active = true;
     const int generation = ++_generation;
-    _subscription = _manager.subscribe({QStringLiteral("pending.changed")},
-                                       [this](const SseTopicSignal& signal) { onSignal(signal); },
-                                       QStringLiteral("node-change"));
+    _subscription = _manager.subscribe(
+        {QStringLiteral("pending.changed")}, [this](const SseTopicSignal& signal) { onSignal(signal); },
+        QStringLiteral("node-change"));
     _initialLoading = true;
     std::exception_ptr failure;
     try {
@@ -130,7 +130,8 @@ QCoro::Task<> NodeChangeSseConsumer::loadAndUpdate(int generation) {
     if (!self || !isCurrent(generation))
         co_return;  // a stale generation's result is dropped
     if (failure) {
-        sseDebugPrint(QStringLiteral("Node change SSE refresh failed: ") + nodeChangeSseConsumerErrorText(failure));
+        sseDebugPrint(QStringLiteral("Node change SSE refresh failed: ") +
+                      nodeChangeSseConsumerErrorText(failure));
         scheduleRetry(generation);
         co_return;
     }

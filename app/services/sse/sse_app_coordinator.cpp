@@ -8,12 +8,13 @@
 #include <QPointer>
 
 SseAppCoordinator::SseAppCoordinator(SseEventManager& manager, NodeChangeSseConsumer& nodeChangeConsumer,
-                                     LocalCacheSseConsumer* localCacheConsumer, bool nodeChangeSupported, QObject* parent)
-    : QObject(parent),
-      _manager(manager),
-      _nodeChangeConsumer(nodeChangeConsumer),
-      _localCacheConsumer(localCacheConsumer),
-      _nodeChangeSupported(nodeChangeSupported) {}
+                                     LocalCacheSseConsumer* localCacheConsumer, bool nodeChangeSupported,
+                                     QObject* parent)
+    : QObject(parent)
+    , _manager(manager)
+    , _nodeChangeConsumer(nodeChangeConsumer)
+    , _localCacheConsumer(localCacheConsumer)
+    , _nodeChangeSupported(nodeChangeSupported) {}
 
 QCoro::Task<> SseAppCoordinator::reconcile(bool canReadNodes, bool tenantActive, qint64 tenantId) {
     if (!_nodeChangeSupported)

@@ -15,7 +15,8 @@ class SseAppCoordinator : public QObject {
 public:
     // `localCacheConsumer` is null when the local cache failed to open.
     SseAppCoordinator(SseEventManager& manager, NodeChangeSseConsumer& nodeChangeConsumer,
-                      LocalCacheSseConsumer* localCacheConsumer, bool nodeChangeSupported, QObject* parent = nullptr);
+                      LocalCacheSseConsumer* localCacheConsumer, bool nodeChangeSupported,
+                      QObject* parent = nullptr);
 
     // A tenant of 0 means none: the stream stops.
     QCoro::Task<> reconcile(bool canReadNodes, bool tenantActive, qint64 tenantId);

@@ -16,16 +16,19 @@ constexpr std::chrono::milliseconds sseConnectionHealthIndicatorLongPress{500};
 }  // namespace
 
 const SseHealthPresentation& sseHealthPresentation(SseConnectionHealth health) {
-    static const SseHealthPresentation green{QStringLiteral("green"), 0xFF2E7D32, QStringLiteral("实时同步正常")};
-    static const SseHealthPresentation yellow{QStringLiteral("yellow"), 0xFFF9A825, QStringLiteral("实时同步连接中")};
-    static const SseHealthPresentation red{QStringLiteral("red"), 0xFFC62828, QStringLiteral("实时同步不可用")};
+    static const SseHealthPresentation green{QStringLiteral("green"), 0xFF2E7D32,
+                                             QStringLiteral("实时同步正常")};
+    static const SseHealthPresentation yellow{QStringLiteral("yellow"), 0xFFF9A825,
+                                              QStringLiteral("实时同步连接中")};
+    static const SseHealthPresentation red{QStringLiteral("red"), 0xFFC62828,
+                                           QStringLiteral("实时同步不可用")};
     switch (health) {
-    case SseConnectionHealth::green:
-        return green;
-    case SseConnectionHealth::red:
-        return red;
-    case SseConnectionHealth::yellow:
-        break;
+        case SseConnectionHealth::green:
+            return green;
+        case SseConnectionHealth::red:
+            return red;
+        case SseConnectionHealth::yellow:
+            break;
     }
     return yellow;
 }
@@ -33,7 +36,8 @@ const SseHealthPresentation& sseHealthPresentation(SseConnectionHealth health) {
 SseConnectionHealthIndicator::SseConnectionHealthIndicator(bool tapToShowTooltip, QWidget* parent)
     : SseConnectionHealthIndicator(tapToShowTooltip, AppClock::system(), parent) {}
 
-SseConnectionHealthIndicator::SseConnectionHealthIndicator(bool tapToShowTooltip, AppClock& clock, QWidget* parent)
+SseConnectionHealthIndicator::SseConnectionHealthIndicator(bool tapToShowTooltip, AppClock& clock,
+                                                           QWidget* parent)
     : QWidget(parent), _clock(clock), _tapToShowTooltip(tapToShowTooltip) {
     setFixedSize(boxSize, boxSize);
     setAttribute(Qt::WA_Hover);
@@ -54,32 +58,35 @@ void SseConnectionHealthIndicator::setStatus(const SseConnectionStatus& status) 
 
 bool SseConnectionHealthIndicator::event(QEvent* event) {
     switch (event->type()) {
-    case QEvent::ToolTip:
-        return true;  // shown on our own timing below
-    case QEvent::Enter:
-        if (!_tapToShowTooltip) {
-            _hoverTimer = _clock.singleShot(sseConnectionHealthIndicatorHoverDelay, [this] { showLabel(); });
-        }
-        break;
-    case QEvent::Leave:
-        _hoverTimer.reset();
-        _longPressTimer.reset();
-        hideLabel();
-        break;
-    case QEvent::MouseButtonPress:
-        if (_tapToShowTooltip) {
-            _longPressTimer = _clock.singleShot(sseConnectionHealthIndicatorLongPress, [this] { showLabel(); });
-        }
-        break;
-    case QEvent::MouseButtonRelease:
-        if (_tapToShowTooltip && _longPressTimer) {
+        case QEvent::ToolTip:
+            return true;  // shown on our own timing below
+        case QEvent::Enter:
+            if (!_tapToShowTooltip) {
+                _hoverTimer =
+                    _clock.singleShot(sseConnectionHealthIndicatorHoverDelay, [this] { showLabel(); });
+            }
+            break;
+        case QEvent::Leave:
+            _hoverTimer.reset();
             _longPressTimer.reset();
-            // After the release has gone through: the tooltip closes on mouse buttons.
-            QMetaObject::invokeMethod(this, [this] { showLabel(); }, Qt::QueuedConnection);
-        }
-        break;
-    default:
-        break;
+            hideLabel();
+            break;
+        case QEvent::MouseButtonPress:
+            if (_tapToShowTooltip) {
+                _longPressTimer =
+                    _clock.singleShot(sseConnectionHealthIndicatorLongPress, [this] { showLabel(); });
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            if (_tapToShowTooltip && _longPressTimer) {
+                _longPressTimer.reset();
+                // After the release has gone through: the tooltip closes on mouse buttons.
+                QMetaObject::invokeMethod(
+                    this, [this] { showLabel(); }, Qt::QueuedConnection);
+            }
+            break;
+        default:
+            break;
     }
     return QWidget::event(event);
 }
@@ -115,7 +122,8 @@ void SseConnectionHealthIndicator::paintEvent(QPaintEvent*) {
 SseConnectionHealthVisibility::SseConnectionHealthVisibility(bool tapToShowTooltip, QWidget* parent)
     : SseConnectionHealthVisibility(tapToShowTooltip, AppClock::system(), parent) {}
 
-SseConnectionHealthVisibility::SseConnectionHealthVisibility(bool tapToShowTooltip, AppClock& clock, QWidget* parent)
+SseConnectionHealthVisibility::SseConnectionHealthVisibility(bool tapToShowTooltip, AppClock& clock,
+                                                             QWidget* parent)
     : QWidget(parent), _indicator(new SseConnectionHealthIndicator(tapToShowTooltip, clock, this)) {
     setObjectName(QStringLiteral("sse-health-visibility"));
     auto* layout = new QHBoxLayout(this);

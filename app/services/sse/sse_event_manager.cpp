@@ -76,7 +76,8 @@ QCoro::Task<> sseEventManagerCloseQuietly(std::shared_ptr<SseTransportConnection
     }
 }
 
-QCoro::Task<> sseEventManagerCloseOnServer(std::shared_ptr<SseTransport> transport, QString connectionId, qint64 tenantId) {
+QCoro::Task<> sseEventManagerCloseOnServer(std::shared_ptr<SseTransport> transport, QString connectionId,
+                                           qint64 tenantId) {
     try {
         co_await transport->closeServerConnection(connectionId, tenantId);
     } catch (...) {
@@ -145,7 +146,9 @@ SseTopicSignal SseTopicSignal::makeEvent(SseBusinessEvent event, bool fromThisCl
     return s;
 }
 
-SseTopicSignal SseTopicSignal::resync() { return SseTopicSignal{}; }
+SseTopicSignal SseTopicSignal::resync() {
+    return SseTopicSignal{};
+}
 
 SseCancelHandle::SseCancelHandle(std::function<void()> onCancel) : _state(std::make_shared<State>()) {
     _state->onCancel = std::move(onCancel);
@@ -169,14 +172,14 @@ const std::chrono::seconds SseEventManager::reconnectDelays[7] = {
 };
 
 SseEventManager::SseEventManager(QString clientInstanceId, std::function<void()> onAuthenticationRequired,
-                                 std::shared_ptr<SseTransport> transport, std::shared_ptr<SseScheduler> scheduler,
-                                 QObject* parent)
-    : QObject(parent),
-      _clientInstanceId(std::move(clientInstanceId)),
-      _onAuthenticationRequired(std::move(onAuthenticationRequired)),
-      _transport(std::move(transport)),
-      _scheduler(scheduler ? std::move(scheduler) : std::make_shared<TimerSseScheduler>(AppClock::system())),
-      _jitter(&SseEventManager::defaultJitter) {}
+                                 std::shared_ptr<SseTransport> transport,
+                                 std::shared_ptr<SseScheduler> scheduler, QObject* parent)
+    : QObject(parent)
+    , _clientInstanceId(std::move(clientInstanceId))
+    , _onAuthenticationRequired(std::move(onAuthenticationRequired))
+    , _transport(std::move(transport))
+    , _scheduler(scheduler ? std::move(scheduler) : std::make_shared<TimerSseScheduler>(AppClock::system()))
+    , _jitter(&SseEventManager::defaultJitter) {}
 
 SseEventManager::~SseEventManager() {
     _reconnectTask.reset();
@@ -336,9 +339,14 @@ QCoro::Task<> SseEventManager::performConnect() {
         }
         co_return;
     }
-    if (!connection)
+    if (!self)
         co_return;
-    if (!self || !_started || generation != _generation) {
+    if (!connection) {
+        if (generation == _generation)
+            scheduleReconnect();
+        co_return;
+    }
+    if (!_started || generation != _generation) {
         co_await sseEventManagerCloseQuietly(connection);
         co_return;
     }
@@ -352,21 +360,21 @@ QCoro::Task<> SseEventManager::performConnect() {
 
 void SseEventManager::handleConnectFailure(const SseTransportException& failure) {
     switch (failure.kind()) {
-    case SseConnectFailureKind::authenticationRequired:
-        cancelReconnect();
-        cancelOutageTimer();
-        setStatus(SseConnectionPhase::authenticationRequired);
-        if (_onAuthenticationRequired)
-            _onAuthenticationRequired();
-        return;
-    case SseConnectFailureKind::forbidden:
-        cancelReconnect();
-        cancelOutageTimer();
-        setStatus(SseConnectionPhase::forbidden);
-        return;
-    case SseConnectFailureKind::retryable:
-        scheduleReconnect();
-        return;
+        case SseConnectFailureKind::authenticationRequired:
+            cancelReconnect();
+            cancelOutageTimer();
+            setStatus(SseConnectionPhase::authenticationRequired);
+            if (_onAuthenticationRequired)
+                _onAuthenticationRequired();
+            return;
+        case SseConnectFailureKind::forbidden:
+            cancelReconnect();
+            cancelOutageTimer();
+            setStatus(SseConnectionPhase::forbidden);
+            return;
+        case SseConnectFailureKind::retryable:
+            scheduleReconnect();
+            return;
     }
 }
 
@@ -587,8 +595,9 @@ void SseEventManager::acceptBusinessFrame(const JsonObject& data) {
     }
     const bool inSequence = last ? *revision == *last + 1 : (pending && *revision == 1);
     const QString* eventType = data.value(u"eventType").asString();
-    const bool deliver = inSequence && sseEventManagerIsSchemaOne(data.value(u"schemaVersion")) && eventType &&
-                         _topicEventTypes.value(topic).contains(*eventType) && *eventType != sseEventManagerResyncType();
+    const bool deliver = inSequence && sseEventManagerIsSchemaOne(data.value(u"schemaVersion")) &&
+                         eventType && _topicEventTypes.value(topic).contains(*eventType) &&
+                         *eventType != sseEventManagerResyncType();
     // Recorded first, so that the event after a resync is in sequence again.
     _revisionPendingTopics.remove(topic);
     recordRevision(topic, *revision);
@@ -603,7 +612,8 @@ void SseEventManager::acceptBusinessFrame(const JsonObject& data) {
         event.sourceClientInstanceId = *source;
     if (const JsonObject* scope = data.value(u"scope").asObject())
         event.scope = *scope;
-    const bool fromThisClient = event.sourceClientInstanceId && *event.sourceClientInstanceId == _clientInstanceId;
+    const bool fromThisClient =
+        event.sourceClientInstanceId && *event.sourceClientInstanceId == _clientInstanceId;
     dispatch(topic, SseTopicSignal::makeEvent(std::move(event), fromThisClient));
 }
 
@@ -628,7 +638,8 @@ void SseEventManager::clearRevisions() {
 
 // ---- subscriptions and dispatch ----
 
-SseTopicSubscription SseEventManager::subscribe(const QSet<QString>& eventTypes, Callback callback, const QString& topic) {
+SseTopicSubscription SseEventManager::subscribe(const QSet<QString>& eventTypes, Callback callback,
+                                                const QString& topic) {
     const int id = _nextSubscriberId++;
     if (!_topicEventTypes.contains(topic))
         _topicOrder.append(topic);
@@ -682,7 +693,8 @@ void SseEventManager::dispatch(const QString& topic, const SseTopicSignal& signa
     for (const auto& [id, subscriber] : *it)
         targets.push_back(subscriber);
     for (const Subscriber& subscriber : targets) {
-        if (signal.kind == SseTopicSignalKind::event && !subscriber.eventTypes.contains(signal.event->eventType))
+        if (signal.kind == SseTopicSignalKind::event &&
+            !subscriber.eventTypes.contains(signal.event->eventType))
             continue;
         try {
             subscriber.callback(signal);
@@ -692,7 +704,9 @@ void SseEventManager::dispatch(const QString& topic, const SseTopicSignal& signa
     }
 }
 
-void SseEventManager::resync(const QString& topic) { dispatch(topic, SseTopicSignal::resync()); }
+void SseEventManager::resync(const QString& topic) {
+    dispatch(topic, SseTopicSignal::resync());
+}
 
 void SseEventManager::resyncAll() {
     const QList<QString> topics = _topicOrder;

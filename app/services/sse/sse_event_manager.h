@@ -23,7 +23,14 @@ class SseTransport;
 class SseTransportConnection;
 class SseTransportException;
 
-enum class SseConnectionPhase { stopped, connecting, connected, reconnecting, authenticationRequired, forbidden };
+enum class SseConnectionPhase {
+    stopped,
+    connecting,
+    connected,
+    reconnecting,
+    authenticationRequired,
+    forbidden
+};
 enum class SseRevisionTrust { unknown, trusted, unavailable };
 enum class SseConnectionHealth { green, yellow, red };
 enum class SseTopicSignalKind { event, resync };
@@ -103,8 +110,8 @@ public:
 
     // `scheduler` defaults to one-shot timers of the system clock.
     SseEventManager(QString clientInstanceId, std::function<void()> onAuthenticationRequired,
-                    std::shared_ptr<SseTransport> transport, std::shared_ptr<SseScheduler> scheduler = nullptr,
-                    QObject* parent = nullptr);
+                    std::shared_ptr<SseTransport> transport,
+                    std::shared_ptr<SseScheduler> scheduler = nullptr, QObject* parent = nullptr);
     ~SseEventManager() override;
 
     void setJitter(Jitter jitter) { _jitter = std::move(jitter); }

@@ -63,7 +63,8 @@ QList<SseFrame> SseFrameDecoder::add(const QByteArray& chunk) {
 std::optional<SseFrame> SseFrameDecoder::decodeFrame(QByteArrayView bytes) {
     if (bytes.isEmpty())
         return std::nullopt;
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return std::nullopt;

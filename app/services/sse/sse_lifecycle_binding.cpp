@@ -13,21 +13,22 @@ void SseLifecycleBinding::attach() {
         return;
     _attached = true;
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        QObject::connect(app, &QGuiApplication::applicationStateChanged, this,
-                         [this](Qt::ApplicationState state) { didChangeAppLifecycleState(fromApplicationState(state)); });
+        QObject::connect(
+            app, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) { didChangeAppLifecycleState(fromApplicationState(state)); });
     }
 }
 
 SseLifecycleState SseLifecycleBinding::fromApplicationState(Qt::ApplicationState state) {
     switch (state) {
-    case Qt::ApplicationActive:
-        return SseLifecycleState::resumed;
-    case Qt::ApplicationHidden:
-        return SseLifecycleState::hidden;
-    case Qt::ApplicationSuspended:
-        return SseLifecycleState::paused;
-    case Qt::ApplicationInactive:
-        break;
+        case Qt::ApplicationActive:
+            return SseLifecycleState::resumed;
+        case Qt::ApplicationHidden:
+            return SseLifecycleState::hidden;
+        case Qt::ApplicationSuspended:
+            return SseLifecycleState::paused;
+        case Qt::ApplicationInactive:
+            break;
     }
     return SseLifecycleState::inactive;
 }
@@ -36,15 +37,15 @@ void SseLifecycleBinding::didChangeAppLifecycleState(SseLifecycleState state) {
     if (!_suspendInBackground)
         return;
     switch (state) {
-    case SseLifecycleState::resumed:
-        startDetached(_manager.resume());
-        return;
-    case SseLifecycleState::hidden:
-    case SseLifecycleState::paused:
-        startDetached(_manager.suspend());
-        return;
-    case SseLifecycleState::inactive:
-    case SseLifecycleState::detached:
-        return;
+        case SseLifecycleState::resumed:
+            startDetached(_manager.resume());
+            return;
+        case SseLifecycleState::hidden:
+        case SseLifecycleState::paused:
+            startDetached(_manager.suspend());
+            return;
+        case SseLifecycleState::inactive:
+        case SseLifecycleState::detached:
+            return;
     }
 }

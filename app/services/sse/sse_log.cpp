@@ -2,4 +2,6 @@
 
 #include <QDebug>
 
-void sseDebugPrint(const QString& text) { qDebug().noquote() << text; }
+void sseDebugPrint(const QString& text) {
+    qDebug().noquote() << text;
+}

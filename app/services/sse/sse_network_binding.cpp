@@ -24,7 +24,8 @@ void SystemSseOnlineSource::report(bool online) {
     Q_EMIT onlineChanged(online);
 }
 
-SseNetworkBinding::SseNetworkBinding(SseEventManager& manager, std::unique_ptr<SseOnlineSource> online, QObject* parent)
+SseNetworkBinding::SseNetworkBinding(SseEventManager& manager, std::unique_ptr<SseOnlineSource> online,
+                                     QObject* parent)
     : QObject(parent), _manager(manager), _online(std::move(online)) {}
 
 SseNetworkBinding::~SseNetworkBinding() = default;

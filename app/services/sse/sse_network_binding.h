@@ -34,7 +34,8 @@ private:
 class SseNetworkBinding : public QObject {
     Q_OBJECT
 public:
-    SseNetworkBinding(SseEventManager& manager, std::unique_ptr<SseOnlineSource> online, QObject* parent = nullptr);
+    SseNetworkBinding(SseEventManager& manager, std::unique_ptr<SseOnlineSource> online,
+                      QObject* parent = nullptr);
     ~SseNetworkBinding() override;
 
     // A binding over the platform's connectivity events.

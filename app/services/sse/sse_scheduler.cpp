@@ -27,7 +27,8 @@ private:
 
 TimerSseScheduler::TimerSseScheduler(AppClock& clock) : _clock(clock) {}
 
-std::unique_ptr<SseScheduledTask> TimerSseScheduler::schedule(std::chrono::microseconds delay, std::function<void()> action) {
+std::unique_ptr<SseScheduledTask> TimerSseScheduler::schedule(std::chrono::microseconds delay,
+                                                              std::function<void()> action) {
     auto pending = std::make_shared<TimerSseScheduledTask::Pending>();
     pending->action = std::move(action);
     auto timer = _clock.singleShot(std::chrono::round<std::chrono::milliseconds>(delay), [pending] {

@@ -9,11 +9,13 @@ const EnumTable<SseConnectFailureKind>& sseConnectFailureKinds() {
     return table;
 }
 
-SseTransportException::SseTransportException(SseConnectFailureKind kind, std::optional<int> statusCode, QString message)
+SseTransportException::SseTransportException(SseConnectFailureKind kind, std::optional<int> statusCode,
+                                             QString message)
     : _kind(kind), _statusCode(statusCode), _message(std::move(message)), _what(toString().toUtf8()) {}
 
 QString SseTransportException::toString() const {
-    return QStringLiteral("SseTransportException(SseConnectFailureKind.") + sseConnectFailureKinds().name(_kind) +
-           QStringLiteral(", ") + (_statusCode ? QString::number(*_statusCode) : QStringLiteral("null")) +
-           QStringLiteral(", ") + _message + QStringLiteral(")");
+    return QStringLiteral("SseTransportException(SseConnectFailureKind.") +
+           sseConnectFailureKinds().name(_kind) + QStringLiteral(", ") +
+           (_statusCode ? QString::number(*_statusCode) : QStringLiteral("null")) + QStringLiteral(", ") +
+           _message + QStringLiteral(")");
 }

@@ -51,7 +51,7 @@ AppDioOutcome appDioRun(QCoro::Task<HttpResponse> task) {
 
 // Records what it sees where it sits in the chain.
 class AppDioRecorder : public HttpInterceptor {
-  public:
+public:
     std::function<void(const HttpRequest&)> requestHook;
     std::function<void(const HttpResponse&)> responseHook;
     void onRequest(HttpRequest& request) override {
@@ -86,8 +86,8 @@ TEST_F(AppDioTest, SendsTheClientHeadersInTheirOrderWithEveryRequest) {
     recorder->requestHook = [&](const HttpRequest& r) { seen = r.headers.names(); };
     dio->dio().addInterceptor(recorder);
     HttpRequestOptions options;
-    options.executionOrigin.emplace(
-        HttpExecutionOrigin{QStringLiteral("work-7"), QStringLiteral("ordinary")});
+    options.executionOrigin = std::make_shared<HostExecutionOrigin>(
+        HostExecutionOrigin{QStringLiteral("work-7"), HostWorkRole::ordinary});
     const auto outcome =
         appDioRun(dio->post(QStringLiteral("biz/w/save.do"), JsonValue(JsonObject{{"a", 1}}), options));
     ASSERT_TRUE(outcome.response);
@@ -144,27 +144,29 @@ TEST_F(AppDioTest, MarksAgentCallsOnlyForTheServersOwnOrigin) {
         {"x-mes-execution-origin", "forged"}, {"X-MES-WORK-ID", "w0"}, {"x-mes-work-role", "x"}};
     struct Case {
         const char* name;
-        std::optional<HttpExecutionOrigin> origin;
+        std::shared_ptr<const HostExecutionOrigin> origin;
         bool otherHost;
         QByteArray origin_, workId, role;  // expected; empty: absent
     };
     const std::vector<Case> cases = {
         {"agent call with work",
-         HttpExecutionOrigin{QStringLiteral("w-1"), QStringLiteral("coordinator_root")}, false, "harness",
-         "w-1", "coordinator_root"},
+         std::make_shared<HostExecutionOrigin>(
+             HostExecutionOrigin{QStringLiteral("w-1"), HostWorkRole::coordinatorRoot}),
+         false, "harness", "w-1", "coordinator_root"},
         {"agent call without work id",
-         HttpExecutionOrigin{QString(), QStringLiteral("ordinary")},
+         std::make_shared<HostExecutionOrigin>(HostExecutionOrigin{std::nullopt, HostWorkRole::ordinary}),
          false,
          "harness",
          {},
          {}},
         {"agent call to another host",
-         HttpExecutionOrigin{QStringLiteral("w-1"), QStringLiteral("ordinary")},
+         std::make_shared<HostExecutionOrigin>(
+             HostExecutionOrigin{QStringLiteral("w-1"), HostWorkRole::coordinatorChild}),
          true,
          {},
          {},
          {}},
-        {"person's call", std::nullopt, false, {}, {}, {}},
+        {"person's call", nullptr, false, {}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

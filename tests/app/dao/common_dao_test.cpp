@@ -28,7 +28,7 @@ QString commonDaoWrite(const JsonValue& value) {
 }
 
 class CommonDaoHolder : public SearchPageHolder {
-  public:
+public:
     bool changed = false;
     bool isChanged() const override { return changed; }
     void clearChanged() override { changed = false; }
@@ -420,4 +420,26 @@ TEST_F(CommonDaoServerTest, ReadsAndSavesTenantSettings) {
     HttpCancelToken cancelled;
     cancelled.cancel(QStringLiteral("closed"));
     EXPECT_THROW(awaitTask(dao.load(12, cancelled)), HttpException);
+}
+
+TEST_F(CommonDaoServerTest, InsertsAMasterDataRecordAndReadsBackTheStoredOne) {
+    JsonValue reply = commonDaoJson(R"({"success":true,"result":{"id":"r9","name":"质检员","tenantId":12}})");
+    server.route(QStringLiteral("basic/role/w/insert.do"),
+                 [&reply](const RecordedRequest&) { return FakeReply::json(reply); });
+    const auto draft =
+        BasicLocalVo::fromJsonByNamespace(QStringLiteral("role"), commonDaoJson(R"({"name":"质检员"})"));
+    const BasicLocalVoPtr stored = awaitTask(
+        CommonDao::insertBasicVo(QStringLiteral("basic/role/w/insert.do"), QStringLiteral("role"), *draft));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->id, QStringLiteral("r9"));
+    EXPECT_EQ(stored->tenantId, 12);
+    EXPECT_EQ(server.lastRequest(QStringLiteral("basic/role/w/insert.do"))->json(), draft->toJson());
+
+    for (const char* body :
+         {R"({"success":false,"message":"重名","result":{"id":"r9"}})", R"({"success":true})"}) {
+        SCOPED_TRACE(body);
+        reply = commonDaoJson(body);
+        EXPECT_FALSE(awaitTask(CommonDao::insertBasicVo(QStringLiteral("basic/role/w/insert.do"),
+                                                        QStringLiteral("role"), *draft)));
+    }
 }

@@ -24,7 +24,7 @@ QCoro::Task<HttpResponse> cookieSessionGet(AppDio& dio, const QString& path) {
 }  // namespace
 
 class CookieSessionTest : public HttpFixture {
-  protected:
+protected:
     void SetUp() override {
         HttpFixture::SetUp();
         server.route(QStringLiteral("login_check"), [](const RecordedRequest&) {

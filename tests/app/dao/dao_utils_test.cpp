@@ -12,19 +12,18 @@ class DaoUtilsTest : public HttpFixture {
 protected:
     void SetUp() override {
         HttpFixture::SetUp();
-        DaoUtils::setConfirmPostDialog([this](QWidget* parent, ConfirmPostRequest request)
-                                           -> QCoro::Task<std::optional<CommonMessage>> {
-            shownOver = parent;
-            shown = request;
-            if (request.contentBuilder)
-                request.contentBuilder(nullptr, request.parame, request.content, [] {});
-            if (!confirm)
-                co_return std::nullopt;
-            co_return co_await request.action();
-        });
-        server.route(QStringLiteral("biz/w/confirm.do"), [](const RecordedRequest&) {
-            return FakeReply::success({}, QStringLiteral("已确认"));
-        });
+        DaoUtils::setConfirmPostDialog(
+            [this](QWidget* parent, ConfirmPostRequest request) -> QCoro::Task<std::optional<CommonMessage>> {
+                shownOver = parent;
+                shown = request;
+                if (request.contentBuilder)
+                    request.contentBuilder(nullptr, request.parame, request.content, [] {});
+                if (!confirm)
+                    co_return std::nullopt;
+                co_return co_await request.action();
+            });
+        server.route(QStringLiteral("biz/w/confirm.do"),
+                     [](const RecordedRequest&) { return FakeReply::success({}, QStringLiteral("已确认")); });
     }
     void TearDown() override {
         homeKey().unbind(&home);
@@ -39,16 +38,19 @@ protected:
 };
 
 TEST_F(DaoUtilsTest, AsksOverTheHomePageThenPosts) {
-    EXPECT_THROW(awaitTask(DaoUtils::postByUrl(QStringLiteral("biz/w/confirm.do"), QStringLiteral("确认？"))), StateError);
+    EXPECT_THROW(awaitTask(DaoUtils::postByUrl(QStringLiteral("biz/w/confirm.do"), QStringLiteral("确认？"))),
+                 StateError);
     EXPECT_FALSE(shown);
 
     homeKey().bind(&home);
-    const auto builder = [](QWidget*, std::shared_ptr<JsonObject> parame, const QString&, std::function<void()>) {
+    const auto builder = [](QWidget*, std::shared_ptr<JsonObject> parame, const QString&,
+                            std::function<void()>) {
         parame->insert(QStringLiteral("reason"), JsonValue(QStringLiteral("盘点 差异")));
         return static_cast<QWidget*>(nullptr);
     };
-    const auto posted = awaitTask(DaoUtils::postByUrl(QStringLiteral("biz/w/confirm.do"), QStringLiteral("确认关闭？"),
-                                                      JsonObject{{"id", "t1"}}, QStringLiteral("关闭任务"), builder));
+    const auto posted =
+        awaitTask(DaoUtils::postByUrl(QStringLiteral("biz/w/confirm.do"), QStringLiteral("确认关闭？"),
+                                      JsonObject{{"id", "t1"}}, QStringLiteral("关闭任务"), builder));
     ASSERT_TRUE(posted);
     EXPECT_TRUE(posted->success);
     EXPECT_EQ(shownOver, &home);
@@ -59,16 +61,16 @@ TEST_F(DaoUtilsTest, AsksOverTheHomePageThenPosts) {
 
     confirm = false;
     server.clearRequests();
-    EXPECT_FALSE(awaitTask(DaoUtils::postByConditions(QStringLiteral("biz/w/confirm.do"), QStringLiteral("删除？"),
-                                                      JsonObject{{"ids", JsonArray{"a"}}})));
+    EXPECT_FALSE(awaitTask(DaoUtils::postByConditions(
+        QStringLiteral("biz/w/confirm.do"), QStringLiteral("删除？"), JsonObject{{"ids", JsonArray{"a"}}})));
     EXPECT_EQ(shown->title, QStringLiteral("提示"));
     EXPECT_EQ(server.requestCount(QStringLiteral("biz/w/confirm.do")), 0);
 
     confirm = true;
-    const auto converted = awaitTask(DaoUtils::postByAction([]() -> QCoro::Task<CommonMessage> {
-        co_return CommonMessage(true, QStringLiteral("已转换"));
-    }));
+    const auto converted = awaitTask(DaoUtils::postByAction(
+        []() -> QCoro::Task<CommonMessage> { co_return CommonMessage(true, QStringLiteral("已转换")); }));
     ASSERT_TRUE(converted);
     EXPECT_EQ(converted->message, QStringLiteral("已转换"));
-    EXPECT_EQ(shown->content, QStringLiteral("是否将通用节点转化为专用节点？\r\n同时影响当前节点以及后续节点"));
+    EXPECT_EQ(shown->content,
+              QStringLiteral("是否将通用节点转化为专用节点？\r\n同时影响当前节点以及后续节点"));
 }

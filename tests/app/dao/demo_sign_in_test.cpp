@@ -7,7 +7,7 @@
 // The demo server speaks sign-in and sign-out as the manufacturing server does, so that
 // the client can be tried against it.
 class DemoSignInTest : public HttpFixture {
-  protected:
+protected:
     void SetUp() override {
         HttpFixture::SetUp();
         installDemoRoutes(server, QStringLiteral(TARNO_DEMO_DATA_DIR));

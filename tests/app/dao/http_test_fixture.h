@@ -23,7 +23,7 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 // session-over calls and the console lines recorded. The client is also installed as
 // AppDio::instance() for the data-access helpers.
 class HttpFixture : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         LogUtil::setConsoleSink([this](const QString& line) { consoleLines.append(line); });
         dio = makeDio();
@@ -68,7 +68,7 @@ class HttpFixture : public ::testing::Test {
 // Keeps a server handler waiting until released. Copies share one gate; release it
 // with a scope guard so that the server thread never waits past the test.
 class HandlerGate {
-  public:
+public:
     HandlerGate() : _state(std::make_shared<State>()) {}
     void wait() const {
         std::unique_lock lock(_state->mutex);
@@ -80,7 +80,7 @@ class HandlerGate {
         _state->cv.notify_all();
     }
 
-  private:
+private:
     struct State {
         std::mutex mutex;
         std::condition_variable cv;

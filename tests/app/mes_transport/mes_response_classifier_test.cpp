@@ -2,6 +2,7 @@
 #include "utils/json_reader.h"
 
 #include <gtest/gtest.h>
+#include <QMap>
 #include <stdexcept>
 
 namespace {

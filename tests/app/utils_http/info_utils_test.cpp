@@ -22,7 +22,7 @@ QList<InfoBar*> infoUtilsVisibleBars(QWidget* window) {
 }  // namespace
 
 class InfoUtilsTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         InfoUtils::setClock(&clock);
         window.resize(1200, 800);

@@ -4,7 +4,7 @@
 
 // How loaded a machine is by the tasks assigned to it.
 class MachineStatusLoadCalculator {
-  public:
+public:
     // Tasks with a repeated id count once (the first one; tasks without an id all count).
     // A task's planned quantity is "realAmount", else "number", else 0; what remains is
     // that minus "finishAmount" where positive. The rate is remaining / total clamped

@@ -17,7 +17,7 @@ class ToolingVo;
 // scheduling rules, types and wage prices. Its only subclass is NodeProcessVo, whose
 // writer puts the node-step keys last. All fields are assignable.
 class BaseProcessVo {
-  public:
+public:
     BaseProcessVo();
     virtual ~BaseProcessVo();
     BaseProcessVo(const BaseProcessVo&);
@@ -65,7 +65,7 @@ class BaseProcessVo {
     // The writer of the object's own class.
     virtual JsonValue toJson() const;
 
-  protected:
+protected:
     void readStepFields(const StrictJsonReader& r);
     // The step keys from "index" to "createDate" (everything but "id").
     void writeStepFields(JsonRecordWriter& w) const;

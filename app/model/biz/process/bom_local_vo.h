@@ -4,7 +4,7 @@
 
 // A bill-of-materials entry of the local master data (namespace "bom").
 class BomLocalVo : public BasicLocalVo {
-  public:
+public:
     std::optional<QString> version;
 
     static BomLocalVo fromJson(const JsonValue& json);

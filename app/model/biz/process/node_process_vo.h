@@ -5,7 +5,7 @@
 // A step that belongs to one node: a process step that also knows its node and the
 // template step it overrides. Nested node steps ("nodeProcess") read to any depth.
 class NodeProcessVo : public BaseProcessVo {
-  public:
+public:
     std::optional<QString> nodeId;
     std::optional<QString> baseProcessId;
 

@@ -13,7 +13,7 @@ class StockVo;
 // A processing record (a work report line): who did which step on which stock node,
 // for which task and batch, how much good and bad quantity, at which wage prices.
 class ProcessFeedbackVo {
-  public:
+public:
     std::optional<bool> createByAi;
     std::optional<QString> id;
     std::shared_ptr<StockVo> stockVo;  // read, never written

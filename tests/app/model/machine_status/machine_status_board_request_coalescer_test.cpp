@@ -9,7 +9,7 @@ namespace {
 
 // Requests that stay open until the test answers them.
 class CoalescerTestServer {
-  public:
+public:
     MachineStatusBoardRequestCoalescer::Request request(const QString& label) {
         return [this, label]() -> QCoro::Task<MachineStatusBoardData> {
             auto gate = std::make_shared<QPromise<MachineStatusBoardData>>();
@@ -32,7 +32,7 @@ class CoalescerTestServer {
 
     QStringList started;
 
-  private:
+private:
     std::vector<std::shared_ptr<QPromise<MachineStatusBoardData>>> _gates;
 };
 

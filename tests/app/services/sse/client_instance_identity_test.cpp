@@ -1,13 +1,14 @@
 #include "services/sse/client_instance_identity.h"
 
+#include <gtest/gtest.h>
 #include <QRegularExpression>
 #include <QSet>
-#include <gtest/gtest.h>
 
 namespace {
 
 const QRegularExpression& uuidV4Pattern() {
-    static const QRegularExpression re(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    static const QRegularExpression re(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
     return re;
 }
 
@@ -49,5 +50,6 @@ TEST(ClientInstanceIdentityTest, FormatSetsVersionAndVariantBits) {
     std::array<quint8, 16> ordered{};
     for (int i = 0; i < 16; ++i)
         ordered[static_cast<size_t>(i)] = static_cast<quint8>(i * 17);
-    EXPECT_EQ(ClientInstanceIdentity::format(ordered), QStringLiteral("00112233-4455-4677-8899-aabbccddeeff"));
+    EXPECT_EQ(ClientInstanceIdentity::format(ordered),
+              QStringLiteral("00112233-4455-4677-8899-aabbccddeeff"));
 }

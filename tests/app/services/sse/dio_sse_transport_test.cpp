@@ -11,8 +11,8 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 // The failure of a connect attempt, or nullopt when it connected.
-std::optional<SseTransportException> dioSseTransportTestConnectFailure(DioSseTransport& transport,
-                                                                       std::shared_ptr<SseTransportConnection>* out = nullptr) {
+std::optional<SseTransportException> dioSseTransportTestConnectFailure(
+    DioSseTransport& transport, std::shared_ptr<SseTransportConnection>* out = nullptr) {
     try {
         auto connection = awaitTask(transport.connect());
         if (out)
@@ -55,23 +55,30 @@ TEST_F(DioSseTransportTest, ClassifiesEveryWayTheOpeningFails) {
         int status;
         QString message;
     };
-    const JsonValue expired = JsonObject{{QStringLiteral("success"), false}, {QStringLiteral("errorCode"), 103}};
-    const JsonValue other = JsonObject{{QStringLiteral("success"), false}, {QStringLiteral("errorCode"), 104}};
+    const JsonValue expired =
+        JsonObject{{QStringLiteral("success"), false}, {QStringLiteral("errorCode"), 103}};
+    const JsonValue other =
+        JsonObject{{QStringLiteral("success"), false}, {QStringLiteral("errorCode"), 104}};
     const QString unexpected = QStringLiteral("Unexpected SSE response");
     const Case cases[] = {
         {"json instead of a stream", FakeReply::json(JsonObject()), SseConnectFailureKind::retryable, 200,
          QStringLiteral("SSE response is not text/event-stream")},
-        {"298 with error code 103", FakeReply::json(expired, 298), SseConnectFailureKind::authenticationRequired, 298,
-         QStringLiteral("SSE authentication expired")},
-        {"298 with another code", FakeReply::json(other, 298), SseConnectFailureKind::retryable, 298, unexpected},
+        {"298 with error code 103", FakeReply::json(expired, 298),
+         SseConnectFailureKind::authenticationRequired, 298, QStringLiteral("SSE authentication expired")},
+        {"298 with another code", FakeReply::json(other, 298), SseConnectFailureKind::retryable, 298,
+         unexpected},
         {"298 empty", FakeReply::text(298, ""), SseConnectFailureKind::retryable, 298, unexpected},
-        {"298 not json", FakeReply::text(298, "{errorCode:103"), SseConnectFailureKind::retryable, 298, unexpected},
-        {"298 json array", FakeReply::text(298, "[103]", "application/json"), SseConnectFailureKind::retryable, 298, unexpected},
+        {"298 not json", FakeReply::text(298, "{errorCode:103"), SseConnectFailureKind::retryable, 298,
+         unexpected},
+        {"298 json array", FakeReply::text(298, "[103]", "application/json"),
+         SseConnectFailureKind::retryable, 298, unexpected},
         {"401", FakeReply::json(other, 401), SseConnectFailureKind::authenticationRequired, 401,
          QStringLiteral("SSE authentication expired")},
-        {"403", FakeReply::json(expired, 403), SseConnectFailureKind::forbidden, 403, QStringLiteral("SSE access forbidden")},
+        {"403", FakeReply::json(expired, 403), SseConnectFailureKind::forbidden, 403,
+         QStringLiteral("SSE access forbidden")},
         {"500", FakeReply::text(500, "boom"), SseConnectFailureKind::retryable, 500, unexpected},
-        {"404 with a stream type", FakeReply::text(404, "", "text/event-stream"), SseConnectFailureKind::retryable, 404, unexpected},
+        {"404 with a stream type", FakeReply::text(404, "", "text/event-stream"),
+         SseConnectFailureKind::retryable, 404, unexpected},
     };
     auto transport = makeTransport();
     for (const Case& c : cases) {
@@ -85,14 +92,18 @@ TEST_F(DioSseTransportTest, ClassifiesEveryWayTheOpeningFails) {
         EXPECT_FALSE(transport->hasPendingConnect());
     }
     const SseTransportException sample(SseConnectFailureKind::retryable, 500, unexpected);
-    EXPECT_EQ(sample.toString(), QStringLiteral("SseTransportException(SseConnectFailureKind.retryable, 500, Unexpected SSE response)"));
-    EXPECT_EQ(SseTransportException(SseConnectFailureKind::forbidden, std::nullopt, QStringLiteral("x")).toString(),
-              QStringLiteral("SseTransportException(SseConnectFailureKind.forbidden, null, x)"));
+    EXPECT_EQ(sample.toString(),
+              QStringLiteral(
+                  "SseTransportException(SseConnectFailureKind.retryable, 500, Unexpected SSE response)"));
+    EXPECT_EQ(
+        SseTransportException(SseConnectFailureKind::forbidden, std::nullopt, QStringLiteral("x")).toString(),
+        QStringLiteral("SseTransportException(SseConnectFailureKind.forbidden, null, x)"));
 }
 
 TEST_F(DioSseTransportTest, OpensTheStreamWithTheClientHeaders) {
     server.route(kStreamPath, [](const RecordedRequest&) {
-        return FakeReply::text(200, "event: system.heartbeat\r\ndata: {}\r\n\r\n", "text/event-stream;charset=UTF-8");
+        return FakeReply::text(200, "event: system.heartbeat\r\ndata: {}\r\n\r\n",
+                               "text/event-stream;charset=UTF-8");
     });
     auto transport = makeTransport();
     std::shared_ptr<SseTransportConnection> connection;
@@ -103,7 +114,8 @@ TEST_F(DioSseTransportTest, OpensTheStreamWithTheClientHeaders) {
     ASSERT_TRUE(waitUntil([&] { return sink.ended; }));
     EXPECT_TRUE(sink.error.isNull());
     SseFrameDecoder decoder;
-    EXPECT_EQ(decoder.add(sink.bytes), (QList<SseFrame>{SseFrame{QStringLiteral("system.heartbeat"), QStringLiteral("{}")}}));
+    EXPECT_EQ(decoder.add(sink.bytes),
+              (QList<SseFrame>{SseFrame{QStringLiteral("system.heartbeat"), QStringLiteral("{}")}}));
 
     const auto request = server.lastRequest(kStreamPath);
     ASSERT_TRUE(request);
@@ -198,7 +210,9 @@ TEST_F(DioSseTransportTest, StreamArrivesIncrementallyWithoutReceiveTimeOut) {
         }
         from = cut;
     }
-    EXPECT_EQ(frames, (QList<SseFrame>{SseFrame{QStringLiteral("business.event"), QStringLiteral("{\"t\":\"实\"}")}}));
+    EXPECT_EQ(
+        frames,
+        (QList<SseFrame>{SseFrame{QStringLiteral("business.event"), QStringLiteral("{\"t\":\"实\"}")}}));
 
     // Ten silent minutes (virtual) do not cut the stream.
     clock.advance(std::chrono::minutes(10));
@@ -287,5 +301,6 @@ TEST(DioSseTransportExpiredSessionTest, OnlyError103Of298) {
         {401, "{\"errorCode\":103}", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DioSseTransport::isExpiredSession(c.status, QString::fromUtf8(c.body)), c.expired) << c.status << " " << c.body;
+        EXPECT_EQ(DioSseTransport::isExpiredSession(c.status, QString::fromUtf8(c.body)), c.expired)
+            << c.status << " " << c.body;
 }

@@ -74,8 +74,9 @@ public:
     QCoro::Task<> cancelPendingConnect() override {
         ++cancelCount;
         if (pending && !pending->done && !ignoreCancel)
-            answerPending(std::make_exception_ptr(SseTransportException(
-                SseConnectFailureKind::retryable, std::nullopt, QStringLiteral("SSE connection attempt cancelled"))));
+            answerPending(std::make_exception_ptr(
+                SseTransportException(SseConnectFailureKind::retryable, std::nullopt,
+                                      QStringLiteral("SSE connection attempt cancelled"))));
         co_return;
     }
 
@@ -103,7 +104,9 @@ public:
         script.emplace_back(std::make_exception_ptr(SseTransportException(kind, status, message)));
     }
     void willThrow(std::exception_ptr error) { script.emplace_back(std::move(error)); }
-    std::shared_ptr<FakeSseConnection> lastConnection() const { return connections.isEmpty() ? nullptr : connections.last(); }
+    std::shared_ptr<FakeSseConnection> lastConnection() const {
+        return connections.isEmpty() ? nullptr : connections.last();
+    }
 
     std::deque<Answer> script;
     std::shared_ptr<Attempt> pending;
@@ -119,7 +122,8 @@ inline QByteArray sseFrameBytes(const QByteArray& event, const JsonValue& data) 
     return "event: " + event + "\ndata: " + JsonWriter::writeUtf8(data) + "\n\n";
 }
 
-inline QByteArray sseHello(const JsonObject& revisions, const QString& connectionId = QStringLiteral("conn-1")) {
+inline QByteArray sseHello(const JsonObject& revisions,
+                           const QString& connectionId = QStringLiteral("conn-1")) {
     JsonObject o;
     o.insert(QStringLiteral("connectionId"), connectionId);
     o.insert(QStringLiteral("schemaVersion"), 1);

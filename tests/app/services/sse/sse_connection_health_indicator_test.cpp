@@ -3,11 +3,11 @@
 #include "fake_clock.h"
 #include "test_wait.h"
 
+#include <gtest/gtest.h>
 #include <QEnterEvent>
 #include <QImage>
 #include <QTest>
 #include <QToolTip>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -19,7 +19,8 @@ QRgb sseHealthCentrePixel(QWidget& widget) {
 }
 
 void sseHealthEnter(QWidget& widget) {
-    QEnterEvent enter(QPointF(14, 14), widget.mapToGlobal(QPointF(14, 14)), widget.mapToGlobal(QPointF(14, 14)));
+    QEnterEvent enter(QPointF(14, 14), widget.mapToGlobal(QPointF(14, 14)),
+                      widget.mapToGlobal(QPointF(14, 14)));
     QCoreApplication::sendEvent(&widget, &enter);
 }
 
@@ -41,8 +42,14 @@ TEST(SseConnectionHealthIndicatorTest, DotFollowsTheHealth) {
     using T = SseRevisionTrust;
     const Case cases[] = {
         {{P::connected, T::trusted, false}, "sse-health-green", 0xFF2E7D32, QStringLiteral("实时同步正常")},
-        {{P::connected, T::unavailable, false}, "sse-health-red", 0xFFC62828, QStringLiteral("实时同步不可用")},
-        {{P::reconnecting, T::trusted, false}, "sse-health-yellow", 0xFFF9A825, QStringLiteral("实时同步连接中")},
+        {{P::connected, T::unavailable, false},
+         "sse-health-red",
+         0xFFC62828,
+         QStringLiteral("实时同步不可用")},
+        {{P::reconnecting, T::trusted, false},
+         "sse-health-yellow",
+         0xFFF9A825,
+         QStringLiteral("实时同步连接中")},
         {{P::connected, T::trusted, true}, "sse-health-red", 0xFFC62828, QStringLiteral("实时同步不可用")},
     };
     FakeClock clock;

@@ -12,9 +12,9 @@
 #include "test_wait.h"
 #include "utils/errors.h"
 
+#include <gtest/gtest.h>
 #include <QCoroFuture>
 #include <QPromise>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -51,7 +51,8 @@ struct SseConsumersCountServer {
     }
 
     int waiting() const {
-        return static_cast<int>(std::count_if(loads.begin(), loads.end(), [](const auto& l) { return !l->answered; }));
+        return static_cast<int>(
+            std::count_if(loads.begin(), loads.end(), [](const auto& l) { return !l->answered; }));
     }
     // Answers the oldest waiting load; nullopt fails it.
     void answer(std::optional<qint64> count) {
@@ -72,7 +73,8 @@ struct SseConsumersCountServer {
 class SseConsumersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        manager = std::make_unique<SseEventManager>(QStringLiteral("client-1"), [] {}, transport, scheduler);
+        manager = std::make_unique<SseEventManager>(
+            QStringLiteral("client-1"), [] {}, transport, scheduler);
         nodeChange = std::make_unique<NodeChangeSseConsumer>(
             *manager, [this] { return canReadNodes; }, [this] { return counts.load(); },
             [this](qint64 n) { published.append(n); }, scheduler);
@@ -91,7 +93,8 @@ protected:
 
     // Pushes a node-change event with the next revision onto the open stream.
     void pushNodeChange() {
-        connection()->push(sseBusiness(QStringLiteral("node-change"), ++nodeRevision, QStringLiteral("pending.changed")));
+        connection()->push(
+            sseBusiness(QStringLiteral("node-change"), ++nodeRevision, QStringLiteral("pending.changed")));
     }
     std::shared_ptr<FakeSseConnection> connection() { return transport->lastConnection(); }
 
@@ -219,7 +222,8 @@ TEST_F(SseConsumersTest, LocalCacheSignalsWakeTheirLanes) {
     connection()->push(localCacheEvent(1, QStringLiteral("tenant.changed")));
     connection()->push(localCacheEvent(2, QStringLiteral("master.changed")));
     connection()->push(localCacheEvent(4, QStringLiteral("tenant.changed")));  // a gap
-    EXPECT_EQ(wakes, (QStringList{QStringLiteral("tenant"), QStringLiteral("master"), QStringLiteral("both")}));
+    EXPECT_EQ(wakes,
+              (QStringList{QStringLiteral("tenant"), QStringLiteral("master"), QStringLiteral("both")}));
     localCache->stop();
     EXPECT_FALSE(localCache->isActive());
     connection()->push(localCacheEvent(5, QStringLiteral("tenant.changed")));
@@ -362,7 +366,8 @@ TEST_F(SseConsumersTest, LifecycleBindingSuspendsOnlyWhenAsked) {
     EXPECT_EQ(SseLifecycleBinding::fromApplicationState(Qt::ApplicationActive), SseLifecycleState::resumed);
     EXPECT_EQ(SseLifecycleBinding::fromApplicationState(Qt::ApplicationHidden), SseLifecycleState::hidden);
     EXPECT_EQ(SseLifecycleBinding::fromApplicationState(Qt::ApplicationSuspended), SseLifecycleState::paused);
-    EXPECT_EQ(SseLifecycleBinding::fromApplicationState(Qt::ApplicationInactive), SseLifecycleState::inactive);
+    EXPECT_EQ(SseLifecycleBinding::fromApplicationState(Qt::ApplicationInactive),
+              SseLifecycleState::inactive);
 }
 
 // ---- factory-status source ----
@@ -372,9 +377,9 @@ TEST_F(SseConsumersTest, FactoryStatusSourceForwardsToTheManager) {
     QList<SseTopicSignalKind> signalsSeen;
     int stops = 0;
     QList<SseConnectionPhase> phases;
-    auto topic = source.subscribe({QStringLiteral("snapshot.changed")},
-                                  [&](const SseTopicSignal& s) { signalsSeen.append(s.kind); },
-                                  QStringLiteral("factory-machine"));
+    auto topic = source.subscribe(
+        {QStringLiteral("snapshot.changed")}, [&](const SseTopicSignal& s) { signalsSeen.append(s.kind); },
+        QStringLiteral("factory-machine"));
     auto stop = source.listenForSessionStop([&] { ++stops; });
     auto status = source.listenForStatus([&](const SseConnectionStatus& s) { phases.append(s.phase); });
 
@@ -382,7 +387,8 @@ TEST_F(SseConsumersTest, FactoryStatusSourceForwardsToTheManager) {
     awaitTask(manager->start(7));
     connection()->push(sseHello(JsonObject{{QStringLiteral("factory-machine"), 1}}));
     connection()->push(sseBusiness(QStringLiteral("factory-machine"), 2, QStringLiteral("snapshot.changed")));
-    EXPECT_EQ(signalsSeen, (QList<SseTopicSignalKind>{SseTopicSignalKind::resync, SseTopicSignalKind::event}));
+    EXPECT_EQ(signalsSeen,
+              (QList<SseTopicSignalKind>{SseTopicSignalKind::resync, SseTopicSignalKind::event}));
     EXPECT_EQ(source.currentStatus().phase, SseConnectionPhase::connected);
     EXPECT_TRUE(phases.contains(SseConnectionPhase::connected));
 

@@ -1,7 +1,7 @@
 #include "services/sse/sse_event_manager.h"
 
-#include "fake_clock.h"
 #include "app/services/sse/fake_sse_transport.h"
+#include "fake_clock.h"
 #include "services/sse/sse_scheduler.h"
 #include "test_wait.h"
 #include "utils/detached_task.h"
@@ -34,7 +34,8 @@ protected:
             std::make_shared<TimerSseScheduler>(clock));
         QObject::connect(manager.get(), &SseEventManager::statusChanged,
                          [this](const SseConnectionStatus& s) { statuses.append(s); });
-        manager->setConsumerErrorHandler([this](const QString& error, const QString&) { consumerErrors.append(error); });
+        manager->setConsumerErrorHandler(
+            [this](const QString& error, const QString&) { consumerErrors.append(error); });
     }
 
     void TearDown() override { manager.reset(); }
@@ -84,7 +85,9 @@ protected:
     }
 
     static int resyncs(const QList<Received>& list) {
-        return static_cast<int>(std::count_if(list.begin(), list.end(), [](const Received& r) { return r.kind == SseTopicSignalKind::resync; }));
+        return static_cast<int>(std::count_if(list.begin(), list.end(), [](const Received& r) {
+            return r.kind == SseTopicSignalKind::resync;
+        }));
     }
     static QList<qint64> deliveredRevisions(const QList<Received>& list) {
         QList<qint64> out;
@@ -195,9 +198,11 @@ TEST_F(SseEventManagerTest, InSequenceEventsThatCannotBeDeliveredResync) {
     const Case cases[] = {
         {"schema version 2", [](JsonObject& o) { o.insert(QStringLiteral("schemaVersion"), 2); }},
         {"missing schema version", [](JsonObject& o) { o.remove(u"schemaVersion"); }},
-        {"event type not subscribed", [](JsonObject& o) { o.insert(QStringLiteral("eventType"), QStringLiteral("other.changed")); }},
+        {"event type not subscribed",
+         [](JsonObject& o) { o.insert(QStringLiteral("eventType"), QStringLiteral("other.changed")); }},
         {"missing event type", [](JsonObject& o) { o.remove(u"eventType"); }},
-        {"system.resync", [](JsonObject& o) { o.insert(QStringLiteral("eventType"), QStringLiteral("system.resync")); }},
+        {"system.resync",
+         [](JsonObject& o) { o.insert(QStringLiteral("eventType"), QStringLiteral("system.resync")); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,9 +232,12 @@ TEST_F(SseEventManagerTest, RevisionReadingCutsFractionsAndResyncsWithoutNumber)
     c->push(sseHello(JsonObject{{kMachine, JsonValue(*JsonNumber::fromText(u"2.9"))}}));
     EXPECT_EQ(manager->lastRevision(kMachine), 2);
     got.clear();
-    c->push(sseFrameBytes("business.event", JsonValue(sseBusinessData(kMachine, JsonValue(*JsonNumber::fromText(u"3.5")), kSnapshot))));
+    c->push(sseFrameBytes(
+        "business.event",
+        JsonValue(sseBusinessData(kMachine, JsonValue(*JsonNumber::fromText(u"3.5")), kSnapshot))));
     EXPECT_EQ(deliveredRevisions(got), QList<qint64>{3});
-    c->push(sseFrameBytes("business.event", JsonValue(sseBusinessData(kMachine, JsonValue(QStringLiteral("4")), kSnapshot))));
+    c->push(sseFrameBytes("business.event",
+                          JsonValue(sseBusinessData(kMachine, JsonValue(QStringLiteral("4")), kSnapshot))));
     EXPECT_EQ(resyncs(got), 1);
     EXPECT_EQ(manager->lastRevision(kMachine), 3);
 }
@@ -245,7 +253,8 @@ TEST_F(SseEventManagerTest, DeliveredEventCarriesScopeAndOwnOrigin) {
     EXPECT_EQ(resyncs(configuration), 1);
 
     JsonObject data = sseBusinessData(kMachine, JsonValue(1), kSnapshot);
-    data.insert(QStringLiteral("scope"), JsonObject{{QStringLiteral("factoryAreaId"), 3}, {QStringLiteral("machineIds"), JsonArray{1, 2}}});
+    data.insert(QStringLiteral("scope"), JsonObject{{QStringLiteral("factoryAreaId"), 3},
+                                                    {QStringLiteral("machineIds"), JsonArray{1, 2}}});
     data.insert(QStringLiteral("sourceClientInstanceId"), QStringLiteral("client-1"));
     c->push(sseFrameBytes("business.event", JsonValue(data)));
     data.insert(QStringLiteral("revision"), 2);
@@ -295,8 +304,10 @@ TEST_F(SseEventManagerTest, UnusableRevisionVariants) {
         JsonObject hello;
     };
     const Case cases[] = {
-        {"schema 2", JsonObject{{QStringLiteral("schemaVersion"), 2}, {QStringLiteral("revisions"), JsonObject()}}},
-        {"no revisions object", JsonObject{{QStringLiteral("schemaVersion"), 1}, {QStringLiteral("revisions"), JsonArray()}}},
+        {"schema 2",
+         JsonObject{{QStringLiteral("schemaVersion"), 2}, {QStringLiteral("revisions"), JsonObject()}}},
+        {"no revisions object",
+         JsonObject{{QStringLiteral("schemaVersion"), 1}, {QStringLiteral("revisions"), JsonArray()}}},
         {"no schema", JsonObject{{QStringLiteral("revisions"), JsonObject()}}},
     };
     for (const Case& c : cases) {
@@ -310,9 +321,10 @@ TEST_F(SseEventManagerTest, UnusableRevisionVariants) {
     // Any value but the literal false keeps revisions available.
     SetUp();
     auto connection = startConnected();
-    connection->push(sseFrameBytes("system.hello", JsonValue(JsonObject{{QStringLiteral("schemaVersion"), 1},
-                                                                        {QStringLiteral("revisionAvailable"), QStringLiteral("false")},
-                                                                        {QStringLiteral("revisions"), JsonObject()}})));
+    connection->push(sseFrameBytes(
+        "system.hello", JsonValue(JsonObject{{QStringLiteral("schemaVersion"), 1},
+                                             {QStringLiteral("revisionAvailable"), QStringLiteral("false")},
+                                             {QStringLiteral("revisions"), JsonObject()}})));
     EXPECT_EQ(manager->status().revisionTrust, SseRevisionTrust::trusted);
 }
 
@@ -490,7 +502,8 @@ TEST_F(SseEventManagerTest, UsableHelloRestartsTheLadder) {
 }
 
 TEST_F(SseEventManagerTest, AuthenticationRequiredIsAnEndState) {
-    transport->willFail(SseConnectFailureKind::authenticationRequired, 401, QStringLiteral("SSE authentication expired"));
+    transport->willFail(SseConnectFailureKind::authenticationRequired, 401,
+                        QStringLiteral("SSE authentication expired"));
     awaitTask(manager->start(7));
     EXPECT_EQ(manager->status().phase, SseConnectionPhase::authenticationRequired);
     EXPECT_EQ(manager->status().health(), SseConnectionHealth::red);
@@ -595,7 +608,8 @@ TEST_F(SseEventManagerTest, StopCallsListenersAndForgetsTenant) {
     EXPECT_TRUE(cancelled.cancelled());
 
     awaitTask(manager->stop());  // never started
-    EXPECT_EQ(calls, (QStringList{QStringLiteral("first"), QStringLiteral("throws"), QStringLiteral("last")}));
+    EXPECT_EQ(calls,
+              (QStringList{QStringLiteral("first"), QStringLiteral("throws"), QStringLiteral("last")}));
     EXPECT_EQ(consumerErrors, QStringList{QStringLiteral("listener failed")});
 
     QList<Received> got;
@@ -623,13 +637,16 @@ TEST_F(SseEventManagerTest, StopCallsListenersAndForgetsTenant) {
 
 TEST_F(SseEventManagerTest, ThrowingConsumerDoesNotStopTheNext) {
     QList<Received> got;
-    manager->subscribe({kSnapshot}, [](const SseTopicSignal&) { throw StateError(QStringLiteral("consumer broke")); }, kMachine);
+    manager->subscribe(
+        {kSnapshot}, [](const SseTopicSignal&) { throw StateError(QStringLiteral("consumer broke")); },
+        kMachine);
     record(got, kMachine, {kSnapshot});
     auto c = startConnected();
     c->push(sseHello(JsonObject{{kMachine, 1}}));
     c->push(sseBusiness(kMachine, 2, kSnapshot));
     EXPECT_EQ(got.size(), 2);
-    EXPECT_EQ(consumerErrors, (QStringList{QStringLiteral("consumer broke"), QStringLiteral("consumer broke")}));
+    EXPECT_EQ(consumerErrors,
+              (QStringList{QStringLiteral("consumer broke"), QStringLiteral("consumer broke")}));
     EXPECT_EQ(manager->status().phase, SseConnectionPhase::connected);
 }
 
@@ -654,7 +671,8 @@ TEST_F(SseEventManagerTest, CancellingSubscriptionsNarrowsTheTopic) {
 }
 
 TEST_F(SseEventManagerTest, ConsumerMayStopTheStreamFromItsCallback) {
-    manager->subscribe({kSnapshot}, [this](const SseTopicSignal&) { startDetached(manager->stop()); }, kMachine);
+    manager->subscribe(
+        {kSnapshot}, [this](const SseTopicSignal&) { startDetached(manager->stop()); }, kMachine);
     auto c = startConnected();
     c->push(sseHello(JsonObject{{kMachine, 1}}) + sseHeartbeat(JsonObject{{kMachine, 1}}));
     settle();
@@ -720,7 +738,8 @@ TEST_F(SseEventManagerTest, HealthTable) {
         {{P::forbidden, T::unknown, false}, SseConnectionHealth::red},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.status.health(), c.health) << sseConnectionPhases().name(c.status.phase).toStdString() << " "
-                                               << sseRevisionTrusts().name(c.status.revisionTrust).toStdString();
+        EXPECT_EQ(c.status.health(), c.health)
+            << sseConnectionPhases().name(c.status.phase).toStdString() << " "
+            << sseRevisionTrusts().name(c.status.revisionTrust).toStdString();
     }
 }

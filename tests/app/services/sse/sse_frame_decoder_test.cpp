@@ -12,7 +12,9 @@ QList<SseFrame> decodeAll(const QList<QByteArray>& chunks) {
     return out;
 }
 
-SseFrame frame(const char* event, const QString& data) { return SseFrame{QString::fromUtf8(event), data}; }
+SseFrame frame(const char* event, const QString& data) {
+    return SseFrame{QString::fromUtf8(event), data};
+}
 
 }  // namespace
 
@@ -60,7 +62,8 @@ TEST(SseFrameDecoderTest, ByteByByteStreamOfMixedSeparatorsKeepsOrder) {
         "data: \xE5\xAE\x9E\xE6\x97\xB6\n\n"
         "event: tail\ndata: x\n";
     const QList<SseFrame> expected = {frame("a", QStringLiteral("1")), frame("b", QStringLiteral("2")),
-                                      frame("c", QStringLiteral("3")), frame("message", QStringLiteral("实时"))};
+                                      frame("c", QStringLiteral("3")),
+                                      frame("message", QStringLiteral("实时"))};
     QList<QByteArray> bytes;
     for (char c : stream)
         bytes.append(QByteArray(1, c));
@@ -114,17 +117,19 @@ TEST(SseFrameDecoderTest, FieldRules) {
 
 TEST(SseFrameDecoderTest, InvalidUtf8FrameIsDroppedAndTheNextOneSurvives) {
     const QByteArray bad[] = {
-        "data: \xFF\n\n",              // never valid
-        "data: \xC0\xAF\n\n",          // overlong
-        "data: \xED\xA0\x80\n\n",      // encoded surrogate
-        "data: \xE5\xAE\n\n",          // truncated sequence
+        "data: \xFF\n\n",          // never valid
+        "data: \xC0\xAF\n\n",      // overlong
+        "data: \xED\xA0\x80\n\n",  // encoded surrogate
+        "data: \xE5\xAE\n\n",      // truncated sequence
     };
     for (const QByteArray& b : bad) {
         SCOPED_TRACE(b.toHex().toStdString());
-        EXPECT_EQ(decodeAll({b + "event: ok\ndata: 1\n\n"}), QList<SseFrame>{frame("ok", QStringLiteral("1"))});
+        EXPECT_EQ(decodeAll({b + "event: ok\ndata: 1\n\n"}),
+                  QList<SseFrame>{frame("ok", QStringLiteral("1"))});
     }
     // A multi-byte character split across chunks is fine.
-    EXPECT_EQ(decodeAll({"data: \xE5\xAE", "\x9E\n\n"}), QList<SseFrame>{frame("message", QStringLiteral("实"))});
+    EXPECT_EQ(decodeAll({"data: \xE5\xAE", "\x9E\n\n"}),
+              QList<SseFrame>{frame("message", QStringLiteral("实"))});
 }
 
 TEST(SseFrameDecoderTest, BufferBoundDiscardsEverythingBeyondOneMebibyte) {

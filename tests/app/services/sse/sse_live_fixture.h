@@ -7,9 +7,9 @@
 #include "services/sse/dio_sse_transport.h"
 #include "test_wait.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <condition_variable>
-#include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
 
@@ -33,7 +33,9 @@ protected:
         dio->setTenantHeader(7);
     }
 
-    std::shared_ptr<DioSseTransport> makeTransport() { return std::make_shared<DioSseTransport>(dio->createSseDio()); }
+    std::shared_ptr<DioSseTransport> makeTransport() {
+        return std::make_shared<DioSseTransport>(dio->createSseDio());
+    }
 
     FakeMesServer server;
     FakeClock clock;

@@ -50,8 +50,9 @@ protected:
         SseLiveFixture::SetUp();
         channel = server.eventStream(kStreamPath);
         server.route(kClosePath, [](const RecordedRequest&) { return FakeReply::success(); });
-        manager = std::make_unique<SseEventManager>(kClientId, [this] { ++authenticationCalls; }, makeTransport(),
-                                                    std::make_shared<TimerSseScheduler>(clock));
+        manager = std::make_unique<SseEventManager>(
+            kClientId, [this] { ++authenticationCalls; }, makeTransport(),
+            std::make_shared<TimerSseScheduler>(clock));
         manager->setJitter([](std::chrono::microseconds d) { return d; });
         subscription = manager->subscribe(
             {kLiveType},
@@ -94,8 +95,9 @@ protected:
 TEST_F(SseLiveStreamTest, FramesSplitAnywhereAreDeliveredInOrder) {
     awaitTask(manager->start(7));
     EXPECT_EQ(manager->status().phase, SseConnectionPhase::connecting);
-    const QByteArray bytes = sseLiveHello(QStringLiteral("c1"), 5, "\r\n") + sseLiveEvent(6, kLiveType, "\r") +
-                             sseLiveEvent(7, kLiveType, "\n") + sseLiveEvent(8, kLiveType, "\r\n");
+    const QByteArray bytes = sseLiveHello(QStringLiteral("c1"), 5, "\r\n") +
+                             sseLiveEvent(6, kLiveType, "\r") + sseLiveEvent(7, kLiveType, "\n") +
+                             sseLiveEvent(8, kLiveType, "\r\n");
     // Pieces of 1 to 13 bytes, so separators and UTF-8 sequences are cut everywhere.
     qsizetype at = 0;
     for (int step = 1; at < bytes.size(); step = step % 13 + 1) {
@@ -113,8 +115,8 @@ TEST_F(SseLiveStreamTest, FramesSplitAnywhereAreDeliveredInOrder) {
 TEST_F(SseLiveStreamTest, GapsAndResyncEventsResynchronise) {
     connectWithHello(QStringLiteral("c1"), 1);
     const int afterHello = resyncs;
-    channel->push(sseLiveEvent(2) + sseLiveEvent(4) + sseLiveEvent(5) + sseLiveEvent(6, QStringLiteral("system.resync")) +
-                  sseLiveEvent(7));
+    channel->push(sseLiveEvent(2) + sseLiveEvent(4) + sseLiveEvent(5) +
+                  sseLiveEvent(6, QStringLiteral("system.resync")) + sseLiveEvent(7));
     ASSERT_TRUE(waitUntil([&] { return delivered.size() == 3; }));
     EXPECT_EQ(delivered, (QList<qint64>{2, 5, 7}));
     EXPECT_EQ(resyncs - afterHello, 2);
@@ -206,13 +208,15 @@ TEST_F(SseLiveStreamTest, SlowCloseCallNeitherBlocksNorLingers) {
     ASSERT_TRUE(waitUntil([&] { return gate.entered(); }));
     clock.advance(seconds(2));
     ASSERT_TRUE(waitUntil([] {
-        return sseLiveDebugLines().contains(QStringLiteral("Unable to close SSE server connection: SSE server close timed out"));
+        return sseLiveDebugLines().contains(
+            QStringLiteral("Unable to close SSE server connection: SSE server close timed out"));
     })) << sseLiveDebugLines().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(SseLiveStreamTest, ExpiredLoginStopsReconnecting) {
     server.route(kStreamPath, [](const RecordedRequest&) {
-        return FakeReply::json(JsonObject{{QStringLiteral("success"), false}, {QStringLiteral("errorCode"), 103}}, 298);
+        return FakeReply::json(
+            JsonObject{{QStringLiteral("success"), false}, {QStringLiteral("errorCode"), 103}}, 298);
     });
     awaitTask(manager->start(7));
     EXPECT_EQ(manager->status().phase, SseConnectionPhase::authenticationRequired);
@@ -236,7 +240,8 @@ TEST_F(SseLiveStreamTest, ServerErrorsAreRetriedOnTheLadder) {
     // 0 s, then 2 s, then 4 s.
     for (const qint64 wait : {qint64(0), qint64(2000), qint64(4000)}) {
         const int before = server.requestCount(kStreamPath);
-        ASSERT_TRUE(waitUntil([&] { return clock.nextDueIn() == wait; })) << "next due in " << clock.nextDueIn();
+        ASSERT_TRUE(waitUntil([&] { return clock.nextDueIn() == wait; }))
+            << "next due in " << clock.nextDueIn();
         clock.advance(milliseconds(wait));
         ASSERT_TRUE(waitUntil([&] { return server.requestCount(kStreamPath) == before + 1; }));
     }
