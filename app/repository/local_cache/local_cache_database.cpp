@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QHash>
 #include <QSet>
 #include <sqlite3.h>
@@ -120,6 +122,44 @@ QString localCacheDatabaseIdText(const JsonValue& id) {
     }
 }
 
+// Runs `work(begin, end)` over [0, count) in slices on the worker and the shared pool,
+// for the pure per-row work of a bulk step (JSON text, checks, decoding). Statements
+// stay on the worker. The failure of the lowest row wins, as in a sequential loop.
+template <class Work>
+void localCacheDatabaseInSlices(qsizetype count, Work work) {
+    constexpr qsizetype minimumSlice = 1024;
+    const qsizetype threads = std::max(1, QThread::idealThreadCount());
+    const qsizetype slice = std::max(minimumSlice, (count + threads - 1) / threads);
+    struct Failure {
+        qsizetype row = -1;
+        std::exception_ptr error;
+    };
+    std::vector<Failure> failures(static_cast<size_t>((count + slice - 1) / slice));
+    const auto runSlice = [&](qsizetype index) {
+        const qsizetype begin = index * slice;
+        const qsizetype end = std::min(count, begin + slice);
+        for (qsizetype row = begin; row < end; ++row) {
+            try {
+                work(row);
+            } catch (...) {
+                failures[static_cast<size_t>(index)] = Failure{row, std::current_exception()};
+                return;
+            }
+        }
+    };
+    QList<QFuture<void>> others;
+    for (qsizetype index = 1; index < static_cast<qsizetype>(failures.size()); ++index)
+        others.append(QtConcurrent::run([&runSlice, index] { runSlice(index); }));
+    if (!failures.empty())
+        runSlice(0);
+    for (QFuture<void>& other : others)
+        other.waitForFinished();
+    for (const Failure& failure : failures) {
+        if (failure.error)
+            std::rethrow_exception(failure.error);
+    }
+}
+
 }  // namespace
 
 const QList<LocalCacheRecord>* LocalCacheAppliedBatch::upsertsOf(const QString& namespace_) const {
@@ -162,6 +202,12 @@ QCoro::Task<std::unique_ptr<LocalCacheDatabase>> LocalCacheDatabase::open(QStrin
         SqliteStatement journal = c.prepare("PRAGMA journal_mode = WAL");
         journal.execute();
         c.exec("PRAGMA synchronous = NORMAL");
+        // Snapshot pages of thousands of rows touch two B-trees per row; a larger page
+        // cache keeps their inner pages in memory.
+        c.exec("PRAGMA cache_size = -32768");
+        // A rebuild commits one transaction per page; checkpointing (with its sync) every
+        // 4 MB of log would sync the file dozens of times per rebuild.
+        c.exec("PRAGMA wal_autocheckpoint = 16384");
         const qint64 version = c.userVersion();
         if (version >= LocalCacheDatabase::schemaVersion)
             return;
@@ -308,15 +354,19 @@ QCoro::Task<LocalCacheDatabase::DecodedPayloads> LocalCacheDatabase::readActiveR
             "SELECT payload_json FROM local_cache_entry "
             "WHERE tenant_id = ? AND generation = ? AND namespace = ? ORDER BY object_id");
         s.bind(1, tenantId).bind(2, row->activeGeneration).bind(3, namespace_);
-        QList<JsonObject> payloads;
+        std::vector<QByteArray> texts;
         while (s.step()) {
             const QByteArrayView text = s.utf8(0);
-            payloads.append(JsonReader::parse(QByteArray(text.data(), text.size())).toObject());
+            texts.emplace_back(text.data(), text.size());
         }
+        // Parsing and decoding are pure: they run in slices beside the worker.
         const auto started = std::chrono::steady_clock::now();
-        out.records.reserve(payloads.size());
-        for (const JsonObject& payload : payloads)
-            out.records.append(decoder(namespace_, payload));
+        std::vector<LocalCacheRecord> records(texts.size());
+        localCacheDatabaseInSlices(static_cast<qsizetype>(texts.size()), [&](qsizetype row) {
+            const size_t i = static_cast<size_t>(row);
+            records[i] = decoder(namespace_, JsonReader::parse(texts[i]).toObject());
+        });
+        out.records = QList<LocalCacheRecord>(records.begin(), records.end());
         out.decodeTime =
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
         return out;
@@ -361,19 +411,19 @@ QCoro::Task<> LocalCacheDatabase::writeFullPage(qint64 generation, QString names
     SqliteTransaction tx = co_await _db->begin();
     auto job = [generation, namespace_, payloads = std::move(payloads), tenantId](SqliteConnection& c) {
         localCacheDatabaseRequireInactiveGeneration(c, tenantId, generation);
-        // Check and encode the whole page first: the first bad payload fails it all.
-        std::vector<std::pair<QString, QByteArray>> rows;
-        rows.reserve(static_cast<size_t>(payloads.size()));
-        for (const JsonObject& payload : payloads) {
-            QString id = LocalCacheDatabase::validateActivePayload(namespace_, payload, tenantId);
-            rows.emplace_back(std::move(id), JsonWriter::writeUtf8(payload));
-        }
+        // Check and encode the whole page first, in slices beside the worker; the first
+        // bad payload fails it all.
+        std::vector<std::pair<QString, QByteArray>> rows(static_cast<size_t>(payloads.size()));
+        localCacheDatabaseInSlices(payloads.size(), [&](qsizetype row) {
+            const JsonObject& payload = payloads[row];
+            rows[static_cast<size_t>(row)] = {LocalCacheDatabase::validateActivePayload(namespace_, payload, tenantId),
+                                              JsonWriter::writeUtf8(payload)};
+        });
         SqliteStatement insert = c.prepare(
             "INSERT OR REPLACE INTO local_cache_entry (tenant_id, generation, namespace, object_id, payload_json) "
             "VALUES (?, ?, ?, ?, ?)");
-        const QByteArray ns = namespace_.toUtf8();
         for (auto& [id, json] : rows) {
-            insert.bind(1, tenantId).bind(2, generation).bindUtf8(3, ns).bind(4, id).bindUtf8(5, std::move(json));
+            insert.bind(1, tenantId).bind(2, generation).bind(3, namespace_).bind(4, id).bindUtf8(5, std::move(json));
             insert.execute();
             insert.reset();
         }
@@ -567,5 +617,6 @@ QCoro::Task<LocalCacheAppliedBatch> LocalCacheDatabase::mergeSafeCursor(qint64 s
 QCoro::Task<std::unique_ptr<LocalCacheDatabase>> openApplicationLocalCacheDatabase(QString path) {
     // SQLite is linked in; only the folder may be missing on a first start.
     QDir().mkpath(QFileInfo(path).absolutePath());
-    co_return co_await LocalCacheDatabase::openRecovering(path);
+    LocalCacheDatabase::Options options;
+    co_return co_await LocalCacheDatabase::openRecovering(path, options);
 }

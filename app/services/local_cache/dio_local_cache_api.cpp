@@ -29,7 +29,7 @@ QCoro::Task<JsonValue> DioLocalCacheApi::pagedGet(QString path, HttpQuery query)
             LocalCacheProtocol::throwKnownPagingError(e.response()->statusCode, e.response()->data);
         throw;
     }
-    co_return response.data;
+    co_return std::move(response.data);
 }
 
 QCoro::Task<LocalCacheChangePage> DioLocalCacheApi::changes(LocalCacheSource source, qint64 afterCursor,
@@ -49,8 +49,8 @@ QCoro::Task<LocalCacheSnapshotPage> DioLocalCacheApi::snapshot(LocalCacheSource 
     query.append({QStringLiteral("baselineRevision"), JsonValue(baselineRevision)});
     if (pageToken)
         query.append({QStringLiteral("pageToken"), JsonValue(*pageToken)});
-    const JsonValue body = co_await pagedGet(LocalCacheProtocol::sourcePath(source, "snapshot"), query);
-    co_return LocalCacheProtocol::readSnapshotPage(body);
+    JsonValue body = co_await pagedGet(LocalCacheProtocol::sourcePath(source, "snapshot"), query);
+    co_return LocalCacheProtocol::readSnapshotPage(std::move(body));
 }
 
 QCoro::Task<QList<LocalCacheResolvedObject>> DioLocalCacheApi::resolve(LocalCacheSource source, QString namespace_,

@@ -150,17 +150,21 @@ LocalCacheChangePage readChangePage(const JsonValue& body) {
     return page;
 }
 
-LocalCacheSnapshotPage readSnapshotPage(const JsonValue& body) {
-    const JsonObject& o = localCacheApiObject(body, u"snapshot");
+LocalCacheSnapshotPage readSnapshotPage(JsonValue body) {
+    localCacheApiObject(body, u"snapshot");
+    JsonObject& o = body.mutableObject();
     LocalCacheSnapshotPage page;
     page.source = localCacheApiEnum(localCacheSources(), o, u"source");
     page.namespace_ = localCacheApiString(o, u"namespace");
     page.baselineRevision = localCacheApiInteger(o, u"baselineRevision");
     page.nextPageToken = localCacheApiOptionalString(o, u"nextPageToken");
-    if (const JsonArray* payloads = localCacheApiOptionalArray(o, u"payloads")) {
-        page.payloads.reserve(payloads->size());
-        for (const JsonValue& element : *payloads)
-            page.payloads.append(localCacheApiElement(element, u"payloads"));
+    if (localCacheApiOptionalArray(o, u"payloads")) {
+        JsonArray& payloads = o.find(u"payloads")->mutableArray();
+        page.payloads.reserve(payloads.size());
+        for (JsonValue& element : payloads) {
+            localCacheApiElement(element, u"payloads");
+            page.payloads.append(std::move(element.mutableObject()));
+        }
     }
     return page;
 }

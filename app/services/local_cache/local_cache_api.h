@@ -98,7 +98,8 @@ QString sourcePath(LocalCacheSource source, const char* action);
 LocalCacheCapability readCapability(const JsonValue& body);
 LocalCacheHead readHead(const JsonValue& body);
 LocalCacheChangePage readChangePage(const JsonValue& body);
-LocalCacheSnapshotPage readSnapshotPage(const JsonValue& body);
+// Moves the payloads out of the body when nobody else holds it.
+LocalCacheSnapshotPage readSnapshotPage(JsonValue body);
 QList<LocalCacheResolvedObject> readResolved(const JsonValue& body);
 
 // The paging failures that the server signals on a change or snapshot request: throws

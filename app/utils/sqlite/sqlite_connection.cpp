@@ -10,7 +10,8 @@ SqliteException::SqliteException(int resultCode, const QString& message)
 SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept
     : _db(std::exchange(other._db, nullptr)),
       _statement(std::exchange(other._statement, nullptr)),
-      _texts(std::move(other._texts)) {}
+      _texts(std::move(other._texts)),
+      _strings(std::move(other._strings)) {}
 
 SqliteStatement& SqliteStatement::operator=(SqliteStatement&& other) noexcept {
     if (this != &other) {
@@ -19,6 +20,7 @@ SqliteStatement& SqliteStatement::operator=(SqliteStatement&& other) noexcept {
         _db = std::exchange(other._db, nullptr);
         _statement = std::exchange(other._statement, nullptr);
         _texts = std::move(other._texts);
+        _strings = std::move(other._strings);
     }
     return *this;
 }
@@ -46,9 +48,10 @@ SqliteStatement& SqliteStatement::bind(int index, double value) {
 SqliteStatement& SqliteStatement::bind(int index, const QString& value) {
     if (value.isNull())
         return bindNull(index);
-    _texts.push_back(value.toUtf8());
-    const QByteArray& bytes = _texts.back();
-    check(sqlite3_bind_text(_statement, index, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_STATIC));
+    // UTF-16 as it is: SQLite converts while it stores, and no copy is made here.
+    _strings.push_back(value);
+    const QString& held = _strings.back();
+    check(sqlite3_bind_text16(_statement, index, held.utf16(), static_cast<int>(held.size() * 2), SQLITE_STATIC));
     return *this;
 }
 
@@ -97,6 +100,7 @@ void SqliteStatement::reset() {
     sqlite3_reset(_statement);
     sqlite3_clear_bindings(_statement);
     _texts.clear();
+    _strings.clear();
 }
 
 int SqliteStatement::columnCount() const { return sqlite3_column_count(_statement); }
