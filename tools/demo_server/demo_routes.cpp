@@ -1,5 +1,7 @@
 #include "demo_routes.h"
 
+#include "local_cache_demo_routes.h"
+
 #include "fake_mes_server.h"
 #include "utils/json_reader.h"
 
@@ -25,6 +27,7 @@ void installDemoRoutes(FakeMesServer& server, const QString& dataFolder) {
         for (const auto& [path, result] : *object)
             server.routeSuccess(path, result);
     }
+    installLocalCacheDemoRoutes(server, QDir(dataFolder).filePath(QStringLiteral("local_cache.json")));
     server.setFallback([](const RecordedRequest& request) {
         std::fprintf(stderr, "demo_server: no route for %s %s\n", qPrintable(request.method), qPrintable(request.path));
         return FakeReply::text(404, "no such route");
