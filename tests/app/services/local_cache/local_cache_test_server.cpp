@@ -235,19 +235,29 @@ QCoro::Task<LocalCacheHead> LocalCacheTestServer::head(LocalCacheSource source) 
 
 QCoro::Task<LocalCacheChangePage> LocalCacheTestServer::changes(LocalCacheSource source, qint64 afterCursor,
                                                                 std::optional<QString> pageToken) {
-    co_await enter(QStringLiteral("changes %1 after=%2 token=%3")
-                       .arg(localCacheSources().name(source))
-                       .arg(afterCursor)
-                       .arg(testServerTokenText(pageToken)));
+    const QString call = QStringLiteral("changes %1 after=%2 token=%3")
+                             .arg(localCacheSources().name(source))
+                             .arg(afterCursor)
+                             .arg(testServerTokenText(pageToken));
+    co_await enter(call);
+    if (replyOverride) {
+        if (auto body = replyOverride(call))
+            co_return LocalCacheProtocol::readChangePage(*body);
+    }
     co_return LocalCacheProtocol::readChangePage(changesJson(source, afterCursor, pageToken));
 }
 
 QCoro::Task<LocalCacheSnapshotPage> LocalCacheTestServer::snapshot(LocalCacheSource source, qint64 baselineRevision,
                                                                    QString ns, std::optional<QString> pageToken) {
-    co_await enter(QStringLiteral("snapshot %1 %2 baseline=%3 token=%4")
-                       .arg(localCacheSources().name(source), ns)
-                       .arg(baselineRevision)
-                       .arg(testServerTokenText(pageToken)));
+    const QString call = QStringLiteral("snapshot %1 %2 baseline=%3 token=%4")
+                             .arg(localCacheSources().name(source), ns)
+                             .arg(baselineRevision)
+                             .arg(testServerTokenText(pageToken));
+    co_await enter(call);
+    if (replyOverride) {
+        if (auto body = replyOverride(call))
+            co_return LocalCacheProtocol::readSnapshotPage(*body);
+    }
     co_return LocalCacheProtocol::readSnapshotPage(snapshotJson(source, baselineRevision, ns, pageToken));
 }
 

@@ -42,6 +42,8 @@ public:
     // Runs before every call with its description ("changes tenant after=3 token=-");
     // throwing fails the call.
     std::function<void(const QString& call)> beforeCall;
+    // Answers a change or snapshot call in place of the model when it returns a body.
+    std::function<std::optional<JsonValue>(const QString& call)> replyOverride;
     // Replaces the resolve answer when set.
     std::function<JsonValue(const QString& ns, const QStringList& ids)> resolveReply;
     // Holds the next call whose description starts with the prefix until the returned
