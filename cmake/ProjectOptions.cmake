@@ -8,10 +8,11 @@ endif()
 add_library(tarno_options INTERFACE)
 target_compile_options(tarno_options INTERFACE
   -Wall -Wextra -Wpedantic -Werror
-  -Wno-restrict            # false positive inside libstdc++ string building (GCC bug 105651)
   -Wno-unused-parameter
 )
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # False positive inside libstdc++ string building (GCC bug 105651); clang has no such warning.
+  target_compile_options(tarno_options INTERFACE -Wno-restrict)
   # QCoro's awaiters trip these in g++ 12 although the code is fine.
   target_compile_options(tarno_options INTERFACE -Wno-mismatched-new-delete -Wno-redundant-move)
   # A unity build includes the .cpp files, so g++ no longer exempts their lambdas as

@@ -20,6 +20,7 @@ QColor getEmergencyColor(double ratio) {
     if (r >= 0.9)
         return red;
     const double t = (r - 0.5) / 0.4;
-    return QColor(emergencyColorLerp(green.red(), red.red(), t), emergencyColorLerp(green.green(), red.green(), t),
-                  emergencyColorLerp(green.blue(), red.blue(), t), emergencyColorLerp(green.alpha(), red.alpha(), t));
+    return QColor(
+        emergencyColorLerp(green.red(), red.red(), t), emergencyColorLerp(green.green(), red.green(), t),
+        emergencyColorLerp(green.blue(), red.blue(), t), emergencyColorLerp(green.alpha(), red.alpha(), t));
 }

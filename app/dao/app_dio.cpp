@@ -46,9 +46,9 @@ public:
 };
 
 AppDio::AppDio(Config config)
-    : _config(std::move(config)),
-      _clock(_config.clock ? *_config.clock : AppClock::system()),
-      _dispatchWarning(std::make_shared<DispatchWarningSlot>()) {
+    : _config(std::move(config))
+    , _clock(_config.clock ? *_config.clock : AppClock::system())
+    , _dispatchWarning(std::make_shared<DispatchWarningSlot>()) {
     using std::chrono::seconds;
     HttpBaseOptions options;
     options.baseUrl = _config.baseUrl;
@@ -61,7 +61,8 @@ AppDio::AppDio(Config config)
     options.headers.set(QStringLiteral("X-Client-Instance-Id"), _config.clientInstanceId);
     _dio = std::make_unique<HttpClient>(std::move(options), _clock);
     _dio->addInterceptor(std::make_shared<MesExecutionOriginInterceptor>());
-    _dio->addInterceptor(std::make_shared<LoggingInterceptor>(_config.errorNotice, _config.sessionOver, _clock));
+    _dio->addInterceptor(
+        std::make_shared<LoggingInterceptor>(_config.errorNotice, _config.sessionOver, _clock));
     _dio->addInterceptor(_dispatchWarning);
 }
 
@@ -75,7 +76,9 @@ AppDio& AppDio::instance() {
     return *instance;
 }
 
-void AppDio::setInstanceForTesting(AppDio* dio) { appDioTestInstance() = dio; }
+void AppDio::setInstanceForTesting(AppDio* dio) {
+    appDioTestInstance() = dio;
+}
 
 AppDio::Config AppDio::defaultConfig() {
     Config config;
@@ -86,7 +89,9 @@ AppDio::Config AppDio::defaultConfig() {
     return config;
 }
 
-void AppDio::setClientInstanceIdSource(std::function<QString()> source) { appDioClientIdSource() = std::move(source); }
+void AppDio::setClientInstanceIdSource(std::function<QString()> source) {
+    appDioClientIdSource() = std::move(source);
+}
 
 QString AppDio::clientInstanceId() {
     if (const auto& source = appDioClientIdSource())
@@ -95,7 +100,9 @@ QString AppDio::clientInstanceId() {
     return ownId;
 }
 
-QString AppDio::userAgent() { return QStringLiteral("Tarno-Desktop (Qt6 Widgets; Windows)"); }
+QString AppDio::userAgent() {
+    return QStringLiteral("Tarno-Desktop (Qt6 Widgets; Windows)");
+}
 
 QCoro::Task<HttpResponse> AppDio::get(QString path, HttpQuery queryParameters, HttpRequestOptions options) {
     options.queryParameters = std::move(queryParameters);
@@ -110,8 +117,10 @@ QCoro::Task<HttpResponse> AppDio::post(QString path, HttpBody data, HttpRequestO
     return _dio->post(std::move(path), std::move(options));
 }
 
-QCoro::Task<HttpResponse> AppDio::download(QString urlOrPath, QString savePath, std::optional<HttpCancelToken> cancelToken,
-                                           HttpProgressCallback onReceiveProgress, HttpRequestOptions options) {
+QCoro::Task<HttpResponse> AppDio::download(QString urlOrPath, QString savePath,
+                                           std::optional<HttpCancelToken> cancelToken,
+                                           HttpProgressCallback onReceiveProgress,
+                                           HttpRequestOptions options) {
     if (cancelToken)
         options.cancelToken = std::move(cancelToken);
     if (onReceiveProgress)
@@ -137,13 +146,21 @@ PersistentCookieJar& AppDio::cookieJar() const {
     return *_cookieJar;
 }
 
-void AppDio::setDefaultHeader(const QString& name, const QString& value) { _dio->options().headers.set(name, value); }
+void AppDio::setDefaultHeader(const QString& name, const QString& value) {
+    _dio->options().headers.set(name, value);
+}
 
-void AppDio::removeDefaultHeader(const QString& name) { _dio->options().headers.remove(name); }
+void AppDio::removeDefaultHeader(const QString& name) {
+    _dio->options().headers.remove(name);
+}
 
-QString AppDio::defaultHeader(const QString& name) const { return _dio->options().headers.value(name); }
+QString AppDio::defaultHeader(const QString& name) const {
+    return _dio->options().headers.value(name);
+}
 
-void AppDio::setTenantHeader(qint64 tenantId) { setDefaultHeader(QStringLiteral("data-tenant"), QString::number(tenantId)); }
+void AppDio::setTenantHeader(qint64 tenantId) {
+    setDefaultHeader(QStringLiteral("data-tenant"), QString::number(tenantId));
+}
 
 std::optional<qint64> AppDio::currentTenant() const {
     const QString value = defaultHeader(QStringLiteral("data-tenant"));
@@ -156,8 +173,9 @@ std::unique_ptr<HttpClient> AppDio::createSseDio() const {
     if (!_cookieJar)
         throw StateError(QStringLiteral("The cookie jar is not set up yet"));
     const AppDio* self = this;
-    return SseDioFactory::create(_dio->options().baseUrl, _config.clientInstanceId, _cookieJar,
-                                 [self] { return self->currentTenant(); }, _clock);
+    return SseDioFactory::create(
+        _dio->options().baseUrl, _config.clientInstanceId, _cookieJar,
+        [self] { return self->currentTenant(); }, _clock);
 }
 
 void AppDio::setDispatchWarningInterceptor(std::shared_ptr<HttpInterceptor> interceptor) {

@@ -49,14 +49,16 @@ public:
     const HttpClient& dio() const { return *_dio; }
 
     // No cancellation and no progress.
-    QCoro::Task<HttpResponse> get(QString path, HttpQuery queryParameters = {}, HttpRequestOptions options = {});
+    QCoro::Task<HttpResponse> get(QString path, HttpQuery queryParameters = {},
+                                  HttpRequestOptions options = {});
     // A JSON body (map or list), text or form data; query parameters belong in the path.
     QCoro::Task<HttpResponse> post(QString path, HttpBody data = {}, HttpRequestOptions options = {},
                                    HttpProgressCallback onReceiveProgress = {});
     // Downloads through the chain into `savePath`; a partly written file is deleted.
     QCoro::Task<HttpResponse> download(QString urlOrPath, QString savePath,
                                        std::optional<HttpCancelToken> cancelToken = std::nullopt,
-                                       HttpProgressCallback onReceiveProgress = {}, HttpRequestOptions options = {});
+                                       HttpProgressCallback onReceiveProgress = {},
+                                       HttpRequestOptions options = {});
 
     // Creates the persistent cookie jar in `folder` and appends the cookie step to the
     // chain. Called once at start-up; requests before it carry no cookies.

@@ -3,10 +3,12 @@
 #include "dao/app_dio.h"
 #include "utils/info_utils.h"
 
-QCoro::Task<CommonPage> BasicDao::searchPage(QString path, std::shared_ptr<SearchPageHolder> holder, CommonPage page) {
+QCoro::Task<CommonPage> BasicDao::searchPage(QString path, std::shared_ptr<SearchPageHolder> holder,
+                                             CommonPage page) {
     if (holder->isChanged())
         page.resetToFirstPage();
-    const HttpResponse response = co_await AppDio::instance().post(std::move(path), JsonValue(holder->toJson(page)));
+    const HttpResponse response =
+        co_await AppDio::instance().post(std::move(path), JsonValue(holder->toJson(page)));
     if (response.statusCode != 200)
         co_return page;
     holder->clearChanged();

@@ -23,7 +23,8 @@ class BasicDao {
 public:
     // A server-paged search: after a change of conditions it starts again at page 1. A
     // status other than 200 gives the page back unchanged and keeps the changed mark.
-    static QCoro::Task<CommonPage> searchPage(QString path, std::shared_ptr<SearchPageHolder> holder, CommonPage page);
+    static QCoro::Task<CommonPage> searchPage(QString path, std::shared_ptr<SearchPageHolder> holder,
+                                              CommonPage page);
     // For a body whose "errorCode" is the number 103, sends the router found from
     // `context` to the login page; always gives {success false, "系统错误"}.
     static CommonMessage processError(QWidget* context, const JsonValue& body);

@@ -86,11 +86,28 @@ QCoro::Task<CommonMessage> CommonDao::postByUrl(QString path, JsonObject parame)
 }
 
 QCoro::Task<CommonMessage> CommonDao::postByJson(QString path, JsonObject map) {
-    const HttpResponse response = co_await AppDio::instance().post(std::move(path), JsonValue(std::move(map)));
+    const HttpResponse response =
+        co_await AppDio::instance().post(std::move(path), JsonValue(std::move(map)));
     co_return CommonMessage::fromJson(response.data);
 }
 
 QCoro::Task<CommonMessage> CommonDao::doSave(QString path, JsonValue data) {
     const HttpResponse response = co_await AppDio::instance().post(std::move(path), std::move(data));
     co_return CommonMessage::fromJson(response.data);
+}
+
+namespace {
+
+QCoro::Task<BasicLocalVoPtr> commonDaoInsert(QString path, QString ns, JsonValue record) {
+    const CommonMessage saved = co_await CommonDao::doSave(std::move(path), std::move(record));
+    if (!saved.success || saved.result.isNull())
+        co_return BasicLocalVoPtr();
+    co_return BasicLocalVo::fromJsonByNamespace(ns, saved.result);
+}
+
+}  // namespace
+
+QCoro::Task<BasicLocalVoPtr> CommonDao::insertBasicVo(QString path, QString ns, const BasicLocalVo& record) {
+    // The record is written now, so the caller need not keep it alive while the call runs.
+    return commonDaoInsert(std::move(path), std::move(ns), record.toJson());
 }

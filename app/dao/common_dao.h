@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/sys/basic_local_vo.h"
 #include "model/sys/common_message.h"
 #include "utils/json_value.h"
 
@@ -30,12 +31,16 @@ public:
     // POST with the value as the JSON body; the body read as the envelope.
     static QCoro::Task<CommonMessage> doSave(QString path, JsonValue data);
     template <class Record>
-        requires requires(const Record& r) {
-            { r.toJson() } -> std::convertible_to<JsonValue>;
-        }
+    requires requires(const Record& r) {
+        { r.toJson() } -> std::convertible_to<JsonValue>;
+    }
     static QCoro::Task<CommonMessage> doSave(QString path, const Record& record) {
         return doSave(std::move(path), JsonValue(record.toJson()));
     }
+
+    // doSave of the record; when the envelope says success and holds a result, that result
+    // read as the stored master-data record of the namespace, else nothing.
+    static QCoro::Task<BasicLocalVoPtr> insertBasicVo(QString path, QString ns, const BasicLocalVo& record);
 
     // The list inside a reply body: the body itself when it is a list; for an object whose
     // "success" is false a StateError with its "message" (or "接口返回失败"); else the first

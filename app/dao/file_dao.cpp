@@ -71,8 +71,8 @@ QCoro::Task<std::optional<FileVo>> FileDao::uploadFile(QString filePath, QString
     const QString path = urlPrefix + QStringLiteral("/upload_fw/doUpload.do?flag=file&objectType=") +
                          httpEncodeQueryComponent(objectType) + QStringLiteral("&objectId=") +
                          httpEncodeQueryComponent(objectId);
-    const HttpResponse response =
-        co_await AppDio::instance().post(path, fileDaoForm(filePath), HttpRequestOptions{}, std::move(onProgress));
+    const HttpResponse response = co_await AppDio::instance().post(
+        path, fileDaoForm(filePath), HttpRequestOptions{}, std::move(onProgress));
     if (response.statusCode != 200)
         co_return std::nullopt;
     co_return FileVo::fromJson(response.data);
@@ -90,8 +90,8 @@ QCoro::Task<std::optional<QString>> FileDao::uploadPic(QString filePath) {
         file.close();
         const QString digest = QString::fromLatin1(hash.result().toHex());
         LogUtil::d(QStringLiteral("文件上传 - hash ") + digest);
-        const CommonMessage known =
-            co_await CommonDao::loadByUrl(QStringLiteral("core/config/upload/check_md5.do?flag=pic&md5=") + digest);
+        const CommonMessage known = co_await CommonDao::loadByUrl(
+            QStringLiteral("core/config/upload/check_md5.do?flag=pic&md5=") + digest);
         if (!known.result.isNull())
             co_return fileDaoStoredName(known.result);
         const HttpResponse response = co_await AppDio::instance().post(

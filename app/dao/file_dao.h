@@ -14,7 +14,8 @@ public:
     static QCoro::Task<std::optional<std::vector<FileVo>>> selectFiles(
         QString objectId, QString objectType, QString urlPrefix = QStringLiteral("core/config"));
     // Uploads the file as the form field "file"; the stored file when the status is 200.
-    static QCoro::Task<std::optional<FileVo>> uploadFile(QString filePath, QString objectId, QString objectType,
+    static QCoro::Task<std::optional<FileVo>> uploadFile(QString filePath, QString objectId,
+                                                         QString objectType,
                                                          HttpProgressCallback onProgress = {},
                                                          QString urlPrefix = QStringLiteral("core/config"));
     // Uploads a picture once per content (by its MD5); the stored name, id followed by

@@ -2,7 +2,6 @@
 
 #include "dao/http_reply_watcher.h"
 
-
 HttpByteStream::HttpByteStream(std::unique_ptr<HttpReplyWatcher> watcher) : _watcher(std::move(watcher)) {
     const QByteArray buffered = _watcher->takeBuffered();
     if (!buffered.isEmpty())
@@ -46,7 +45,9 @@ QCoro::Task<std::optional<QByteArray>> HttpByteStream::next() {
     }
 }
 
-void HttpByteStream::close(const QString& reason) { _watcher->abort(HttpErrorKind::cancel, reason); }
+void HttpByteStream::close(const QString& reason) {
+    _watcher->abort(HttpErrorKind::cancel, reason);
+}
 
 void HttpByteStream::onChunk(const QByteArray& chunk) {
     _chunks.push_back(chunk);

@@ -7,9 +7,9 @@
 #include <QObject>
 #include <coroutine>
 #include <deque>
-#include <vector>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class HttpReplyWatcher;
 

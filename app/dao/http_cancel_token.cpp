@@ -25,9 +25,13 @@ void HttpCancelToken::cancel(const QString& reason) {
     }
 }
 
-bool HttpCancelToken::isCancelled() const { return _state->cancelled; }
+bool HttpCancelToken::isCancelled() const {
+    return _state->cancelled;
+}
 
-QString HttpCancelToken::reason() const { return _state->reason; }
+QString HttpCancelToken::reason() const {
+    return _state->reason;
+}
 
 int HttpCancelToken::addListener(std::function<void()> listener) {
     if (_state->cancelled) {
@@ -39,4 +43,6 @@ int HttpCancelToken::addListener(std::function<void()> listener) {
     return id;
 }
 
-void HttpCancelToken::removeListener(int id) { _state->listeners.erase(id); }
+void HttpCancelToken::removeListener(int id) {
+    _state->listeners.erase(id);
+}

@@ -16,7 +16,9 @@
 
 namespace {
 
-bool httpClientDefaultStatusCheck(int status) { return status >= 200 && status < 300; }
+bool httpClientDefaultStatusCheck(int status) {
+    return status >= 200 && status < 300;
+}
 
 // application/json, text/json and any "+json" type.
 bool httpClientIsJsonType(const QString& contentType) {
@@ -62,7 +64,10 @@ QHttpMultiPart* httpClientMultipart(const HttpFormData& form) {
 }  // namespace
 
 HttpClient::HttpClient(HttpBaseOptions options, AppClock& clock, QObject* parent)
-    : QObject(parent), _options(std::move(options)), _clock(clock), _network(new QNetworkAccessManager(this)) {
+    : QObject(parent)
+    , _options(std::move(options))
+    , _clock(clock)
+    , _network(new QNetworkAccessManager(this)) {
     // Redirects are followed unless a request says otherwise; never to a less safe scheme.
     _network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
@@ -94,7 +99,8 @@ QCoro::Task<HttpResponse> HttpClient::post(QString path, HttpRequestOptions opti
     return send(std::move(path), std::move(options), QString());
 }
 
-QCoro::Task<HttpResponse> HttpClient::download(QString urlOrPath, QString savePath, HttpRequestOptions options) {
+QCoro::Task<HttpResponse> HttpClient::download(QString urlOrPath, QString savePath,
+                                               HttpRequestOptions options) {
     if (!options.responseType)
         options.responseType = HttpResponseType::bytes;
     return send(std::move(urlOrPath), std::move(options), std::move(savePath));
@@ -115,7 +121,7 @@ HttpRequest HttpClient::compose(const QString& path, const HttpRequestOptions& o
     r.connectTimeout = options.connectTimeout.value_or(_options.connectTimeout);
     r.sendTimeout = options.sendTimeout.value_or(_options.sendTimeout);
     r.receiveTimeout = options.receiveTimeout.value_or(_options.receiveTimeout);
-    r.validateStatus = options.validateStatus ? options.validateStatus
+    r.validateStatus = options.validateStatus    ? options.validateStatus
                        : _options.validateStatus ? _options.validateStatus
                                                  : std::function<bool(int)>(httpClientDefaultStatusCheck);
     r.followRedirects = options.followRedirects.value_or(true);
@@ -135,7 +141,8 @@ HttpRequest HttpClient::compose(const QString& path, const HttpRequestOptions& o
     return r;
 }
 
-void HttpClient::runErrorSteps(const std::vector<std::shared_ptr<HttpInterceptor>>& chain, HttpException& error) {
+void HttpClient::runErrorSteps(const std::vector<std::shared_ptr<HttpInterceptor>>& chain,
+                               HttpException& error) {
     for (const auto& step : chain)
         step->onError(error);
 }
@@ -150,8 +157,9 @@ QCoro::Task<HttpResponse> HttpClient::send(QString path, HttpRequestOptions opti
             step->onRequest(request);
         if (request.cancelToken && request.cancelToken->isCancelled())
             throw HttpException(HttpErrorKind::cancel, request,
-                                request.cancelToken->reason().isEmpty() ? QStringLiteral("The request was cancelled")
-                                                                        : request.cancelToken->reason());
+                                request.cancelToken->reason().isEmpty()
+                                    ? QStringLiteral("The request was cancelled")
+                                    : request.cancelToken->reason());
     } catch (...) {
         failure = HttpException::fromCurrentException(request);
     }
@@ -164,9 +172,10 @@ QCoro::Task<HttpResponse> HttpClient::send(QString path, HttpRequestOptions opti
     try {
         response = co_await transfer(request, savePath);
         if (!request.validateStatus(response.statusCode))
-            throw HttpException(HttpErrorKind::badResponse, request,
-                                QStringLiteral("The request returned the refused status %1").arg(response.statusCode),
-                                response);
+            throw HttpException(
+                HttpErrorKind::badResponse, request,
+                QStringLiteral("The request returned the refused status %1").arg(response.statusCode),
+                response);
         for (const auto& step : chain)
             step->onResponse(response);
     } catch (...) {
@@ -183,9 +192,9 @@ QNetworkReply* HttpClient::start(const HttpRequest& request) {
     QNetworkRequest q(request.uri());
     q.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     q.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    q.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                   request.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
-                                           : QNetworkRequest::ManualRedirectPolicy);
+    q.setAttribute(QNetworkRequest::RedirectPolicyAttribute, request.followRedirects
+                                                                 ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                                                 : QNetworkRequest::ManualRedirectPolicy);
     for (const auto& [name, value] : request.headers)
         q.setRawHeader(name.toLatin1(), value.toUtf8());
     const QByteArray verb = request.method.toLatin1();
@@ -243,7 +252,8 @@ QCoro::Task<HttpResponse> HttpClient::transfer(HttpRequest request, QString save
         HttpReplyWatcher* w = watcher.get();
         watcher->setChunkSink([target, w](const QByteArray& chunk) {
             if (target->write(chunk) != chunk.size())
-                w->abort(HttpErrorKind::unknown, QStringLiteral("Cannot write the downloaded file: ") + target->errorString());
+                w->abort(HttpErrorKind::unknown,
+                         QStringLiteral("Cannot write the downloaded file: ") + target->errorString());
         });
     }
 
@@ -258,33 +268,38 @@ QCoro::Task<HttpResponse> HttpClient::transfer(HttpRequest request, QString save
     if (file) {
         if (!file->commit())
             throw HttpException(HttpErrorKind::unknown, request,
-                                QStringLiteral("Cannot write %1: %2").arg(savePath, file->errorString()), response);
+                                QStringLiteral("Cannot write %1: %2").arg(savePath, file->errorString()),
+                                response);
         co_return response;
     }
 
     response.bytes = watcher->takeBuffered();
     switch (request.responseType) {
-    case HttpResponseType::bytes:
-        break;
-    case HttpResponseType::plain:
-    case HttpResponseType::stream:  // a refused stream reply is read whole for its failure
-        response.data = QString::fromUtf8(response.bytes);
-        break;
-    case HttpResponseType::json:
-        if (httpClientIsJsonType(response.header(QStringLiteral("content-type")))) {
-            if (!response.bytes.trimmed().isEmpty()) {
-                try {
-                    response.data = JsonReader::parse(response.bytes);
-                } catch (...) {
-                    throw HttpException(HttpErrorKind::unknown, request,
-                                        QStringLiteral("The reply is not valid JSON"), response,
-                                        std::current_exception());
-                }
-            }
-        } else {
+        case HttpResponseType::bytes:
+            break;
+        case HttpResponseType::plain:
+        case HttpResponseType::stream:  // a refused stream reply is read whole for its failure
             response.data = QString::fromUtf8(response.bytes);
-        }
-        break;
+            break;
+        case HttpResponseType::json:
+            if (httpClientIsJsonType(response.header(QStringLiteral("content-type")))) {
+                if (!response.bytes.trimmed().isEmpty()) {
+                    try {
+                        response.data = JsonReader::parse(response.bytes);
+                    } catch (...) {
+                        // A refused status stays a bad response, whatever its body.
+                        if (!accepted)
+                            response.data = QString::fromUtf8(response.bytes);
+                        else
+                            throw HttpException(HttpErrorKind::unknown, request,
+                                                QStringLiteral("The reply is not valid JSON"), response,
+                                                std::current_exception());
+                    }
+                }
+            } else {
+                response.data = QString::fromUtf8(response.bytes);
+            }
+            break;
     }
     co_return response;
 }

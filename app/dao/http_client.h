@@ -60,7 +60,8 @@ private:
     QCoro::Task<HttpResponse> send(QString path, HttpRequestOptions options, QString savePath);
     QCoro::Task<HttpResponse> transfer(HttpRequest request, QString savePath);
     QNetworkReply* start(const HttpRequest& request);
-    static void runErrorSteps(const std::vector<std::shared_ptr<HttpInterceptor>>& chain, HttpException& error);
+    static void runErrorSteps(const std::vector<std::shared_ptr<HttpInterceptor>>& chain,
+                              HttpException& error);
 
     HttpBaseOptions _options;
     AppClock& _clock;

@@ -18,12 +18,12 @@ const EnumTable<HttpErrorKind>& httpErrorKinds() {
 
 HttpException::HttpException(HttpErrorKind kind, HttpRequest request, QString message,
                              std::optional<HttpResponse> response, std::exception_ptr cause)
-    : _kind(kind),
-      _request(std::move(request)),
-      _message(std::move(message)),
-      _response(std::move(response)),
-      _cause(cause),
-      _what(_message.toUtf8()) {}
+    : _kind(kind)
+    , _request(std::move(request))
+    , _message(std::move(message))
+    , _response(std::move(response))
+    , _cause(cause)
+    , _what(_message.toUtf8()) {}
 
 std::optional<int> HttpException::statusCode() const {
     if (_response)
@@ -40,8 +40,10 @@ HttpException HttpException::fromCurrentException(const HttpRequest& request) {
     } catch (const TarnoError& e) {
         return HttpException(HttpErrorKind::unknown, request, e.message(), std::nullopt, current);
     } catch (const std::exception& e) {
-        return HttpException(HttpErrorKind::unknown, request, QString::fromUtf8(e.what()), std::nullopt, current);
+        return HttpException(HttpErrorKind::unknown, request, QString::fromUtf8(e.what()), std::nullopt,
+                             current);
     } catch (...) {
-        return HttpException(HttpErrorKind::unknown, request, QStringLiteral("unknown error"), std::nullopt, current);
+        return HttpException(HttpErrorKind::unknown, request, QStringLiteral("unknown error"), std::nullopt,
+                             current);
     }
 }

@@ -9,39 +9,39 @@ namespace {
 QString httpReplyWatcherTimeoutMessage(HttpErrorKind kind, std::chrono::milliseconds timeout) {
     const QString ms = QString::number(timeout.count());
     switch (kind) {
-    case HttpErrorKind::connectionTimeout:
-        return QStringLiteral("The connection took longer than %1 ms and was aborted").arg(ms);
-    case HttpErrorKind::sendTimeout:
-        return QStringLiteral("Sending the request took longer than %1 ms and was aborted").arg(ms);
-    case HttpErrorKind::receiveTimeout:
-        return QStringLiteral("No data was received for %1 ms; the request was aborted").arg(ms);
-    default:
-        return QStringLiteral("The request was aborted");
+        case HttpErrorKind::connectionTimeout:
+            return QStringLiteral("The connection took longer than %1 ms and was aborted").arg(ms);
+        case HttpErrorKind::sendTimeout:
+            return QStringLiteral("Sending the request took longer than %1 ms and was aborted").arg(ms);
+        case HttpErrorKind::receiveTimeout:
+            return QStringLiteral("No data was received for %1 ms; the request was aborted").arg(ms);
+        default:
+            return QStringLiteral("The request was aborted");
     }
 }
 
 HttpErrorKind httpReplyWatcherKindOf(QNetworkReply::NetworkError error) {
     switch (error) {
-    case QNetworkReply::SslHandshakeFailedError:
-        return HttpErrorKind::badCertificate;
-    case QNetworkReply::OperationCanceledError:
-        return HttpErrorKind::cancel;
-    case QNetworkReply::TimeoutError:
-        return HttpErrorKind::connectionTimeout;
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
-    case QNetworkReply::UnknownProxyError:
-        return HttpErrorKind::connectionError;
-    default:
-        return HttpErrorKind::unknown;
+        case QNetworkReply::SslHandshakeFailedError:
+            return HttpErrorKind::badCertificate;
+        case QNetworkReply::OperationCanceledError:
+            return HttpErrorKind::cancel;
+        case QNetworkReply::TimeoutError:
+            return HttpErrorKind::connectionTimeout;
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::RemoteHostClosedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::UnknownNetworkError:
+        case QNetworkReply::ProxyConnectionRefusedError:
+        case QNetworkReply::ProxyConnectionClosedError:
+        case QNetworkReply::ProxyNotFoundError:
+        case QNetworkReply::ProxyTimeoutError:
+        case QNetworkReply::UnknownProxyError:
+            return HttpErrorKind::connectionError;
+        default:
+            return HttpErrorKind::unknown;
     }
 }
 
@@ -69,7 +69,8 @@ HttpReplyWatcher::HttpReplyWatcher(QNetworkReply* reply, HttpRequest request, Ap
         HttpCancelToken token = *_request.cancelToken;
         _cancelListener = token.addListener([self, token, reasonFallback] {
             if (self)
-                self->abort(HttpErrorKind::cancel, token.reason().isEmpty() ? reasonFallback : token.reason());
+                self->abort(HttpErrorKind::cancel,
+                            token.reason().isEmpty() ? reasonFallback : token.reason());
         });
     }
     if (reply->isFinished())
@@ -115,7 +116,8 @@ bool HttpReplyWatcher::hasTransportFailure() const {
 HttpException HttpReplyWatcher::transportFailure(std::optional<HttpResponse> response) const {
     if (_abortKind)
         return HttpException(*_abortKind, _request, _abortMessage, std::move(response));
-    const QNetworkReply::NetworkError error = _reply ? _reply->error() : QNetworkReply::OperationCanceledError;
+    const QNetworkReply::NetworkError error =
+        _reply ? _reply->error() : QNetworkReply::OperationCanceledError;
     const QString message = _reply ? _reply->errorString() : QStringLiteral("The request was cancelled");
     return HttpException(httpReplyWatcherKindOf(error), _request, message, std::move(response));
 }
@@ -126,7 +128,8 @@ HttpResponse HttpReplyWatcher::head() const {
     if (!_reply)
         return response;
     response.statusCode = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    response.statusMessage = QString::fromUtf8(_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
+    response.statusMessage =
+        QString::fromUtf8(_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
     for (const auto& [name, value] : _reply->rawHeaderPairs()) {
         const QString n = QString::fromLatin1(name);
         // Qt joins repeated Set-Cookie lines with line feeds.
@@ -143,11 +146,17 @@ HttpResponse HttpReplyWatcher::head() const {
     return response;
 }
 
-QByteArray HttpReplyWatcher::takeBuffered() { return std::exchange(_buffer, QByteArray()); }
+QByteArray HttpReplyWatcher::takeBuffered() {
+    return std::exchange(_buffer, QByteArray());
+}
 
-void HttpReplyWatcher::setChunkSink(std::function<void(const QByteArray&)> sink) { _sink = std::move(sink); }
+void HttpReplyWatcher::setChunkSink(std::function<void(const QByteArray&)> sink) {
+    _sink = std::move(sink);
+}
 
-void HttpReplyWatcher::setFinishedHook(std::function<void()> hook) { _finishedHook = std::move(hook); }
+void HttpReplyWatcher::setFinishedHook(std::function<void()> hook) {
+    _finishedHook = std::move(hook);
+}
 
 void HttpReplyWatcher::abort(HttpErrorKind kind, const QString& message) {
     if (_finished || _abortKind)

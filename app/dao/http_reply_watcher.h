@@ -3,13 +3,13 @@
 #include "dao/http_exception.h"
 
 #include <QCoroTask>
-#include <coroutine>
-#include <vector>
 #include <QObject>
 #include <QPointer>
+#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class AppClock;
 class AppTimer;

@@ -19,10 +19,13 @@ void HttpHeaders::set(const QString& name, const QString& value) {
     _entries.append({name, value});
 }
 
-void HttpHeaders::append(const QString& name, const QString& value) { _entries.append({name, value}); }
+void HttpHeaders::append(const QString& name, const QString& value) {
+    _entries.append({name, value});
+}
 
 bool HttpHeaders::remove(const QString& name) {
-    return _entries.removeIf([&](const Entry& e) { return e.first.compare(name, Qt::CaseInsensitive) == 0; }) > 0;
+    return _entries.removeIf(
+               [&](const Entry& e) { return e.first.compare(name, Qt::CaseInsensitive) == 0; }) > 0;
 }
 
 bool HttpHeaders::contains(const QString& name) const {
@@ -91,17 +94,17 @@ QString httpEncodeQueryComponent(const QString& text) {
 
 QString httpQueryValueText(const JsonValue& value) {
     switch (value.type()) {
-    case JsonValue::Type::Null:
-        return QStringLiteral("null");
-    case JsonValue::Type::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case JsonValue::Type::Number:
-        return value.toNumber().text();
-    case JsonValue::Type::String:
-        return value.toString();
-    case JsonValue::Type::Array:
-    case JsonValue::Type::Object:
-        return JsonWriter::write(value);
+        case JsonValue::Type::Null:
+            return QStringLiteral("null");
+        case JsonValue::Type::Bool:
+            return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        case JsonValue::Type::Number:
+            return value.toNumber().text();
+        case JsonValue::Type::String:
+            return value.toString();
+        case JsonValue::Type::Array:
+        case JsonValue::Type::Object:
+            return JsonWriter::write(value);
     }
     return QString();
 }
@@ -132,7 +135,9 @@ QString HttpRequest::url() const {
     return httpAppendQuery(httpJoinUrl(baseUrl, path), httpEncodeQuery(queryParameters));
 }
 
-QUrl HttpRequest::uri() const { return QUrl(url(), QUrl::TolerantMode); }
+QUrl HttpRequest::uri() const {
+    return QUrl(url(), QUrl::TolerantMode);
+}
 
 bool HttpRequest::extraIsTrue(const QString& key) const {
     const auto it = extra.constFind(key);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai_harness/core/host_execution_origin.h"
 #include "dao/http_cancel_token.h"
 #include "utils/json_value.h"
 
@@ -10,6 +11,7 @@
 #include <QVariantMap>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -73,13 +75,6 @@ enum class HttpResponseType {
     stream,  // the call completes at the reply head; the body arrives through HttpResponse::stream
 };
 
-// Marks a request made on behalf of an agent work (the agent core's execution origin,
-// attached to this one request).
-struct HttpExecutionOrigin {
-    QString workId;  // empty when the origin has no work
-    QString workRole;  // the role's header value: "ordinary", "coordinator_root", "coordinator_child"
-};
-
 using HttpProgressCallback = std::function<void(qint64 done, qint64 total)>;
 
 // Per-request options; what is left empty comes from the client's base options.
@@ -96,7 +91,9 @@ struct HttpRequestOptions {
     std::function<bool(int status)> validateStatus;
     std::optional<bool> followRedirects;
     std::optional<HttpCancelToken> cancelToken;
-    std::optional<HttpExecutionOrigin> executionOrigin;
+    // The agent work on whose behalf the request runs; none for a person's request.
+    // (Shared and immutable: one origin serves every request of a capability call.)
+    std::shared_ptr<const HostExecutionOrigin> executionOrigin;
     HttpProgressCallback onSendProgress;
     HttpProgressCallback onReceiveProgress;
 };
@@ -118,7 +115,7 @@ struct HttpRequest {
     std::function<bool(int status)> validateStatus;
     bool followRedirects = true;
     std::optional<HttpCancelToken> cancelToken;
-    std::optional<HttpExecutionOrigin> executionOrigin;
+    std::shared_ptr<const HostExecutionOrigin> executionOrigin;
     HttpProgressCallback onSendProgress;
     HttpProgressCallback onReceiveProgress;
 

@@ -17,7 +17,7 @@ struct HttpResponse {
     // The decoded body: JSON for a JSON reply, text for any other reply of type json or
     // plain, null for bytes, streams and an empty JSON body.
     JsonValue data;
-    QByteArray bytes;  // the raw body (not for streams)
+    QByteArray bytes;                        // the raw body (not for streams)
     std::shared_ptr<HttpByteStream> stream;  // the body of a stream reply
     QUrl realUri;
 

@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr QFileDevice::Permissions persistentCookieJarFileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions persistentCookieJarFileMode =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 bool persistentCookieJarExpired(const QNetworkCookie& cookie, const QDateTime& now) {
     return !cookie.isSessionCookie() && cookie.expirationDate() <= now;
@@ -26,7 +27,9 @@ PersistentCookieJar::PersistentCookieJar(const QString& folder, QObject* parent)
     load();
 }
 
-QString PersistentCookieJar::fileName() { return QStringLiteral("cookies.json"); }
+QString PersistentCookieJar::fileName() {
+    return QStringLiteral("cookies.json");
+}
 
 bool PersistentCookieJar::setCookiesFromUrl(const QList<QNetworkCookie>& cookieList, const QUrl& url) {
     // One write for the whole reply instead of one per cookie. A cookie that expires an

@@ -14,9 +14,10 @@ public:
     void onRequest(HttpRequest& request) override {
         std::optional<qint64> tenant;
         const auto it = request.extra.constFind(QStringLiteral("sseTenantOverride"));
-        const bool integerOverride = it != request.extra.constEnd() &&
-                                     (it->typeId() == QMetaType::Int || it->typeId() == QMetaType::LongLong ||
-                                      it->typeId() == QMetaType::UInt || it->typeId() == QMetaType::ULongLong);
+        const bool integerOverride =
+            it != request.extra.constEnd() &&
+            (it->typeId() == QMetaType::Int || it->typeId() == QMetaType::LongLong ||
+             it->typeId() == QMetaType::UInt || it->typeId() == QMetaType::ULongLong);
         if (integerOverride)
             tenant = it->toLongLong();
         else if (_provider)

@@ -8,7 +8,8 @@ QCoro::Task<JsonObject> TenantSettingsDao::load(qint64 tenantId, HttpCancelToken
     HttpRequestOptions options;
     options.queryParameters = {{QStringLiteral("tenantId"), JsonValue(tenantId)}};
     options.cancelToken = std::move(cancelToken);
-    const HttpResponse response = co_await _dio.get(QStringLiteral("support/s/tenant_setting.ajax"), std::move(options));
+    const HttpResponse response =
+        co_await _dio.get(QStringLiteral("support/s/tenant_setting.ajax"), std::move(options));
     const CommonMessage message = CommonMessage::fromJson(response.data);
     const JsonObject* settings = message.result.asObject();
     if (!message.success || !settings)
@@ -21,7 +22,8 @@ QCoro::Task<> TenantSettingsDao::save(qint64 tenantId, JsonObject settings, Http
     options.queryParameters = {{QStringLiteral("tenantId"), JsonValue(tenantId)}};
     options.data = JsonValue(std::move(settings));
     options.cancelToken = std::move(cancelToken);
-    const HttpResponse response = co_await _dio.post(QStringLiteral("tenant/w/setting.ajax"), std::move(options));
+    const HttpResponse response =
+        co_await _dio.post(QStringLiteral("tenant/w/setting.ajax"), std::move(options));
     const CommonMessage message = CommonMessage::fromJson(response.data);
     if (!message.success)
         throw StateError(QStringLiteral("tenant_settings_save_failed"));

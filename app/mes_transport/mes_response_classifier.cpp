@@ -57,8 +57,8 @@ bool MesResponseClassifier::isBusinessRejected(const JsonValue& body) {
     return success.isBool() && !success.toBool();
 }
 
-std::optional<MesResponseFailure> MesResponseClassifier::classify(const JsonValue& body, std::optional<int> status,
-                                                                  const std::optional<QString>& writeOutcome) const {
+std::optional<MesResponseFailure> MesResponseClassifier::classify(
+    const JsonValue& body, std::optional<int> status, const std::optional<QString>& writeOutcome) const {
     using K = MesResponseFailureKind;
     const bool notWritten = writeOutcome && *writeOutcome == u"not_written";
     if (!status)
@@ -86,10 +86,11 @@ std::optional<MesResponseFailure> MesResponseClassifier::classify(const JsonValu
         return std::nullopt;
     if (s == 400 || s == 404 || s == 409 || s == 422)
         return mesClassifierFailure(K::invalidRequest, "invalid_arguments",
-                                    QStringLiteral("MES 请求参数无效，请修改条件后重试。"), false, notWritten);
+                                    QStringLiteral("MES 请求参数无效，请修改条件后重试。"), false,
+                                    notWritten);
     if (s == 408 || s == 429 || s >= 500)
         return mesClassifierFailure(K::serviceUnavailable, "java_service_unavailable",
                                     QStringLiteral("MES 服务暂时不可用，请稍后重试。"), true, notWritten);
-    return mesClassifierFailure(K::protocolFailure, "java_protocol_error", QStringLiteral("MES 服务返回了无效响应。"),
-                                true, notWritten);
+    return mesClassifierFailure(K::protocolFailure, "java_protocol_error",
+                                QStringLiteral("MES 服务返回了无效响应。"), true, notWritten);
 }

@@ -42,8 +42,9 @@ public:
 
     // `body` is the decoded reply body (null for none); `status` is absent when no reply
     // arrived; `writeOutcome` is the reply's "X-MES-Write-Outcome" header of a write.
-    std::optional<MesResponseFailure> classify(const JsonValue& body, std::optional<int> status,
-                                               const std::optional<QString>& writeOutcome = std::nullopt) const;
+    std::optional<MesResponseFailure> classify(
+        const JsonValue& body, std::optional<int> status,
+        const std::optional<QString>& writeOutcome = std::nullopt) const;
 
     // The body's "errorCode" as an integer: a JSON integer, or text that parses as one.
     static std::optional<qint64> errorCodeOf(const JsonValue& body);

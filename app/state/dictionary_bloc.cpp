@@ -46,9 +46,13 @@ QString DictionaryBLoC::getDicText(const QString& type, const QString& value) co
 
 QString DictionaryBLoC::getDicText(const QString& type, const JsonValue& value) const {
     switch (value.type()) {
-    case JsonValue::Type::String: return getDicText(type, value.toString());
-    case JsonValue::Type::Number: return getDicText(type, value.toNumber().text());
-    case JsonValue::Type::Bool: return getDicText(type, value.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
-    default: return QString();
+        case JsonValue::Type::String:
+            return getDicText(type, value.toString());
+        case JsonValue::Type::Number:
+            return getDicText(type, value.toNumber().text());
+        case JsonValue::Type::Bool:
+            return getDicText(type, value.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
+        default:
+            return QString();
     }
 }

@@ -37,7 +37,8 @@ LocalBLoC::RecordList LocalBLoC::valuesEnabled() const {
         if (record && record->isActive() && !_historyOnlyIds.contains(id))
             keyed.emplace_back(record->vname(), record);
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     RecordList list;
     list.reserve(static_cast<qsizetype>(keyed.size()));
     for (auto& entry : keyed)
@@ -164,7 +165,9 @@ void LocalBLoC::clear() {
     dropEnabledCache();
 }
 
-void LocalBLoC::dispose() { _disposed = true; }
+void LocalBLoC::dispose() {
+    _disposed = true;
+}
 
 void LocalBLoC::publish(const BasicLocalVoPtr& record) {
     if (_disposed)

@@ -60,8 +60,9 @@ public:
     // The same, with the current context read from its source at the moment of the call.
     bool loadTenantSnapshot(const LocalCacheProjectionContextSource& current,
                             const LocalCacheProjectionContext& context, const RecordList& records);
-    bool applyBatch(const LocalCacheProjectionContextSource& current, const LocalCacheProjectionContext& context,
-                    const QStringList& evictedIds, const RecordList& upserts);
+    bool applyBatch(const LocalCacheProjectionContextSource& current,
+                    const LocalCacheProjectionContext& context, const QStringList& evictedIds,
+                    const RecordList& upserts);
     bool applyHistorical(const LocalCacheProjectionContextSource& current,
                          const LocalCacheProjectionContext& context, const BasicLocalVoPtr& record);
 

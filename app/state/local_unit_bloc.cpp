@@ -18,9 +18,13 @@ QPointer<LocalUnitBloc>& localUnitBlocAppWide() {
 
 }  // namespace
 
-LocalUnitBloc* LocalUnitBloc::appUnitBloc() { return localUnitBlocAppWide().data(); }
+LocalUnitBloc* LocalUnitBloc::appUnitBloc() {
+    return localUnitBlocAppWide().data();
+}
 
-void LocalUnitBloc::setAppUnitBloc(LocalUnitBloc* units) { localUnitBlocAppWide() = units; }
+void LocalUnitBloc::setAppUnitBloc(LocalUnitBloc* units) {
+    localUnitBlocAppWide() = units;
+}
 
 std::shared_ptr<UnitVo> LocalUnitBloc::unit(const std::optional<QString>& unitId) const {
     return std::dynamic_pointer_cast<UnitVo>(get(unitId));
@@ -40,7 +44,8 @@ Decimal LocalUnitBloc::getUnitQuantity(const std::optional<QString>& unitId) con
                              QStringLiteral(" has null quantity but refers to another unit"));
         factor *= *current->quantity;
         if (visited.contains(refer))
-            throw StateError(QStringLiteral("Circular reference detected in unit hierarchy for unit ") + refer);
+            throw StateError(QStringLiteral("Circular reference detected in unit hierarchy for unit ") +
+                             refer);
         visited.insert(refer);
         std::shared_ptr<UnitVo> next = unit(refer);
         if (!next)
@@ -57,7 +62,8 @@ Decimal LocalUnitBloc::toAmount(const Decimal& quantity, const std::optional<QSt
     return quantity * factor;
 }
 
-Decimal LocalUnitBloc::byAmount(const Decimal& baseQuantity, const std::optional<QString>& unitId, int fixNum) const {
+Decimal LocalUnitBloc::byAmount(const Decimal& baseQuantity, const std::optional<QString>& unitId,
+                                int fixNum) const {
     const Decimal factor = getUnitQuantity(unitId);
     if (factor == Decimal(1))
         return baseQuantity;
@@ -83,7 +89,8 @@ bool LocalUnitBloc::isBaseQuantityUnit(const std::optional<QString>& unitId) con
     return u && u->unitType == u"B" && !u->referUnitId;
 }
 
-Decimal LocalUnitBloc::normalizeBizTagQuantity(const Decimal& quantity, const std::optional<QString>& unitId) const {
+Decimal LocalUnitBloc::normalizeBizTagQuantity(const Decimal& quantity,
+                                               const std::optional<QString>& unitId) const {
     const Decimal q = quantity.isNegative() ? Decimal(0) : quantity;
     return isBaseQuantityUnit(unitId) ? q.floor(0) : q.truncate(2);
 }
@@ -94,7 +101,8 @@ QString LocalUnitBloc::toConvertRefer(const UnitVo& u) const {
     const std::shared_ptr<UnitVo> refer = unit(u.referUnitId);
     if (!refer)
         return QString();
-    return u'(' + (u.quantity ? u.quantity->toString() : QStringLiteral("1")) + refer->name.value_or(QString()) + u')';
+    return u'(' + (u.quantity ? u.quantity->toString() : QStringLiteral("1")) +
+           refer->name.value_or(QString()) + u')';
 }
 
 QString LocalUnitBloc::toViewname(const UnitVo& u) const {
@@ -120,7 +128,8 @@ QString LocalUnitBloc::amountToStringByUnit(const std::optional<Decimal>& baseQu
 }
 
 QString LocalUnitBloc::amountToStringByUnitNullable(const std::optional<Decimal>& baseQuantity,
-                                                    const std::optional<QString>& unitId, int fixedNum) const {
+                                                    const std::optional<QString>& unitId,
+                                                    int fixedNum) const {
     if (!baseQuantity)
         return QString();
     if (!unitId)
@@ -141,9 +150,13 @@ std::shared_ptr<UnitVo> LocalUnitBloc::defaultOfType(const QString& unitType) co
     return std::make_shared<UnitVo>();
 }
 
-std::shared_ptr<UnitVo> LocalUnitBloc::defaultVo() const { return defaultOfType(QStringLiteral("B")); }
+std::shared_ptr<UnitVo> LocalUnitBloc::defaultVo() const {
+    return defaultOfType(QStringLiteral("B"));
+}
 
-std::shared_ptr<UnitVo> LocalUnitBloc::defaultWeightVo() const { return defaultOfType(QStringLiteral("W")); }
+std::shared_ptr<UnitVo> LocalUnitBloc::defaultWeightVo() const {
+    return defaultOfType(QStringLiteral("W"));
+}
 
 LocalBLoC::RecordList LocalUnitBloc::valuesEnabled() const {
     std::vector<std::pair<QString, BasicLocalVoPtr>> keyed;
@@ -151,7 +164,8 @@ LocalBLoC::RecordList LocalUnitBloc::valuesEnabled() const {
         if (entry.second && entry.second->isActive())
             keyed.emplace_back(entry.second->name.value_or(QString()), entry.second);
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     RecordList list;
     list.reserve(static_cast<qsizetype>(keyed.size()));
     for (auto& entry : keyed)

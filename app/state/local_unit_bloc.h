@@ -40,10 +40,12 @@ public:
     // (12个) under the same conditions, else empty.
     QString toConvertRefer(const UnitVo& unit) const;
     // The quantity rounded to fixedNum places followed by the unit's display name; no conversion.
-    QString showNumberAndUnit(const Decimal& quantity, const std::optional<QString>& unitId, int fixedNum = 1) const;
+    QString showNumberAndUnit(const Decimal& quantity, const std::optional<QString>& unitId,
+                              int fixedNum = 1) const;
     // The base quantity converted into the unit ("0" for none), then its display name.
-    QString amountToStringByUnit(const std::optional<Decimal>& baseQuantity, const std::optional<QString>& unitId,
-                                 int fixedNum = 1, bool showUnit = true) const;
+    QString amountToStringByUnit(const std::optional<Decimal>& baseQuantity,
+                                 const std::optional<QString>& unitId, int fixedNum = 1,
+                                 bool showUnit = true) const;
     // Empty for none; without unit the plain quantity at 4 places.
     QString amountToStringByUnitNullable(const std::optional<Decimal>& baseQuantity,
                                          const std::optional<QString>& unitId, int fixedNum = 1) const;

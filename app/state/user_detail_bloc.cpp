@@ -7,7 +7,7 @@ UserDetailBLoC::UserDetailBLoC(QObject* parent) : QObject(parent) {}
 void UserDetailBLoC::update(UserDetailVo value) {
     ++_revision;
     _value = std::move(value);
-    Q_EMIT changed(_value);
+    Q_EMIT changed();
 }
 
 bool UserDetailBLoC::hasResource(const QString& code) const {

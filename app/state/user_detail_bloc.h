@@ -19,7 +19,8 @@ public:
 
     const UserDetailVo& value() const { return _value; }
     // Number of update() calls so far.
-    qint64 revision() const { return _revision; }
+    int revision() const { return _revision; }
+    // Counts the update, stores the value, then tells the listeners.
     void update(UserDetailVo value);
 
     // Whether the user holds the right code (exact, case-sensitive); false without rights.
@@ -40,9 +41,10 @@ public:
     bool canReadSharedMemory() const { return hasResource(QStringLiteral("ai_agent_memory_r")); }
 
 Q_SIGNALS:
-    void changed(const UserDetailVo& value);
+    // Every update(), with no replay to later listeners; read value() for the details.
+    void changed();
 
 private:
     UserDetailVo _value;
-    qint64 _revision = 0;
+    int _revision = 0;
 };

@@ -23,12 +23,13 @@ QString appConstWithTrailingSlash(QString url) {
 
 }  // namespace
 
-AppConst::AppConst(QString projectName, QString baseUrl, QString company, QString homeShortUrl, QString ossDomain)
-    : _projectName(std::move(projectName)),
-      _baseUrl(appConstWithTrailingSlash(std::move(baseUrl))),
-      _company(std::move(company)),
-      _homeShortUrl(std::move(homeShortUrl)),
-      _ossDomain(appConstWithTrailingSlash(std::move(ossDomain))) {}
+AppConst::AppConst(QString projectName, QString baseUrl, QString company, QString homeShortUrl,
+                   QString ossDomain)
+    : _projectName(std::move(projectName))
+    , _baseUrl(appConstWithTrailingSlash(std::move(baseUrl)))
+    , _company(std::move(company))
+    , _homeShortUrl(std::move(homeShortUrl))
+    , _ossDomain(appConstWithTrailingSlash(std::move(ossDomain))) {}
 
 AppConst AppConst::defaults() {
     return AppConst(QStringLiteral("Tarno"), QStringLiteral("https://mes.tarno.example/kyv-qum-webapi/"),
@@ -38,8 +39,9 @@ AppConst AppConst::defaults() {
 
 AppConst AppConst::fromEnvironment() {
     const AppConst d = defaults();
-    return AppConst(appConstSetting(u"projectName", d.projectName()), appConstSetting(u"baseUrl", d.baseUrl()),
-                    appConstSetting(u"company", d.company()), appConstSetting(u"homeShortUrl", d.homeShortUrl()),
+    return AppConst(appConstSetting(u"projectName", d.projectName()),
+                    appConstSetting(u"baseUrl", d.baseUrl()), appConstSetting(u"company", d.company()),
+                    appConstSetting(u"homeShortUrl", d.homeShortUrl()),
                     appConstSetting(u"ossDomain", d.ossDomain()));
 }
 
@@ -57,7 +59,9 @@ const AppConst& AppConst::instance() {
     return *instance;
 }
 
-void AppConst::resetForTesting() { appConstInstance().reset(); }
+void AppConst::resetForTesting() {
+    appConstInstance().reset();
+}
 
 QString AppConst::environmentName(QStringView settingName) {
     QString out = QStringLiteral("TARNO_");

@@ -39,7 +39,8 @@ public:
 
     static InfoBarLayouter* of(QWidget* window) {
         // Only this class makes children of that name.
-        if (auto* existing = window->findChild<QObject*>(QStringLiteral("infoBarLayouter"), Qt::FindDirectChildrenOnly))
+        if (auto* existing =
+                window->findChild<QObject*>(QStringLiteral("infoBarLayouter"), Qt::FindDirectChildrenOnly))
             return static_cast<InfoBarLayouter*>(existing);
         return new InfoBarLayouter(window);
     }
@@ -58,18 +59,18 @@ public:
             bar->adjustSize();
             const int x = (width - w) / 2;
             switch (bar->alignment()) {
-            case InfoAlignment::top:
-                bar->move(x, top);
-                top += bar->height() + infoBarSpacing;
-                break;
-            case InfoAlignment::bottom:
-                bottom -= bar->height();
-                bar->move(x, bottom);
-                bottom -= infoBarSpacing;
-                break;
-            case InfoAlignment::center:
-                centred.append(bar);
-                break;
+                case InfoAlignment::top:
+                    bar->move(x, top);
+                    top += bar->height() + infoBarSpacing;
+                    break;
+                case InfoAlignment::bottom:
+                    bottom -= bar->height();
+                    bar->move(x, bottom);
+                    bottom -= infoBarSpacing;
+                    break;
+                case InfoAlignment::center:
+                    centred.append(bar);
+                    break;
             }
             bar->raise();
         }
@@ -98,23 +99,24 @@ QString infoBarStyle(AdaptiveSeverity severity) {
     const char* accent = "#3780F4";
     const char* fill = "#F0F6FF";
     switch (severity) {
-    case AdaptiveSeverity::info:
-        break;
-    case AdaptiveSeverity::success:
-        accent = "#2EB49B";
-        fill = "#E2FBE7";
-        break;
-    case AdaptiveSeverity::warning:
-        accent = "#FF8507";
-        fill = "#FDF4EB";
-        break;
-    case AdaptiveSeverity::error:
-        accent = "#E84D37";
-        fill = "#FFF0F0";
-        break;
+        case AdaptiveSeverity::info:
+            break;
+        case AdaptiveSeverity::success:
+            accent = "#2EB49B";
+            fill = "#E2FBE7";
+            break;
+        case AdaptiveSeverity::warning:
+            accent = "#FF8507";
+            fill = "#FDF4EB";
+            break;
+        case AdaptiveSeverity::error:
+            accent = "#E84D37";
+            fill = "#FFF0F0";
+            break;
     }
-    return QStringLiteral("InfoBar { background: %1; border: 1px solid %2; border-radius: 6px; }"
-                          "InfoBar QLabel#infoBarTitle { color: %2; font-weight: bold; }")
+    return QStringLiteral(
+               "InfoBar { background: %1; border: 1px solid %2; border-radius: 6px; }"
+               "InfoBar QLabel#infoBarTitle { color: %2; font-weight: bold; }")
         .arg(QLatin1String(fill), QLatin1String(accent));
 }
 
@@ -170,8 +172,12 @@ InfoBar::InfoBar(QWidget* parent, const QString& title, const QString& text, Ada
 
 InfoBar::~InfoBar() = default;
 
-QString InfoBar::title() const { return _title->text(); }
-QString InfoBar::text() const { return _text->text(); }
+QString InfoBar::title() const {
+    return _title->text();
+}
+QString InfoBar::text() const {
+    return _text->text();
+}
 
 void InfoBar::dismiss() {
     if (isHidden())
@@ -189,14 +195,14 @@ void InfoBar::dismiss() {
 InfoUtils::Presentation InfoUtils::presentation(AdaptiveSeverity severity) {
     using std::chrono::seconds;
     switch (severity) {
-    case AdaptiveSeverity::info:
-        return {QStringLiteral("信息"), seconds(6)};
-    case AdaptiveSeverity::success:
-        return {QStringLiteral("成功"), seconds(6)};
-    case AdaptiveSeverity::warning:
-        return {QStringLiteral("警告"), seconds(8)};
-    case AdaptiveSeverity::error:
-        return {QStringLiteral("错误"), seconds(10)};
+        case AdaptiveSeverity::info:
+            return {QStringLiteral("信息"), seconds(6)};
+        case AdaptiveSeverity::success:
+            return {QStringLiteral("成功"), seconds(6)};
+        case AdaptiveSeverity::warning:
+            return {QStringLiteral("警告"), seconds(8)};
+        case AdaptiveSeverity::error:
+            return {QStringLiteral("错误"), seconds(10)};
     }
     return {QStringLiteral("信息"), seconds(6)};
 }
@@ -214,7 +220,9 @@ void InfoUtils::message(const QString& text, AdaptiveSeverity severity, InfoAlig
     new InfoBar(host->window(), p.title, text, severity, alignment, p.duration, clock);
 }
 
-void InfoUtils::info(const QString& text, InfoAlignment alignment) { message(text, AdaptiveSeverity::info, alignment); }
+void InfoUtils::info(const QString& text, InfoAlignment alignment) {
+    message(text, AdaptiveSeverity::info, alignment);
+}
 
 void InfoUtils::success(const QString& text, InfoAlignment alignment) {
     message(text, AdaptiveSeverity::success, alignment);
@@ -235,7 +243,9 @@ void InfoUtils::noLogin() {
         goToLogin(home);
 }
 
-void InfoUtils::setClock(AppClock* clock) { infoUtilsHooks().clock = clock; }
+void InfoUtils::setClock(AppClock* clock) {
+    infoUtilsHooks().clock = clock;
+}
 
 void InfoUtils::setSignedOutPublisher(std::function<void()> publisher) {
     infoUtilsHooks().signedOut = std::move(publisher);

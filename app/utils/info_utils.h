@@ -51,7 +51,8 @@ public:
 
     // Shows a notice over the home page, else over the login page; with neither mounted
     // the notice is dropped with a debug line. Notices never replace each other.
-    static void message(const QString& text, AdaptiveSeverity severity, InfoAlignment alignment = InfoAlignment::top);
+    static void message(const QString& text, AdaptiveSeverity severity,
+                        InfoAlignment alignment = InfoAlignment::top);
     static void info(const QString& text, InfoAlignment alignment = InfoAlignment::top);
     static void success(const QString& text, InfoAlignment alignment = InfoAlignment::top);
     static void warning(const QString& text, InfoAlignment alignment = InfoAlignment::top);

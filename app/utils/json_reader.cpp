@@ -335,6 +335,12 @@ private:
         number._text = QString(reinterpret_cast<const QChar*>(_p + start), len);
         double d = 0;
         auto res = std::from_chars(buf, buf + len, d);
+        if (res.ec == std::errc::result_out_of_range) {
+            // Too small reads as zero; only too large fails.
+            if (auto tiny = JsonNumber::fromText(number._text))
+                return *tiny;
+            fail();
+        }
         if (res.ec != std::errc() || res.ptr != buf + len || !std::isfinite(d))
             fail();
         number._double = d;

@@ -3,6 +3,7 @@
 #include "utils/errors.h"
 
 #include <QHash>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -56,6 +57,52 @@ bool jsonValueIsNumberLiteral(QStringView t) {
     return i == n;
 }
 
+// A literal from_chars refuses as out of range: true when it is too small for a double
+// (it then reads as zero, as every JSON decoder does), false when it is too large.
+bool jsonValueLiteralUnderflows(QStringView t) {
+    qsizetype i = t.startsWith(u'-') ? 1 : 0;
+    const qsizetype intStart = i;
+    while (i < t.size() && t[i] != u'.' && t[i] != u'e' && t[i] != u'E')
+        ++i;
+    const QStringView intDigits = t.mid(intStart, i - intStart);
+    QStringView fraction;
+    if (i < t.size() && t[i] == u'.') {
+        const qsizetype fracStart = ++i;
+        while (i < t.size() && t[i] != u'e' && t[i] != u'E')
+            ++i;
+        fraction = t.mid(fracStart, i - fracStart);
+    }
+    // Decimal exponent of the first significant digit.
+    qint64 leading = 0;
+    bool found = false;
+    for (qsizetype k = 0; k < intDigits.size() && !found; ++k) {
+        if (intDigits[k] != u'0') {
+            leading = intDigits.size() - 1 - k;
+            found = true;
+        }
+    }
+    for (qsizetype k = 0; k < fraction.size() && !found; ++k) {
+        if (fraction[k] != u'0') {
+            leading = -(k + 1);
+            found = true;
+        }
+    }
+    if (!found)
+        return true;
+    qint64 exponent = 0;
+    if (i < t.size()) {
+        ++i;
+        bool negative = false;
+        if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+            negative = t[i++] == u'-';
+        for (; i < t.size(); ++i)
+            exponent = std::min<qint64>(exponent * 10 + (t[i].unicode() - u'0'), qint64(1) << 40);
+        if (negative)
+            exponent = -exponent;
+    }
+    return leading + exponent < 0;
+}
+
 }  // namespace
 
 JsonNumber JsonNumber::fromInt(qint64 value) {
@@ -99,7 +146,9 @@ std::optional<JsonNumber> JsonNumber::fromText(QStringView text) {
     n._text = text.toString();
     double d = 0;
     auto res = std::from_chars(first, last, d);
-    if (res.ec != std::errc() || res.ptr != last || !std::isfinite(d))
+    if (res.ec == std::errc::result_out_of_range && res.ptr == last && jsonValueLiteralUnderflows(text))
+        d = text.startsWith(u'-') ? -0.0 : 0.0;
+    else if (res.ec != std::errc() || res.ptr != last || !std::isfinite(d))
         return std::nullopt;
     n._double = d;
     n._isInteger = false;

@@ -31,16 +31,22 @@ void logUtilConsole(const QString& line) {
 const QString LogUtil::TAG = QStringLiteral("Log");
 bool LogUtil::debuggable = false;
 
-void LogUtil::e(const QString& message) { logUtilConsole(TAG + QStringLiteral("  #error#  ") + message); }
+void LogUtil::e(const QString& message) {
+    logUtilConsole(TAG + QStringLiteral("  #error#  ") + message);
+}
 
 void LogUtil::d(const QString& message) {
     if (debuggable)
         logUtilConsole(TAG + QStringLiteral("  #debug#  ") + message);
 }
 
-void LogUtil::setConsoleSink(Sink sink) { logUtilConsoleSink() = std::move(sink); }
+void LogUtil::setConsoleSink(Sink sink) {
+    logUtilConsoleSink() = std::move(sink);
+}
 
-void LogUtil::setDebugOutput(Sink sink) { logUtilDebugOutput() = std::move(sink); }
+void LogUtil::setDebugOutput(Sink sink) {
+    logUtilDebugOutput() = std::move(sink);
+}
 
 void LogUtil::debugOutput(const QString& text) {
     if (const auto& sink = logUtilDebugOutput())

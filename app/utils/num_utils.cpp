@@ -12,7 +12,7 @@ double numUtilsNearestDouble(const mpq_class& q) {
     if (!std::isfinite(truncated))
         return truncated;
     const double away = std::nextafter(truncated, sgn(q) < 0 ? -std::numeric_limits<double>::infinity()
-                                                              : std::numeric_limits<double>::infinity());
+                                                             : std::numeric_limits<double>::infinity());
     if (!std::isfinite(away))
         return truncated;
     const mpq_class distanceTruncated = abs(q - mpq_class(truncated));
@@ -22,8 +22,8 @@ double numUtilsNearestDouble(const mpq_class& q) {
 
 }  // namespace
 
-QString NumUtils::DecimalToString(const std::optional<Decimal>& value, int fixedNum, const QString& defaultStr,
-                                  const std::optional<Decimal>& unitQuantity) {
+QString NumUtils::DecimalToString(const std::optional<Decimal>& value, int fixedNum,
+                                  const QString& defaultStr, const std::optional<Decimal>& unitQuantity) {
     if (!value)
         return defaultStr;
     Decimal number = *value;
@@ -51,13 +51,21 @@ QString NumUtils::doubleToString(std::optional<double> value, int fixedNum) {
     return text;
 }
 
-double NumUtils::divide(double a, double b) { return numUtilsNearestDouble(divideDec(a, b).rational()); }
+double NumUtils::divide(double a, double b) {
+    return numUtilsNearestDouble(divideDec(a, b).rational());
+}
 
-Decimal NumUtils::divideDec(double a, double b) { return Decimal::fromDouble(a) / Decimal::fromDouble(b); }
+Decimal NumUtils::divideDec(double a, double b) {
+    return Decimal::fromDouble(a) / Decimal::fromDouble(b);
+}
 
-Decimal NumUtils::divideDecStr(const QString& a, const QString& b) { return Decimal::parse(a) / Decimal::parse(b); }
+Decimal NumUtils::divideDecStr(const QString& a, const QString& b) {
+    return Decimal::parse(a) / Decimal::parse(b);
+}
 
-Decimal NumUtils::max(const Decimal& a, const Decimal& b) { return a > b ? a : b; }
+Decimal NumUtils::max(const Decimal& a, const Decimal& b) {
+    return a > b ? a : b;
+}
 
 qint64 NumUtils::parseDictionaryValue(const std::optional<QString>& text) {
     if (!text)

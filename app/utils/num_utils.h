@@ -8,7 +8,6 @@
 // Turns numbers and decimals into text and divides them exactly.
 class NumUtils {
 public:
-
     // defaultStr for none; else rounded half away from zero to fixedNum places and
     // written without trailing zeros. A unitQuantity divides first; an endless
     // quotient is cut after fixedNum places before the rounding.

@@ -2,7 +2,9 @@
 
 #include <QDateTime>
 
-bool StringUtils::isEmpty(const std::optional<QString>& text) { return !text || text->isEmpty(); }
+bool StringUtils::isEmpty(const std::optional<QString>& text) {
+    return !text || text->isEmpty();
+}
 
 bool StringUtils::isPdf(const QString& extension) {
     return extension == u".pdf" || extension == u".PDF";
@@ -14,7 +16,7 @@ bool StringUtils::isImage(const std::optional<QString>& extension) {
     static const QString images[] = {
         QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"), QStringLiteral(".gif"),
         QStringLiteral(".bmp"), QStringLiteral(".webp"), QStringLiteral(".JPG"), QStringLiteral(".JPEG"),
-        QStringLiteral(".PNG"), QStringLiteral(".GIF"), QStringLiteral(".BMP"), QStringLiteral(".WEBP"),
+        QStringLiteral(".PNG"), QStringLiteral(".GIF"),  QStringLiteral(".BMP"), QStringLiteral(".WEBP"),
     };
     for (const QString& image : images) {
         if (*extension == image)
@@ -23,4 +25,6 @@ bool StringUtils::isImage(const std::optional<QString>& extension) {
     return false;
 }
 
-QString StringUtils::getDateNow(const AppClock& clock) { return clock.now().toLocalTime().date().toString(format); }
+QString StringUtils::getDateNow(const AppClock& clock) {
+    return clock.now().toLocalTime().date().toString(format);
+}

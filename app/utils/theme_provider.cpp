@@ -13,9 +13,10 @@ AppTheme& themeProviderCurrent() {
 
 AppTheme AppTheme::light() {
     AppTheme theme;
-    theme.typography = Typography{AppTextStyles::display(),   AppTextStyles::titleLarge(), AppTextStyles::title(),
-                                  AppTextStyles::subtitle(),  AppTextStyles::bodyLarge(),  AppTextStyles::bodyStrong(),
-                                  AppTextStyles::body(),      AppTextStyles::caption()};
+    theme.typography =
+        Typography{AppTextStyles::display(),  AppTextStyles::titleLarge(), AppTextStyles::title(),
+                   AppTextStyles::subtitle(), AppTextStyles::bodyLarge(),  AppTextStyles::bodyStrong(),
+                   AppTextStyles::body(),     AppTextStyles::caption()};
     theme.textPrimary = QColor::fromRgba(0xE4000000);
     theme.textSecondary = QColor::fromRgba(0x9E000000);
     theme.textTertiary = QColor::fromRgba(0x72000000);
@@ -23,9 +24,13 @@ AppTheme AppTheme::light() {
     return theme;
 }
 
-const AppTheme& ThemeProvider::theme() { return themeProviderCurrent(); }
+const AppTheme& ThemeProvider::theme() {
+    return themeProviderCurrent();
+}
 
-void ThemeProvider::setTheme(AppTheme theme) { themeProviderCurrent() = std::move(theme); }
+void ThemeProvider::setTheme(AppTheme theme) {
+    themeProviderCurrent() = std::move(theme);
+}
 
 TextStyle ThemeProvider::dialogContent() {
     TextStyle style = body();

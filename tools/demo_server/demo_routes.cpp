@@ -1,5 +1,7 @@
 #include "demo_routes.h"
 
+#include "demo_session_routes.h"
+#include "demo_stock_routes.h"
 #include "local_cache_demo_routes.h"
 
 #include "fake_mes_server.h"
@@ -27,6 +29,8 @@ void installDemoRoutes(FakeMesServer& server, const QString& dataFolder) {
         for (const auto& [path, result] : *object)
             server.routeSuccess(path, result);
     }
+    installDemoSessionRoutes(server, dataFolder);
+    installDemoStockRoutes(server);
     installLocalCacheDemoRoutes(server, QDir(dataFolder).filePath(QStringLiteral("local_cache.json")));
     server.setFallback([](const RecordedRequest& request) {
         std::fprintf(stderr, "demo_server: no route for %s %s\n", qPrintable(request.method), qPrintable(request.path));

@@ -1,5 +1,6 @@
 // The demo server of ./dev run: the fixture server with the seeded demo data.
 //   demo_server [--port-file FILE] [--data DIR]
+#include "demo_event_stream_routes.h"
 #include "demo_routes.h"
 #include "fake_mes_server.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     }
     FakeMesServer server;
     installDemoRoutes(server, dataFolder);
+    installDemoEventStreamRoutes(server, &app);
     std::printf("demo_server: listening at %s\n", qPrintable(server.baseUrl()));
     std::fflush(stdout);
     if (!portFile.isEmpty()) {

@@ -12,7 +12,8 @@ void CookieManager::onRequest(HttpRequest& request) {
         return;
     // The caller's own cookies stay; a stored cookie of the same name wins.
     QList<std::pair<QString, QString>> pairs;
-    for (const QString& part : request.headers.value(QStringLiteral("cookie")).split(u';', Qt::SkipEmptyParts)) {
+    for (const QString& part :
+         request.headers.value(QStringLiteral("cookie")).split(u';', Qt::SkipEmptyParts)) {
         const qsizetype eq = part.indexOf(u'=');
         if (eq > 0)
             pairs.append({part.left(eq).trimmed(), part.mid(eq + 1).trimmed()});
@@ -28,7 +29,9 @@ void CookieManager::onRequest(HttpRequest& request) {
     request.headers.set(QStringLiteral("Cookie"), parts.join(QStringLiteral("; ")));
 }
 
-void CookieManager::onResponse(HttpResponse& response) { store(response); }
+void CookieManager::onResponse(HttpResponse& response) {
+    store(response);
+}
 
 void CookieManager::onError(HttpException& error) {
     if (error.response())

@@ -60,9 +60,9 @@ bool LoggingInterceptor::isSecretField(const QString& name) {
         return true;
     const QStringList words = loggingInterceptorWords(name);
     const QString compact = words.join(QString());
-    static const char* const secretParts[] = {"password", "passwd", "secret", "token", "apikey", "accesskey",
-                                              "privatekey", "smscode", "authorization", "cookie", "credential",
-                                              "authword"};
+    static const char* const secretParts[] = {"password",      "passwd",    "secret",     "token",
+                                              "apikey",        "accesskey", "privatekey", "smscode",
+                                              "authorization", "cookie",    "credential", "authword"};
     for (const char* part : secretParts) {
         if (compact.contains(QLatin1String(part)))
             return true;
@@ -122,7 +122,8 @@ QString LoggingInterceptor::redactUrl(const QString& url) {
     QStringList parts = query.split(u'&');
     for (QString& part : parts) {
         const qsizetype eq = part.indexOf(u'=');
-        const QString key = QUrl::fromPercentEncoding(part.left(eq < 0 ? part.size() : eq).toUtf8()).replace(u'+', u' ');
+        const QString key =
+            QUrl::fromPercentEncoding(part.left(eq < 0 ? part.size() : eq).toUtf8()).replace(u'+', u' ');
         if (eq >= 0 && isSecretField(key))
             part = part.left(eq + 1) + loggingInterceptorRedacted;
     }
@@ -220,28 +221,28 @@ void LoggingInterceptor::onResponse(HttpResponse& response) {
 
 std::optional<QString> LoggingInterceptor::errorNotice(const HttpException& error) {
     switch (error.kind()) {
-    case HttpErrorKind::connectionTimeout:
-    case HttpErrorKind::sendTimeout:
-    case HttpErrorKind::receiveTimeout:
-    case HttpErrorKind::connectionError:
-        return QStringLiteral("请检查您的网络连接或稍后重试");
-    case HttpErrorKind::badCertificate:
-        return QStringLiteral("服务器安全证书验证失败");
-    case HttpErrorKind::badResponse: {
-        const int status = error.response() ? error.response()->statusCode : 0;
-        if (error.response()) {
-            if (const JsonObject* map = error.response()->data.asObject()) {
-                const JsonValue& message = map->value(u"message");
-                if (loggingInterceptorNotBlankText(message))
-                    return message.toString();
+        case HttpErrorKind::connectionTimeout:
+        case HttpErrorKind::sendTimeout:
+        case HttpErrorKind::receiveTimeout:
+        case HttpErrorKind::connectionError:
+            return QStringLiteral("请检查您的网络连接或稍后重试");
+        case HttpErrorKind::badCertificate:
+            return QStringLiteral("服务器安全证书验证失败");
+        case HttpErrorKind::badResponse: {
+            const int status = error.response() ? error.response()->statusCode : 0;
+            if (error.response()) {
+                if (const JsonObject* map = error.response()->data.asObject()) {
+                    const JsonValue& message = map->value(u"message");
+                    if (loggingInterceptorNotBlankText(message))
+                        return message.toString();
+                }
             }
+            return QStringLiteral("服务器响应异常: %1").arg(status);
         }
-        return QStringLiteral("服务器响应异常: %1").arg(status);
-    }
-    case HttpErrorKind::cancel:
-        return std::nullopt;
-    case HttpErrorKind::unknown:
-        break;
+        case HttpErrorKind::cancel:
+            return std::nullopt;
+        case HttpErrorKind::unknown:
+            break;
     }
     return QStringLiteral("请求或响应处理失败，请稍后重试");
 }
@@ -251,7 +252,8 @@ void LoggingInterceptor::onError(HttpException& error) {
     logDuration(request);
     const QString kind = httpErrorKinds().name(error.kind());
     if (isSensitive(request)) {
-        const QString status = error.response() ? QString::number(error.response()->statusCode) : QStringLiteral("null");
+        const QString status =
+            error.response() ? QString::number(error.response()->statusCode) : QStringLiteral("null");
         LogUtil::e(QStringLiteral("dioLog-Error: [") + kind + QStringLiteral("] status=") + status);
     } else {
         LogUtil::e(QStringLiteral("dioLog-Error: [") + kind + QStringLiteral("] ") + error.message());

@@ -30,7 +30,8 @@ public:
 
     // The value as it may be logged: secret fields become "<redacted>" whatever they
     // hold, an "endpoint" text loses its query and fragment.
-    static JsonValue redactForLog(const JsonValue& value, const std::optional<QString>& fieldName = std::nullopt);
+    static JsonValue redactForLog(const JsonValue& value,
+                                  const std::optional<QString>& fieldName = std::nullopt);
     // A field that names a password, secret, key, token, cookie, authorization or SMS
     // code, in any case and spelling (passwordConfirm, x-api-key, accessToken, smsCode).
     static bool isSecretField(const QString& name);

@@ -67,7 +67,9 @@ BasicLocalVoReaderTable& basicLocalVoReaders() {
 
 }  // namespace
 
-QString BasicLocalVo::vname() const { return name.value_or(QString()); }
+QString BasicLocalVo::vname() const {
+    return name.value_or(QString());
+}
 
 BasicLocalVoPtr BasicLocalVo::fromJsonByNamespace(const QString& ns, const JsonValue& json) {
     for (const auto& [name, reader] : basicLocalVoReaders()) {

@@ -2,7 +2,8 @@
 
 const EnumTable<DictionaryKey, QString>& dictionaryKeys() {
     // The wire code of each key is its name.
-#define DICTIONARY_KEY_ROW(k) {DictionaryKey::k, QStringLiteral(#k), QStringLiteral(#k), QString()}
+#define DICTIONARY_KEY_ROW(k) \
+    { DictionaryKey::k, QStringLiteral(#k), QStringLiteral(#k), QString() }
     static const EnumTable<DictionaryKey, QString> table{
         DICTIONARY_KEY_ROW(basic_manage_area_type),
         DICTIONARY_KEY_ROW(basic_node_type),
@@ -23,4 +24,6 @@ const EnumTable<DictionaryKey, QString>& dictionaryKeys() {
     return table;
 }
 
-QString toString(DictionaryKey key) { return QStringLiteral("DictionaryKey.") + dictionaryKeys().name(key); }
+QString toString(DictionaryKey key) {
+    return QStringLiteral("DictionaryKey.") + dictionaryKeys().name(key);
+}

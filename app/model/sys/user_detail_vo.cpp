@@ -109,10 +109,12 @@ JsonValue UserDetailVo::toJson() const {
               [](const std::optional<TenantVo>& t) { return t ? t->toJson() : JsonValue(); });
     w.put(QStringLiteral("sts"), sts);
     w.put(QStringLiteral("tenantId"), tenantId);
-    w.putValue(QStringLiteral("printTemplateMap"),
-               userDetailVoWriteKeyedLists(printTemplateMap, [](const JsonObject& o) { return JsonValue(o); }));
-    w.putValue(QStringLiteral("customizePropMap"),
-               userDetailVoWriteKeyedLists(customizePropMap, [](const PropDefineVo& p) { return p.toJson(); }));
+    w.putValue(
+        QStringLiteral("printTemplateMap"),
+        userDetailVoWriteKeyedLists(printTemplateMap, [](const JsonObject& o) { return JsonValue(o); }));
+    w.putValue(
+        QStringLiteral("customizePropMap"),
+        userDetailVoWriteKeyedLists(customizePropMap, [](const PropDefineVo& p) { return p.toJson(); }));
     w.putList(QStringLiteral("authDomainList"), authDomainList,
               [](const AuthKeyDomainVo& d) { return d.toJson(); });
     return w.toValue();

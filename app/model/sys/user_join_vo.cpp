@@ -23,6 +23,7 @@ JsonValue UserJoinVo::toJson() const {
     w.put(QStringLiteral("isPartnerAccount"), std::optional<bool>(isPartnerAccount));
     w.put(QStringLiteral("groupId"), groupId);
     w.putList(QStringLiteral("roles"), roles, [](const QString& s) { return JsonValue(s); });
-    w.putList(QStringLiteral("authDomainList"), authDomainList, [](const AuthKeyDomainVo& v) { return v.toJson(); });
+    w.putList(QStringLiteral("authDomainList"), authDomainList,
+              [](const AuthKeyDomainVo& v) { return v.toJson(); });
     return w.toValue();
 }

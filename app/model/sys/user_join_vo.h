@@ -1,7 +1,7 @@
 #pragma once
 
-#include "utils/json_value.h"
 #include "model/sys/auth_key_domain_vo.h"
+#include "utils/json_value.h"
 
 #include <QString>
 #include <optional>

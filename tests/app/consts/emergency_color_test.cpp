@@ -1,7 +1,7 @@
 #include "consts/emergency_color.h"
 
-#include <cmath>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -9,7 +9,8 @@ namespace {
 TEST(EmergencyColor, GreenToRed) {
     const QRgb green = 0xFF0ACC2D;
     const QRgb red = 0xFFFF0000;
-    const std::pair<double, QRgb> ends[] = {{-1, green}, {0, green}, {0.5, green}, {0.9, red}, {1, red}, {1.5, red}};
+    const std::pair<double, QRgb> ends[] = {{-1, green}, {0, green}, {0.5, green},
+                                            {0.9, red},  {1, red},   {1.5, red}};
     for (const auto& [ratio, rgba] : ends)
         EXPECT_EQ(getEmergencyColor(ratio).rgba(), rgba) << ratio;
     EXPECT_EQ(getEmergencyColor(std::numeric_limits<double>::quiet_NaN()).rgba(), green);

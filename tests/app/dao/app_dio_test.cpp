@@ -64,7 +64,9 @@ public:
     }
 };
 
-JsonValue appDioJson(const char* text) { return JsonReader::parse(QByteArray(text)); }
+JsonValue appDioJson(const char* text) {
+    return JsonReader::parse(QByteArray(text));
+}
 
 }  // namespace
 
@@ -84,12 +86,15 @@ TEST_F(AppDioTest, SendsTheClientHeadersInTheirOrderWithEveryRequest) {
     recorder->requestHook = [&](const HttpRequest& r) { seen = r.headers.names(); };
     dio->dio().addInterceptor(recorder);
     HttpRequestOptions options;
-    options.executionOrigin.emplace(HttpExecutionOrigin{QStringLiteral("work-7"), QStringLiteral("ordinary")});
-    const auto outcome = appDioRun(dio->post(QStringLiteral("biz/w/save.do"), JsonValue(JsonObject{{"a", 1}}), options));
+    options.executionOrigin = std::make_shared<HostExecutionOrigin>(
+        HostExecutionOrigin{QStringLiteral("work-7"), HostWorkRole::ordinary});
+    const auto outcome =
+        appDioRun(dio->post(QStringLiteral("biz/w/save.do"), JsonValue(JsonObject{{"a", 1}}), options));
     ASSERT_TRUE(outcome.response);
 
-    EXPECT_EQ(seen, (QStringList{"User-Agent", "User-Platform", "X-Client-Instance-Id", "data-tenant", "content-type",
-                                 "X-MES-Execution-Origin", "X-MES-Work-Id", "X-MES-Work-Role", "Cookie"}));
+    EXPECT_EQ(seen, (QStringList{"User-Agent", "User-Platform", "X-Client-Instance-Id", "data-tenant",
+                                 "content-type", "X-MES-Execution-Origin", "X-MES-Work-Id", "X-MES-Work-Role",
+                                 "Cookie"}));
     const auto wire = server.lastRequest(QStringLiteral("biz/w/save.do"));
     ASSERT_TRUE(wire);
     EXPECT_EQ(wire->header("User-Agent"), AppDio::userAgent().toUtf8());
@@ -103,7 +108,8 @@ TEST_F(AppDioTest, SendsTheClientHeadersInTheirOrderWithEveryRequest) {
 TEST_F(AppDioTest, RunsTheChainInOrderForRepliesAndFailures) {
     dio->setCookieDir(cookieFolder());
     server.route(QStringLiteral("biz/w/refuse.do"), [](const RecordedRequest&) {
-        return FakeReply::businessError(QStringLiteral("已被占用")).withHeader("Set-Cookie", "late=1; Path=/");
+        return FakeReply::businessError(QStringLiteral("已被占用"))
+            .withHeader("Set-Cookie", "late=1; Path=/");
     });
     // The dispatch-warning step sits after the notices and before the cookies.
     struct Seen {
@@ -134,21 +140,33 @@ TEST_F(AppDioTest, MarksAgentCallsOnlyForTheServersOwnOrigin) {
     FakeMesServer other;
     server.routeSuccess(QStringLiteral("r/q.ajax"));
     other.routeSuccess(QStringLiteral("r/q.ajax"));
-    const HttpHeaders forged{{"x-mes-execution-origin", "forged"}, {"X-MES-WORK-ID", "w0"}, {"x-mes-work-role", "x"}};
+    const HttpHeaders forged{
+        {"x-mes-execution-origin", "forged"}, {"X-MES-WORK-ID", "w0"}, {"x-mes-work-role", "x"}};
     struct Case {
         const char* name;
-        std::optional<HttpExecutionOrigin> origin;
+        std::shared_ptr<const HostExecutionOrigin> origin;
         bool otherHost;
         QByteArray origin_, workId, role;  // expected; empty: absent
     };
     const std::vector<Case> cases = {
-        {"agent call with work", HttpExecutionOrigin{QStringLiteral("w-1"), QStringLiteral("coordinator_root")}, false,
-         "harness", "w-1", "coordinator_root"},
-        {"agent call without work id", HttpExecutionOrigin{QString(), QStringLiteral("ordinary")}, false, "harness",
-         {}, {}},
-        {"agent call to another host", HttpExecutionOrigin{QStringLiteral("w-1"), QStringLiteral("ordinary")}, true, {},
-         {}, {}},
-        {"person's call", std::nullopt, false, {}, {}, {}},
+        {"agent call with work",
+         std::make_shared<HostExecutionOrigin>(
+             HostExecutionOrigin{QStringLiteral("w-1"), HostWorkRole::coordinatorRoot}),
+         false, "harness", "w-1", "coordinator_root"},
+        {"agent call without work id",
+         std::make_shared<HostExecutionOrigin>(HostExecutionOrigin{std::nullopt, HostWorkRole::ordinary}),
+         false,
+         "harness",
+         {},
+         {}},
+        {"agent call to another host",
+         std::make_shared<HostExecutionOrigin>(
+             HostExecutionOrigin{QStringLiteral("w-1"), HostWorkRole::coordinatorChild}),
+         true,
+         {},
+         {},
+         {}},
+        {"person's call", nullptr, false, {}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,7 +175,8 @@ TEST_F(AppDioTest, MarksAgentCallsOnlyForTheServersOwnOrigin) {
         HttpRequestOptions options;
         options.headers = forged;
         options.executionOrigin = c.origin;
-        const QString path = c.otherHost ? other.baseUrl() + QStringLiteral("r/q.ajax") : QStringLiteral("r/q.ajax");
+        const QString path =
+            c.otherHost ? other.baseUrl() + QStringLiteral("r/q.ajax") : QStringLiteral("r/q.ajax");
         ASSERT_TRUE(appDioRun(dio->dio().get(path, options)).response);
         const auto wire = (c.otherHost ? other : server).lastRequest(QStringLiteral("r/q.ajax"));
         ASSERT_TRUE(wire);
@@ -181,9 +200,15 @@ TEST_F(AppDioTest, AppendsPathsToTheBaseUrlAndEncodesEveryQueryValue) {
         QString expectedRawQuery;
     };
     const std::vector<Case> cases = {
-        {"leading slash keeps the base path", QStringLiteral("/application/g/ping.ajax"), {},
-         QStringLiteral("application/g/ping.ajax"), QString()},
-        {"relative path", QStringLiteral("application/g/ping.ajax"), {}, QStringLiteral("application/g/ping.ajax"),
+        {"leading slash keeps the base path",
+         QStringLiteral("/application/g/ping.ajax"),
+         {},
+         QStringLiteral("application/g/ping.ajax"),
+         QString()},
+        {"relative path",
+         QStringLiteral("application/g/ping.ajax"),
+         {},
+         QStringLiteral("application/g/ping.ajax"),
          QString()},
         {"values are encoded",
          QStringLiteral("r/find.ajax"),
@@ -193,8 +218,10 @@ TEST_F(AppDioTest, AppendsPathsToTheBaseUrlAndEncodesEveryQueryValue) {
           {QStringLiteral("none"), JsonValue()}},
          QStringLiteral("r/find.ajax"),
          QStringLiteral("name=a+b%26c%3Dd%2Be%23f%2F%E4%B8%AD%E6%96%87%3F&ids=1&ids=2&on=true&none=null")},
-        {"a path with a query gets the rest after &", QStringLiteral("r/find.ajax?x=1"),
-         {{QStringLiteral("y"), JsonValue(QStringLiteral("2"))}}, QStringLiteral("r/find.ajax"),
+        {"a path with a query gets the rest after &",
+         QStringLiteral("r/find.ajax?x=1"),
+         {{QStringLiteral("y"), JsonValue(QStringLiteral("2"))}},
+         QStringLiteral("r/find.ajax"),
          QStringLiteral("x=1&y=2")},
     };
     for (const Case& c : cases) {
@@ -210,7 +237,9 @@ TEST_F(AppDioTest, AppendsPathsToTheBaseUrlAndEncodesEveryQueryValue) {
 
 TEST_F(AppDioTest, PostsJsonBodiesWithTheirKeyOrder) {
     server.routeSuccess(QStringLiteral("biz/w/insert.do"));
-    JsonObject body{{"zeta", 1}, {"alpha", QStringLiteral("中文")}, {"amount", JsonValue(*JsonNumber::fromText(u"1.50"))}};
+    JsonObject body{{"zeta", 1},
+                    {"alpha", QStringLiteral("中文")},
+                    {"amount", JsonValue(*JsonNumber::fromText(u"1.50"))}};
     ASSERT_TRUE(appDioRun(dio->post(QStringLiteral("biz/w/insert.do"), JsonValue(body))).response);
     const auto wire = server.lastRequest(QStringLiteral("biz/w/insert.do"));
     ASSERT_TRUE(wire);
@@ -232,36 +261,106 @@ TEST_F(AppDioTest, MapsEveryStatusToReplyNoticeAndClassification) {
     };
     const std::vector<Case> cases = {
         {"200 success", FakeReply::success(JsonValue(1)), false, std::nullopt, {}, 0, std::nullopt},
-        {"200 success false", FakeReply::failure(QStringLiteral("库存不足")), false, std::nullopt, {"库存不足"}, 0,
+        {"200 success false",
+         FakeReply::failure(QStringLiteral("库存不足")),
+         false,
+         std::nullopt,
+         {"库存不足"},
+         0,
          K::businessRejected},
-        {"200 success false blank message", FakeReply::failure(QStringLiteral("  ")), false, std::nullopt,
-         {"服务器响应异常: 200"}, 0, K::businessRejected},
-        {"200 errorCode 103", FakeReply::failure(QStringLiteral("请登录"), 103), false, std::nullopt, {}, 1,
+        {"200 success false blank message",
+         FakeReply::failure(QStringLiteral("  ")),
+         false,
+         std::nullopt,
+         {"服务器响应异常: 200"},
+         0,
+         K::businessRejected},
+        {"200 errorCode 103",
+         FakeReply::failure(QStringLiteral("请登录"), 103),
+         false,
+         std::nullopt,
+         {},
+         1,
          K::businessRejected},
         {"200 errorCode text 103 is no session end",
-         FakeReply::json(appDioJson(R"({"success":false,"message":"失败","errorCode":"103"})")), false, std::nullopt,
-         {"失败"}, 0, K::businessRejected},
+         FakeReply::json(appDioJson(R"({"success":false,"message":"失败","errorCode":"103"})")),
+         false,
+         std::nullopt,
+         {"失败"},
+         0,
+         K::businessRejected},
         {"200 body not a map", FakeReply::text(200, "pong"), false, std::nullopt, {}, 0, std::nullopt},
-        {"297 with message", FakeReply::noRight(QStringLiteral("没有权限")), false, std::nullopt, {"没有权限"}, 0,
+        {"297 with message",
+         FakeReply::noRight(QStringLiteral("没有权限")),
+         false,
+         std::nullopt,
+         {"没有权限"},
+         0,
          K::accessDenied},
-        {"297 blank message", FakeReply::noRight(QStringLiteral(" ")), false, std::nullopt, {"当前账号无权执行此操作"}, 0,
+        {"297 blank message",
+         FakeReply::noRight(QStringLiteral(" ")),
+         false,
+         std::nullopt,
+         {"当前账号无权执行此操作"},
+         0,
          K::accessDenied},
         {"298 without code", FakeReply::sessionOver(), false, std::nullopt, {}, 1, K::protocolFailure},
-        {"298 with code 103", FakeReply::sessionOver(QStringLiteral("登录已过期"), 103), false, std::nullopt, {}, 1,
+        {"298 with code 103",
+         FakeReply::sessionOver(QStringLiteral("登录已过期"), 103),
+         false,
+         std::nullopt,
+         {},
+         1,
          K::sessionExpired},
-        {"299 with message", FakeReply::businessError(QStringLiteral("单据已审核")), false, std::nullopt, {"单据已审核"},
-         0, K::protocolFailure},
-        {"299 not written", FakeReply::businessError(QStringLiteral("单据已审核")).withHeader("X-MES-Write-Outcome", "not_written"),
-         false, std::nullopt, {"单据已审核"}, 0, K::businessRejected},
-        {"299 without a map", FakeReply::text(299, "busy"), false, std::nullopt, {"服务器响应异常: 299"}, 0,
+        {"299 with message",
+         FakeReply::businessError(QStringLiteral("单据已审核")),
+         false,
+         std::nullopt,
+         {"单据已审核"},
+         0,
          K::protocolFailure},
-        {"404 with message", FakeReply::json(appDioJson(R"({"message":"接口不存在"})"), 404), false,
-         HttpErrorKind::badResponse, {"接口不存在"}, 0, K::invalidRequest},
-        {"404 without body map", FakeReply::text(404, "not found"), false, HttpErrorKind::badResponse,
-         {"服务器响应异常: 404"}, 0, K::invalidRequest},
-        {"500", FakeReply::text(500, "oops"), false, HttpErrorKind::badResponse, {"服务器响应异常: 500"}, 0,
+        {"299 not written",
+         FakeReply::businessError(QStringLiteral("单据已审核"))
+             .withHeader("X-MES-Write-Outcome", "not_written"),
+         false,
+         std::nullopt,
+         {"单据已审核"},
+         0,
+         K::businessRejected},
+        {"299 without a map",
+         FakeReply::text(299, "busy"),
+         false,
+         std::nullopt,
+         {"服务器响应异常: 299"},
+         0,
+         K::protocolFailure},
+        {"404 with message",
+         FakeReply::json(appDioJson(R"({"message":"接口不存在"})"), 404),
+         false,
+         HttpErrorKind::badResponse,
+         {"接口不存在"},
+         0,
+         K::invalidRequest},
+        {"404 without body map",
+         FakeReply::text(404, "not found"),
+         false,
+         HttpErrorKind::badResponse,
+         {"服务器响应异常: 404"},
+         0,
+         K::invalidRequest},
+        {"500",
+         FakeReply::text(500, "oops"),
+         false,
+         HttpErrorKind::badResponse,
+         {"服务器响应异常: 500"},
+         0,
          K::serviceUnavailable},
-        {"silent 298", FakeReply::sessionOver(QStringLiteral("登录已过期"), 103), true, std::nullopt, {}, 0,
+        {"silent 298",
+         FakeReply::sessionOver(QStringLiteral("登录已过期"), 103),
+         true,
+         std::nullopt,
+         {},
+         0,
          K::sessionExpired},
         {"silent 297", FakeReply::noRight(), true, std::nullopt, {}, 0, K::accessDenied},
         {"silent 404", FakeReply::text(404, "x"), true, HttpErrorKind::badResponse, {}, 0, K::invalidRequest},
@@ -270,7 +369,8 @@ TEST_F(AppDioTest, MapsEveryStatusToReplyNoticeAndClassification) {
         SCOPED_TRACE(c.name);
         notices.clear();
         sessionOverCount = 0;
-        server.route(QStringLiteral("biz/w/act.do"), [reply = c.reply](const RecordedRequest&) { return reply; });
+        server.route(QStringLiteral("biz/w/act.do"),
+                     [reply = c.reply](const RecordedRequest&) { return reply; });
         HttpRequestOptions options;
         if (c.silent)
             options.extra.insert(QStringLiteral("silentError"), true);
@@ -287,8 +387,9 @@ TEST_F(AppDioTest, MapsEveryStatusToReplyNoticeAndClassification) {
         int classifierLogins = 0;
         const MesResponseClassifier classifier([&] { ++classifierLogins; });
         const QString outcomeHeader = outcome.header(QStringLiteral("X-MES-Write-Outcome"));
-        const auto failure = classifier.classify(outcome.body(), outcome.status(),
-                                                 outcomeHeader.isNull() ? std::nullopt : std::optional(outcomeHeader));
+        const auto failure =
+            classifier.classify(outcome.body(), outcome.status(),
+                                outcomeHeader.isNull() ? std::nullopt : std::optional(outcomeHeader));
         EXPECT_EQ(failure ? std::optional(failure->kind) : std::nullopt, c.classified);
         EXPECT_EQ(classifierLogins, c.classified == K::sessionExpired ? 1 : 0);
     }
@@ -351,7 +452,8 @@ TEST_F(AppDioTest, ASilentReceiveTimeOutOnTheVirtualClockFailsWithoutNotice) {
         ASSERT_TRUE(waitUntil([&] { return done; }));
         ASSERT_TRUE(state->has_value());
         EXPECT_EQ((*state)->kind(), HttpErrorKind::receiveTimeout);
-        EXPECT_EQ(notices, silent ? QStringList{} : QStringList{QStringLiteral("请检查您的网络连接或稍后重试")});
+        EXPECT_EQ(notices,
+                  silent ? QStringList{} : QStringList{QStringLiteral("请检查您的网络连接或稍后重试")});
     }
 }
 
@@ -396,15 +498,23 @@ TEST_F(AppDioTest, ACancelledRequestFailsWithItsReasonAndShowsNoNotice) {
 TEST_F(AppDioTest, KeepsSecretsOutOfTheLog) {
     LogUtil::debuggable = true;
     server.route(QStringLiteral("login_check"), [](const RecordedRequest&) {
-        return FakeReply::success(appDioJson(R"({"id":"u1","authword":"hash-9f8e","tenantModel":{"accessToken":"tok-77"}})"));
+        return FakeReply::success(
+            appDioJson(R"({"id":"u1","authword":"hash-9f8e","tenantModel":{"accessToken":"tok-77"}})"));
     });
-    JsonObject body{{"username", "13800000000"},      {"password", "pw-secret-1"},  {"passwordConfirm", "pw-secret-2"},
-                    {"smscode", "493021"},            {"x-api-key", "key-abc"},     {"user", JsonObject{{"accessToken", "tok-1"}, {"name", "张三"}}},
-                    {"cookie", JsonArray{"a=1", "b=2"}}, {"endpoint", "https://h/p?sig=s3cr3t#frag"}};
-    ASSERT_TRUE(appDioRun(dio->post(QStringLiteral("login_check?remember-me=true&token=url-tok-5"), JsonValue(body))).response);
+    JsonObject body{{"username", "13800000000"},
+                    {"password", "pw-secret-1"},
+                    {"passwordConfirm", "pw-secret-2"},
+                    {"smscode", "493021"},
+                    {"x-api-key", "key-abc"},
+                    {"user", JsonObject{{"accessToken", "tok-1"}, {"name", "张三"}}},
+                    {"cookie", JsonArray{"a=1", "b=2"}},
+                    {"endpoint", "https://h/p?sig=s3cr3t#frag"}};
+    ASSERT_TRUE(
+        appDioRun(dio->post(QStringLiteral("login_check?remember-me=true&token=url-tok-5"), JsonValue(body)))
+            .response);
     const QString all = consoleLines.join(u'\n');
-    for (const char* secret : {"pw-secret-1", "pw-secret-2", "493021", "key-abc", "tok-1", "a=1", "s3cr3t", "url-tok-5",
-                               "hash-9f8e", "tok-77"})
+    for (const char* secret : {"pw-secret-1", "pw-secret-2", "493021", "key-abc", "tok-1", "a=1", "s3cr3t",
+                               "url-tok-5", "hash-9f8e", "tok-77"})
         EXPECT_FALSE(all.contains(QLatin1String(secret))) << secret;
     for (const char* kept : {"13800000000", "张三", "https://h/p", "remember-me=true"})
         EXPECT_TRUE(all.contains(QString::fromUtf8(kept))) << kept;
@@ -424,7 +534,8 @@ TEST_F(AppDioTest, KeepsSecretsOutOfTheLog) {
     EXPECT_TRUE(logLinesContaining(QStringLiteral("secret/r")).isEmpty());
     EXPECT_TRUE(logLinesContaining(QStringLiteral("dioLog-url")).isEmpty());
     EXPECT_EQ(logLinesContaining(QStringLiteral("ms, sensitive route omitted")).size(), 1);
-    EXPECT_EQ(logLinesContaining(QStringLiteral("Log  #error#  dioLog-Error: [badResponse] status=404")).size(), 1);
+    EXPECT_EQ(
+        logLinesContaining(QStringLiteral("Log  #error#  dioLog-Error: [badResponse] status=404")).size(), 1);
 
     // Debug lines stay off in the app: only error lines reach the console.
     LogUtil::debuggable = false;

@@ -5,8 +5,8 @@
 #include "utils/errors.h"
 #include "utils/json_reader.h"
 
-#include <QFile>
 #include <sys/stat.h>
+#include <QFile>
 
 namespace {
 
@@ -17,7 +17,9 @@ int cookieSessionFileMode(const QString& path) {
     return static_cast<int>(st.st_mode & 0777);
 }
 
-QCoro::Task<HttpResponse> cookieSessionGet(AppDio& dio, const QString& path) { return dio.get(path); }
+QCoro::Task<HttpResponse> cookieSessionGet(AppDio& dio, const QString& path) {
+    return dio.get(path);
+}
 
 }  // namespace
 
@@ -31,7 +33,8 @@ protected:
                 .withHeader("Set-Cookie", "remember-me=r-1; Max-Age=1209600; Path=/");
         });
         server.route(QStringLiteral("logout"), [](const RecordedRequest&) {
-            return FakeReply::success().withHeader("Set-Cookie", "JSESSIONID=; Max-Age=0; Path=/kyv-qum-webapi");
+            return FakeReply::success().withHeader("Set-Cookie",
+                                                   "JSESSIONID=; Max-Age=0; Path=/kyv-qum-webapi");
         });
         server.routeSuccess(QStringLiteral("application/g/ping.ajax"));
     }
@@ -87,7 +90,8 @@ TEST_F(CookieSessionTest, StoresCookiesOfErrorRepliesAndKeepsTheCallersOwn) {
     HttpRequestOptions options;
     options.headers.set(QStringLiteral("Cookie"), QStringLiteral("lang=zh_CN; route=old"));
     awaitTask(dio->dio().get(QStringLiteral("application/g/ping.ajax"), options));
-    EXPECT_EQ(server.lastRequest(QStringLiteral("application/g/ping.ajax"))->header("Cookie"), "lang=zh_CN; route=b2");
+    EXPECT_EQ(server.lastRequest(QStringLiteral("application/g/ping.ajax"))->header("Cookie"),
+              "lang=zh_CN; route=b2");
 }
 
 TEST_F(CookieSessionTest, TightensALooseJarFileWhenLoading) {
@@ -154,7 +158,8 @@ TEST_F(CookieSessionTest, TheEventStreamClientSharesTheSessionAndReadsTheTenantH
             }
             EXPECT_TRUE(server.requests().isEmpty());
         } else {
-            const HttpResponse reply = awaitTask(sse->get(QStringLiteral("application/g/event_stream.ajax"), options));
+            const HttpResponse reply =
+                awaitTask(sse->get(QStringLiteral("application/g/event_stream.ajax"), options));
             ASSERT_TRUE(reply.stream);
             const auto wire = server.lastRequest(QStringLiteral("application/g/event_stream.ajax"));
             ASSERT_TRUE(wire);
@@ -190,7 +195,8 @@ TEST_F(CookieSessionTest, TheEventStreamStaysOpenThroughLongSilences) {
     // The main client, by contrast, gives up on a silent stream after 60 s.
     HttpRequestOptions options;
     options.responseType = HttpResponseType::stream;
-    const HttpResponse main = awaitTask(dio->dio().get(QStringLiteral("application/g/event_stream.ajax"), options));
+    const HttpResponse main =
+        awaitTask(dio->dio().get(QStringLiteral("application/g/event_stream.ajax"), options));
     clock.advance(std::chrono::seconds(60));
     ASSERT_TRUE(waitUntil([&] { return main.stream->isFinished(); }));
     ASSERT_TRUE(main.stream->error());

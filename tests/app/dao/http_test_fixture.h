@@ -7,15 +7,17 @@
 #include "test_wait.h"
 #include "utils/log_util.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QStringList>
-#include <gtest/gtest.h>
 #include <condition_variable>
-#include <ostream>
 #include <memory>
 #include <mutex>
+#include <ostream>
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 // A client of the app's kind pointed at a fresh fixture server, with the notices, the
 // session-over calls and the console lines recorded. The client is also installed as

@@ -5,7 +5,9 @@
 
 namespace {
 
-JsonValue loggingJson(const char* text) { return JsonReader::parse(QByteArray(text)); }
+JsonValue loggingJson(const char* text) {
+    return JsonReader::parse(QByteArray(text));
+}
 
 }  // namespace
 
@@ -20,14 +22,16 @@ TEST(LoggingInterceptorTest, RedactsSecretsWhereverTheyNest) {
         "dickey": "biz_sts", "keyword": "螺丝", "remark": "token bucket"
     })");
     const QString redacted = JsonWriter::write(LoggingInterceptor::redactForLog(body));
-    EXPECT_EQ(redacted,
-              QStringLiteral(R"({"password":"<redacted>","user":{"accessToken":"<redacted>","name":"张三"},)"
-                             R"("endpoint":"https://oss.example/a/b.png","cookie":"<redacted>","Authorization":"<redacted>",)"
-                             R"("rows":[{"refresh_token":"<redacted>","qty":"1.50"},3,null],)"
-                             R"("passwordConfirm":"<redacted>","x-api-key":"<redacted>","smscode":"<redacted>",)"
-                             R"("smsCode":"<redacted>","sms_code":"<redacted>","clientSecret":"<redacted>",)"
-                             R"("authword":"<redacted>","privateKeyPem":"<redacted>",)"
-                             R"("dickey":"biz_sts","keyword":"螺丝","remark":"token bucket"})"));
+    EXPECT_EQ(
+        redacted,
+        QStringLiteral(
+            R"({"password":"<redacted>","user":{"accessToken":"<redacted>","name":"张三"},)"
+            R"("endpoint":"https://oss.example/a/b.png","cookie":"<redacted>","Authorization":"<redacted>",)"
+            R"("rows":[{"refresh_token":"<redacted>","qty":"1.50"},3,null],)"
+            R"("passwordConfirm":"<redacted>","x-api-key":"<redacted>","smscode":"<redacted>",)"
+            R"("smsCode":"<redacted>","sms_code":"<redacted>","clientSecret":"<redacted>",)"
+            R"("authword":"<redacted>","privateKeyPem":"<redacted>",)"
+            R"("dickey":"biz_sts","keyword":"螺丝","remark":"token bucket"})"));
 }
 
 TEST(LoggingInterceptorTest, CutsAnEndpointAtItsFirstQueryOrFragmentMark) {
@@ -38,8 +42,8 @@ TEST(LoggingInterceptorTest, CutsAnEndpointAtItsFirstQueryOrFragmentMark) {
     for (const Case& c : {Case{"https://h/p?x=1#y", "https://h/p"}, Case{"https://h/p#y?x=1", "https://h/p"},
                           Case{"https://h/p", "https://h/p"}, Case{"?only", ""}}) {
         SCOPED_TRACE(c.endpoint);
-        const JsonValue out =
-            LoggingInterceptor::redactForLog(JsonValue(JsonObject{{"Endpoint", QString::fromUtf8(c.endpoint)}}));
+        const JsonValue out = LoggingInterceptor::redactForLog(
+            JsonValue(JsonObject{{"Endpoint", QString::fromUtf8(c.endpoint)}}));
         EXPECT_EQ(out[u"Endpoint"].toString(), QString::fromUtf8(c.logged));
     }
     // Only a text endpoint is cut.
@@ -48,7 +52,8 @@ TEST(LoggingInterceptorTest, CutsAnEndpointAtItsFirstQueryOrFragmentMark) {
 }
 
 TEST(LoggingInterceptorTest, MasksSecretQueryValuesInLoggedUrls) {
-    EXPECT_EQ(LoggingInterceptor::redactUrl(QStringLiteral("http://h/a?username=13800000000&smscode=4321&access_token=t#f")),
+    EXPECT_EQ(LoggingInterceptor::redactUrl(
+                  QStringLiteral("http://h/a?username=13800000000&smscode=4321&access_token=t#f")),
               QStringLiteral("http://h/a?username=13800000000&smscode=<redacted>&access_token=<redacted>#f"));
     EXPECT_EQ(LoggingInterceptor::redactUrl(QStringLiteral("http://h/a?dickey=biz&md5=ab")),
               QStringLiteral("http://h/a?dickey=biz&md5=ab"));
@@ -90,7 +95,8 @@ TEST(LoggingInterceptorTest, ChoosesTheNoticeOfEveryFailureKind) {
 
 TEST(LoggingInterceptorTest, OnlyExactlyTrueExtrasCount) {
     HttpRequest request;
-    for (const QVariant& value : {QVariant(1), QVariant(QStringLiteral("true")), QVariant(false), QVariant()}) {
+    for (const QVariant& value :
+         {QVariant(1), QVariant(QStringLiteral("true")), QVariant(false), QVariant()}) {
         request.extra.insert(QStringLiteral("silentError"), value);
         request.extra.insert(QStringLiteral("sensitiveLog"), value);
         EXPECT_TRUE(LoggingInterceptor::shouldNotifyUser(request));

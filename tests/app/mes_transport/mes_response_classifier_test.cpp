@@ -2,11 +2,14 @@
 #include "utils/json_reader.h"
 
 #include <gtest/gtest.h>
+#include <QMap>
 #include <stdexcept>
 
 namespace {
 
-JsonValue classifierJson(const char* text) { return JsonReader::parse(QByteArray(text)); }
+JsonValue classifierJson(const char* text) {
+    return JsonReader::parse(QByteArray(text));
+}
 
 }  // namespace
 
@@ -32,23 +35,68 @@ TEST(MesResponseClassifierTest, ClassifiesByTheFirstMatchingRule) {
         bool login;
     };
     const std::vector<Case> cases = {
-        {"no reply", rejected, std::nullopt, notWritten, K::transportFailure, "java_service_unavailable", true, false, false},
+        {"no reply", rejected, std::nullopt, notWritten, K::transportFailure, "java_service_unavailable",
+         true, false, false},
         {"298 with 103", code103, 298, {}, K::sessionExpired, "mes_session_expired", false, true, true},
-        {"298 with text 103", code103Text, 298, {}, K::sessionExpired, "mes_session_expired", false, true, true},
+        {"298 with text 103",
+         code103Text,
+         298,
+         {},
+         K::sessionExpired,
+         "mes_session_expired",
+         false,
+         true,
+         true},
         {"298 with 500", code500, 298, {}, K::protocolFailure, "java_protocol_error", true, false, false},
-        {"298 with 103.5", code103Fraction, 298, {}, K::protocolFailure, "java_protocol_error", true, false, false},
+        {"298 with 103.5",
+         code103Fraction,
+         298,
+         {},
+         K::protocolFailure,
+         "java_protocol_error",
+         true,
+         false,
+         false},
         {"297", rejected, 297, {}, K::accessDenied, "mes_access_denied", false, true, false},
         {"401", {}, 401, {}, K::accessDenied, "mes_access_denied", false, true, false},
         {"403", {}, 403, {}, K::accessDenied, "mes_access_denied", false, true, false},
-        {"200 rejected", rejected, 200, {}, K::businessRejected, "business_rule_rejected", false, true, false},
-        {"200 with 103 is no session end", code103, 200, {}, K::businessRejected, "business_rule_rejected", false, true, false},
-        {"299 rejected not written", rejected, 299, notWritten, K::businessRejected, "business_rule_rejected", false, true, false},
-        {"299 rejected, outcome unknown", rejected, 299, unknownOutcome, K::protocolFailure, "java_protocol_error", true, false, false},
-        {"299 not rejected, not written", accepted, 299, notWritten, K::protocolFailure, "java_protocol_error", true, true, false},
+        {"200 rejected",
+         rejected,
+         200,
+         {},
+         K::businessRejected,
+         "business_rule_rejected",
+         false,
+         true,
+         false},
+        {"200 with 103 is no session end",
+         code103,
+         200,
+         {},
+         K::businessRejected,
+         "business_rule_rejected",
+         false,
+         true,
+         false},
+        {"299 rejected not written", rejected, 299, notWritten, K::businessRejected, "business_rule_rejected",
+         false, true, false},
+        {"299 rejected, outcome unknown", rejected, 299, unknownOutcome, K::protocolFailure,
+         "java_protocol_error", true, false, false},
+        {"299 not rejected, not written", accepted, 299, notWritten, K::protocolFailure,
+         "java_protocol_error", true, true, false},
         {"200 accepted", accepted, 200, {}, std::nullopt, {}, false, false, false},
         {"200 not a map", JsonValue(QStringLiteral("ok")), 200, {}, std::nullopt, {}, false, false, false},
-        {"200 success as text", classifierJson(R"({"success":"false"})"), 200, {}, std::nullopt, {}, false, false, false},
-        {"409 not written", rejected, 409, notWritten, K::invalidRequest, "invalid_arguments", false, true, false},
+        {"200 success as text",
+         classifierJson(R"({"success":"false"})"),
+         200,
+         {},
+         std::nullopt,
+         {},
+         false,
+         false,
+         false},
+        {"409 not written", rejected, 409, notWritten, K::invalidRequest, "invalid_arguments", false, true,
+         false},
         {"409", rejected, 409, {}, K::invalidRequest, "invalid_arguments", false, false, false},
         {"400", {}, 400, {}, K::invalidRequest, "invalid_arguments", false, false, false},
         {"404", {}, 404, {}, K::invalidRequest, "invalid_arguments", false, false, false},

@@ -1,8 +1,8 @@
-#include "app/model/record_test_util.h"
 #include "state/dictionary_bloc.h"
+#include "app/model/sys/record_test_util.h"
 
-#include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 
 namespace {
 
@@ -26,7 +26,8 @@ TEST(DictionaryBLoC, BuiltInCompletionColours) {
               QStringLiteral(R"({"value":"Y","text":"已完成","webClass":"font-gray","orderby":1})"));
     EXPECT_EQ(writeJson(colors.find(QStringLiteral("U"))->toJson()),
               QStringLiteral(R"({"value":"N","text":"未完成","webClass":null,"orderby":2})"));
-    EXPECT_EQ(dictionaries.getDicText(QStringLiteral("common_cs_color"), QStringLiteral("U")), QStringLiteral("未完成"));
+    EXPECT_EQ(dictionaries.getDicText(QStringLiteral("common_cs_color"), QStringLiteral("U")),
+              QStringLiteral("未完成"));
     EXPECT_EQ(dictionaries.getDicText(QStringLiteral("common_cs_color"), QStringLiteral("N")), QString());
 }
 
@@ -44,18 +45,21 @@ TEST(DictionaryBLoC, TextOfACode) {
         {QStringLiteral("not_loaded"), JsonValue(3), QString()},
     };
     for (const auto& [type, value, expected] : cases)
-        EXPECT_EQ(dictionaries.getDicText(type, value), expected) << type.toStdString() << " " << writeJson(value).toStdString();
+        EXPECT_EQ(dictionaries.getDicText(type, value), expected)
+            << type.toStdString() << " " << writeJson(value).toStdString();
 }
 
 TEST(DictionaryBLoC, UpdateReplacesOneTypeAndPublishesIt) {
     DictionaryBLoC dictionaries;
     std::vector<std::pair<QString, QStringList>> events;
-    QObject::connect(&dictionaries, &DictionaryBLoC::changed,
-                     [&](const QString& type, const DictionaryEntries& e) { events.emplace_back(type, e.keys()); });
+    QObject::connect(
+        &dictionaries, &DictionaryBLoC::changed,
+        [&](const QString& type, const DictionaryEntries& e) { events.emplace_back(type, e.keys()); });
     dictionaries.update(QStringLiteral("common_cs_color"), entries({{"A", "甲"}}));
     dictionaries.update(QStringLiteral("common_sts"), entries({{"Y", "启用"}, {"N", "停用"}}));
     EXPECT_EQ(dictionaries.getDicText(QStringLiteral("common_cs_color"), QStringLiteral("Y")), QString());
-    EXPECT_EQ(dictionaries.getDicText(QStringLiteral("common_cs_color"), QStringLiteral("A")), QStringLiteral("甲"));
+    EXPECT_EQ(dictionaries.getDicText(QStringLiteral("common_cs_color"), QStringLiteral("A")),
+              QStringLiteral("甲"));
     EXPECT_TRUE(events.empty()) << "delivered after update returns";
     QCoreApplication::sendPostedEvents();
     ASSERT_EQ(events.size(), 2u);

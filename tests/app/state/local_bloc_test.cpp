@@ -1,15 +1,16 @@
-#include "app/model/record_test_util.h"
-#include "model/basic/local/team_vo.h"
 #include "state/local_bloc.h"
+#include "app/model/sys/record_test_util.h"
+#include "model/basic/local/team_vo.h"
 #include "utils/errors.h"
 
-#include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <memory>
 
 namespace {
 
-std::shared_ptr<TeamVo> makeTeam(std::optional<QString> id, const QString& name, const QString& sts = QStringLiteral("Y"),
+std::shared_ptr<TeamVo> makeTeam(std::optional<QString> id, const QString& name,
+                                 const QString& sts = QStringLiteral("Y"),
                                  std::optional<qint64> tenantId = std::nullopt) {
     auto team = std::make_shared<TeamVo>();
     team->id = std::move(id);
@@ -30,7 +31,8 @@ public:
 class LocalBLoCTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QObject::connect(&dictionary, &LocalBLoC::changed, [this](const BasicLocalVoPtr& r) { events.push_back(r); });
+        QObject::connect(&dictionary, &LocalBLoC::changed,
+                         [this](const BasicLocalVoPtr& r) { events.push_back(r); });
         source.current = context;
     }
 
@@ -78,7 +80,8 @@ TEST_F(LocalBLoCTest, SnapshotReplacesEverythingAndKeepsFirstPositionOfRepeatedI
     dictionary.add(makeTeam(QStringLiteral("old"), QStringLiteral("旧")));
     const auto second = makeTeam(QStringLiteral("a"), QStringLiteral("A2"));
     dictionary.loadTenantSnapshot(context, context,
-                                  {makeTeam(QStringLiteral("a"), QStringLiteral("A1")), makeTeam(QStringLiteral("b"), QStringLiteral("B")), second});
+                                  {makeTeam(QStringLiteral("a"), QStringLiteral("A1")),
+                                   makeTeam(QStringLiteral("b"), QStringLiteral("B")), second});
     EXPECT_EQ(ids(), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_EQ(dictionary.get(QStringLiteral("a")), second);
 }
@@ -123,20 +126,23 @@ TEST_F(LocalBLoCTest, ContextSourceDecidesAtTheMomentOfTheCall) {
     // The coordinator moved on to a new preparation of the same tenant.
     source.current = LocalCacheProjectionContext{8, 4};
     EXPECT_FALSE(dictionary.applyBatch(source, context, {QStringLiteral("t1")}, {}));
-    EXPECT_FALSE(dictionary.applyHistorical(source, context, makeTeam(QStringLiteral("h"), QStringLiteral("史"))));
+    EXPECT_FALSE(
+        dictionary.applyHistorical(source, context, makeTeam(QStringLiteral("h"), QStringLiteral("史"))));
     EXPECT_EQ(ids(), QStringList{QStringLiteral("t1")});
     EXPECT_TRUE(dictionary.applyBatch(source, LocalCacheProjectionContext{8, 4}, {QStringLiteral("t1")}, {}));
     EXPECT_TRUE(dictionary.map().isEmpty());
 }
 
 TEST_F(LocalBLoCTest, ForeignRecordInSnapshotLeavesTheOldRecords) {
-    dictionary.loadTenantSnapshot(context, context, {makeTeam(QStringLiteral("old"), QStringLiteral("旧"), QStringLiteral("Y"), 8)});
+    dictionary.loadTenantSnapshot(
+        context, context, {makeTeam(QStringLiteral("old"), QStringLiteral("旧"), QStringLiteral("Y"), 8)});
     delivered();
     events.clear();
     try {
-        dictionary.loadTenantSnapshot(context, context,
-                                      {makeTeam(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("Y"), 8),
-                                       makeTeam(QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("N"), 7)});
+        dictionary.loadTenantSnapshot(
+            context, context,
+            {makeTeam(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("Y"), 8),
+             makeTeam(QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("N"), 7)});
         ADD_FAILURE() << "foreign record accepted";
     } catch (const StateError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Local-cache value belongs to another tenant"));
@@ -147,7 +153,8 @@ TEST_F(LocalBLoCTest, ForeignRecordInSnapshotLeavesTheOldRecords) {
 
 TEST_F(LocalBLoCTest, BatchUpsertsThenEvictsAndPublishesARepresentative) {
     dictionary.loadTenantSnapshot(context, context,
-                                  {makeTeam(QStringLiteral("a"), QStringLiteral("A")), makeTeam(QStringLiteral("b"), QStringLiteral("B"))});
+                                  {makeTeam(QStringLiteral("a"), QStringLiteral("A")),
+                                   makeTeam(QStringLiteral("b"), QStringLiteral("B"))});
     delivered();
     events.clear();
     const auto a2 = makeTeam(QStringLiteral("a"), QStringLiteral("A2"));
@@ -188,7 +195,8 @@ TEST_F(LocalBLoCTest, InvalidUpsertFailsKeepsEarlierUpsertsAndSkipsEvictions) {
     const Case cases[] = {
         {makeTeam(QStringLiteral("x"), QStringLiteral("X"), QStringLiteral("N")),
          QStringLiteral("Incremental upserts must be active and have an ID")},
-        {makeTeam(std::nullopt, QStringLiteral("X")), QStringLiteral("Incremental upserts must be active and have an ID")},
+        {makeTeam(std::nullopt, QStringLiteral("X")),
+         QStringLiteral("Incremental upserts must be active and have an ID")},
         {makeTeam(QStringLiteral("x"), QStringLiteral("X"), QStringLiteral("Y"), 7),
          QStringLiteral("Local-cache value belongs to another tenant")},
     };
@@ -221,7 +229,8 @@ TEST_F(LocalBLoCTest, HistoricalRecordsAreNamedButNotListed) {
     ASSERT_EQ(delivered().size(), 1u);
 
     // Arriving again as an active record lists it.
-    EXPECT_TRUE(dictionary.applyBatch(context, context, {}, {makeTeam(QStringLiteral("h"), QStringLiteral("新班"))}));
+    EXPECT_TRUE(
+        dictionary.applyBatch(context, context, {}, {makeTeam(QStringLiteral("h"), QStringLiteral("新班"))}));
     EXPECT_FALSE(dictionary.isHistoryOnly(QStringLiteral("h")));
     EXPECT_EQ(names(dictionary.valuesEnabled()), QStringList({QStringLiteral("A"), QStringLiteral("新班")}));
 
@@ -233,7 +242,8 @@ TEST_F(LocalBLoCTest, HistoricalRecordsAreNamedButNotListed) {
 
 TEST_F(LocalBLoCTest, HistoricalReplacingAListedRecordLeavesTheList) {
     dictionary.loadTenantSnapshot(context, context,
-                                  {makeTeam(QStringLiteral("a"), QStringLiteral("A")), makeTeam(QStringLiteral("b"), QStringLiteral("B"))});
+                                  {makeTeam(QStringLiteral("a"), QStringLiteral("A")),
+                                   makeTeam(QStringLiteral("b"), QStringLiteral("B"))});
     EXPECT_EQ(dictionary.valuesEnabled().size(), 2);
     dictionary.applyHistorical(context, context, makeTeam(QStringLiteral("a"), QStringLiteral("A")));
     EXPECT_EQ(names(dictionary.valuesEnabled()), QStringList{QStringLiteral("B")});
@@ -241,7 +251,8 @@ TEST_F(LocalBLoCTest, HistoricalReplacingAListedRecordLeavesTheList) {
 
 TEST_F(LocalBLoCTest, InvalidHistoricalRecords) {
     const std::pair<BasicLocalVoPtr, QString> cases[] = {
-        {makeTeam(std::nullopt, QStringLiteral("X")), QStringLiteral("Historical Local-cache value has no ID")},
+        {makeTeam(std::nullopt, QStringLiteral("X")),
+         QStringLiteral("Historical Local-cache value has no ID")},
         {makeTeam(QStringLiteral("x"), QStringLiteral("X"), QStringLiteral("Y"), 9),
          QStringLiteral("Historical Local-cache value belongs to another tenant")},
     };
@@ -272,7 +283,8 @@ TEST_F(LocalBLoCTest, EnabledListIsCachedUntilAChange) {
     dictionary.add(makeTeam(QStringLiteral("z"), QStringLiteral("Zeta")));
     const auto first = dictionary.valuesEnabled();
     // UTF-16 order: Latin before CJK, 个 (U+4E2A) before 包 (U+5305).
-    EXPECT_EQ(names(first), QStringList({QStringLiteral("Zeta"), QStringLiteral("个"), QStringLiteral("包")}));
+    EXPECT_EQ(names(first),
+              QStringList({QStringLiteral("Zeta"), QStringLiteral("个"), QStringLiteral("包")}));
     EXPECT_EQ(dictionary.valuesEnabled().constData(), first.constData());
     dictionary.add(makeTeam(QStringLiteral("c"), QStringLiteral("A")));
     const auto second = dictionary.valuesEnabled();

@@ -1,5 +1,5 @@
-#include "app/model/record_test_util.h"
 #include "state/local_unit_bloc.h"
+#include "app/model/sys/record_test_util.h"
 #include "utils/errors.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +7,12 @@
 
 namespace {
 
-Decimal dec(const char* text) { return Decimal::parse(QString::fromUtf8(text)); }
-std::optional<QString> id(const char* text) { return QString::fromUtf8(text); }
+Decimal dec(const char* text) {
+    return Decimal::parse(QString::fromUtf8(text));
+}
+std::optional<QString> id(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 // 个 base; 箱 = 12 个; 件 = 10 箱; kg base weight; 斤 = 0.5 kg; a few broken chains.
 class LocalUnitBlocTest : public ::testing::Test {
@@ -32,8 +36,8 @@ protected:
     }
     void TearDown() override { LocalUnitBloc::setAppUnitBloc(nullptr); }
 
-    std::shared_ptr<UnitVo> put(const char* unitId, const char* name, const char* type, std::optional<const char*> refer,
-                                const char* quantity) {
+    std::shared_ptr<UnitVo> put(const char* unitId, const char* name, const char* type,
+                                std::optional<const char*> refer, const char* quantity) {
         auto u = std::make_shared<UnitVo>();
         u->id = QString::fromUtf8(unitId);
         u->name = QString::fromUtf8(name);
@@ -61,11 +65,12 @@ protected:
 
 TEST_F(LocalUnitBlocTest, FactorsAlongTheChain) {
     const std::pair<std::optional<QString>, const char*> cases[] = {
-        {id("case"), "120"}, {id("box"), "12"}, {id("pc"), "1"},     {id("half"), "0.5"},
+        {id("case"), "120"}, {id("box"), "12"}, {id("pc"), "1"},      {id("half"), "0.5"},
         {id("jin"), "0.5"},  {id("kg"), "1"},   {id("unknown"), "1"}, {std::nullopt, "1"},
     };
     for (const auto& [unitId, factor] : cases)
-        EXPECT_EQ(units.getUnitQuantity(unitId), dec(factor)) << unitId.value_or(QStringLiteral("none")).toStdString();
+        EXPECT_EQ(units.getUnitQuantity(unitId), dec(factor))
+            << unitId.value_or(QStringLiteral("none")).toStdString();
 }
 
 TEST_F(LocalUnitBlocTest, ToAmountIsExact) {
@@ -75,9 +80,9 @@ TEST_F(LocalUnitBlocTest, ToAmountIsExact) {
         const char* expected;
     };
     const Case cases[] = {
-        {"2", id("case"), "240"},   {"1.5", id("box"), "18"},       {"-3", id("box"), "-36"},
-        {"0.125", id("case"), "15"}, {"7", id("unknown"), "7"},     {"7.77", std::nullopt, "7.77"},
-        {"3", id("half"), "1.5"},   {"-0.0001", id("case"), "-0.012"},
+        {"2", id("case"), "240"},    {"1.5", id("box"), "18"},          {"-3", id("box"), "-36"},
+        {"0.125", id("case"), "15"}, {"7", id("unknown"), "7"},         {"7.77", std::nullopt, "7.77"},
+        {"3", id("half"), "1.5"},    {"-0.0001", id("case"), "-0.012"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(units.toAmount(dec(c.quantity), c.unit), dec(c.expected)) << c.quantity;
@@ -91,21 +96,17 @@ TEST_F(LocalUnitBlocTest, ByAmountKeepsEndingQuotientsAndCutsEndlessOnes) {
         const char* expected;
     };
     const Case cases[] = {
-        {"240", id("case"), 4, "2"},
-        {"100", id("box"), 4, "8.3333"},
-        {"100", id("box"), 2, "8.33"},
-        {"100", id("box"), 0, "8"},
-        {"-100", id("box"), 4, "-8.3333"},  // toward zero, not down
-        {"10", id("third"), 4, "3.3333"},
-        {"20", id("third"), 4, "6.6666"},   // cut, not rounded
-        {"-20", id("third"), 4, "-6.6666"},
-        {"1", id("p32"), 4, "0.03125"},     // ends, so all five places stay
-        {"3", id("half"), 4, "6"},
-        {"5.123456", id("pc"), 2, "5.123456"},  // factor 1: unchanged
+        {"240", id("case"), 4, "2"},        {"100", id("box"), 4, "8.3333"},
+        {"100", id("box"), 2, "8.33"},      {"100", id("box"), 0, "8"},
+        {"-100", id("box"), 4, "-8.3333"},                                     // toward zero, not down
+        {"10", id("third"), 4, "3.3333"},   {"20", id("third"), 4, "6.6666"},  // cut, not rounded
+        {"-20", id("third"), 4, "-6.6666"}, {"1", id("p32"), 4, "0.03125"},  // ends, so all five places stay
+        {"3", id("half"), 4, "6"},          {"5.123456", id("pc"), 2, "5.123456"},  // factor 1: unchanged
         {"5", id("unknown"), 4, "5"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(units.byAmount(dec(c.base), c.unit, c.fixNum), dec(c.expected)) << c.base << " fix " << c.fixNum;
+        EXPECT_EQ(units.byAmount(dec(c.base), c.unit, c.fixNum), dec(c.expected))
+            << c.base << " fix " << c.fixNum;
 }
 
 TEST_F(LocalUnitBlocTest, BrokenChainsFailEveryConversion) {
@@ -126,7 +127,8 @@ TEST_F(LocalUnitBlocTest, BrokenChainsFailEveryConversion) {
         expectStateError([&] { units.amountToStringByUnit(std::nullopt, u); }, message);
         expectStateError([&] { units.amountToStringByUnitNullable(dec("1"), u); }, message);
     }
-    EXPECT_EQ(units.amountToStringByUnitNullable(std::nullopt, id("self")), QString()) << "no lookup for none";
+    EXPECT_EQ(units.amountToStringByUnitNullable(std::nullopt, id("self")), QString())
+        << "no lookup for none";
 }
 
 TEST_F(LocalUnitBlocTest, ChainsAreReadAsTheyStandAtTheCall) {
@@ -134,7 +136,8 @@ TEST_F(LocalUnitBlocTest, ChainsAreReadAsTheyStandAtTheCall) {
     std::dynamic_pointer_cast<UnitVo>(units.get(id("box")))->quantity = dec("24");
     EXPECT_EQ(units.getUnitQuantity(id("case")), dec("240"));
     units.map().remove(QStringLiteral("box"));
-    expectStateError([&] { units.getUnitQuantity(id("case")); }, QStringLiteral("Referenced unit box not found"));
+    expectStateError([&] { units.getUnitQuantity(id("case")); },
+                     QStringLiteral("Referenced unit box not found"));
 }
 
 TEST_F(LocalUnitBlocTest, TypesAndBaseUnits) {
@@ -153,9 +156,9 @@ TEST_F(LocalUnitBlocTest, TypesAndBaseUnits) {
 
 TEST_F(LocalUnitBlocTest, TagQuantities) {
     const std::tuple<const char*, std::optional<QString>, const char*> cases[] = {
-        {"-2", id("pc"), "0"},          {"-0.5", id("box"), "0"},       {"3.999", id("pc"), "3"},
-        {"3.7", id("pc"), "3"},         {"3.999", id("box"), "3.99"},   {"1.239", id("box"), "1.23"},
-        {"5.559", id("kg"), "5.55"},    {"3.777", id("unknown"), "3.77"}, {"3.777", std::nullopt, "3.77"},
+        {"-2", id("pc"), "0"},       {"-0.5", id("box"), "0"},         {"3.999", id("pc"), "3"},
+        {"3.7", id("pc"), "3"},      {"3.999", id("box"), "3.99"},     {"1.239", id("box"), "1.23"},
+        {"5.559", id("kg"), "5.55"}, {"3.777", id("unknown"), "3.77"}, {"3.777", std::nullopt, "3.77"},
         {"12", id("pc"), "12"},
     };
     for (const auto& [quantity, unit, expected] : cases)
@@ -166,8 +169,10 @@ TEST_F(LocalUnitBlocTest, ViewNames) {
     const auto box = units.unit(id("box"));
     EXPECT_EQ(units.toViewname(*box), QStringLiteral("箱(12个)"));
     EXPECT_EQ(units.toConvertRefer(*box), QStringLiteral("(12个)"));
-    EXPECT_EQ(units.toViewname(*units.unit(id("case"))), QStringLiteral("件(10箱)")) << "names only the next unit";
-    EXPECT_EQ(units.toViewname(*units.unit(id("jin"))), QStringLiteral("斤")) << "weight units show their name";
+    EXPECT_EQ(units.toViewname(*units.unit(id("case"))), QStringLiteral("件(10箱)"))
+        << "names only the next unit";
+    EXPECT_EQ(units.toViewname(*units.unit(id("jin"))), QStringLiteral("斤"))
+        << "weight units show their name";
     EXPECT_EQ(units.toConvertRefer(*units.unit(id("jin"))), QString());
     EXPECT_EQ(units.toViewname(*units.unit(id("orphan"))), QStringLiteral("孤"));
     EXPECT_EQ(units.toViewname(*units.unit(id("noQty"))), QStringLiteral("缺(1个)"));
@@ -185,7 +190,8 @@ TEST_F(LocalUnitBlocTest, NumbersWithUnitNames) {
     EXPECT_EQ(units.showNumberAndUnit(dec("2.45"), id("pc")), QStringLiteral("2.5个"));
     EXPECT_EQ(units.showNumberAndUnit(dec("3"), id("pc")), QStringLiteral("3个"));
     EXPECT_EQ(units.showNumberAndUnit(dec("-2.45"), id("pc")), QStringLiteral("-2.5个"));
-    EXPECT_EQ(units.showNumberAndUnit(dec("2.45"), id("box")), QStringLiteral("2.5箱(12个)")) << "not converted";
+    EXPECT_EQ(units.showNumberAndUnit(dec("2.45"), id("box")), QStringLiteral("2.5箱(12个)"))
+        << "not converted";
     EXPECT_EQ(units.showNumberAndUnit(dec("2.5"), id("unknown"), 0), QStringLiteral("3"));
 }
 
@@ -198,12 +204,12 @@ TEST_F(LocalUnitBlocTest, BaseAmountsShownInAUnit) {
         QString expected;
     };
     const Case cases[] = {
-        {dec("25"), id("box"), 1, true, QStringLiteral("2箱(12个)")},   // 2.0833… cut to 2.0
+        {dec("25"), id("box"), 1, true, QStringLiteral("2箱(12个)")},  // 2.0833… cut to 2.0
         {dec("30"), id("box"), 1, true, QStringLiteral("2.5箱(12个)")},
         {dec("25"), id("box"), 2, true, QStringLiteral("2.08箱(12个)")},
         {dec("-25"), id("box"), 1, true, QStringLiteral("-2箱(12个)")},
         {dec("35"), id("box"), 1, true, QStringLiteral("2.9箱(12个)")},  // 2.91666… cut, never 3
-        {dec("0.25"), id("pc"), 1, true, QStringLiteral("0.3个")},      // ends: rounded half away
+        {dec("0.25"), id("pc"), 1, true, QStringLiteral("0.3个")},       // ends: rounded half away
         {dec("-0.25"), id("pc"), 1, true, QStringLiteral("-0.3个")},
         {dec("30"), id("box"), 1, false, QStringLiteral("2.5")},
         {std::nullopt, std::nullopt, 1, true, QStringLiteral("0")},
@@ -212,7 +218,8 @@ TEST_F(LocalUnitBlocTest, BaseAmountsShownInAUnit) {
         {dec("1"), id("p32"), 4, true, QStringLiteral("0.0313三十二(32个)")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(units.amountToStringByUnit(c.base, c.unit, c.fixedNum, c.showUnit), c.expected) << c.expected.toStdString();
+        EXPECT_EQ(units.amountToStringByUnit(c.base, c.unit, c.fixedNum, c.showUnit), c.expected)
+            << c.expected.toStdString();
 
     EXPECT_EQ(units.amountToStringByUnitNullable(std::nullopt, id("box")), QString());
     EXPECT_EQ(units.amountToStringByUnitNullable(dec("1.23456"), std::nullopt), QStringLiteral("1.2346"));

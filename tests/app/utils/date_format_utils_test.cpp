@@ -1,9 +1,9 @@
-#include "support/fake_clock.h"
 #include "utils/date_format_utils.h"
+#include "support/fake_clock.h"
 #include "utils/string_utils.h"
 
-#include <QTimeZone>
 #include <gtest/gtest.h>
+#include <QTimeZone>
 
 namespace {
 
@@ -21,8 +21,9 @@ TEST(DateFormatUtils, FormatsAsTheDateTimeCarriesIt) {
 
 TEST(DateFormatUtils, Durations) {
     const std::pair<qint64, QString> cases[] = {
-        {-7200, QStringLiteral("2小时")},    {86400, QStringLiteral("1天0小时")}, {90061, QStringLiteral("1天1小时")},
-        {3599, QStringLiteral("0小时")},     {0, QStringLiteral("0小时")},       {190800, QStringLiteral("2天5小时")},
+        {-7200, QStringLiteral("2小时")},     {86400, QStringLiteral("1天0小时")},
+        {90061, QStringLiteral("1天1小时")},  {3599, QStringLiteral("0小时")},
+        {0, QStringLiteral("0小时")},         {190800, QStringLiteral("2天5小时")},
         {-90061, QStringLiteral("1天1小时")},
     };
     for (const auto& [seconds, expected] : cases)

@@ -2,6 +2,7 @@
 #include "utils/json_reader.h"
 #include "utils/json_writer.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -185,6 +186,24 @@ TEST(JsonNumberTest, FromTextAndDouble) {
     EXPECT_EQ(JsonNumber::fromText(u"-0.10")->text(), QStringLiteral("-0.10"));
     EXPECT_EQ(JsonNumber::fromDouble(0.1).text(), QStringLiteral("0.1"));
     EXPECT_THROW(JsonNumber::fromDouble(std::numeric_limits<double>::infinity()), UnsupportedError);
+}
+
+// A literal too small for a double is zero with its text kept; only one too large fails.
+TEST(JsonNumberTest, UnderflowReadsAsZeroOverflowFails) {
+    for (const char* text : {"1e-400", "-2.5e-999", "0.00000000000000000000000000001e-320", "1e-99999999999999999999"}) {
+        SCOPED_TRACE(text);
+        const JsonValue v = JsonReader::parse(QString::fromLatin1(text));
+        EXPECT_EQ(v.toNumber().toDouble(), 0.0);
+        EXPECT_EQ(v.toNumber().text(), QString::fromLatin1(text));
+        EXPECT_TRUE(JsonNumber::fromText(QString::fromLatin1(text)).has_value());
+    }
+    EXPECT_TRUE(std::signbit(JsonReader::parse(QStringLiteral("-1e-400")).toNumber().toDouble()));
+    for (const char* text : {"1e400", "-1e309", "100000000000000000000e300", "0.1e310"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(parseError(QStringLiteral("[%1]").arg(QString::fromLatin1(text))),
+                  QStringLiteral("Invalid JSON at offset %1").arg(1 + qstrlen(text)));
+        EXPECT_FALSE(JsonNumber::fromText(QString::fromLatin1(text)).has_value());
+    }
 }
 
 }  // namespace

@@ -14,11 +14,13 @@ TEST(StringUtils, Emptiness) {
 }
 
 TEST(StringUtils, ExtensionsMatchExactly) {
-    const std::pair<const char*, bool> pdf[] = {{".pdf", true}, {".PDF", true}, {".Pdf", false}, {"pdf", false}, {"", false}};
+    const std::pair<const char*, bool> pdf[] = {
+        {".pdf", true}, {".PDF", true}, {".Pdf", false}, {"pdf", false}, {"", false}};
     for (const auto& [ext, expected] : pdf)
         EXPECT_EQ(StringUtils::isPdf(QString::fromUtf8(ext)), expected) << ext;
 
-    for (const char* ext : {".jpg", ".jpeg", ".png", ".gif", ".bmp", ".webp", ".JPG", ".JPEG", ".PNG", ".GIF", ".BMP", ".WEBP"})
+    for (const char* ext :
+         {".jpg", ".jpeg", ".png", ".gif", ".bmp", ".webp", ".JPG", ".JPEG", ".PNG", ".GIF", ".BMP", ".WEBP"})
         EXPECT_TRUE(StringUtils::isImage(QString::fromUtf8(ext))) << ext;
     for (const char* ext : {".Png", ".jPg", ".tiff", "png", ".pdf", ""})
         EXPECT_FALSE(StringUtils::isImage(QString::fromUtf8(ext))) << ext;

@@ -1,5 +1,5 @@
-#include "utils/app_text_styles.h"
 #include "utils/theme_provider.h"
+#include "utils/app_text_styles.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,9 @@ namespace {
 
 TEST(AppTextStyles, SizesWeightsColourAndFonts) {
     const std::tuple<TextStyle (*)(), int, int> cases[] = {
-        {&AppTextStyles::caption, 12, 400},    {&AppTextStyles::body, 14, 400},     {&AppTextStyles::bodyStrong, 14, 600},
-        {&AppTextStyles::bodyLarge, 18, 400},  {&AppTextStyles::subtitle, 20, 600}, {&AppTextStyles::title, 28, 600},
+        {&AppTextStyles::caption, 12, 400},    {&AppTextStyles::body, 14, 400},
+        {&AppTextStyles::bodyStrong, 14, 600}, {&AppTextStyles::bodyLarge, 18, 400},
+        {&AppTextStyles::subtitle, 20, 600},   {&AppTextStyles::title, 28, 600},
         {&AppTextStyles::titleLarge, 40, 600}, {&AppTextStyles::display, 68, 600},
     };
     for (const auto& [style, size, weight] : cases) {
@@ -16,8 +17,9 @@ TEST(AppTextStyles, SizesWeightsColourAndFonts) {
         EXPECT_EQ(s.font.pixelSize(), size);
         EXPECT_EQ(static_cast<int>(s.font.weight()), weight);
         EXPECT_EQ(s.color.rgba(), 0xE4000000u);
-        EXPECT_EQ(s.font.families(), QStringList({QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans SC"),
-                                                  QStringLiteral("PingFang SC"), QStringLiteral("sans-serif")}));
+        EXPECT_EQ(s.font.families(),
+                  QStringList({QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans SC"),
+                               QStringLiteral("PingFang SC"), QStringLiteral("sans-serif")}));
     }
     EXPECT_EQ(AppTextStyles::sizeMini(), 10);
     EXPECT_EQ(AppTextStyles::sizeSmall(), 12);

@@ -27,6 +27,7 @@ JsonValue ToolingVo::toJson() const {
     w.put(QStringLiteral("memo"), memo);
     w.put(QStringLiteral("createUserId"), createUserId);
     w.put(QStringLiteral("createDate"), createDate);
-    w.putList(QStringLiteral("compatibleMachineTypes"), compatibleMachineTypes, [](const MachineTypeVo& v) { return v.toJson(); });
+    w.putList(QStringLiteral("compatibleMachineTypes"), compatibleMachineTypes,
+              [](const MachineTypeVo& v) { return v.toJson(); });
     return w.toValue();
 }

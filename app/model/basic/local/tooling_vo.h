@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/sys/basic_local_vo.h"
 #include "model/basic/local/machine_type_vo.h"
+#include "model/sys/basic_local_vo.h"
 
 #include <QString>
 #include <optional>

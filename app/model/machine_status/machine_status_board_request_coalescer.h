@@ -1,0 +1,52 @@
+#pragma once
+
+#include "model/machine_status/machine_status_board_data.h"
+
+#include <QCoroTask>
+#include <QFuture>
+#include <QPromise>
+#include <functional>
+#include <map>
+#include <memory>
+#include <tuple>
+
+// Shares one board request among every caller that asks for the same board while it
+// is in flight. A finished request is never reused: its entry is gone before its
+// callers see the result, so the next load asks the server again.
+class MachineStatusBoardRequestCoalescer {
+public:
+    struct Key {
+        QString factoryAreaId;
+        bool includeUnassignedTasks = false;
+        bool includeShelves = false;
+        bool silent = false;
+
+        friend bool operator<(const Key& a, const Key& b) {
+            return std::tie(a.factoryAreaId, a.includeUnassignedTasks, a.includeShelves, a.silent) <
+                   std::tie(b.factoryAreaId, b.includeUnassignedTasks, b.includeShelves, b.silent);
+        }
+    };
+    using Request = std::function<QCoro::Task<MachineStatusBoardData>()>;
+
+    // The pending request of the key, or `request` started at once. The future holds
+    // the request's result or failure for every caller that shares it.
+    QFuture<MachineStatusBoardData> run(const Key& key, Request request);
+
+    bool isPending(const Key& key) const { return _state->inFlight.count(key) != 0; }
+    qsizetype pendingCount() const { return static_cast<qsizetype>(_state->inFlight.size()); }
+
+private:
+    struct Pending {
+        quint64 serial;
+        QFuture<MachineStatusBoardData> future;
+    };
+    // Requests that outlive the coalescer still complete their callers.
+    struct State {
+        std::map<Key, Pending> inFlight;
+        quint64 nextSerial = 0;
+    };
+    static QCoro::Task<> drive(std::weak_ptr<State> state, Key key, quint64 serial, Request request,
+                               std::shared_ptr<QPromise<MachineStatusBoardData>> promise);
+
+    std::shared_ptr<State> _state = std::make_shared<State>();
+};
