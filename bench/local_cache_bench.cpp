@@ -13,11 +13,11 @@
 #include "utils/json_writer.h"
 #include "utils/sqlite/sqlite_connection.h"
 
+#include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -31,13 +31,16 @@ constexpr qint64 localCacheBenchTenant = 7;
 double localCacheBenchPathRate = 0;
 double localCacheBenchBareRate = 0;
 
-QString localCacheBenchId(int i) { return QStringLiteral("M%1x9Qe2rT").arg(i, 8, 10, QLatin1Char('0')); }
+QString localCacheBenchId(int i) {
+    return QStringLiteral("M%1x9Qe2rT").arg(i, 8, 10, QLatin1Char('0'));
+}
 
 // One material of about 300 bytes as the server sends it.
 QByteArray localCacheBenchPayload(int i) {
-    return QStringLiteral(R"({"id":"%1","tenantId":7,"name":"物料名称%2号规格","sts":"Y","unitId":"U0000012x9Qe2rT",)"
-                          R"("seriesId":"S0000003x9Qe2rT","typeId":"T0000005x9Qe2rT","spec":"Φ12×300mm 标准件",)"
-                          R"("memo":"批次备注 %2","createUserId":"E0000042x9Qe2rT","createDate":"2026-12-16 08:00:00"})")
+    return QStringLiteral(
+               R"({"id":"%1","tenantId":7,"name":"物料名称%2号规格","sts":"Y","unitId":"U0000012x9Qe2rT",)"
+               R"("seriesId":"S0000003x9Qe2rT","typeId":"T0000005x9Qe2rT","spec":"Φ12×300mm 标准件",)"
+               R"("memo":"批次备注 %2","createUserId":"E0000042x9Qe2rT","createDate":"2026-12-16 08:00:00"})")
         .arg(localCacheBenchId(i))
         .arg(i)
         .toUtf8();
@@ -48,7 +51,8 @@ std::vector<QByteArray> localCacheBenchPages() {
     std::vector<QByteArray> pages;
     for (int start = 0; start < localCacheBenchRecords; start += localCacheBenchPageSize) {
         const int end = std::min(localCacheBenchRecords, start + localCacheBenchPageSize);
-        QByteArray text = R"({"source":"tenant","namespace":"material","baselineRevision":1,"nextPageToken":)";
+        QByteArray text =
+            R"({"source":"tenant","namespace":"material","baselineRevision":1,"nextPageToken":)";
         text += end < localCacheBenchRecords ? "\"" + QByteArray::number(end) + "\"" : QByteArray("null");
         text += R"(,"payloads":[)";
         for (int i = start; i < end; ++i) {
@@ -71,21 +75,23 @@ public:
     QCoro::Task<LocalCacheCapability> capability() override {
         JsonArray namespaces;
         for (const auto& d : LocalCacheNamespaceCatalog::definitions())
-            namespaces.append(JsonObject{{QStringLiteral("namespace"), d.namespace_},
-                                         {QStringLiteral("source"), localCacheRevisionDomains().name(d.revisionDomain)},
-                                         {QStringLiteral("objectIdType"), QStringLiteral("encryptedLongString")},
-                                         {QStringLiteral("schemaVersion"), 1},
-                                         {QStringLiteral("allowsPhysicalDelete"), false}});
+            namespaces.append(
+                JsonObject{{QStringLiteral("namespace"), d.namespace_},
+                           {QStringLiteral("source"), localCacheRevisionDomains().name(d.revisionDomain)},
+                           {QStringLiteral("objectIdType"), QStringLiteral("encryptedLongString")},
+                           {QStringLiteral("schemaVersion"), 1},
+                           {QStringLiteral("allowsPhysicalDelete"), false}});
         co_return LocalCacheProtocol::readCapability(JsonObject{{QStringLiteral("protocolVersion"), 1},
-                                                                 {QStringLiteral("schemaVersion"), 1},
-                                                                 {QStringLiteral("namespaces"), namespaces}});
+                                                                {QStringLiteral("schemaVersion"), 1},
+                                                                {QStringLiteral("namespaces"), namespaces}});
     }
     QCoro::Task<LocalCacheHead> head(LocalCacheSource source) override {
         co_return LocalCacheProtocol::readHead(JsonReader::parse(
             QByteArray(R"({"source":")") + (source == LocalCacheSource::master ? "master" : "tenant") +
             R"(","currentRevision":1,"minAvailableRevision":0,"protocolVersion":1,"schemaVersion":1})"));
     }
-    QCoro::Task<LocalCacheChangePage> changes(LocalCacheSource source, qint64, std::optional<QString>) override {
+    QCoro::Task<LocalCacheChangePage> changes(LocalCacheSource source, qint64,
+                                              std::optional<QString>) override {
         co_return LocalCacheProtocol::readChangePage(JsonReader::parse(
             QByteArray(R"({"source":")") + (source == LocalCacheSource::master ? "master" : "tenant") +
             R"(","targetRevision":1,"safeCursor":1,"nextPageToken":null,"changes":[]})"));
@@ -96,11 +102,11 @@ public:
             const size_t index = token ? static_cast<size_t>(token->toInt() / localCacheBenchPageSize) : 0;
             co_return LocalCacheProtocol::readSnapshotPage(JsonReader::parse(_pages[index]));
         }
-        co_return LocalCacheProtocol::readSnapshotPage(JsonObject{
-            {QStringLiteral("source"), localCacheSources().name(source)},
-            {QStringLiteral("namespace"), ns},
-            {QStringLiteral("baselineRevision"), baseline},
-            {QStringLiteral("payloads"), JsonArray{}}});
+        co_return LocalCacheProtocol::readSnapshotPage(
+            JsonObject{{QStringLiteral("source"), localCacheSources().name(source)},
+                       {QStringLiteral("namespace"), ns},
+                       {QStringLiteral("baselineRevision"), baseline},
+                       {QStringLiteral("payloads"), JsonArray{}}});
     }
     QCoro::Task<QList<LocalCacheResolvedObject>> resolve(LocalCacheSource, QString, QStringList) override {
         co_return QList<LocalCacheResolvedObject>{};
@@ -143,7 +149,8 @@ void BM_LocalCacheSnapshotThroughTheSync(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
-        auto database = localCacheBenchAwait(LocalCacheDatabase::openRecovering(dir.filePath("local-cache.sqlite")));
+        auto database =
+            localCacheBenchAwait(LocalCacheDatabase::openRecovering(dir.filePath("local-cache.sqlite")));
         std::map<QString, std::unique_ptr<LocalBLoC>> blocs;
         LocalCacheSyncCoordinator::Dictionaries dictionaries;
         for (const QString& ns : LocalCacheNamespaceCatalog::namespaceNames()) {
@@ -180,9 +187,12 @@ void BM_LocalCacheBareInsert(benchmark::State& state) {
         c.open(dir.filePath("bare.sqlite"));
         c.exec("PRAGMA journal_mode = WAL");
         c.exec("PRAGMA synchronous = NORMAL");
-        c.exec("CREATE TABLE local_cache_entry (tenant_id INTEGER NOT NULL, generation INTEGER NOT NULL, namespace TEXT "
-               "NOT NULL, object_id TEXT NOT NULL, payload_json TEXT NOT NULL, PRIMARY KEY (tenant_id, generation, "
-               "namespace, object_id))");
+        c.exec(
+            "CREATE TABLE local_cache_entry (tenant_id INTEGER NOT NULL, generation INTEGER NOT NULL, "
+            "namespace TEXT "
+            "NOT NULL, object_id TEXT NOT NULL, payload_json TEXT NOT NULL, PRIMARY KEY (tenant_id, "
+            "generation, "
+            "namespace, object_id))");
         state.ResumeTiming();
 
         c.exec("BEGIN");
@@ -190,7 +200,11 @@ void BM_LocalCacheBareInsert(benchmark::State& state) {
             "INSERT INTO local_cache_entry (tenant_id, generation, namespace, object_id, payload_json) "
             "VALUES (?, ?, ?, ?, ?)");
         for (const auto& [id, json] : rows) {
-            insert.bind(1, localCacheBenchTenant).bind(2, qint64(1)).bind(3, "material").bind(4, id).bindUtf8(5, json);
+            insert.bind(1, localCacheBenchTenant)
+                .bind(2, qint64(1))
+                .bind(3, "material")
+                .bind(4, id)
+                .bindUtf8(5, json);
             insert.execute();
             insert.reset();
         }

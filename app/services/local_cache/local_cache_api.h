@@ -62,7 +62,8 @@ public:
 // The server speaks another protocol version.
 class LocalCacheBackendIncompatible : public std::exception {
 public:
-    explicit LocalCacheBackendIncompatible(QString message) : _message(std::move(message)), _what(_message.toUtf8()) {}
+    explicit LocalCacheBackendIncompatible(QString message)
+        : _message(std::move(message)), _what(_message.toUtf8()) {}
     const QString& message() const { return _message; }
     const char* what() const noexcept override { return _what.constData(); }
 
@@ -82,7 +83,8 @@ public:
     virtual QCoro::Task<LocalCacheChangePage> changes(LocalCacheSource source, qint64 afterCursor,
                                                       std::optional<QString> pageToken) = 0;
     virtual QCoro::Task<LocalCacheSnapshotPage> snapshot(LocalCacheSource source, qint64 baselineRevision,
-                                                         QString namespace_, std::optional<QString> pageToken) = 0;
+                                                         QString namespace_,
+                                                         std::optional<QString> pageToken) = 0;
     virtual QCoro::Task<QList<LocalCacheResolvedObject>> resolve(LocalCacheSource source, QString namespace_,
                                                                  QStringList objectIds) = 0;
 };

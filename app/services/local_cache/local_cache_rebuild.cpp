@@ -7,7 +7,9 @@
 
 namespace {
 
-StateError localCacheRebuildStale() { return StateError(QStringLiteral("Stale Local-cache tenant context")); }
+StateError localCacheRebuildStale() {
+    return StateError(QStringLiteral("Stale Local-cache tenant context"));
+}
 
 template <class T>
 QCoro::Task<> localCacheRebuildDiscard(QCoro::Task<T> task, std::shared_ptr<std::chrono::microseconds> time) {
@@ -48,7 +50,8 @@ struct LocalCacheRebuildStep {
 }  // namespace
 
 QCoro::Task<> LocalCacheSyncCoordinator::rebuild(LocalCacheProjectionContext context, HeadPair heads,
-                                                 LocalCacheResetReason reason, LocalCacheCursorPair storedCursors,
+                                                 LocalCacheResetReason reason,
+                                                 LocalCacheCursorPair storedCursors,
                                                  bool loadProjectionAfterActivation) {
     QPointer<LocalCacheSyncCoordinator> self(this);
     // Logged before any step, so a rebuild that fails has still been reported.
@@ -57,9 +60,8 @@ QCoro::Task<> LocalCacheSyncCoordinator::rebuild(LocalCacheProjectionContext con
     Telemetry telemetry{};
     std::chrono::microseconds openTime{0};
     std::chrono::microseconds activationTime{0};
-    const qint64 generation =
-        co_await runStage(context, std::nullopt, LocalCacheSyncStage::databaseFullWrite,
-                          _database.beginFullGeneration(context.tenantId()), &openTime);
+    const qint64 generation = co_await runStage(context, std::nullopt, LocalCacheSyncStage::databaseFullWrite,
+                                                _database.beginFullGeneration(context.tenantId()), &openTime);
     if (!self)
         throw localCacheRebuildStale();
 
@@ -77,8 +79,9 @@ QCoro::Task<> LocalCacheSyncCoordinator::rebuild(LocalCacheProjectionContext con
         std::optional<QString> pageToken;
         bool restarted = false;
         for (;;) {
-            request.task = runStage(context, lane, LocalCacheSyncStage::snapshotApi,
-                                    _api.snapshot(source, baseline, definition.namespace_, pageToken), request.start());
+            request.task =
+                runStage(context, lane, LocalCacheSyncStage::snapshotApi,
+                         _api.snapshot(source, baseline, definition.namespace_, pageToken), request.start());
             if (write.task) {
                 co_await write.take();
                 if (!self)
@@ -136,9 +139,10 @@ QCoro::Task<> LocalCacheSyncCoordinator::rebuild(LocalCacheProjectionContext con
     // could never catch up.
     if (masterBaseline < now.master.minAvailableRevision || tenantBaseline < now.tenant.minAvailableRevision)
         throw LocalCacheResetRequired();
-    co_await runStage(context, std::nullopt, LocalCacheSyncStage::databaseActivation,
-                      _database.activateFullGeneration(generation, masterBaseline, tenantBaseline, context.tenantId()),
-                      &activationTime);
+    co_await runStage(
+        context, std::nullopt, LocalCacheSyncStage::databaseActivation,
+        _database.activateFullGeneration(generation, masterBaseline, tenantBaseline, context.tenantId()),
+        &activationTime);
     if (!self)
         throw localCacheRebuildStale();
     requireCurrent(context);
@@ -166,7 +170,8 @@ QCoro::Task<> LocalCacheSyncCoordinator::rebuild(LocalCacheProjectionContext con
     }
 }
 
-QCoro::Task<> LocalCacheSyncCoordinator::loadProjection(LocalCacheProjectionContext context, Telemetry* telemetry) {
+QCoro::Task<> LocalCacheSyncCoordinator::loadProjection(LocalCacheProjectionContext context,
+                                                        Telemetry* telemetry) {
     QPointer<LocalCacheSyncCoordinator> self(this);
     for (const LocalCacheNamespaceDefinition& definition : LocalCacheNamespaceCatalog::definitions()) {
         const LocalCacheSource source = definition.source();
@@ -187,7 +192,8 @@ QCoro::Task<> LocalCacheSyncCoordinator::loadProjection(LocalCacheProjectionCont
         std::chrono::microseconds loadTime{0};
         runSyncStage(
             context, lane, LocalCacheSyncStage::projectionLoad,
-            [&] { dictionary->loadTenantSnapshot(currentProjectionContext(), context, decoded.records); }, &loadTime);
+            [&] { dictionary->loadTenantSnapshot(currentProjectionContext(), context, decoded.records); },
+            &loadTime);
         if (acc)
             acc->projectionTime += decoded.decodeTime + loadTime;
     }

@@ -111,8 +111,8 @@ TEST_F(LocalCacheDemoSyncTest, EntersEachDemoTenantAndReusesTheCacheAfterARestar
 TEST_F(LocalCacheDemoSyncTest, ResolvesADeactivatedRecordFromTheDemoServer) {
     enter(1);
     LocalCacheHistoricalResolver resolver(
-        *api, [this] { return coordinator->currentProjectionContext(); }, [](const QString&, const QString&) {},
-        dictionaries, clock);
+        *api, [this] { return coordinator->currentProjectionContext(); },
+        [](const QString&, const QString&) {}, dictionaries, clock);
     const auto future = resolver.resolve(QStringLiteral("user"), QStringLiteral("Uk3Jd9aQ9"));
     clock.advance(std::chrono::milliseconds(20));
     ASSERT_TRUE(waitUntil([&] { return future.isFinished(); }));

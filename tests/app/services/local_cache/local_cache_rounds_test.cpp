@@ -72,8 +72,9 @@ TEST_F(LocalCacheRoundsTest, APageWithoutChangesMovesBothCursorsAndTouchesNoDict
     settle();
     EXPECT_EQ(signals, 0);
     EXPECT_TRUE(_lines.last().contains(u"\"operation\":\"incremental\",\"source\":\"tenant\""));
-    EXPECT_TRUE(_lines.last().contains(u"\"pages\":1,\"objects\":0,\"startCursor\":21,\"endCursor\":25,"
-                                       u"\"targetRevision\":25,\"lag\":0"));
+    EXPECT_TRUE(
+        _lines.last().contains(u"\"pages\":1,\"objects\":0,\"startCursor\":21,\"endCursor\":25,"
+                               u"\"targetRevision\":25,\"lag\":0"));
 }
 
 TEST_F(LocalCacheRoundsTest, ASecondPageWithAnotherTargetFailsAfterTheFirstWasMerged) {
@@ -106,7 +107,9 @@ TEST_F(LocalCacheRoundsTest, RefusesPagesOutsideTheirWindowOrOfAnotherLaneBefore
         {"safe cursor above the target",
          page(30, 31, std::nullopt, JsonArray{change(22, QStringLiteral("unit"), QStringLiteral("bad"))}),
          QStringLiteral("Invalid Local-cache incremental page")},
-        {"another source", page(30, 22, std::nullopt, JsonArray{change(22, QStringLiteral("unit"), QStringLiteral("bad"))}, "master"),
+        {"another source",
+         page(30, 22, std::nullopt, JsonArray{change(22, QStringLiteral("unit"), QStringLiteral("bad"))},
+              "master"),
          QStringLiteral("Invalid Local-cache incremental page")},
         {"a master namespace on the tenant lane",
          page(30, 22, std::nullopt,
@@ -147,7 +150,10 @@ TEST_F(LocalCacheRoundsTest, AnInvalidPageTokenRestartsTheRoundOnceFromTheStored
               (QStringList{"changes tenant after=21 token=-", "changes tenant after=21 token=c:24:1",
                            "changes tenant after=21 token=c:24:2", "changes tenant after=23 token=-"}));
     EXPECT_EQ(ids(QStringLiteral("unit")), (QStringList{"unit-1", "u2", "u3", "u4"}));
-    EXPECT_EQ(linesWith(QStringLiteral("\"stage\":\"changesApi\",\"errorType\":\"LocalCacheInvalidPageToken\"")).size(), 1);
+    EXPECT_EQ(
+        linesWith(QStringLiteral("\"stage\":\"changesApi\",\"errorType\":\"LocalCacheInvalidPageToken\""))
+            .size(),
+        1);
 
     // Refused twice in one round: the round fails, keeping what its pages merged.
     for (const char* id : {"u5", "u6", "u7"})
@@ -181,7 +187,8 @@ TEST_F(LocalCacheRoundsTest, ARebuildKeepsItsBaselinesWhenTheHeadsAdvanceMeanwhi
     const QStringList full = linesWith(QStringLiteral("\"operation\":\"full\",\"source\":\"tenant\""));
     ASSERT_EQ(full.size(), 1);
     EXPECT_TRUE(full[0].contains(u"\"endCursor\":21,\"targetRevision\":21,"));
-    const QStringList rounds = linesWith(QStringLiteral("\"operation\":\"incremental\",\"source\":\"tenant\""));
+    const QStringList rounds =
+        linesWith(QStringLiteral("\"operation\":\"incremental\",\"source\":\"tenant\""));
     ASSERT_FALSE(rounds.isEmpty());
     EXPECT_TRUE(rounds[0].contains(u"\"startCursor\":21,\"endCursor\":22,"));
     EXPECT_EQ(_coordinator->projectedCursors(), (LocalCacheCursorPair{2, 22}));
@@ -258,8 +265,9 @@ TEST_F(LocalCacheRoundsTest, RefusesASnapshotOfAnotherNamespaceAndRestartsOnARef
     };
     awaitTask(_coordinator->repairActiveTenant({}, LocalCacheResetReason::manualRepair));
     EXPECT_EQ(_server.calls().filter(QStringLiteral("snapshot tenant unit")),
-              (QStringList{"snapshot tenant unit baseline=22 token=-", "snapshot tenant unit baseline=22 token=s:1",
-                           "snapshot tenant unit baseline=22 token=-", "snapshot tenant unit baseline=22 token=s:1"}));
+              (QStringList{
+                  "snapshot tenant unit baseline=22 token=-", "snapshot tenant unit baseline=22 token=s:1",
+                  "snapshot tenant unit baseline=22 token=-", "snapshot tenant unit baseline=22 token=s:1"}));
 
     _server.beforeCall = {};
     _server.replyOverride = [](const QString& call) -> std::optional<JsonValue> {

@@ -67,7 +67,8 @@ public:
     // The same answers as JSON reply bodies.
     JsonValue capabilityJson() const;
     JsonValue headJson(LocalCacheSource source) const;
-    JsonValue changesJson(LocalCacheSource source, qint64 afterCursor, const std::optional<QString>& token) const;
+    JsonValue changesJson(LocalCacheSource source, qint64 afterCursor,
+                          const std::optional<QString>& token) const;
     JsonValue snapshotJson(LocalCacheSource source, qint64 baseline, const QString& ns,
                            const std::optional<QString>& token) const;
     JsonValue resolveJson(const QString& ns, const QStringList& ids) const;
@@ -93,7 +94,7 @@ private:
     std::optional<qint64> _safeHold[2];
     QList<Change> _log[2];
     QMap<QString, std::map<QString, JsonObject>> _records;  // ns -> id -> payload
-    QMap<QString, JsonObject> _history;                       // "ns/id" -> last payload, also of evicted ones
+    QMap<QString, JsonObject> _history;                     // "ns/id" -> last payload, also of evicted ones
     QStringList _calls;
     QList<std::pair<QString, std::shared_ptr<QPromise<void>>>> _gates;
 };
