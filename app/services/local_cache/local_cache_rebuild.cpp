@@ -139,6 +139,7 @@ QCoro::Task<> LocalCacheSyncCoordinator::rebuild(LocalCacheProjectionContext con
     // could never catch up.
     if (masterBaseline < now.master.minAvailableRevision || tenantBaseline < now.tenant.minAvailableRevision)
         throw LocalCacheResetRequired();
+    ++_activations;
     co_await runStage(
         context, std::nullopt, LocalCacheSyncStage::databaseActivation,
         _database.activateFullGeneration(generation, masterBaseline, tenantBaseline, context.tenantId()),

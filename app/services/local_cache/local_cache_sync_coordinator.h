@@ -191,6 +191,9 @@ private:
     qint64 _contextSerial = 0;
     bool _isActive = false;
     quint64 _drainSerial = 0;
+    // Raised before every activation of a rebuilt generation, so that a round that began
+    // on the old generation does not stage or merge into the new one.
+    quint64 _activations = 0;
 };
 
 template <class T>

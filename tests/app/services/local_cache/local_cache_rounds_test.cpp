@@ -323,3 +323,33 @@ TEST_F(LocalCacheRoundsTest, ALaneThatNeverReachesItsTargetWaitsBetweenRoundsAnd
     EXPECT_EQ(_coordinator->status().phase, LocalCacheSyncPhase::ready);
     EXPECT_EQ(_coordinator->projectedCursors(), (LocalCacheCursorPair{2, 21}));
 }
+
+TEST_F(LocalCacheRoundsTest, ARoundThatARebuildOvertookStartsAgainFromTheNewCursor) {
+    // A background round asks for the changes after 21; its page (up to 22) arrives only
+    // after a repair activated a generation at 23. Merging it would move the cursor back.
+    _server.upsert(QStringLiteral("unit"), QStringLiteral("u2"));
+    _server.upsert(QStringLiteral("unit"), QStringLiteral("u3"));
+    _server.replyOverride = [this](const QString& call) -> std::optional<JsonValue> {
+        if (call == u"changes tenant after=21 token=-")
+            return page(22, 22, std::nullopt,
+                        JsonArray{change(22, QStringLiteral("unit"), QStringLiteral("u2"))});
+        return std::nullopt;
+    };
+    auto gate = _server.gate(QStringLiteral("changes tenant after=21"));
+    _coordinator->wake(LocalCacheSource::tenant);
+    ASSERT_TRUE(
+        waitUntil([&] { return _server.countCalls(QStringLiteral("changes tenant after=21")) == 1; }));
+    auto repair = _coordinator->repairActiveTenant({}, LocalCacheResetReason::manualRepair);
+    ASSERT_TRUE(waitUntil([&] { return storedCursors() == LocalCacheCursorPair{2, 23}; }));
+    gate->finish();
+    awaitTask(std::move(repair));
+    // The overtaken round starts again after 23 (and the repair's own wait adds a round).
+    const QStringList rounds = _server.calls().filter(QStringLiteral("changes tenant"));
+    ASSERT_GE(rounds.size(), 2);
+    EXPECT_EQ(rounds[0], u"changes tenant after=21 token=-");
+    for (qsizetype i = 1; i < rounds.size(); ++i)
+        EXPECT_EQ(rounds[i], u"changes tenant after=23 token=-");
+    EXPECT_EQ(storedCursors(), (LocalCacheCursorPair{2, 23}));
+    EXPECT_TRUE(_backgroundErrors.isEmpty());
+    EXPECT_TRUE(linesWith(QStringLiteral("\"outcome\":\"failure\"")).isEmpty());
+}
