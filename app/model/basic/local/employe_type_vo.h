@@ -1,14 +1,13 @@
 #pragma once
 
-#include "model/sys/basic_local_vo.h"
+#include "model/basic/local/common_local_vo.h"
 
 // Master data: an employee type; only the common fields.
-class EmployeTypeVo : public BasicLocalVo {
+class EmployeTypeVo : public CommonLocalVo {
 public:
-    std::optional<bool> createByAi;
-    std::optional<QString> createUserId;
-    std::optional<QString> createDate;
-
-    static EmployeTypeVo fromJson(const JsonValue& json);
-    JsonValue toJson() const override;
+    static EmployeTypeVo fromJson(const JsonValue& json) {
+        EmployeTypeVo vo;
+        readCommon(vo, json, u"EmployeTypeVo");
+        return vo;
+    }
 };

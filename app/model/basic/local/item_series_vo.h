@@ -1,14 +1,13 @@
 #pragma once
 
-#include "model/sys/basic_local_vo.h"
+#include "model/basic/local/common_local_vo.h"
 
 // Master data: an item series; only the common fields.
-class ItemSeriesVo : public BasicLocalVo {
+class ItemSeriesVo : public CommonLocalVo {
 public:
-    std::optional<bool> createByAi;
-    std::optional<QString> createUserId;
-    std::optional<QString> createDate;
-
-    static ItemSeriesVo fromJson(const JsonValue& json);
-    JsonValue toJson() const override;
+    static ItemSeriesVo fromJson(const JsonValue& json) {
+        ItemSeriesVo vo;
+        readCommon(vo, json, u"ItemSeriesVo");
+        return vo;
+    }
 };

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "model/sys/basic_local_vo.h"
+#include "model/basic/local/common_local_vo.h"
 
 // Master data: a material series; only the common fields.
-class MaterialSeriesVo : public BasicLocalVo {
+class MaterialSeriesVo : public CommonLocalVo {
 public:
-    std::optional<bool> createByAi;
-    std::optional<QString> createUserId;
-    std::optional<QString> createDate;
-
-    static MaterialSeriesVo fromJson(const JsonValue& json);
-    JsonValue toJson() const override;
+    static MaterialSeriesVo fromJson(const JsonValue& json) {
+        MaterialSeriesVo vo;
+        readCommon(vo, json, u"MaterialSeriesVo");
+        return vo;
+    }
 };

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "model/sys/basic_local_vo.h"
+#include "model/basic/local/common_local_vo.h"
 
 // Master data: a material type; only the common fields.
-class MaterialTypeVo : public BasicLocalVo {
+class MaterialTypeVo : public CommonLocalVo {
 public:
-    std::optional<bool> createByAi;
-    std::optional<QString> createUserId;
-    std::optional<QString> createDate;
-
-    static MaterialTypeVo fromJson(const JsonValue& json);
-    JsonValue toJson() const override;
+    static MaterialTypeVo fromJson(const JsonValue& json) {
+        MaterialTypeVo vo;
+        readCommon(vo, json, u"MaterialTypeVo");
+        return vo;
+    }
 };

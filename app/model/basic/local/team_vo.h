@@ -1,14 +1,13 @@
 #pragma once
 
-#include "model/sys/basic_local_vo.h"
+#include "model/basic/local/common_local_vo.h"
 
 // Master data: a team; only the common fields.
-class TeamVo : public BasicLocalVo {
+class TeamVo : public CommonLocalVo {
 public:
-    std::optional<bool> createByAi;
-    std::optional<QString> createUserId;
-    std::optional<QString> createDate;
-
-    static TeamVo fromJson(const JsonValue& json);
-    JsonValue toJson() const override;
+    static TeamVo fromJson(const JsonValue& json) {
+        TeamVo vo;
+        readCommon(vo, json, u"TeamVo");
+        return vo;
+    }
 };

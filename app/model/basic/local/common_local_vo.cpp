@@ -1,10 +1,9 @@
-#include "model/basic/local/material_series_vo.h"
+#include "model/basic/local/common_local_vo.h"
 
 #include "utils/json_fields.h"
 
-MaterialSeriesVo MaterialSeriesVo::fromJson(const JsonValue& json) {
-    const StrictJsonReader r(json, u"MaterialSeriesVo");
-    MaterialSeriesVo vo;
+void CommonLocalVo::readCommon(CommonLocalVo& vo, const JsonValue& json, QStringView record) {
+    const StrictJsonReader r(json, record);
     vo.createByAi = r.boolean(u"createByAi");
     vo.id = r.string(u"id");
     vo.tenantId = r.integer(u"tenantId");
@@ -12,10 +11,9 @@ MaterialSeriesVo MaterialSeriesVo::fromJson(const JsonValue& json) {
     vo.sts = r.string(u"sts");
     vo.createUserId = r.string(u"createUserId");
     vo.createDate = r.string(u"createDate");
-    return vo;
 }
 
-JsonValue MaterialSeriesVo::toJson() const {
+JsonValue CommonLocalVo::toJson() const {
     return JsonRecordWriter()
         .put(QStringLiteral("createByAi"), createByAi)
         .put(QStringLiteral("id"), id)
