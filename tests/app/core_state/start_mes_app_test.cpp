@@ -3,7 +3,6 @@
 
 #include "core_state_fixture.h"
 #include "utils/error_handler.h"
-#include "utils/log_util.h"
 
 #include "fake_clock.h"
 
@@ -30,7 +29,6 @@ protected:
     void TearDown() override {
         delete window.data();
         ErrorHandler::resetForTesting();
-        LogUtil::setDebugOutput({});
         CoreStateTest::TearDown();
     }
     // The face of the login page at "/".
