@@ -1,26 +1,32 @@
 #include "login_test_fixture.h"
 
+#include "demo_event_stream_routes.h"
 #include "demo_routes.h"
 #include "demo_session_routes.h"
 #include "pages/desktop/login/login_controls.h"
 #include "pages/desktop/login_page.h"
+#include "state/local_bloc.h"
 
 #include <QLineEdit>
 #include <QTest>
 
 namespace {
 
-// The login page against the demo server's data, as `./dev run` serves it: the demo
-// account signs in, sees its two enterprises, enters one and signs out again.
+// The login page against the demo server's data, as `./dev run` serves it, with the
+// app's real live data (local-cache sync): the demo account signs in, sees its two
+// enterprises, enters one and signs out again.
 class LoginDemoServerTest : public LoginTest {
 protected:
     void SetUp() override {
         LoginTest::SetUp();
         installDemoRoutes(server, QStringLiteral(TARNO_DEMO_DATA_DIR));
+        eventStreamOwner = std::make_unique<QObject>();
+        installDemoEventStreamRoutes(server, eventStreamOwner.get());
     }
     void TearDown() override {
         page.reset();
         LoginTest::TearDown();
+        eventStreamOwner.reset();
     }
     template <class T = QWidget>
     T* find(const QString& name) const {
@@ -36,12 +42,19 @@ protected:
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     }
 
+    void startWithAppLiveData() {
+        provider = std::make_unique<BlocProvider>();
+        awaitTask(awaitFuture(provider->initializationFuture()));
+        settle();
+    }
+
+    std::unique_ptr<QObject> eventStreamOwner;
     std::unique_ptr<LoginPage> page;
     QStringList locations;
 };
 
 TEST_F(LoginDemoServerTest, TheDemoUserSignsInEntersAnEnterpriseAndSignsOut) {
-    start();
+    startWithAppLiveData();
     LoginPage::Options options;
     options.navigate = [this](const QString& location) { locations << location; };
     page = std::make_unique<LoginPage>(*provider, std::move(options));
@@ -68,11 +81,16 @@ TEST_F(LoginDemoServerTest, TheDemoUserSignsInEntersAnEnterpriseAndSignsOut) {
     EXPECT_EQ(locations, QStringList{QStringLiteral("/home")});
     EXPECT_EQ(provider->userDetailBLoC().value().tenantModel->name, QStringLiteral("演示电子厂"));
     EXPECT_EQ(provider->localTenantBLoC().value(), 2);
+    // The enterprise's master data arrived through the local cache, and live data is on.
+    EXPECT_FALSE(provider->local(QStringLiteral("user"))->map().isEmpty());
+    settle();
+    EXPECT_TRUE(provider->liveDataActive().value());
+    EXPECT_EQ(provider->activeRealtimeTenantId(), 2);
 
     // A fresh start with the session still in the cookie jar shows the enterprises directly.
     page.reset();
     provider.reset();
-    start();
+    startWithAppLiveData();
     EXPECT_TRUE(provider->userDetailBLoC().value().id.has_value());
     EXPECT_EQ(provider->localTenantBLoC().value(), 2);
 
