@@ -62,6 +62,10 @@ QCoro::Task<> startMesApp(QWidget* window, AppClock& clock) {
     auto* layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(root);
+    // The window deletes its children in the order they came: the state holder moves
+    // behind the screens, which read it until they are gone.
+    provider->setParent(nullptr);
+    provider->setParent(host);
     if (windowManager) {
         QPointer<WindowManager> manager(windowManager);
         // The first frame: once the root screen has been laid out.
