@@ -70,8 +70,10 @@ TEST_F(LoginStartToHomeTest, TheDemoUserSignsInPicksAnEnterpriseAndReachesTheHom
     ASSERT_TRUE(waitUntil([&] { return loginPage() && loginPage()->face() == LoginPage::Face::signIn; }));
     EXPECT_EQ(router().location(), QStringLiteral("/"));
 
-    QTest::keyClicks(visible<QLineEdit>(QStringLiteral("loginUsernameInput")), QString::fromLatin1(demoSessionUsername));
-    QTest::keyClicks(visible<QLineEdit>(QStringLiteral("loginPasswordInput")), QString::fromLatin1(demoSessionPassword));
+    QTest::keyClicks(visible<QLineEdit>(QStringLiteral("loginUsernameInput")),
+                     QString::fromLatin1(demoSessionUsername));
+    QTest::keyClicks(visible<QLineEdit>(QStringLiteral("loginPasswordInput")),
+                     QString::fromLatin1(demoSessionPassword));
     click(QStringLiteral("loginSubmitButton"));
     ASSERT_TRUE(waitUntil([&] { return loginPage() && loginPage()->face() == LoginPage::Face::signedIn; }));
 
