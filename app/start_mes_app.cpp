@@ -13,7 +13,6 @@
 #include "utils/detached_task.h"
 #include "utils/error_handler.h"
 #include "utils/errors.h"
-#include "utils/log_util.h"
 #include "utils/window_manager.h"
 
 #include <QMetaObject>
@@ -30,8 +29,6 @@ QCoro::Task<> startMesApp(QWidget* window, AppClock& clock) {
     // Every request and the event stream carry this run's identity.
     AppDio::setClientInstanceIdSource([] { return ClientInstanceIdentity::instance().clientInstanceId(); });
     startDetached(ErrorHandler::initialize());
-    // The HTTP layer's debug output joins the app's, which the error log takes over.
-    LogUtil::setDebugOutput([](const QString& text) { debugPrint(text); });
 
     co_await SysDao::initDeviceIdiom();
     co_await configurePreferredOrientations();

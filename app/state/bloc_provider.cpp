@@ -199,6 +199,10 @@ SseEventManager* BlocProvider::sseManager() const {
     return _eventStream ? _eventStream->manager() : nullptr;
 }
 
+LocalCacheSyncCoordinator* BlocProvider::localCacheCoordinator() const {
+    return _localCache ? _localCache->syncCoordinator() : nullptr;
+}
+
 LocalBLoC* BlocProvider::local(const QString& ns) const {
     return _localsBLoC.value(ns);
 }

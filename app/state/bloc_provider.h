@@ -25,6 +25,7 @@ class LiveDataEventStream;
 class LiveDataFactory;
 class LiveDataLocalCache;
 class LocalBLoC;
+class LocalCacheSyncCoordinator;
 class LocalMaterialBloc;
 class LocalTenantBLoC;
 class LocalUnitBloc;
@@ -65,6 +66,9 @@ public:
     ValueNotifier<bool>& liveDataActive() { return *_liveDataActive; }
     // The event manager, for screens that follow topics; null until live data are set up.
     SseEventManager* sseManager() const;
+    // The local-cache sync coordinator, whose status says whether the dictionaries hold
+    // a tenant's data; null when the local cache could not be opened.
+    LocalCacheSyncCoordinator* localCacheCoordinator() const;
     ImmersiveModeBLoC& immersiveModeBLoC() { return *_immersiveModeBLoC; }
     CustomerFlowCustomerMemory& customerFlowCustomerMemory() { return *_customerFlowCustomerMemory; }
     UserDetailBLoC& userDetailBLoC() { return *_userDetailBLoC; }
@@ -133,12 +137,13 @@ private:
     SingleValBLoC<qint64>* _nodeChangeCountBLoC;
     ValueNotifier<SseConnectionStatus>* _sseStatus;
     ValueNotifier<bool>* _liveDataActive;
+    // The event stream refers to the local cache: it is declared after it, so it goes first.
+    std::unique_ptr<LiveDataLocalCache> _localCache;
     std::unique_ptr<LiveDataEventStream> _eventStream;
     QFuture<void> _sseTransition;
     bool _realtimeStopped = false;
     std::optional<qint64> _activeRealtimeTenantId;
     std::optional<qint64> _selectedRealtimeTenantId;
-    std::unique_ptr<LiveDataLocalCache> _localCache;
     QFuture<void> _initializationFuture;
     bool _initializing = false;
     bool _cookieDirSet = false;

@@ -13,6 +13,7 @@
 #include <memory>
 
 class LocalBLoC;
+class LocalCacheSyncCoordinator;
 
 // The local-cache machinery as the app-wide state holder drives it: the sync
 // coordinator and the historical resolver over one database.
@@ -33,6 +34,9 @@ public:
     virtual void startResolverSession() = 0;
     virtual void stopResolver() = 0;
     virtual QCoro::Task<BasicLocalVoPtr> resolveHistorical(QString ns, QString id) = 0;
+
+    // The sync coordinator, whose status the agent adapters watch; null in tests.
+    virtual LocalCacheSyncCoordinator* syncCoordinator() const { return nullptr; }
 };
 
 // The event-stream machinery as the app-wide state holder drives it: the app

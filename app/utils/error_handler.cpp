@@ -5,6 +5,7 @@
 #include "utils/detached_task.h"
 #include "utils/error_screen.h"
 #include "utils/errors.h"
+#include "utils/log_util.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -168,9 +169,13 @@ void ErrorHandler::initializeNow() {
             appendLogSync(QString::fromLatin1(dispatcherErrorTag), error, detail);
         });
 
-        // Debug output now goes only to the log file.
+        // Debug output, the app's and the HTTP layer's, now goes only to the log file.
         setDebugPrintHandler(
             [](const QString& message) { appendLogSync(QString::fromLatin1(printTag), message); });
+        LogUtil::setDebugOutput([](const QString& message) {
+            if (!message.isNull())
+                appendLogSync(QString::fromLatin1(printTag), message);
+        });
 
         appendLogSync(QString::fromLatin1(initTag), QStringLiteral("Handlers registered"));
     } catch (const std::exception& e) {
@@ -289,6 +294,7 @@ void ErrorHandler::resetForTesting() {
     state.previousMessageHandler = nullptr;
     setUncaughtAsyncErrorHandler({});
     setDebugPrintHandler({});
+    LogUtil::setDebugOutput({});
     if (QObject* queue = state.writeQueue.exchange(nullptr))
         delete queue;  // drops writes still queued
     state.initialized = false;

@@ -2,6 +2,7 @@
 
 #include "demo_session_routes.h"
 #include "demo_stock_routes.h"
+#include "local_cache_demo_routes.h"
 #include "demo_sys_routes.h"
 
 #include "fake_mes_server.h"
@@ -30,8 +31,9 @@ void installDemoRoutes(FakeMesServer& server, const QString& dataFolder) {
             server.routeSuccess(path, result);
     }
     installDemoSessionRoutes(server, dataFolder);
-    installDemoSysRoutes(server, dataFolder);
     installDemoStockRoutes(server);
+    installLocalCacheDemoRoutes(server, QDir(dataFolder).filePath(QStringLiteral("local_cache.json")));
+    installDemoSysRoutes(server, dataFolder);
     server.setFallback([](const RecordedRequest& request) {
         std::fprintf(stderr, "demo_server: no route for %s %s\n", qPrintable(request.method), qPrintable(request.path));
         return FakeReply::text(404, "no such route");

@@ -8,11 +8,13 @@
 #include "utils/sqlite/sqlite_database.h"
 #include "utils/sqlite/sqlite_files.h"
 
+#include <sqlite3.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <sqlite3.h>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -62,7 +64,8 @@ struct LocalCacheDatabaseStateRow {
 };
 
 // The tenant's state row; the four numbers must be integers (the inactive one may be NULL).
-std::optional<LocalCacheDatabaseStateRow> localCacheDatabaseReadStateRow(SqliteConnection& c, qint64 tenantId) {
+std::optional<LocalCacheDatabaseStateRow> localCacheDatabaseReadStateRow(SqliteConnection& c,
+                                                                         qint64 tenantId) {
     SqliteStatement s = c.prepare(
         "SELECT tenant_id, schema_version, active_generation, inactive_generation "
         "FROM local_cache_state WHERE tenant_id = ?");
@@ -89,10 +92,11 @@ qint64 localCacheDatabaseReadCursor(SqliteConnection& c, qint64 tenantId, LocalC
     return s.step() ? s.integer(0) : 0;
 }
 
-void localCacheDatabaseWriteCursor(SqliteConnection& c, qint64 tenantId, LocalCacheSource source, qint64 cursor,
-                                   qint64 now) {
+void localCacheDatabaseWriteCursor(SqliteConnection& c, qint64 tenantId, LocalCacheSource source,
+                                   qint64 cursor, qint64 now) {
     SqliteStatement s = c.prepare(
-        "INSERT OR REPLACE INTO local_cache_cursor (tenant_id, source, cursor, updated_at) VALUES (?, ?, ?, ?)");
+        "INSERT OR REPLACE INTO local_cache_cursor (tenant_id, source, cursor, updated_at) VALUES (?, ?, ?, "
+        "?)");
     s.bind(1, tenantId).bind(2, localCacheSources().name(source)).bind(3, cursor).bind(4, now);
     s.execute();
 }
@@ -107,16 +111,54 @@ void localCacheDatabaseRequireInactiveGeneration(SqliteConnection& c, qint64 ten
 // The payload's "id" as text, as the server's JSON gives it.
 QString localCacheDatabaseIdText(const JsonValue& id) {
     switch (id.type()) {
-    case JsonValue::Type::Null:
-        return {};
-    case JsonValue::Type::String:
-        return id.toString();
-    case JsonValue::Type::Number:
-        return id.toNumber().text();
-    case JsonValue::Type::Bool:
-        return id.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    default:
-        return JsonWriter::write(id);
+        case JsonValue::Type::Null:
+            return {};
+        case JsonValue::Type::String:
+            return id.toString();
+        case JsonValue::Type::Number:
+            return id.toNumber().text();
+        case JsonValue::Type::Bool:
+            return id.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        default:
+            return JsonWriter::write(id);
+    }
+}
+
+// Runs `work(begin, end)` over [0, count) in slices on the worker and the shared pool,
+// for the pure per-row work of a bulk step (JSON text, checks, decoding). Statements
+// stay on the worker. The failure of the lowest row wins, as in a sequential loop.
+template <class Work>
+void localCacheDatabaseInSlices(qsizetype count, Work work) {
+    constexpr qsizetype minimumSlice = 1024;
+    const qsizetype threads = std::max(1, QThread::idealThreadCount());
+    const qsizetype slice = std::max(minimumSlice, (count + threads - 1) / threads);
+    struct Failure {
+        qsizetype row = -1;
+        std::exception_ptr error;
+    };
+    std::vector<Failure> failures(static_cast<size_t>((count + slice - 1) / slice));
+    const auto runSlice = [&](qsizetype index) {
+        const qsizetype begin = index * slice;
+        const qsizetype end = std::min(count, begin + slice);
+        for (qsizetype row = begin; row < end; ++row) {
+            try {
+                work(row);
+            } catch (...) {
+                failures[static_cast<size_t>(index)] = Failure{row, std::current_exception()};
+                return;
+            }
+        }
+    };
+    QList<QFuture<void>> others;
+    for (qsizetype index = 1; index < static_cast<qsizetype>(failures.size()); ++index)
+        others.append(QtConcurrent::run([&runSlice, index] { runSlice(index); }));
+    if (!failures.empty())
+        runSlice(0);
+    for (QFuture<void>& other : others)
+        other.waitForFinished();
+    for (const Failure& failure : failures) {
+        if (failure.error)
+            std::rethrow_exception(failure.error);
     }
 }
 
@@ -148,7 +190,9 @@ LocalCacheDatabase::LocalCacheDatabase(QString path, Options options)
 
 LocalCacheDatabase::~LocalCacheDatabase() = default;
 
-qint64 LocalCacheDatabase::nowMs() const { return _options.clock->now().toMSecsSinceEpoch(); }
+qint64 LocalCacheDatabase::nowMs() const {
+    return _options.clock->now().toMSecsSinceEpoch();
+}
 
 QCoro::Task<std::unique_ptr<LocalCacheDatabase>> LocalCacheDatabase::open(QString path, Options options) {
     std::unique_ptr<LocalCacheDatabase> database(new LocalCacheDatabase(path, std::move(options)));
@@ -162,6 +206,12 @@ QCoro::Task<std::unique_ptr<LocalCacheDatabase>> LocalCacheDatabase::open(QStrin
         SqliteStatement journal = c.prepare("PRAGMA journal_mode = WAL");
         journal.execute();
         c.exec("PRAGMA synchronous = NORMAL");
+        // Snapshot pages of thousands of rows touch two B-trees per row; a larger page
+        // cache keeps their inner pages in memory.
+        c.exec("PRAGMA cache_size = -32768");
+        // A rebuild commits one transaction per page; checkpointing (with its sync) every
+        // 4 MB of log would sync the file dozens of times per rebuild.
+        c.exec("PRAGMA wal_autocheckpoint = 16384");
         const qint64 version = c.userVersion();
         if (version >= LocalCacheDatabase::schemaVersion)
             return;
@@ -201,8 +251,9 @@ bool LocalCacheDatabase::isRecoverableDatabaseError(std::exception_ptr failure) 
         if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
             return true;
         const QString text = e.message().toLower();
-        for (const char* marker : {"database disk image is malformed", "file is not a database", "not a database",
-                                   "no such table: local_cache_", "duplicate column name: inactive_generation"}) {
+        for (const char* marker :
+             {"database disk image is malformed", "file is not a database", "not a database",
+              "no such table: local_cache_", "duplicate column name: inactive_generation"}) {
             if (text.contains(QLatin1String(marker)))
                 return true;
         }
@@ -212,7 +263,8 @@ bool LocalCacheDatabase::isRecoverableDatabaseError(std::exception_ptr failure) 
     }
 }
 
-QCoro::Task<std::unique_ptr<LocalCacheDatabase>> LocalCacheDatabase::openRecovering(QString path, Options options) {
+QCoro::Task<std::unique_ptr<LocalCacheDatabase>> LocalCacheDatabase::openRecovering(QString path,
+                                                                                    Options options) {
     std::unique_ptr<LocalCacheDatabase> database;
     std::exception_ptr failure;
     try {
@@ -297,7 +349,7 @@ QCoro::Task<QList<JsonObject>> LocalCacheDatabase::readActivePayloads(qint64 ten
 }
 
 QCoro::Task<LocalCacheDatabase::DecodedPayloads> LocalCacheDatabase::readActiveRecords(qint64 tenantId,
-                                                                                     QString namespace_) {
+                                                                                       QString namespace_) {
     RecordDecoder decoder = _options.decoder;
     auto job = [tenantId, namespace_, decoder](SqliteConnection& c) {
         DecodedPayloads out;
@@ -308,15 +360,19 @@ QCoro::Task<LocalCacheDatabase::DecodedPayloads> LocalCacheDatabase::readActiveR
             "SELECT payload_json FROM local_cache_entry "
             "WHERE tenant_id = ? AND generation = ? AND namespace = ? ORDER BY object_id");
         s.bind(1, tenantId).bind(2, row->activeGeneration).bind(3, namespace_);
-        QList<JsonObject> payloads;
+        std::vector<QByteArray> texts;
         while (s.step()) {
             const QByteArrayView text = s.utf8(0);
-            payloads.append(JsonReader::parse(QByteArray(text.data(), text.size())).toObject());
+            texts.emplace_back(text.data(), text.size());
         }
+        // Parsing and decoding are pure: they run in slices beside the worker.
         const auto started = std::chrono::steady_clock::now();
-        out.records.reserve(payloads.size());
-        for (const JsonObject& payload : payloads)
-            out.records.append(decoder(namespace_, payload));
+        std::vector<LocalCacheRecord> records(texts.size());
+        localCacheDatabaseInSlices(static_cast<qsizetype>(texts.size()), [&](qsizetype row) {
+            const size_t i = static_cast<size_t>(row);
+            records[i] = decoder(namespace_, JsonReader::parse(texts[i]).toObject());
+        });
+        out.records = QList<LocalCacheRecord>(records.begin(), records.end());
         out.decodeTime =
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
         return out;
@@ -333,7 +389,8 @@ QCoro::Task<qint64> LocalCacheDatabase::beginFullGeneration(qint64 tenantId) {
         const qint64 inactive = row && row->inactiveGeneration ? *row->inactiveGeneration : 0;
         const qint64 next = (active > inactive ? active : inactive) + 1;
         if (active > 0) {
-            SqliteStatement drop = c.prepare("DELETE FROM local_cache_entry WHERE tenant_id = ? AND generation != ?");
+            SqliteStatement drop =
+                c.prepare("DELETE FROM local_cache_entry WHERE tenant_id = ? AND generation != ?");
             drop.bind(1, tenantId).bind(2, active);
             drop.execute();
         } else {
@@ -343,10 +400,12 @@ QCoro::Task<qint64> LocalCacheDatabase::beginFullGeneration(qint64 tenantId) {
         }
         SqliteStatement state = c.prepare(
             "INSERT OR REPLACE INTO local_cache_state "
-            "(tenant_id, schema_version, active_generation, inactive_generation, updated_at) VALUES (?, 1, ?, ?, ?)");
+            "(tenant_id, schema_version, active_generation, inactive_generation, updated_at) VALUES (?, 1, "
+            "?, ?, ?)");
         state.bind(1, tenantId).bind(2, active).bind(3, next).bind(4, now);
         state.execute();
-        SqliteStatement clear = c.prepare("DELETE FROM local_cache_entry WHERE tenant_id = ? AND generation = ?");
+        SqliteStatement clear =
+            c.prepare("DELETE FROM local_cache_entry WHERE tenant_id = ? AND generation = ?");
         clear.bind(1, tenantId).bind(2, next);
         clear.execute();
         return next;
@@ -356,24 +415,30 @@ QCoro::Task<qint64> LocalCacheDatabase::beginFullGeneration(qint64 tenantId) {
     co_return generation;
 }
 
-QCoro::Task<> LocalCacheDatabase::writeFullPage(qint64 generation, QString namespace_, QList<JsonObject> payloads,
-                                                qint64 tenantId) {
+QCoro::Task<> LocalCacheDatabase::writeFullPage(qint64 generation, QString namespace_,
+                                                QList<JsonObject> payloads, qint64 tenantId) {
     SqliteTransaction tx = co_await _db->begin();
     auto job = [generation, namespace_, payloads = std::move(payloads), tenantId](SqliteConnection& c) {
         localCacheDatabaseRequireInactiveGeneration(c, tenantId, generation);
-        // Check and encode the whole page first: the first bad payload fails it all.
-        std::vector<std::pair<QString, QByteArray>> rows;
-        rows.reserve(static_cast<size_t>(payloads.size()));
-        for (const JsonObject& payload : payloads) {
-            QString id = LocalCacheDatabase::validateActivePayload(namespace_, payload, tenantId);
-            rows.emplace_back(std::move(id), JsonWriter::writeUtf8(payload));
-        }
+        // Check and encode the whole page first, in slices beside the worker; the first
+        // bad payload fails it all.
+        std::vector<std::pair<QString, QByteArray>> rows(static_cast<size_t>(payloads.size()));
+        localCacheDatabaseInSlices(payloads.size(), [&](qsizetype row) {
+            const JsonObject& payload = payloads[row];
+            rows[static_cast<size_t>(row)] = {
+                LocalCacheDatabase::validateActivePayload(namespace_, payload, tenantId),
+                JsonWriter::writeUtf8(payload)};
+        });
         SqliteStatement insert = c.prepare(
-            "INSERT OR REPLACE INTO local_cache_entry (tenant_id, generation, namespace, object_id, payload_json) "
+            "INSERT OR REPLACE INTO local_cache_entry (tenant_id, generation, namespace, object_id, "
+            "payload_json) "
             "VALUES (?, ?, ?, ?, ?)");
-        const QByteArray ns = namespace_.toUtf8();
         for (auto& [id, json] : rows) {
-            insert.bind(1, tenantId).bind(2, generation).bindUtf8(3, ns).bind(4, id).bindUtf8(5, std::move(json));
+            insert.bind(1, tenantId)
+                .bind(2, generation)
+                .bind(3, namespace_)
+                .bind(4, id)
+                .bindUtf8(5, std::move(json));
             insert.execute();
             insert.reset();
         }
@@ -382,8 +447,8 @@ QCoro::Task<> LocalCacheDatabase::writeFullPage(qint64 generation, QString names
     co_await tx.commit();
 }
 
-QCoro::Task<> LocalCacheDatabase::activateFullGeneration(qint64 generation, qint64 masterCursor, qint64 tenantCursor,
-                                                         qint64 tenantId) {
+QCoro::Task<> LocalCacheDatabase::activateFullGeneration(qint64 generation, qint64 masterCursor,
+                                                         qint64 tenantCursor, qint64 tenantId) {
     const qint64 now = nowMs();
     SqliteTransaction tx = co_await _db->begin();
     auto job = [generation, masterCursor, tenantCursor, tenantId, now](SqliteConnection& c) {
@@ -398,7 +463,8 @@ QCoro::Task<> LocalCacheDatabase::activateFullGeneration(qint64 generation, qint
         SqliteStatement stage = c.prepare("DELETE FROM local_cache_stage WHERE tenant_id = ?");
         stage.bind(1, tenantId);
         stage.execute();
-        SqliteStatement others = c.prepare("DELETE FROM local_cache_entry WHERE tenant_id = ? AND generation != ?");
+        SqliteStatement others =
+            c.prepare("DELETE FROM local_cache_entry WHERE tenant_id = ? AND generation != ?");
         others.bind(1, tenantId).bind(2, generation);
         others.execute();
     };
@@ -406,8 +472,8 @@ QCoro::Task<> LocalCacheDatabase::activateFullGeneration(qint64 generation, qint
     co_await tx.commit();
 }
 
-QCoro::Task<> LocalCacheDatabase::stageIncrementalPage(QList<LocalCacheStageEntry> changes, LocalCacheSource source,
-                                                       qint64 tenantId) {
+QCoro::Task<> LocalCacheDatabase::stageIncrementalPage(QList<LocalCacheStageEntry> changes,
+                                                       LocalCacheSource source, qint64 tenantId) {
     if (changes.isEmpty())
         co_return;
     SqliteTransaction tx = co_await _db->begin();
@@ -435,7 +501,8 @@ QCoro::Task<> LocalCacheDatabase::stageIncrementalPage(QList<LocalCacheStageEntr
             } else if (change.payload) {
                 throw ArgumentError(QStringLiteral("An evict must not carry a payload"));
             }
-            rows.push_back(Row{change.revision, change.namespace_, change.objectId, change.operation, payload});
+            rows.push_back(
+                Row{change.revision, change.namespace_, change.objectId, change.operation, payload});
         }
         SqliteStatement insert = c.prepare(
             "INSERT OR REPLACE INTO local_cache_stage "
@@ -461,104 +528,110 @@ QCoro::Task<> LocalCacheDatabase::stageIncrementalPage(QList<LocalCacheStageEntr
     co_await tx.commit();
 }
 
-QCoro::Task<LocalCacheAppliedBatch> LocalCacheDatabase::mergeSafeCursor(qint64 safeCursor, LocalCacheSource source,
+QCoro::Task<LocalCacheAppliedBatch> LocalCacheDatabase::mergeSafeCursor(qint64 safeCursor,
+                                                                        LocalCacheSource source,
                                                                         qint64 tenantId) {
     const qint64 now = nowMs();
     RecordDecoder decoder = _options.decoder;
     SqliteTransaction tx = co_await _db->begin();
     auto job = [safeCursor, source, tenantId, now, decoder](SqliteConnection& c) {
-            const auto row = localCacheDatabaseReadStateRow(c, tenantId);
-            if (!row || row->activeGeneration <= 0)
-                throw StateError(QStringLiteral("No active local-cache generation for tenant"));
-            const qint64 active = row->activeGeneration;
-            if (safeCursor < localCacheDatabaseReadCursor(c, tenantId, source))
-                throw StateError(QStringLiteral("A local-cache cursor cannot move backwards"));
-            const QString sourceName = localCacheSources().name(source);
+        const auto row = localCacheDatabaseReadStateRow(c, tenantId);
+        if (!row || row->activeGeneration <= 0)
+            throw StateError(QStringLiteral("No active local-cache generation for tenant"));
+        const qint64 active = row->activeGeneration;
+        if (safeCursor < localCacheDatabaseReadCursor(c, tenantId, source))
+            throw StateError(QStringLiteral("A local-cache cursor cannot move backwards"));
+        const QString sourceName = localCacheSources().name(source);
 
-            // Per namespace: upserted records by id in first-insertion order, and evicted ids.
-            struct Upserts {
-                QStringList order;
-                QHash<QString, LocalCacheRecord> records;
-            };
-            struct Evictions {
-                QStringList order;
-                QSet<QString> ids;
-            };
-            QStringList upsertNamespaces;
-            QStringList evictionNamespaces;
-            QHash<QString, Upserts> upserts;
-            QHash<QString, Evictions> evictions;
-
-            SqliteStatement select = c.prepare(
-                "SELECT namespace, object_id, operation, payload_json FROM local_cache_stage "
-                "WHERE tenant_id = ? AND source = ? AND revision <= ? ORDER BY revision, namespace, object_id");
-            select.bind(1, tenantId).bind(2, sourceName).bind(3, safeCursor);
-            SqliteStatement upsert = c.prepare(
-                "INSERT OR REPLACE INTO local_cache_entry (tenant_id, generation, namespace, object_id, payload_json) "
-                "VALUES (?, ?, ?, ?, ?)");
-            SqliteStatement evict = c.prepare(
-                "DELETE FROM local_cache_entry WHERE tenant_id = ? AND generation = ? AND namespace = ? "
-                "AND object_id = ?");
-            while (select.step()) {
-                const QString ns = select.text(0);
-                const QString objectId = select.text(1);
-                const QString operation = select.text(2);
-                if (operation == u"upsert") {
-                    if (select.isNull(3))
-                        throw StateError(QStringLiteral("Staged upsert has no payload"));
-                    const QByteArrayView text = select.utf8(3);
-                    QByteArray json(text.data(), text.size());
-                    const JsonObject payload = JsonReader::parse(json).toObject();
-                    if (LocalCacheDatabase::validateActivePayload(ns, payload, tenantId) != objectId)
-                        throw StateError(QStringLiteral("Staged payload ID does not match object ID"));
-                    LocalCacheRecord record = decoder(ns, payload);
-                    upsert.bind(1, tenantId).bind(2, active).bind(3, ns).bind(4, objectId).bindUtf8(5, std::move(json));
-                    upsert.execute();
-                    upsert.reset();
-                    if (!upserts.contains(ns))
-                        upsertNamespaces.append(ns);
-                    Upserts& u = upserts[ns];
-                    if (!u.records.contains(objectId))
-                        u.order.append(objectId);
-                    u.records.insert(objectId, std::move(record));
-                    if (auto it = evictions.find(ns); it != evictions.end() && it->ids.remove(objectId))
-                        it->order.removeOne(objectId);
-                } else if (operation == u"evict") {
-                    evict.bind(1, tenantId).bind(2, active).bind(3, ns).bind(4, objectId);
-                    evict.execute();
-                    evict.reset();
-                    if (!evictions.contains(ns))
-                        evictionNamespaces.append(ns);
-                    Evictions& e = evictions[ns];
-                    if (!e.ids.contains(objectId)) {
-                        e.ids.insert(objectId);
-                        e.order.append(objectId);
-                    }
-                    if (auto it = upserts.find(ns); it != upserts.end() && it->records.remove(objectId))
-                        it->order.removeOne(objectId);
-                } else {
-                    throw StateError(QStringLiteral("Unknown local-cache operation: ") + operation);
-                }
-            }
-            localCacheDatabaseWriteCursor(c, tenantId, source, safeCursor, now);
-            SqliteStatement drop =
-                c.prepare("DELETE FROM local_cache_stage WHERE tenant_id = ? AND source = ? AND revision <= ?");
-            drop.bind(1, tenantId).bind(2, sourceName).bind(3, safeCursor);
-            drop.execute();
-
-            LocalCacheAppliedBatch result;
-            for (const QString& ns : upsertNamespaces) {
-                const Upserts& u = upserts[ns];
-                QList<LocalCacheRecord> records;
-                records.reserve(u.order.size());
-                for (const QString& id : u.order)
-                    records.append(u.records.value(id));
-                result.upserts.emplace_back(ns, std::move(records));
-            }
-            for (const QString& ns : evictionNamespaces)
-                result.evictions.emplace_back(ns, evictions[ns].order);
-            return result;
+        // Per namespace: upserted records by id in first-insertion order, and evicted ids.
+        struct Upserts {
+            QStringList order;
+            QHash<QString, LocalCacheRecord> records;
         };
+        struct Evictions {
+            QStringList order;
+            QSet<QString> ids;
+        };
+        QStringList upsertNamespaces;
+        QStringList evictionNamespaces;
+        QHash<QString, Upserts> upserts;
+        QHash<QString, Evictions> evictions;
+
+        SqliteStatement select = c.prepare(
+            "SELECT namespace, object_id, operation, payload_json FROM local_cache_stage "
+            "WHERE tenant_id = ? AND source = ? AND revision <= ? ORDER BY revision, namespace, object_id");
+        select.bind(1, tenantId).bind(2, sourceName).bind(3, safeCursor);
+        SqliteStatement upsert = c.prepare(
+            "INSERT OR REPLACE INTO local_cache_entry (tenant_id, generation, namespace, object_id, "
+            "payload_json) "
+            "VALUES (?, ?, ?, ?, ?)");
+        SqliteStatement evict = c.prepare(
+            "DELETE FROM local_cache_entry WHERE tenant_id = ? AND generation = ? AND namespace = ? "
+            "AND object_id = ?");
+        while (select.step()) {
+            const QString ns = select.text(0);
+            const QString objectId = select.text(1);
+            const QString operation = select.text(2);
+            if (operation == u"upsert") {
+                if (select.isNull(3))
+                    throw StateError(QStringLiteral("Staged upsert has no payload"));
+                const QByteArrayView text = select.utf8(3);
+                QByteArray json(text.data(), text.size());
+                const JsonObject payload = JsonReader::parse(json).toObject();
+                if (LocalCacheDatabase::validateActivePayload(ns, payload, tenantId) != objectId)
+                    throw StateError(QStringLiteral("Staged payload ID does not match object ID"));
+                LocalCacheRecord record = decoder(ns, payload);
+                upsert.bind(1, tenantId)
+                    .bind(2, active)
+                    .bind(3, ns)
+                    .bind(4, objectId)
+                    .bindUtf8(5, std::move(json));
+                upsert.execute();
+                upsert.reset();
+                if (!upserts.contains(ns))
+                    upsertNamespaces.append(ns);
+                Upserts& u = upserts[ns];
+                if (!u.records.contains(objectId))
+                    u.order.append(objectId);
+                u.records.insert(objectId, std::move(record));
+                if (auto it = evictions.find(ns); it != evictions.end() && it->ids.remove(objectId))
+                    it->order.removeOne(objectId);
+            } else if (operation == u"evict") {
+                evict.bind(1, tenantId).bind(2, active).bind(3, ns).bind(4, objectId);
+                evict.execute();
+                evict.reset();
+                if (!evictions.contains(ns))
+                    evictionNamespaces.append(ns);
+                Evictions& e = evictions[ns];
+                if (!e.ids.contains(objectId)) {
+                    e.ids.insert(objectId);
+                    e.order.append(objectId);
+                }
+                if (auto it = upserts.find(ns); it != upserts.end() && it->records.remove(objectId))
+                    it->order.removeOne(objectId);
+            } else {
+                throw StateError(QStringLiteral("Unknown local-cache operation: ") + operation);
+            }
+        }
+        localCacheDatabaseWriteCursor(c, tenantId, source, safeCursor, now);
+        SqliteStatement drop =
+            c.prepare("DELETE FROM local_cache_stage WHERE tenant_id = ? AND source = ? AND revision <= ?");
+        drop.bind(1, tenantId).bind(2, sourceName).bind(3, safeCursor);
+        drop.execute();
+
+        LocalCacheAppliedBatch result;
+        for (const QString& ns : upsertNamespaces) {
+            const Upserts& u = upserts[ns];
+            QList<LocalCacheRecord> records;
+            records.reserve(u.order.size());
+            for (const QString& id : u.order)
+                records.append(u.records.value(id));
+            result.upserts.emplace_back(ns, std::move(records));
+        }
+        for (const QString& ns : evictionNamespaces)
+            result.evictions.emplace_back(ns, evictions[ns].order);
+        return result;
+    };
     LocalCacheAppliedBatch batch = co_await tx.run(std::move(job));
     co_await tx.commit();
     co_return batch;
@@ -567,5 +640,6 @@ QCoro::Task<LocalCacheAppliedBatch> LocalCacheDatabase::mergeSafeCursor(qint64 s
 QCoro::Task<std::unique_ptr<LocalCacheDatabase>> openApplicationLocalCacheDatabase(QString path) {
     // SQLite is linked in; only the folder may be missing on a first start.
     QDir().mkpath(QFileInfo(path).absolutePath());
-    co_return co_await LocalCacheDatabase::openRecovering(path);
+    LocalCacheDatabase::Options options;
+    co_return co_await LocalCacheDatabase::openRecovering(path, options);
 }

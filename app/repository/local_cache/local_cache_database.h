@@ -72,12 +72,14 @@ class LocalCacheDatabase {
 public:
     static constexpr qint64 schemaVersion = 2;
 
-    using RecordDecoder = std::function<LocalCacheRecord(const QString& namespace_, const JsonObject& payload)>;
+    using RecordDecoder =
+        std::function<LocalCacheRecord(const QString& namespace_, const JsonObject& payload)>;
 
     using Options = LocalCacheDatabaseOptions;
 
     // Opens, checks and, once, quarantines and recreates a damaged file.
-    static QCoro::Task<std::unique_ptr<LocalCacheDatabase>> openRecovering(QString path, Options options = {});
+    static QCoro::Task<std::unique_ptr<LocalCacheDatabase>> openRecovering(QString path,
+                                                                           Options options = {});
     // Opens with schema version 2, creating or upgrading the tables.
     static QCoro::Task<std::unique_ptr<LocalCacheDatabase>> open(QString path, Options options = {});
 
@@ -99,7 +101,8 @@ public:
     QCoro::Task<DecodedPayloads> readActiveRecords(qint64 tenantId, QString namespace_);
 
     QCoro::Task<qint64> beginFullGeneration(qint64 tenantId);
-    QCoro::Task<> writeFullPage(qint64 generation, QString namespace_, QList<JsonObject> payloads, qint64 tenantId);
+    QCoro::Task<> writeFullPage(qint64 generation, QString namespace_, QList<JsonObject> payloads,
+                                qint64 tenantId);
     QCoro::Task<> activateFullGeneration(qint64 generation, qint64 masterCursor, qint64 tenantCursor,
                                          qint64 tenantId);
     QCoro::Task<> stageIncrementalPage(QList<LocalCacheStageEntry> changes, LocalCacheSource source,
@@ -110,7 +113,8 @@ public:
     // True for a damaged or foreign file that opening may move aside and recreate.
     static bool isRecoverableDatabaseError(std::exception_ptr failure);
     // Checks a payload before it is stored; returns its id as text.
-    static QString validateActivePayload(const QString& namespace_, const JsonObject& payload, qint64 tenantId);
+    static QString validateActivePayload(const QString& namespace_, const JsonObject& payload,
+                                         qint64 tenantId);
 
 private:
     LocalCacheDatabase(QString path, Options options);

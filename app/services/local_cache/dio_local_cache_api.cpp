@@ -15,7 +15,8 @@ QCoro::Task<LocalCacheCapability> DioLocalCacheApi::capability() {
 QCoro::Task<LocalCacheHead> DioLocalCacheApi::head(LocalCacheSource source) {
     HttpQuery query;
     HttpRequestOptions options;
-    const HttpResponse response = co_await _dio.get(LocalCacheProtocol::sourcePath(source, "head"), query, options);
+    const HttpResponse response =
+        co_await _dio.get(LocalCacheProtocol::sourcePath(source, "head"), query, options);
     co_return LocalCacheProtocol::readHead(response.data);
 }
 
@@ -29,7 +30,7 @@ QCoro::Task<JsonValue> DioLocalCacheApi::pagedGet(QString path, HttpQuery query)
             LocalCacheProtocol::throwKnownPagingError(e.response()->statusCode, e.response()->data);
         throw;
     }
-    co_return response.data;
+    co_return std::move(response.data);
 }
 
 QCoro::Task<LocalCacheChangePage> DioLocalCacheApi::changes(LocalCacheSource source, qint64 afterCursor,
@@ -42,24 +43,27 @@ QCoro::Task<LocalCacheChangePage> DioLocalCacheApi::changes(LocalCacheSource sou
     co_return LocalCacheProtocol::readChangePage(body);
 }
 
-QCoro::Task<LocalCacheSnapshotPage> DioLocalCacheApi::snapshot(LocalCacheSource source, qint64 baselineRevision,
-                                                               QString namespace_, std::optional<QString> pageToken) {
+QCoro::Task<LocalCacheSnapshotPage> DioLocalCacheApi::snapshot(LocalCacheSource source,
+                                                               qint64 baselineRevision, QString namespace_,
+                                                               std::optional<QString> pageToken) {
     HttpQuery query;
     query.append({QStringLiteral("namespace"), JsonValue(namespace_)});
     query.append({QStringLiteral("baselineRevision"), JsonValue(baselineRevision)});
     if (pageToken)
         query.append({QStringLiteral("pageToken"), JsonValue(*pageToken)});
-    const JsonValue body = co_await pagedGet(LocalCacheProtocol::sourcePath(source, "snapshot"), query);
-    co_return LocalCacheProtocol::readSnapshotPage(body);
+    JsonValue body = co_await pagedGet(LocalCacheProtocol::sourcePath(source, "snapshot"), query);
+    co_return LocalCacheProtocol::readSnapshotPage(std::move(body));
 }
 
-QCoro::Task<QList<LocalCacheResolvedObject>> DioLocalCacheApi::resolve(LocalCacheSource source, QString namespace_,
+QCoro::Task<QList<LocalCacheResolvedObject>> DioLocalCacheApi::resolve(LocalCacheSource source,
+                                                                       QString namespace_,
                                                                        QStringList objectIds) {
     JsonArray ids;
     ids.reserve(objectIds.size());
     for (const QString& id : std::as_const(objectIds))
         ids.append(id);
-    HttpBody body = JsonValue(JsonObject{{QStringLiteral("namespace"), namespace_}, {QStringLiteral("objectIds"), ids}});
+    HttpBody body =
+        JsonValue(JsonObject{{QStringLiteral("namespace"), namespace_}, {QStringLiteral("objectIds"), ids}});
     HttpRequestOptions options;
     options.extra.insert(QStringLiteral("sensitiveLog"), true);
     const HttpResponse response =

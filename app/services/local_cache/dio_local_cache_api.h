@@ -15,7 +15,8 @@ public:
     QCoro::Task<LocalCacheHead> head(LocalCacheSource source) override;
     QCoro::Task<LocalCacheChangePage> changes(LocalCacheSource source, qint64 afterCursor,
                                               std::optional<QString> pageToken) override;
-    QCoro::Task<LocalCacheSnapshotPage> snapshot(LocalCacheSource source, qint64 baselineRevision, QString namespace_,
+    QCoro::Task<LocalCacheSnapshotPage> snapshot(LocalCacheSource source, qint64 baselineRevision,
+                                                 QString namespace_,
                                                  std::optional<QString> pageToken) override;
     // Its URL, body and reply stay out of the log.
     QCoro::Task<QList<LocalCacheResolvedObject>> resolve(LocalCacheSource source, QString namespace_,

@@ -7,8 +7,8 @@
 namespace {
 
 [[noreturn]] void localCacheApiMalformed(QStringView key, QStringView expected) {
-    throw FormatException(QStringLiteral("Malformed Local-cache response: \"") + key + QStringLiteral("\" must be ") +
-                          expected);
+    throw FormatException(QStringLiteral("Malformed Local-cache response: \"") + key +
+                          QStringLiteral("\" must be ") + expected);
 }
 
 const JsonObject& localCacheApiObject(const JsonValue& value, QStringView what) {
@@ -70,19 +70,21 @@ E localCacheApiEnum(const EnumTable<E>& table, const JsonObject& o, QStringView 
     const QString text = localCacheApiString(o, key);
     if (const auto value = table.fromName(text))
         return *value;
-    throw FormatException(QStringLiteral("Malformed Local-cache response: unknown \"") + key + QStringLiteral("\" ") +
-                          text);
+    throw FormatException(QStringLiteral("Malformed Local-cache response: unknown \"") + key +
+                          QStringLiteral("\" ") + text);
 }
 
 }  // namespace
 
 namespace LocalCacheProtocol {
 
-QString capabilityPath() { return QStringLiteral("local-cache/r/capability.ajax"); }
+QString capabilityPath() {
+    return QStringLiteral("local-cache/r/capability.ajax");
+}
 
 QString sourcePath(LocalCacheSource source, const char* action) {
-    return QStringLiteral("local-cache/r/") + localCacheSources().name(source) + u'/' + QLatin1String(action) +
-           QStringLiteral(".ajax");
+    return QStringLiteral("local-cache/r/") + localCacheSources().name(source) + u'/' +
+           QLatin1String(action) + QStringLiteral(".ajax");
 }
 
 LocalCacheCapability readCapability(const JsonValue& body) {
@@ -150,17 +152,21 @@ LocalCacheChangePage readChangePage(const JsonValue& body) {
     return page;
 }
 
-LocalCacheSnapshotPage readSnapshotPage(const JsonValue& body) {
-    const JsonObject& o = localCacheApiObject(body, u"snapshot");
+LocalCacheSnapshotPage readSnapshotPage(JsonValue body) {
+    localCacheApiObject(body, u"snapshot");
+    JsonObject& o = body.mutableObject();
     LocalCacheSnapshotPage page;
     page.source = localCacheApiEnum(localCacheSources(), o, u"source");
     page.namespace_ = localCacheApiString(o, u"namespace");
     page.baselineRevision = localCacheApiInteger(o, u"baselineRevision");
     page.nextPageToken = localCacheApiOptionalString(o, u"nextPageToken");
-    if (const JsonArray* payloads = localCacheApiOptionalArray(o, u"payloads")) {
-        page.payloads.reserve(payloads->size());
-        for (const JsonValue& element : *payloads)
-            page.payloads.append(localCacheApiElement(element, u"payloads"));
+    if (localCacheApiOptionalArray(o, u"payloads")) {
+        JsonArray& payloads = o.find(u"payloads")->mutableArray();
+        page.payloads.reserve(payloads.size());
+        for (JsonValue& element : payloads) {
+            localCacheApiElement(element, u"payloads");
+            page.payloads.append(std::move(element.mutableObject()));
+        }
     }
     return page;
 }

@@ -62,7 +62,8 @@ public:
 // The server speaks another protocol version.
 class LocalCacheBackendIncompatible : public std::exception {
 public:
-    explicit LocalCacheBackendIncompatible(QString message) : _message(std::move(message)), _what(_message.toUtf8()) {}
+    explicit LocalCacheBackendIncompatible(QString message)
+        : _message(std::move(message)), _what(_message.toUtf8()) {}
     const QString& message() const { return _message; }
     const char* what() const noexcept override { return _what.constData(); }
 
@@ -82,7 +83,8 @@ public:
     virtual QCoro::Task<LocalCacheChangePage> changes(LocalCacheSource source, qint64 afterCursor,
                                                       std::optional<QString> pageToken) = 0;
     virtual QCoro::Task<LocalCacheSnapshotPage> snapshot(LocalCacheSource source, qint64 baselineRevision,
-                                                         QString namespace_, std::optional<QString> pageToken) = 0;
+                                                         QString namespace_,
+                                                         std::optional<QString> pageToken) = 0;
     virtual QCoro::Task<QList<LocalCacheResolvedObject>> resolve(LocalCacheSource source, QString namespace_,
                                                                  QStringList objectIds) = 0;
 };
@@ -98,7 +100,8 @@ QString sourcePath(LocalCacheSource source, const char* action);
 LocalCacheCapability readCapability(const JsonValue& body);
 LocalCacheHead readHead(const JsonValue& body);
 LocalCacheChangePage readChangePage(const JsonValue& body);
-LocalCacheSnapshotPage readSnapshotPage(const JsonValue& body);
+// Moves the payloads out of the body when nobody else holds it.
+LocalCacheSnapshotPage readSnapshotPage(JsonValue body);
 QList<LocalCacheResolvedObject> readResolved(const JsonValue& body);
 
 // The paging failures that the server signals on a change or snapshot request: throws

@@ -6,26 +6,49 @@
 
 namespace {
 
-StateError localCacheRoundStale() { return StateError(QStringLiteral("Stale Local-cache tenant context")); }
+StateError localCacheRoundStale() {
+    return StateError(QStringLiteral("Stale Local-cache tenant context"));
+}
 
-StateError localCacheRoundInvalidPage() { return StateError(QStringLiteral("Invalid Local-cache incremental page")); }
+StateError localCacheRoundInvalidPage() {
+    return StateError(QStringLiteral("Invalid Local-cache incremental page"));
+}
+
+// A rebuilt generation was activated while the round ran: its activation dropped the
+// stage and reset the cursors, so the round starts again from the new stored cursor.
+class LocalCacheRoundOutdated : public std::exception {};
+
+constexpr int localCacheRoundMaxOutdatedRestarts = 3;
 
 }  // namespace
 
-QCoro::Task<> LocalCacheSyncCoordinator::downloadRound(LocalCacheSource source, LocalCacheProjectionContext context) {
+QCoro::Task<> LocalCacheSyncCoordinator::downloadRound(LocalCacheSource source,
+                                                       LocalCacheProjectionContext context) {
     QPointer<LocalCacheSyncCoordinator> self(this);
-    bool invalidToken = false;
-    try {
-        co_await downloadRoundOnce(source, context);
-    } catch (const LocalCacheInvalidPageToken&) {
-        invalidToken = true;
+    bool tokenRefused = false;
+    for (int outdated = 0;;) {
+        bool invalidToken = false;
+        bool restart = false;
+        try {
+            co_await downloadRoundOnce(source, context);
+        } catch (const LocalCacheInvalidPageToken&) {
+            invalidToken = true;
+        } catch (const LocalCacheRoundOutdated&) {
+            restart = true;
+        }
+        if (!invalidToken && !restart)
+            co_return;
+        if (!self || !isCurrent(context))
+            throw localCacheRoundStale();
+        if (invalidToken) {
+            // One restart from the stored cursor; a second refused token fails the round.
+            if (tokenRefused)
+                throw LocalCacheInvalidPageToken();
+            tokenRefused = true;
+        } else if (++outdated > localCacheRoundMaxOutdatedRestarts) {
+            throw StateError(QStringLiteral("Local-cache generation keeps changing during a round"));
+        }
     }
-    if (!invalidToken)
-        co_return;
-    if (!self || !isCurrent(context))
-        throw localCacheRoundStale();
-    // One restart from the stored cursor; a second refused token fails the round.
-    co_await downloadRoundOnce(source, context);
 }
 
 QCoro::Task<> LocalCacheSyncCoordinator::downloadRoundOnce(LocalCacheSource source,
@@ -33,15 +56,18 @@ QCoro::Task<> LocalCacheSyncCoordinator::downloadRoundOnce(LocalCacheSource sour
     QPointer<LocalCacheSyncCoordinator> self(this);
     const std::optional<LocalCacheSource> lane(source);
     Accumulator acc;
-    const LocalCacheCursorPair stored = co_await runStage(
-        context, lane, LocalCacheSyncStage::databaseRead, _database.readCursorPair(context.tenantId()), &acc.sqliteTime);
+    const quint64 activationsAtStart = _activations;
+    const LocalCacheCursorPair stored =
+        co_await runStage(context, lane, LocalCacheSyncStage::databaseRead,
+                          _database.readCursorPair(context.tenantId()), &acc.sqliteTime);
     const qint64 startCursor = stored.of(source);
     std::optional<QString> pageToken;
     std::optional<qint64> target;
     qint64 lastSafeCursor = startCursor;
     for (;;) {
-        LocalCacheChangePage page = co_await runStage(context, lane, LocalCacheSyncStage::changesApi,
-                                                      _api.changes(source, startCursor, pageToken), &acc.apiTime);
+        LocalCacheChangePage page =
+            co_await runStage(context, lane, LocalCacheSyncStage::changesApi,
+                              _api.changes(source, startCursor, pageToken), &acc.apiTime);
         if (!self)
             throw localCacheRoundStale();
         requireCurrent(context);
@@ -51,26 +77,34 @@ QCoro::Task<> LocalCacheSyncCoordinator::downloadRoundOnce(LocalCacheSource sour
             page.safeCursor > page.targetRevision)
             throw localCacheRoundInvalidPage();
         for (const LocalCacheStageEntry& change : std::as_const(page.changes)) {
-            const LocalCacheNamespaceDefinition& definition = LocalCacheNamespaceCatalog::require(change.namespace_);
+            const LocalCacheNamespaceDefinition& definition =
+                LocalCacheNamespaceCatalog::require(change.namespace_);
             if (definition.source() != source)
-                throw StateError(QStringLiteral("Local-cache change has the wrong source: ") + change.namespace_);
+                throw StateError(QStringLiteral("Local-cache change has the wrong source: ") +
+                                 change.namespace_);
         }
+        if (_activations != activationsAtStart)
+            throw LocalCacheRoundOutdated();
         co_await runStage(context, lane, LocalCacheSyncStage::databaseStage,
-                          _database.stageIncrementalPage(page.changes, source, context.tenantId()), &acc.sqliteTime);
+                          _database.stageIncrementalPage(page.changes, source, context.tenantId()),
+                          &acc.sqliteTime);
         if (!self)
             throw localCacheRoundStale();
         requireCurrent(context);
-        const LocalCacheAppliedBatch batch =
-            co_await runStage(context, lane, LocalCacheSyncStage::databaseMerge,
-                              _database.mergeSafeCursor(page.safeCursor, source, context.tenantId()), &acc.sqliteTime);
+        if (_activations != activationsAtStart)
+            throw LocalCacheRoundOutdated();
+        const LocalCacheAppliedBatch batch = co_await runStage(
+            context, lane, LocalCacheSyncStage::databaseMerge,
+            _database.mergeSafeCursor(page.safeCursor, source, context.tenantId()), &acc.sqliteTime);
         if (!self)
             throw localCacheRoundStale();
         requireCurrent(context);
 
         bool applied = true;
         try {
-            runSyncStage(context, lane, LocalCacheSyncStage::projectionApply, [&] { applyBatch(context, batch); },
-                         &acc.projectionTime);
+            runSyncStage(
+                context, lane, LocalCacheSyncStage::projectionApply, [&] { applyBatch(context, batch); },
+                &acc.projectionTime);
         } catch (...) {
             applied = false;
         }

@@ -23,14 +23,16 @@ QFuture<BasicLocalVoPtr> historicalResolverFailed(std::exception_ptr failure) {
 }
 
 // Completes a lookup unless it was completed already.
-void historicalResolverComplete(const std::shared_ptr<QPromise<BasicLocalVoPtr>>& completer, BasicLocalVoPtr record) {
+void historicalResolverComplete(const std::shared_ptr<QPromise<BasicLocalVoPtr>>& completer,
+                                BasicLocalVoPtr record) {
     if (completer->future().isFinished())
         return;
     completer->addResult(std::move(record));
     completer->finish();
 }
 
-void historicalResolverFail(const std::shared_ptr<QPromise<BasicLocalVoPtr>>& completer, std::exception_ptr failure) {
+void historicalResolverFail(const std::shared_ptr<QPromise<BasicLocalVoPtr>>& completer,
+                            std::exception_ptr failure) {
     if (completer->future().isFinished())
         return;
     completer->setException(failure);
@@ -41,23 +43,26 @@ void historicalResolverFail(const std::shared_ptr<QPromise<BasicLocalVoPtr>>& co
 
 LocalCacheHistoricalResolver::LocalCacheHistoricalResolver(LocalCacheApi& api, ContextReader currentContext,
                                                            ActiveUnprojected onActiveUnprojected,
-                                                           Dictionaries dictionaries, AppClock& clock, QObject* parent)
+                                                           Dictionaries dictionaries, AppClock& clock,
+                                                           QObject* parent)
     : LocalCacheHistoricalResolver(api, std::move(currentContext), std::move(onActiveUnprojected),
                                    std::move(dictionaries), clock, Tuning{}, parent) {}
 
 LocalCacheHistoricalResolver::LocalCacheHistoricalResolver(LocalCacheApi& api, ContextReader currentContext,
                                                            ActiveUnprojected onActiveUnprojected,
-                                                           Dictionaries dictionaries, AppClock& clock, Tuning tuning,
-                                                           QObject* parent)
-    : QObject(parent),
-      _api(api),
-      _currentContext(std::move(currentContext)),
-      _onActiveUnprojected(std::move(onActiveUnprojected)),
-      _dictionaries(std::move(dictionaries)),
-      _clock(clock),
-      _tuning(tuning) {}
+                                                           Dictionaries dictionaries, AppClock& clock,
+                                                           Tuning tuning, QObject* parent)
+    : QObject(parent)
+    , _api(api)
+    , _currentContext(std::move(currentContext))
+    , _onActiveUnprojected(std::move(onActiveUnprojected))
+    , _dictionaries(std::move(dictionaries))
+    , _clock(clock)
+    , _tuning(tuning) {}
 
-LocalCacheHistoricalResolver::~LocalCacheHistoricalResolver() { stop(); }
+LocalCacheHistoricalResolver::~LocalCacheHistoricalResolver() {
+    stop();
+}
 
 bool LocalCacheHistoricalResolver::stillCurrent(const LocalCacheProjectionContext& context) const {
     if (_stopped || !_currentContext)
@@ -66,15 +71,16 @@ bool LocalCacheHistoricalResolver::stillCurrent(const LocalCacheProjectionContex
     return now && *now == context;
 }
 
-QFuture<BasicLocalVoPtr> LocalCacheHistoricalResolver::resolve(const QString& namespace_, const QString& objectId) {
+QFuture<BasicLocalVoPtr> LocalCacheHistoricalResolver::resolve(const QString& namespace_,
+                                                               const QString& objectId) {
     const std::optional<LocalCacheProjectionContext> context =
         _currentContext ? _currentContext() : std::nullopt;
     if (_stopped || !context || objectId.isEmpty())
         return historicalResolverReady(nullptr);
     LocalBLoC* dictionary = _dictionaries.value(namespace_);
     if (!dictionary)
-        return historicalResolverFailed(
-            std::make_exception_ptr(StateError(QStringLiteral("Missing LocalBLoC projection: ") + namespace_)));
+        return historicalResolverFailed(std::make_exception_ptr(
+            StateError(QStringLiteral("Missing LocalBLoC projection: ") + namespace_)));
     if (BasicLocalVoPtr known = dictionary->get(objectId))
         return historicalResolverReady(known);
 
@@ -96,7 +102,8 @@ QFuture<BasicLocalVoPtr> LocalCacheHistoricalResolver::resolve(const QString& na
     return completer->future();
 }
 
-void LocalCacheHistoricalResolver::scheduleFlush(const BatchKey& batch, const LocalCacheProjectionContext& context,
+void LocalCacheHistoricalResolver::scheduleFlush(const BatchKey& batch,
+                                                 const LocalCacheProjectionContext& context,
                                                  std::chrono::milliseconds delay) {
     QPointer<LocalCacheHistoricalResolver> self(this);
     // The flush runs as a queued call after the timer fired, so that it may drop the timer.
@@ -134,7 +141,8 @@ void LocalCacheHistoricalResolver::flush(const BatchKey& batch, const LocalCache
     else
         scheduleFlush(batch, context, std::chrono::milliseconds(0));  // the rest goes right after this chunk
     for (qsizetype i = 0; i < ids.size(); ++i)
-        _inFlight.insert(Key{batch.tenantId, batch.serial, batch.namespace_, ids[i]}, completers[i]->future());
+        _inFlight.insert(Key{batch.tenantId, batch.serial, batch.namespace_, ids[i]},
+                         completers[i]->future());
     startDetached(completeChunk(batch, context, ids, completers));
 }
 
@@ -144,7 +152,8 @@ QCoro::Task<> LocalCacheHistoricalResolver::completeChunk(BatchKey batch, LocalC
     std::exception_ptr failure;
     try {
         const LocalCacheSource lane = LocalCacheNamespaceCatalog::require(batch.namespace_).source();
-        const QList<LocalCacheResolvedObject> objects = co_await resolveWithRetry(lane, batch.namespace_, ids, context);
+        const QList<LocalCacheResolvedObject> objects =
+            co_await resolveWithRetry(lane, batch.namespace_, ids, context);
         if (!self || !stillCurrent(context)) {
             // A tenant change or a stop while the request was out: nothing is applied.
             for (const Completer& completer : completers)
@@ -157,8 +166,9 @@ QCoro::Task<> LocalCacheHistoricalResolver::completeChunk(BatchKey batch, LocalC
                 const QString& id = ids[i];
                 const LocalCacheResolvedObject* object = byId.value(id);
                 if (!object) {
-                    historicalResolverFail(completers[i], std::make_exception_ptr(StateError(
-                                                              QStringLiteral("Historical resolver response omitted ") + id)));
+                    historicalResolverFail(
+                        completers[i], std::make_exception_ptr(StateError(
+                                           QStringLiteral("Historical resolver response omitted ") + id)));
                     continue;
                 }
                 if (object->state == LocalCacheResolvedState::missing) {
@@ -168,7 +178,8 @@ QCoro::Task<> LocalCacheHistoricalResolver::completeChunk(BatchKey batch, LocalC
                 }
                 if (!object->payload)
                     throw StateError(QStringLiteral("Historical resolver returned no payload"));
-                BasicLocalVoPtr record = BasicLocalVo::fromJsonByNamespace(batch.namespace_, JsonValue(*object->payload));
+                BasicLocalVoPtr record =
+                    BasicLocalVo::fromJsonByNamespace(batch.namespace_, JsonValue(*object->payload));
                 if (!record || record->id != id)
                     throw StateError(QStringLiteral("Historical resolver payload ID mismatch"));
                 if (object->state == LocalCacheResolvedState::active && _onActiveUnprojected)
@@ -176,7 +187,8 @@ QCoro::Task<> LocalCacheHistoricalResolver::completeChunk(BatchKey batch, LocalC
                 LocalBLoC* dictionary = _dictionaries.value(batch.namespace_);
                 if (!dictionary)
                     throw StateError(QStringLiteral("Missing LocalBLoC projection: ") + batch.namespace_);
-                dictionary->applyHistorical(_currentContext ? _currentContext() : std::nullopt, context, record);
+                dictionary->applyHistorical(_currentContext ? _currentContext() : std::nullopt, context,
+                                            record);
                 historicalResolverComplete(completers[i], record);
             }
         }

@@ -40,11 +40,11 @@ public:
     };
 
     LocalCacheHistoricalResolver(LocalCacheApi& api, ContextReader currentContext,
-                                 ActiveUnprojected onActiveUnprojected, Dictionaries dictionaries, AppClock& clock,
-                                 QObject* parent = nullptr);
+                                 ActiveUnprojected onActiveUnprojected, Dictionaries dictionaries,
+                                 AppClock& clock, QObject* parent = nullptr);
     LocalCacheHistoricalResolver(LocalCacheApi& api, ContextReader currentContext,
-                                 ActiveUnprojected onActiveUnprojected, Dictionaries dictionaries, AppClock& clock,
-                                 Tuning tuning, QObject* parent = nullptr);
+                                 ActiveUnprojected onActiveUnprojected, Dictionaries dictionaries,
+                                 AppClock& clock, Tuning tuning, QObject* parent = nullptr);
     ~LocalCacheHistoricalResolver() override;
 
     // The record, or nullptr when there is none. Several callers of one id share the future.
@@ -87,7 +87,8 @@ private:
     QCoro::Task<> completeChunk(BatchKey batch, LocalCacheProjectionContext context, QStringList ids,
                                 QList<Completer> completers);
     QCoro::Task<QList<LocalCacheResolvedObject>> resolveWithRetry(LocalCacheSource lane, QString namespace_,
-                                                                  QStringList ids, LocalCacheProjectionContext context);
+                                                                  QStringList ids,
+                                                                  LocalCacheProjectionContext context);
     bool stillCurrent(const LocalCacheProjectionContext& context) const;
 
     LocalCacheApi& _api;

@@ -155,8 +155,10 @@ void LocalCacheNamespaceCatalog::validateServerContract(
     for (const auto& expected : definitions()) {
         const auto* actual = byName.value(expected.namespace_);
         if (actual->schemaVersion != 1 || actual->revisionDomain != expected.revisionDomain ||
-            actual->objectIdType != LocalCacheObjectIdType::encryptedLongString || actual->allowsPhysicalDelete) {
-            throw StateError(QStringLiteral("Incompatible Local-cache namespace contract: ") + expected.namespace_);
+            actual->objectIdType != LocalCacheObjectIdType::encryptedLongString ||
+            actual->allowsPhysicalDelete) {
+            throw StateError(QStringLiteral("Incompatible Local-cache namespace contract: ") +
+                             expected.namespace_);
         }
     }
 }
@@ -183,8 +185,8 @@ void LocalCacheNamespaceCatalog::validateAppBindings(const QStringList& decoderN
         if (!names.contains(key))
             unknownProjections.append(key);
     }
-    if (!duplicates && invalidMetadata.isEmpty() && missingDecoders.isEmpty() && missingProjections.isEmpty() &&
-        unknownProjections.isEmpty())
+    if (!duplicates && invalidMetadata.isEmpty() && missingDecoders.isEmpty() &&
+        missingProjections.isEmpty() && unknownProjections.isEmpty())
         return;
     throw StateError(QStringLiteral("Invalid Local-cache bindings: duplicates=") +
                      (duplicates ? QStringLiteral("true") : QStringLiteral("false")) +

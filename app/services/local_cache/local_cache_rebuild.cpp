@@ -3,15 +3,55 @@
 #include "services/local_cache/local_cache_sync_coordinator.h"
 
 #include "state/local_bloc.h"
+#include "utils/detached_task.h"
 
 namespace {
 
-StateError localCacheRebuildStale() { return StateError(QStringLiteral("Stale Local-cache tenant context")); }
+StateError localCacheRebuildStale() {
+    return StateError(QStringLiteral("Stale Local-cache tenant context"));
+}
+
+template <class T>
+QCoro::Task<> localCacheRebuildDiscard(QCoro::Task<T> task, std::shared_ptr<std::chrono::microseconds> time) {
+    Q_UNUSED(time);  // the step still adds its time there
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        // The rebuild has already failed; the stage runner reported this step.
+    }
+}
+
+// A step under way while the rebuild waits for another, with the time it takes.
+template <class T>
+struct LocalCacheRebuildStep {
+    std::optional<QCoro::Task<T>> task;
+    std::shared_ptr<std::chrono::microseconds> time = std::make_shared<std::chrono::microseconds>(0);
+
+    LocalCacheRebuildStep() = default;
+    LocalCacheRebuildStep(const LocalCacheRebuildStep&) = delete;
+    LocalCacheRebuildStep& operator=(const LocalCacheRebuildStep&) = delete;
+    // What is left when the rebuild fails is finished unseen.
+    ~LocalCacheRebuildStep() {
+        if (task)
+            startDetached(localCacheRebuildDiscard(std::move(*task), time));
+    }
+    // A fresh time for the next step of this kind.
+    std::chrono::microseconds* start() {
+        time = std::make_shared<std::chrono::microseconds>(0);
+        return time.get();
+    }
+    QCoro::Task<T> take() {
+        QCoro::Task<T> out = std::move(*task);
+        task.reset();
+        return out;
+    }
+};
 
 }  // namespace
 
 QCoro::Task<> LocalCacheSyncCoordinator::rebuild(LocalCacheProjectionContext context, HeadPair heads,
-                                                 LocalCacheResetReason reason, LocalCacheCursorPair storedCursors,
+                                                 LocalCacheResetReason reason,
+                                                 LocalCacheCursorPair storedCursors,
                                                  bool loadProjectionAfterActivation) {
     QPointer<LocalCacheSyncCoordinator> self(this);
     // Logged before any step, so a rebuild that fails has still been reported.
@@ -20,12 +60,16 @@ QCoro::Task<> LocalCacheSyncCoordinator::rebuild(LocalCacheProjectionContext con
     Telemetry telemetry{};
     std::chrono::microseconds openTime{0};
     std::chrono::microseconds activationTime{0};
-    const qint64 generation =
-        co_await runStage(context, std::nullopt, LocalCacheSyncStage::databaseFullWrite,
-                          _database.beginFullGeneration(context.tenantId()), &openTime);
+    const qint64 generation = co_await runStage(context, std::nullopt, LocalCacheSyncStage::databaseFullWrite,
+                                                _database.beginFullGeneration(context.tenantId()), &openTime);
     if (!self)
         throw localCacheRebuildStale();
 
+    // Requests go out one after another; the next page is requested while the last one
+    // is still being written, so the network and the database work at the same time.
+    LocalCacheRebuildStep<LocalCacheSnapshotPage> request;
+    LocalCacheRebuildStep<void> write;
+    Accumulator* writeAccumulator = nullptr;
     for (const LocalCacheNamespaceDefinition& definition : LocalCacheNamespaceCatalog::definitions()) {
         requireCurrent(context);
         const LocalCacheSource source = definition.source();
@@ -35,13 +79,19 @@ QCoro::Task<> LocalCacheSyncCoordinator::rebuild(LocalCacheProjectionContext con
         std::optional<QString> pageToken;
         bool restarted = false;
         for (;;) {
-            std::chrono::microseconds requestTime{0};
+            request.task =
+                runStage(context, lane, LocalCacheSyncStage::snapshotApi,
+                         _api.snapshot(source, baseline, definition.namespace_, pageToken), request.start());
+            if (write.task) {
+                co_await write.take();
+                if (!self)
+                    throw localCacheRebuildStale();
+                writeAccumulator->sqliteTime += *write.time;
+            }
             std::optional<LocalCacheSnapshotPage> page;
             bool invalidToken = false;
             try {
-                page = co_await runStage(context, lane, LocalCacheSyncStage::snapshotApi,
-                                         _api.snapshot(source, baseline, definition.namespace_, pageToken),
-                                         &requestTime);
+                page = co_await request.take();
             } catch (const LocalCacheInvalidPageToken&) {
                 invalidToken = true;
             }
@@ -57,22 +107,27 @@ QCoro::Task<> LocalCacheSyncCoordinator::rebuild(LocalCacheProjectionContext con
                 pageToken.reset();
                 continue;
             }
-            acc.apiTime += requestTime;
+            acc.apiTime += *request.time;
             if (page->source != source || page->namespace_ != definition.namespace_ ||
                 page->baselineRevision != baseline)
                 throw StateError(QStringLiteral("Local-cache snapshot contract mismatch"));
-            co_await runStage(context, lane, LocalCacheSyncStage::databaseFullWrite,
-                              _database.writeFullPage(generation, definition.namespace_, page->payloads,
-                                                      context.tenantId()),
-                              &acc.sqliteTime);
-            if (!self)
-                throw localCacheRebuildStale();
             ++acc.pages;
             acc.objects += page->payloads.size();
+            write.task = runStage(context, lane, LocalCacheSyncStage::databaseFullWrite,
+                                  _database.writeFullPage(generation, definition.namespace_,
+                                                          std::move(page->payloads), context.tenantId()),
+                                  write.start());
+            writeAccumulator = &acc;
             if (!page->nextPageToken)
                 break;
             pageToken = page->nextPageToken;
         }
+    }
+    if (write.task) {
+        co_await write.take();
+        if (!self)
+            throw localCacheRebuildStale();
+        writeAccumulator->sqliteTime += *write.time;
     }
 
     const qint64 masterBaseline = heads.master.currentRevision;
@@ -84,9 +139,11 @@ QCoro::Task<> LocalCacheSyncCoordinator::rebuild(LocalCacheProjectionContext con
     // could never catch up.
     if (masterBaseline < now.master.minAvailableRevision || tenantBaseline < now.tenant.minAvailableRevision)
         throw LocalCacheResetRequired();
-    co_await runStage(context, std::nullopt, LocalCacheSyncStage::databaseActivation,
-                      _database.activateFullGeneration(generation, masterBaseline, tenantBaseline, context.tenantId()),
-                      &activationTime);
+    ++_activations;
+    co_await runStage(
+        context, std::nullopt, LocalCacheSyncStage::databaseActivation,
+        _database.activateFullGeneration(generation, masterBaseline, tenantBaseline, context.tenantId()),
+        &activationTime);
     if (!self)
         throw localCacheRebuildStale();
     requireCurrent(context);
@@ -114,7 +171,8 @@ QCoro::Task<> LocalCacheSyncCoordinator::rebuild(LocalCacheProjectionContext con
     }
 }
 
-QCoro::Task<> LocalCacheSyncCoordinator::loadProjection(LocalCacheProjectionContext context, Telemetry* telemetry) {
+QCoro::Task<> LocalCacheSyncCoordinator::loadProjection(LocalCacheProjectionContext context,
+                                                        Telemetry* telemetry) {
     QPointer<LocalCacheSyncCoordinator> self(this);
     for (const LocalCacheNamespaceDefinition& definition : LocalCacheNamespaceCatalog::definitions()) {
         const LocalCacheSource source = definition.source();
@@ -135,7 +193,8 @@ QCoro::Task<> LocalCacheSyncCoordinator::loadProjection(LocalCacheProjectionCont
         std::chrono::microseconds loadTime{0};
         runSyncStage(
             context, lane, LocalCacheSyncStage::projectionLoad,
-            [&] { dictionary->loadTenantSnapshot(currentProjectionContext(), context, decoded.records); }, &loadTime);
+            [&] { dictionary->loadTenantSnapshot(currentProjectionContext(), context, decoded.records); },
+            &loadTime);
         if (acc)
             acc->projectionTime += decoded.decodeTime + loadTime;
     }

@@ -24,30 +24,33 @@ const EnumTable<LocalCacheSyncPhase>& localCacheSyncPhases() {
 
 namespace {
 
-StateError localCacheSyncStaleError() { return StateError(QStringLiteral("Stale Local-cache tenant context")); }
+StateError localCacheSyncStaleError() {
+    return StateError(QStringLiteral("Stale Local-cache tenant context"));
+}
 
 }  // namespace
 
 LocalCacheSyncCoordinator::LocalCacheSyncCoordinator(LocalCacheApi& api, LocalCacheDatabase& database,
                                                      LocalCacheSyncObserver& observer,
                                                      BackgroundErrorHandler onBackgroundError,
-                                                     Dictionaries dictionaries, AppClock& clock, Tuning tuning,
-                                                     QObject* parent)
-    : QObject(parent),
-      _api(api),
-      _database(database),
-      _observer(observer),
-      _onBackgroundError(std::move(onBackgroundError)),
-      _dictionaries(std::move(dictionaries)),
-      _clock(clock),
-      _tuning(tuning) {}
+                                                     Dictionaries dictionaries, AppClock& clock,
+                                                     Tuning tuning, QObject* parent)
+    : QObject(parent)
+    , _api(api)
+    , _database(database)
+    , _observer(observer)
+    , _onBackgroundError(std::move(onBackgroundError))
+    , _dictionaries(std::move(dictionaries))
+    , _clock(clock)
+    , _tuning(tuning) {}
 
 LocalCacheSyncCoordinator::LocalCacheSyncCoordinator(LocalCacheApi& api, LocalCacheDatabase& database,
                                                      LocalCacheSyncObserver& observer,
                                                      BackgroundErrorHandler onBackgroundError,
-                                                     Dictionaries dictionaries, AppClock& clock, QObject* parent)
-    : LocalCacheSyncCoordinator(api, database, observer, std::move(onBackgroundError), std::move(dictionaries), clock,
-                                Tuning{}, parent) {}
+                                                     Dictionaries dictionaries, AppClock& clock,
+                                                     QObject* parent)
+    : LocalCacheSyncCoordinator(api, database, observer, std::move(onBackgroundError),
+                                std::move(dictionaries), clock, Tuning{}, parent) {}
 
 LocalCacheSyncCoordinator::~LocalCacheSyncCoordinator() = default;
 
@@ -77,7 +80,8 @@ void LocalCacheSyncCoordinator::requireCurrent(const LocalCacheProjectionContext
         throw localCacheSyncStaleError();
 }
 
-void LocalCacheSyncCoordinator::setStatus(LocalCacheSyncPhase phase, const LocalCacheProjectionContext& context,
+void LocalCacheSyncCoordinator::setStatus(LocalCacheSyncPhase phase,
+                                          const LocalCacheProjectionContext& context,
                                           std::exception_ptr error) {
     if (!isCurrent(context))
         return;
@@ -86,12 +90,14 @@ void LocalCacheSyncCoordinator::setStatus(LocalCacheSyncPhase phase, const Local
 }
 
 void LocalCacheSyncCoordinator::reportStageFailure(const LocalCacheProjectionContext& context,
-                                                   std::optional<LocalCacheSource> source, LocalCacheSyncStage stage,
-                                                   std::exception_ptr failure, std::chrono::microseconds elapsed) {
+                                                   std::optional<LocalCacheSource> source,
+                                                   LocalCacheSyncStage stage, std::exception_ptr failure,
+                                                   std::chrono::microseconds elapsed) {
     // A stale context's failure reaches nobody's report.
     if (!isCurrent(context))
         return;
-    _observer.failed(LocalCacheSyncFailure{context.tenantId(), source, stage, localCacheErrorTypeName(failure), elapsed});
+    _observer.failed(
+        LocalCacheSyncFailure{context.tenantId(), source, stage, localCacheErrorTypeName(failure), elapsed});
 }
 
 void LocalCacheSyncCoordinator::wake(LocalCacheSource source) {
@@ -147,7 +153,8 @@ QFuture<void> LocalCacheSyncCoordinator::wakeAndWait(LocalCacheSource source,
     return drain;
 }
 
-QCoro::Task<> LocalCacheSyncCoordinator::runDrain(LocalCacheSource source, LocalCacheProjectionContext context,
+QCoro::Task<> LocalCacheSyncCoordinator::runDrain(LocalCacheSource source,
+                                                  LocalCacheProjectionContext context,
                                                   std::shared_ptr<QPromise<void>> promise, quint64 serial) {
     QPointer<LocalCacheSyncCoordinator> self(this);
     try {
@@ -163,7 +170,8 @@ QCoro::Task<> LocalCacheSyncCoordinator::runDrain(LocalCacheSource source, Local
     promise->finish();
 }
 
-QCoro::Task<> LocalCacheSyncCoordinator::drainLane(LocalCacheSource source, LocalCacheProjectionContext context) {
+QCoro::Task<> LocalCacheSyncCoordinator::drainLane(LocalCacheSource source,
+                                                   LocalCacheProjectionContext context) {
     QPointer<LocalCacheSyncCoordinator> self(this);
     std::optional<qint64> lastCursor;
     int stalledRounds = 0;
@@ -186,10 +194,11 @@ QCoro::Task<> LocalCacheSyncCoordinator::drainLane(LocalCacheSource source, Loca
             const bool stalled = !l.pending && lastCursor && cursor <= *lastCursor;
             stalledRounds = stalled ? stalledRounds + 1 : 0;
             if (stalledRounds > _tuning.maxStalledRounds) {
-                LogUtil::debugOutput(QStringLiteral("Local-cache %1 lane stays at revision %2 below %3; drain ends")
-                                         .arg(localCacheSources().name(source))
-                                         .arg(cursor)
-                                         .arg(l.minimumTarget));
+                LogUtil::debugOutput(
+                    QStringLiteral("Local-cache %1 lane stays at revision %2 below %3; drain ends")
+                        .arg(localCacheSources().name(source))
+                        .arg(cursor)
+                        .arg(l.minimumTarget));
                 break;
             }
             if (stalled) {
@@ -211,8 +220,8 @@ QCoro::Task<> LocalCacheSyncCoordinator::drainLane(LocalCacheSource source, Loca
         lane(source).minimumTarget = 0;
 }
 
-QCoro::Task<> LocalCacheSyncCoordinator::waitForBothLanes(LocalCacheProjectionContext context, qint64 masterMinimum,
-                                                          qint64 tenantMinimum) {
+QCoro::Task<> LocalCacheSyncCoordinator::waitForBothLanes(LocalCacheProjectionContext context,
+                                                          qint64 masterMinimum, qint64 tenantMinimum) {
     QFuture<void> master = wakeAndWait(LocalCacheSource::master, context, masterMinimum);
     QFuture<void> tenant = wakeAndWait(LocalCacheSource::tenant, context, tenantMinimum);
     std::exception_ptr first;
@@ -236,8 +245,8 @@ QCoro::Task<qint64> LocalCacheSyncCoordinator::readProjectedHead(LocalCacheRevis
         throw StateError(QStringLiteral("No active Local-cache tenant context"));
     const LocalCacheProjectionContext context = *_currentContext;
     const LocalCacheSource source = localCacheSourceOf(domain);
-    const LocalCacheHead head =
-        co_await runStage(context, std::optional<LocalCacheSource>(source), LocalCacheSyncStage::headApi, _api.head(source));
+    const LocalCacheHead head = co_await runStage(context, std::optional<LocalCacheSource>(source),
+                                                  LocalCacheSyncStage::headApi, _api.head(source));
     requireCurrent(context);
     if (head.source != source || head.currentRevision < 0)
         throw StateError(QStringLiteral("Invalid Local-cache projection Head"));

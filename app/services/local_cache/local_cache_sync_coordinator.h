@@ -10,10 +10,10 @@
 
 #include <QCoroTask>
 #include <QFuture>
-#include <QPromise>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QPromise>
 #include <array>
 #include <chrono>
 #include <exception>
@@ -24,7 +24,16 @@
 class AppClock;
 class LocalBLoC;
 
-enum class LocalCacheSyncPhase { idle, checkingCapability, loadingSnapshot, rebuilding, catchingUp, ready, failed, leaving };
+enum class LocalCacheSyncPhase {
+    idle,
+    checkingCapability,
+    loadingSnapshot,
+    rebuilding,
+    catchingUp,
+    ready,
+    failed,
+    leaving
+};
 const EnumTable<LocalCacheSyncPhase>& localCacheSyncPhases();
 
 // What the coordinator publishes. Agent code treats the dictionaries as reliable for
@@ -56,12 +65,13 @@ public:
         std::chrono::milliseconds stallDelay{100};
     };
 
-    LocalCacheSyncCoordinator(LocalCacheApi& api, LocalCacheDatabase& database, LocalCacheSyncObserver& observer,
-                              BackgroundErrorHandler onBackgroundError, Dictionaries dictionaries, AppClock& clock,
-                              Tuning tuning, QObject* parent = nullptr);
-    LocalCacheSyncCoordinator(LocalCacheApi& api, LocalCacheDatabase& database, LocalCacheSyncObserver& observer,
-                              BackgroundErrorHandler onBackgroundError, Dictionaries dictionaries, AppClock& clock,
+    LocalCacheSyncCoordinator(LocalCacheApi& api, LocalCacheDatabase& database,
+                              LocalCacheSyncObserver& observer, BackgroundErrorHandler onBackgroundError,
+                              Dictionaries dictionaries, AppClock& clock, Tuning tuning,
                               QObject* parent = nullptr);
+    LocalCacheSyncCoordinator(LocalCacheApi& api, LocalCacheDatabase& database,
+                              LocalCacheSyncObserver& observer, BackgroundErrorHandler onBackgroundError,
+                              Dictionaries dictionaries, AppClock& clock, QObject* parent = nullptr);
     ~LocalCacheSyncCoordinator() override;
 
     // Completes when the tenant is ready; fails with the preparation's failure.
@@ -121,8 +131,9 @@ private:
     void requireCurrent(const LocalCacheProjectionContext& context) const;
     void setStatus(LocalCacheSyncPhase phase, const LocalCacheProjectionContext& context,
                    std::exception_ptr error = nullptr);
-    void reportStageFailure(const LocalCacheProjectionContext& context, std::optional<LocalCacheSource> source,
-                            LocalCacheSyncStage stage, std::exception_ptr failure, std::chrono::microseconds elapsed);
+    void reportStageFailure(const LocalCacheProjectionContext& context,
+                            std::optional<LocalCacheSource> source, LocalCacheSyncStage stage,
+                            std::exception_ptr failure, std::chrono::microseconds elapsed);
 
     // Times one step and reports its failure while its context is current.
     template <class T>
@@ -142,7 +153,8 @@ private:
                            std::shared_ptr<QPromise<void>> promise, quint64 serial);
     QCoro::Task<> drainLane(LocalCacheSource source, LocalCacheProjectionContext context);
     QCoro::Task<> watchBackgroundDrain(QFuture<void> drain, LocalCacheProjectionContext context);
-    QCoro::Task<> waitForBothLanes(LocalCacheProjectionContext context, qint64 masterMinimum, qint64 tenantMinimum);
+    QCoro::Task<> waitForBothLanes(LocalCacheProjectionContext context, qint64 masterMinimum,
+                                   qint64 tenantMinimum);
 
     // Preparation and repair.
     QCoro::Task<> prepareContext(LocalCacheProjectionContext context);
@@ -154,13 +166,15 @@ private:
     QCoro::Task<> downloadRound(LocalCacheSource source, LocalCacheProjectionContext context);
     QCoro::Task<> downloadRoundOnce(LocalCacheSource source, LocalCacheProjectionContext context);
     void applyBatch(const LocalCacheProjectionContext& context, const LocalCacheAppliedBatch& batch);
-    void recordProjectedCursor(const LocalCacheProjectionContext& context, LocalCacheSource source, qint64 cursor);
+    void recordProjectedCursor(const LocalCacheProjectionContext& context, LocalCacheSource source,
+                               qint64 cursor);
 
     // Rebuild and projection.
     QCoro::Task<> rebuild(LocalCacheProjectionContext context, HeadPair heads, LocalCacheResetReason reason,
                           LocalCacheCursorPair storedCursors, bool loadProjectionAfterActivation);
     QCoro::Task<> loadProjection(LocalCacheProjectionContext context, Telemetry* telemetry);
-    void recordProjectedCursors(const LocalCacheProjectionContext& context, const LocalCacheCursorPair& cursors);
+    void recordProjectedCursors(const LocalCacheProjectionContext& context,
+                                const LocalCacheCursorPair& cursors);
 
     LocalCacheApi& _api;
     LocalCacheDatabase& _database;
@@ -177,12 +191,16 @@ private:
     qint64 _contextSerial = 0;
     bool _isActive = false;
     quint64 _drainSerial = 0;
+    // Raised before every activation of a rebuilt generation, so that a round that began
+    // on the old generation does not stage or merge into the new one.
+    quint64 _activations = 0;
 };
 
 template <class T>
 QCoro::Task<T> LocalCacheSyncCoordinator::runStage(LocalCacheProjectionContext context,
-                                                   std::optional<LocalCacheSource> source, LocalCacheSyncStage stage,
-                                                   QCoro::Task<T> operation, std::chrono::microseconds* elapsed) {
+                                                   std::optional<LocalCacheSource> source,
+                                                   LocalCacheSyncStage stage, QCoro::Task<T> operation,
+                                                   std::chrono::microseconds* elapsed) {
     QPointer<LocalCacheSyncCoordinator> self(this);
     const auto started = std::chrono::steady_clock::now();
     std::exception_ptr failure;
@@ -197,7 +215,8 @@ QCoro::Task<T> LocalCacheSyncCoordinator::runStage(LocalCacheProjectionContext c
     } catch (...) {
         failure = std::current_exception();
     }
-    const auto spent = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    const auto spent =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
     if (elapsed)
         *elapsed += spent;
     if (failure) {
@@ -213,11 +232,13 @@ QCoro::Task<T> LocalCacheSyncCoordinator::runStage(LocalCacheProjectionContext c
 
 template <class F>
 auto LocalCacheSyncCoordinator::runSyncStage(const LocalCacheProjectionContext& context,
-                                             std::optional<LocalCacheSource> source, LocalCacheSyncStage stage,
-                                             F&& operation, std::chrono::microseconds* elapsed) -> decltype(operation()) {
+                                             std::optional<LocalCacheSource> source,
+                                             LocalCacheSyncStage stage, F&& operation,
+                                             std::chrono::microseconds* elapsed) -> decltype(operation()) {
     const auto started = std::chrono::steady_clock::now();
     const auto spentSinceStart = [&] {
-        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                     started);
     };
     try {
         if constexpr (std::is_void_v<decltype(operation())>) {

@@ -1,9 +1,8 @@
 #include "services/local_cache/local_cache_sync_observer.h"
 
 #include "utils/json_value.h"
-#include "utils/log_util.h"
 #include "utils/json_writer.h"
-
+#include "utils/log_util.h"
 
 const EnumTable<LocalCacheSyncOperation>& localCacheSyncOperations() {
     static const EnumTable<LocalCacheSyncOperation> table{
@@ -50,7 +49,9 @@ const EnumTable<LocalCacheResetReason>& localCacheResetReasons() {
 namespace {
 
 // Whole milliseconds, the remainder dropped.
-qint64 localCacheObserverMs(std::chrono::microseconds duration) { return duration.count() / 1000; }
+qint64 localCacheObserverMs(std::chrono::microseconds duration) {
+    return duration.count() / 1000;
+}
 
 }  // namespace
 
@@ -77,7 +78,8 @@ void LoggingLocalCacheSyncObserver::completed(const LocalCacheSyncMeasurement& m
     line.appendUnique(QStringLiteral("startCursor"), m.startCursor);
     line.appendUnique(QStringLiteral("endCursor"), m.endCursor);
     line.appendUnique(QStringLiteral("targetRevision"), m.targetRevision);
-    line.appendUnique(QStringLiteral("lag"), m.endCursor < m.targetRevision ? m.targetRevision - m.endCursor : qint64(0));
+    line.appendUnique(QStringLiteral("lag"),
+                      m.endCursor < m.targetRevision ? m.targetRevision - m.endCursor : qint64(0));
     line.appendUnique(QStringLiteral("apiMs"), localCacheObserverMs(m.apiTime));
     line.appendUnique(QStringLiteral("sqliteMs"), localCacheObserverMs(m.sqliteTime));
     line.appendUnique(QStringLiteral("projectionMs"), localCacheObserverMs(m.projectionTime));

@@ -6,14 +6,15 @@
 
 namespace {
 
-StateError localCacheTenantPreparationStale() { return StateError(QStringLiteral("Stale Local-cache tenant context")); }
+StateError localCacheTenantPreparationStale() {
+    return StateError(QStringLiteral("Stale Local-cache tenant context"));
+}
 
 // The first reason that holds, in the order of the reasons; none when the stored data
 // can be continued.
-std::optional<LocalCacheResetReason> localCacheTenantPreparationReason(const std::optional<LocalCacheState>& state,
-                                                                       const LocalCacheCursorPair& cursors,
-                                                                       const LocalCacheHead& master,
-                                                                       const LocalCacheHead& tenant) {
+std::optional<LocalCacheResetReason> localCacheTenantPreparationReason(
+    const std::optional<LocalCacheState>& state, const LocalCacheCursorPair& cursors,
+    const LocalCacheHead& master, const LocalCacheHead& tenant) {
     using R = LocalCacheResetReason;
     if (!state)
         return R::missingState;
@@ -81,8 +82,9 @@ QCoro::Task<> LocalCacheSyncCoordinator::prepareCurrentContext(LocalCacheProject
     const HeadPair heads = co_await loadHeads(context);
     const std::optional<LocalCacheState> state = co_await runStage(
         context, std::nullopt, LocalCacheSyncStage::databaseRead, _database.readState(context.tenantId()));
-    const LocalCacheCursorPair cursors = co_await runStage(
-        context, std::nullopt, LocalCacheSyncStage::databaseRead, _database.readCursorPair(context.tenantId()));
+    const LocalCacheCursorPair cursors =
+        co_await runStage(context, std::nullopt, LocalCacheSyncStage::databaseRead,
+                          _database.readCursorPair(context.tenantId()));
     requireCurrent(context);
 
     if (!reason)
@@ -108,8 +110,8 @@ QCoro::Task<> LocalCacheSyncCoordinator::prepareCurrentContext(LocalCacheProject
     if (!self)
         throw localCacheTenantPreparationStale();
     const bool caughtUp = reached.master >= heads.master.currentRevision &&
-                          reached.tenant >= heads.tenant.currentRevision && !lane(LocalCacheSource::master).pending &&
-                          !lane(LocalCacheSource::tenant).pending;
+                          reached.tenant >= heads.tenant.currentRevision &&
+                          !lane(LocalCacheSource::master).pending && !lane(LocalCacheSource::tenant).pending;
     if (!caughtUp) {
         // A wake arrived after a drain ended, or a lane is still short of its head.
         co_await waitForBothLanes(context, 0, 0);
@@ -129,10 +131,12 @@ QCoro::Task<LocalCacheSyncCoordinator::HeadPair> LocalCacheSyncCoordinator::load
     LocalCacheProjectionContext context) {
     QPointer<LocalCacheSyncCoordinator> self(this);
     // Both requests are under way before either is awaited.
-    QCoro::Task<LocalCacheHead> masterRequest = runStage(context, std::optional<LocalCacheSource>(LocalCacheSource::master),
-                                                         LocalCacheSyncStage::headApi, _api.head(LocalCacheSource::master));
-    QCoro::Task<LocalCacheHead> tenantRequest = runStage(context, std::optional<LocalCacheSource>(LocalCacheSource::tenant),
-                                                         LocalCacheSyncStage::headApi, _api.head(LocalCacheSource::tenant));
+    QCoro::Task<LocalCacheHead> masterRequest =
+        runStage(context, std::optional<LocalCacheSource>(LocalCacheSource::master),
+                 LocalCacheSyncStage::headApi, _api.head(LocalCacheSource::master));
+    QCoro::Task<LocalCacheHead> tenantRequest =
+        runStage(context, std::optional<LocalCacheSource>(LocalCacheSource::tenant),
+                 LocalCacheSyncStage::headApi, _api.head(LocalCacheSource::tenant));
     std::exception_ptr first;
     std::optional<LocalCacheHead> master;
     std::optional<LocalCacheHead> tenant;
@@ -164,8 +168,9 @@ QCoro::Task<> LocalCacheSyncCoordinator::repairActiveTenant(std::function<QCoro:
         throw StateError(QStringLiteral("No active tenant to repair"));
     const LocalCacheProjectionContext context = *_currentContext;
     const HeadPair heads = co_await loadHeads(context);
-    const LocalCacheCursorPair cursors = co_await runStage(
-        context, std::nullopt, LocalCacheSyncStage::databaseRead, _database.readCursorPair(context.tenantId()));
+    const LocalCacheCursorPair cursors =
+        co_await runStage(context, std::nullopt, LocalCacheSyncStage::databaseRead,
+                          _database.readCursorPair(context.tenantId()));
     co_await rebuild(context, heads, reason, cursors, false);
     if (!self)
         throw localCacheTenantPreparationStale();

@@ -8,9 +8,10 @@ SqliteException::SqliteException(int resultCode, const QString& message)
     : std::runtime_error(message.toStdString()), _resultCode(resultCode), _message(message) {}
 
 SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept
-    : _db(std::exchange(other._db, nullptr)),
-      _statement(std::exchange(other._statement, nullptr)),
-      _texts(std::move(other._texts)) {}
+    : _db(std::exchange(other._db, nullptr))
+    , _statement(std::exchange(other._statement, nullptr))
+    , _texts(std::move(other._texts))
+    , _strings(std::move(other._strings)) {}
 
 SqliteStatement& SqliteStatement::operator=(SqliteStatement&& other) noexcept {
     if (this != &other) {
@@ -19,6 +20,7 @@ SqliteStatement& SqliteStatement::operator=(SqliteStatement&& other) noexcept {
         _db = std::exchange(other._db, nullptr);
         _statement = std::exchange(other._statement, nullptr);
         _texts = std::move(other._texts);
+        _strings = std::move(other._strings);
     }
     return *this;
 }
@@ -46,9 +48,11 @@ SqliteStatement& SqliteStatement::bind(int index, double value) {
 SqliteStatement& SqliteStatement::bind(int index, const QString& value) {
     if (value.isNull())
         return bindNull(index);
-    _texts.push_back(value.toUtf8());
-    const QByteArray& bytes = _texts.back();
-    check(sqlite3_bind_text(_statement, index, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_STATIC));
+    // UTF-16 as it is: SQLite converts while it stores, and no copy is made here.
+    _strings.push_back(value);
+    const QString& held = _strings.back();
+    check(sqlite3_bind_text16(_statement, index, held.utf16(), static_cast<int>(held.size() * 2),
+                              SQLITE_STATIC));
     return *this;
 }
 
@@ -62,7 +66,8 @@ SqliteStatement& SqliteStatement::bind(int index, const char* utf8) {
 SqliteStatement& SqliteStatement::bindUtf8(int index, QByteArray utf8) {
     _texts.push_back(std::move(utf8));
     const QByteArray& bytes = _texts.back();
-    check(sqlite3_bind_text(_statement, index, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_STATIC));
+    check(sqlite3_bind_text(_statement, index, bytes.constData(), static_cast<int>(bytes.size()),
+                            SQLITE_STATIC));
     return *this;
 }
 
@@ -97,19 +102,28 @@ void SqliteStatement::reset() {
     sqlite3_reset(_statement);
     sqlite3_clear_bindings(_statement);
     _texts.clear();
+    _strings.clear();
 }
 
-int SqliteStatement::columnCount() const { return sqlite3_column_count(_statement); }
+int SqliteStatement::columnCount() const {
+    return sqlite3_column_count(_statement);
+}
 
-bool SqliteStatement::isNull(int column) const { return sqlite3_column_type(_statement, column) == SQLITE_NULL; }
+bool SqliteStatement::isNull(int column) const {
+    return sqlite3_column_type(_statement, column) == SQLITE_NULL;
+}
 
 bool SqliteStatement::isInteger(int column) const {
     return sqlite3_column_type(_statement, column) == SQLITE_INTEGER;
 }
 
-qint64 SqliteStatement::integer(int column) const { return sqlite3_column_int64(_statement, column); }
+qint64 SqliteStatement::integer(int column) const {
+    return sqlite3_column_int64(_statement, column);
+}
 
-double SqliteStatement::real(int column) const { return sqlite3_column_double(_statement, column); }
+double SqliteStatement::real(int column) const {
+    return sqlite3_column_double(_statement, column);
+}
 
 QString SqliteStatement::text(int column) const {
     if (isNull(column))
@@ -123,7 +137,9 @@ QByteArrayView SqliteStatement::utf8(int column) const {
     return QByteArrayView(data, sqlite3_column_bytes(_statement, column));
 }
 
-SqliteConnection::~SqliteConnection() { close(); }
+SqliteConnection::~SqliteConnection() {
+    close();
+}
 
 void SqliteConnection::open(const QString& path) {
     close();
@@ -131,7 +147,8 @@ void SqliteConnection::open(const QString& path) {
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString message =
+            db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         const int code = db ? sqlite3_extended_errcode(db) : rc;
         sqlite3_close(db);
         throw SqliteException(code, message);
@@ -178,7 +195,9 @@ SqliteStatement SqliteConnection::prepare(const char* sql) {
     return SqliteStatement(_db, statement);
 }
 
-SqliteStatement SqliteConnection::prepare(const QString& sql) { return prepare(sql.toUtf8().constData()); }
+SqliteStatement SqliteConnection::prepare(const QString& sql) {
+    return prepare(sql.toUtf8().constData());
+}
 
 qint64 SqliteConnection::userVersion() {
     SqliteStatement statement = prepare("PRAGMA user_version");
@@ -190,6 +209,10 @@ void SqliteConnection::setUserVersion(qint64 version) {
     exec(QByteArray("PRAGMA user_version = " + QByteArray::number(version)).constData());
 }
 
-bool SqliteConnection::inTransaction() const { return _db && sqlite3_get_autocommit(_db) == 0; }
+bool SqliteConnection::inTransaction() const {
+    return _db && sqlite3_get_autocommit(_db) == 0;
+}
 
-qint64 SqliteConnection::changes() const { return sqlite3_changes64(_db); }
+qint64 SqliteConnection::changes() const {
+    return sqlite3_changes64(_db);
+}

@@ -72,7 +72,9 @@ private:
 
     sqlite3* _db = nullptr;
     sqlite3_stmt* _statement = nullptr;
-    std::vector<QByteArray> _texts;  // bound texts stay alive until reset
+    // Bound texts stay alive until reset; QStrings are held by reference count, not copied.
+    std::vector<QByteArray> _texts;
+    std::vector<QString> _strings;
 };
 
 // An open database handle. Used on one thread only: the worker of the database's owner.

@@ -23,7 +23,9 @@ void SqliteAsyncLock::unlock() {
     next->finish();
 }
 
-SqliteTransaction::~SqliteTransaction() { rollbackAndRelease(); }
+SqliteTransaction::~SqliteTransaction() {
+    rollbackAndRelease();
+}
 
 void SqliteTransaction::rollbackAndRelease() {
     SqliteDatabase* database = std::exchange(_database, nullptr);

@@ -30,7 +30,8 @@ private:
 // transaction (an exception, an early return) rolls it back.
 class SqliteTransaction {
 public:
-    SqliteTransaction(SqliteTransaction&& other) noexcept : _database(std::exchange(other._database, nullptr)) {}
+    SqliteTransaction(SqliteTransaction&& other) noexcept
+        : _database(std::exchange(other._database, nullptr)) {}
     SqliteTransaction& operator=(SqliteTransaction&&) = delete;
     SqliteTransaction(const SqliteTransaction&) = delete;
     ~SqliteTransaction();

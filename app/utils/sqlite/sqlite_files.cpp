@@ -2,12 +2,13 @@
 
 #include "utils/sqlite/sqlite_connection.h"
 
+#include <sqlite3.h>
 #include <QFile>
 #include <QFileInfo>
-#include <sqlite3.h>
 
 QStringList sqliteFileSet(const QString& path) {
-    return {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm"), path + QStringLiteral("-journal")};
+    return {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm"),
+            path + QStringLiteral("-journal")};
 }
 
 QStringList quarantineSqliteFiles(const QString& path, qint64 timestampMs) {

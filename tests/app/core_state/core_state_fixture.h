@@ -186,6 +186,9 @@ protected:
         provider.reset();
         AppDio::setInstanceForTesting(nullptr);
         dio.reset();
+        // Closed connections reach the server before it stops, which would otherwise
+        // wait for their keep-alive to run out.
+        processEventsFor(std::chrono::milliseconds(20));
         setDebugPrintHandler({});
         AppSp::setPresf(nullptr);
     }

@@ -3,6 +3,8 @@
 #include "dao/sys_dao.h"
 #include "demo_routes.h"
 #include "demo_session_routes.h"
+#include "services/local_cache/local_cache_sync_coordinator.h"
+#include "state/local_bloc.h"
 #include "state/local_tenant_bloc.h"
 #include "state/user_detail_bloc.h"
 
@@ -53,6 +55,29 @@ TEST_F(DemoSysRoutesTest, TheDemoUserSignsInSeesTwoEnterprisesAndSignsOut) {
 
     awaitTask(SysDao::doLogout());
     EXPECT_FALSE(awaitTask(SysDao::updateTenantModel()).id.has_value());
+}
+
+TEST_F(DemoSysRoutesTest, EnteringADemoEnterpriseFillsTheDictionariesFromTheLocalCache) {
+    provider = std::make_unique<BlocProvider>();
+    BlocProvider& p = *provider;
+    awaitTask(awaitInit());
+    ASSERT_TRUE(
+        awaitTask(SysDao::doLogin(QStringLiteral("13800000000"), 1, QString::fromLatin1(demoSessionPassword),
+                                  std::nullopt, std::nullopt))
+            .success);
+    p.updateUserDetail(awaitTask(SysDao::updateTenantModel()), 1);
+    awaitTask(p.prepareLocalCacheTenant(1));
+    p.activateRealtimeTenant(1);
+    settle();
+    EXPECT_EQ(p.localCacheCoordinator()->status().phase, LocalCacheSyncPhase::ready);
+    EXPECT_EQ(p.localCacheCoordinator()->status().tenantId, 1);
+    EXPECT_FALSE(p.local(QStringLiteral("user"))->map().isEmpty());
+    EXPECT_TRUE(p.liveDataActive().value());
+    EXPECT_EQ(p.activeRealtimeTenantId(), 1);
+
+    awaitTask(SysDao::doLogout());
+    EXPECT_TRUE(p.realtimeStopped());
+    EXPECT_EQ(p.localCacheCoordinator()->status().phase, LocalCacheSyncPhase::idle);
 }
 
 }  // namespace

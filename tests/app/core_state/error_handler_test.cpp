@@ -3,6 +3,7 @@
 #include "utils/detached_task.h"
 #include "utils/error_screen.h"
 #include "utils/errors.h"
+#include "utils/log_util.h"
 
 #include "fake_clock.h"
 #include "test_wait.h"
@@ -92,10 +93,13 @@ TEST_F(ErrorHandlerTest, DebugOutputBecomesPrintEntriesAndNullTextWritesNothing)
     debugPrint(QStringLiteral(""));
     debugPrint(QStringLiteral("设置LocalTenantBLoC 7"));
     ASSERT_TRUE(logContains(QStringLiteral("LocalTenantBLoC 7")));
+    // The HTTP layer's debug output is the same stream.
+    LogUtil::debugOutput(QStringLiteral("Local-cache master lane stays at revision 4"));
+    ASSERT_TRUE(logContains(QStringLiteral("PRINT: Local-cache master lane stays at revision 4\n")));
     const QString log = readFile(logPath());
     // The empty text is an entry; the null text is not.
-    EXPECT_EQ(log.count(QStringLiteral("] PRINT: ")), 2);
-    EXPECT_TRUE(log.endsWith(entry(QStringLiteral("PRINT"), QString()) +
+    EXPECT_EQ(log.count(QStringLiteral("] PRINT: ")), 3);
+    EXPECT_TRUE(log.contains(entry(QStringLiteral("PRINT"), QString()) +
                              entry(QStringLiteral("PRINT"), QStringLiteral("设置LocalTenantBLoC 7"))));
 }
 

@@ -3,7 +3,6 @@
 
 #include "core_state_fixture.h"
 #include "utils/error_handler.h"
-#include "utils/log_util.h"
 
 #include "fake_clock.h"
 
@@ -31,7 +30,6 @@ protected:
     void TearDown() override {
         delete window.data();
         ErrorHandler::resetForTesting();
-        LogUtil::setDebugOutput({});
         CoreStateTest::TearDown();
     }
     QString currentView() const {

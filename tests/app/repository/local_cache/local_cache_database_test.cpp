@@ -8,12 +8,12 @@
 #include "utils/json_reader.h"
 #include "utils/sqlite/sqlite_connection.h"
 
+#include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-#include <sqlite3.h>
 
 namespace {
 
@@ -21,7 +21,8 @@ constexpr qint64 databaseTestTenant = 7;
 
 JsonObject databaseTestPayload(const QString& id, const QString& name = QStringLiteral("名称"),
                                JsonValue tenantId = JsonValue(databaseTestTenant)) {
-    JsonObject payload{{QStringLiteral("id"), id}, {QStringLiteral("sts"), QStringLiteral("Y")},
+    JsonObject payload{{QStringLiteral("id"), id},
+                       {QStringLiteral("sts"), QStringLiteral("Y")},
                        {QStringLiteral("name"), name}};
     if (!tenantId.isNull())
         payload.insert(QStringLiteral("tenantId"), tenantId);
@@ -114,22 +115,32 @@ protected:
     // The schema of the first release: the state row had no inactive generation.
     void writeVersionOneFile(bool withInactiveColumn) {
         rawExec(withInactiveColumn
-                    ? "CREATE TABLE local_cache_state (tenant_id INTEGER NOT NULL PRIMARY KEY, schema_version INTEGER "
-                      "NOT NULL, active_generation INTEGER NOT NULL, inactive_generation INTEGER, updated_at INTEGER "
+                    ? "CREATE TABLE local_cache_state (tenant_id INTEGER NOT NULL PRIMARY KEY, "
+                      "schema_version INTEGER "
+                      "NOT NULL, active_generation INTEGER NOT NULL, inactive_generation INTEGER, updated_at "
+                      "INTEGER "
                       "NOT NULL)"
-                    : "CREATE TABLE local_cache_state (tenant_id INTEGER NOT NULL PRIMARY KEY, schema_version INTEGER "
+                    : "CREATE TABLE local_cache_state (tenant_id INTEGER NOT NULL PRIMARY KEY, "
+                      "schema_version INTEGER "
                       "NOT NULL, active_generation INTEGER NOT NULL, updated_at INTEGER NOT NULL)");
-        rawExec("CREATE TABLE local_cache_cursor (tenant_id INTEGER NOT NULL, source TEXT NOT NULL, cursor INTEGER NOT "
-                "NULL, updated_at INTEGER NOT NULL, PRIMARY KEY (tenant_id, source));"
-                "CREATE TABLE local_cache_entry (tenant_id INTEGER NOT NULL, generation INTEGER NOT NULL, namespace TEXT "
-                "NOT NULL, object_id TEXT NOT NULL, payload_json TEXT NOT NULL, PRIMARY KEY (tenant_id, generation, "
-                "namespace, object_id));"
-                "CREATE TABLE local_cache_stage (tenant_id INTEGER NOT NULL, source TEXT NOT NULL, revision INTEGER NOT "
-                "NULL, namespace TEXT NOT NULL, object_id TEXT NOT NULL, operation TEXT NOT NULL, payload_json TEXT, "
-                "PRIMARY KEY (tenant_id, source, revision, namespace, object_id));"
-                "CREATE INDEX local_cache_stage_merge_idx ON local_cache_stage (tenant_id, source, revision, namespace, "
-                "object_id);"
-                "PRAGMA user_version = 1;");
+        rawExec(
+            "CREATE TABLE local_cache_cursor (tenant_id INTEGER NOT NULL, source TEXT NOT NULL, cursor "
+            "INTEGER NOT "
+            "NULL, updated_at INTEGER NOT NULL, PRIMARY KEY (tenant_id, source));"
+            "CREATE TABLE local_cache_entry (tenant_id INTEGER NOT NULL, generation INTEGER NOT NULL, "
+            "namespace TEXT "
+            "NOT NULL, object_id TEXT NOT NULL, payload_json TEXT NOT NULL, PRIMARY KEY (tenant_id, "
+            "generation, "
+            "namespace, object_id));"
+            "CREATE TABLE local_cache_stage (tenant_id INTEGER NOT NULL, source TEXT NOT NULL, revision "
+            "INTEGER NOT "
+            "NULL, namespace TEXT NOT NULL, object_id TEXT NOT NULL, operation TEXT NOT NULL, payload_json "
+            "TEXT, "
+            "PRIMARY KEY (tenant_id, source, revision, namespace, object_id));"
+            "CREATE INDEX local_cache_stage_merge_idx ON local_cache_stage (tenant_id, source, revision, "
+            "namespace, "
+            "object_id);"
+            "PRAGMA user_version = 1;");
     }
 
     QTemporaryDir _dir;
@@ -178,8 +189,9 @@ TEST_F(LocalCacheDatabaseTest, ANewFileGetsTheFourTablesTheIndexAndVersionTwo) {
                                   {"namespace", "3"},
                                   {"object_id", "4"},
                                   {"payload_json", "0"}}));
-    EXPECT_EQ(raw("SELECT name, pk FROM pragma_table_info('local_cache_cursor')"),
-              (QList<QStringList>{{"tenant_id", "1"}, {"source", "2"}, {"cursor", "0"}, {"updated_at", "0"}}));
+    EXPECT_EQ(
+        raw("SELECT name, pk FROM pragma_table_info('local_cache_cursor')"),
+        (QList<QStringList>{{"tenant_id", "1"}, {"source", "2"}, {"cursor", "0"}, {"updated_at", "0"}}));
     EXPECT_EQ(raw("SELECT name FROM pragma_index_info('local_cache_stage_merge_idx')"),
               (QList<QStringList>{{"tenant_id"}, {"source"}, {"revision"}, {"namespace"}, {"object_id"}}));
 }
@@ -261,7 +273,9 @@ TEST_F(LocalCacheDatabaseTest, AFileThatFailsItsQuickCheckIsQuarantined) {
 TEST_F(LocalCacheDatabaseTest, ALockedFileIsNotQuarantined) {
     SqliteConnection holder;
     holder.open(_path);
-    holder.exec("PRAGMA locking_mode = EXCLUSIVE; CREATE TABLE other (x); BEGIN EXCLUSIVE; INSERT INTO other VALUES (1)");
+    holder.exec(
+        "PRAGMA locking_mode = EXCLUSIVE; CREATE TABLE other (x); BEGIN EXCLUSIVE; INSERT INTO other VALUES "
+        "(1)");
     try {
         open();
         FAIL() << "opened a locked file";
@@ -314,9 +328,8 @@ TEST_F(LocalCacheDatabaseTest, GenerationsOnlyGrowAndKeepOnlyTheActiveOnesEntrie
     EXPECT_EQ(payloadIds(QStringLiteral("unit")), QStringList{"g3"});  // readers still see generation 3
 
     // The stale rebuild's number is refused for pages and activation.
-    EXPECT_EQ(databaseTestMessage<StateError>([&] {
-                  awaitTask(_db->writeFullPage(5, QStringLiteral("unit"), {}, databaseTestTenant));
-              }),
+    EXPECT_EQ(databaseTestMessage<StateError>(
+                  [&] { awaitTask(_db->writeFullPage(5, QStringLiteral("unit"), {}, databaseTestTenant)); }),
               u"Generation is not the inactive tenant generation");
     awaitTask(_db->activateFullGeneration(6, 11, 12, databaseTestTenant));
     EXPECT_EQ(databaseTestMessage<StateError>(
@@ -331,8 +344,8 @@ TEST_F(LocalCacheDatabaseTest, GenerationsOnlyGrowAndKeepOnlyTheActiveOnesEntrie
 TEST_F(LocalCacheDatabaseTest, ActivePayloadsAreReadPerNamespaceInObjectIdOrder) {
     open();
     const qint64 g = awaitTask(_db->beginFullGeneration(databaseTestTenant));
-    awaitTask(_db->writeFullPage(g, QStringLiteral("unit"), {databaseTestPayload("b"), databaseTestPayload("a")},
-                                 databaseTestTenant));
+    awaitTask(_db->writeFullPage(g, QStringLiteral("unit"),
+                                 {databaseTestPayload("b"), databaseTestPayload("a")}, databaseTestTenant));
     awaitTask(_db->writeFullPage(g, QStringLiteral("user"), {databaseTestPayload("u", "x", JsonValue())},
                                  databaseTestTenant));
     EXPECT_TRUE(payloadIds(QStringLiteral("unit")).isEmpty());  // nothing before the first activation
@@ -357,8 +370,10 @@ TEST_F(LocalCacheDatabaseTest, OneInvalidPayloadFailsTheWholePage) {
     JsonObject noId = databaseTestPayload("x");
     noId.remove(u"id");
     const std::vector<Case> cases{
-        {"inactive", QStringLiteral("unit"), inactive, QStringLiteral("Only active payloads may be persisted")},
-        {"empty id", QStringLiteral("unit"), databaseTestPayload(""), QStringLiteral("Local-cache payload has no ID")},
+        {"inactive", QStringLiteral("unit"), inactive,
+         QStringLiteral("Only active payloads may be persisted")},
+        {"empty id", QStringLiteral("unit"), databaseTestPayload(""),
+         QStringLiteral("Local-cache payload has no ID")},
         {"no id", QStringLiteral("unit"), noId, QStringLiteral("Local-cache payload has no ID")},
         {"other tenant", QStringLiteral("unit"), databaseTestPayload("x", "n", JsonValue(qint64(8))),
          QStringLiteral("Local-cache payload belongs to another tenant")},
@@ -367,7 +382,8 @@ TEST_F(LocalCacheDatabaseTest, OneInvalidPayloadFailsTheWholePage) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(databaseTestMessage<StateError>([&] {
-                      awaitTask(_db->writeFullPage(g, c.ns, {databaseTestPayload("ok1"), c.bad}, databaseTestTenant));
+                      awaitTask(_db->writeFullPage(g, c.ns, {databaseTestPayload("ok1"), c.bad},
+                                                   databaseTestTenant));
                   }),
                   c.message)
             << c.label;
@@ -405,21 +421,25 @@ TEST_F(LocalCacheDatabaseTest, StagingRefusesInvalidChangesAndLeavesTheStageUnch
         {"id mismatch", mismatch, QStringLiteral("Payload ID does not match the change index"), false},
         {"evict with payload", evictWithPayload, QStringLiteral("An evict must not carry a payload"), true},
         {"upsert without payload", upsertWithout, QStringLiteral("An upsert requires a payload"), true},
-        {"revision 0", databaseTestUpsert(0, "unit", "b"), QStringLiteral("Invalid local-cache stage entry"), true},
-        {"empty namespace", databaseTestEvict(6, "", "b"), QStringLiteral("Invalid local-cache stage entry"), true},
-        {"empty id", databaseTestEvict(6, "unit", ""), QStringLiteral("Invalid local-cache stage entry"), true},
+        {"revision 0", databaseTestUpsert(0, "unit", "b"), QStringLiteral("Invalid local-cache stage entry"),
+         true},
+        {"empty namespace", databaseTestEvict(6, "", "b"), QStringLiteral("Invalid local-cache stage entry"),
+         true},
+        {"empty id", databaseTestEvict(6, "unit", ""), QStringLiteral("Invalid local-cache stage entry"),
+         true},
     };
     for (const Case& c : cases) {
         const auto run = [&] {
-            awaitTask(_db->stageIncrementalPage({databaseTestEvict(6, "unit", "z"), c.bad}, LocalCacheSource::tenant,
-                                                databaseTestTenant));
+            awaitTask(_db->stageIncrementalPage({databaseTestEvict(6, "unit", "z"), c.bad},
+                                                LocalCacheSource::tenant, databaseTestTenant));
         };
         const QString message =
             c.argument ? databaseTestMessage<ArgumentError>(run) : databaseTestMessage<StateError>(run);
         EXPECT_EQ(message, c.message) << c.label;
     }
-    EXPECT_EQ(raw("SELECT tenant_id, source, revision, namespace, object_id, operation FROM local_cache_stage"),
-              (QList<QStringList>{{"7", "tenant", "5", "unit", "a", "upsert"}}));
+    EXPECT_EQ(
+        raw("SELECT tenant_id, source, revision, namespace, object_id, operation FROM local_cache_stage"),
+        (QList<QStringList>{{"7", "tenant", "5", "unit", "a", "upsert"}}));
     EXPECT_EQ(raw("SELECT payload_json FROM local_cache_stage"),
               (QList<QStringList>{{R"({"id":"a","sts":"Y","name":"x","tenantId":7})"}}));
 }
@@ -472,9 +492,10 @@ TEST_F(LocalCacheDatabaseTest, MergingAppliesStagedChangesUpToTheSafeCursor) {
 TEST_F(LocalCacheDatabaseTest, TheLastChangeOfAnObjectDecidesItsSide) {
     open();
     prepareReadyTenant({"a", "b"});
-    awaitTask(_db->stageIncrementalPage({databaseTestUpsert(21, "unit", "a", "new a"), databaseTestEvict(22, "unit", "a"),
-                                         databaseTestEvict(21, "unit", "b"), databaseTestUpsert(22, "unit", "b", "new b")},
-                                        LocalCacheSource::tenant, databaseTestTenant));
+    awaitTask(_db->stageIncrementalPage(
+        {databaseTestUpsert(21, "unit", "a", "new a"), databaseTestEvict(22, "unit", "a"),
+         databaseTestEvict(21, "unit", "b"), databaseTestUpsert(22, "unit", "b", "new b")},
+        LocalCacheSource::tenant, databaseTestTenant));
     const auto batch = awaitTask(_db->mergeSafeCursor(22, LocalCacheSource::tenant, databaseTestTenant));
     ASSERT_EQ(batch.upserts.size(), 1u);
     EXPECT_EQ(databaseTestRecordIds(batch.upserts[0].second), QStringList{"b:new b"});
@@ -488,8 +509,9 @@ TEST_F(LocalCacheDatabaseTest, TheLastChangeOfAnObjectDecidesItsSide) {
 TEST_F(LocalCacheDatabaseTest, AFailedMergeRollsBackEveryChangeOfTheBatch) {
     open();
     prepareReadyTenant({"a"});
-    awaitTask(_db->stageIncrementalPage({databaseTestUpsert(21, "unit", "n1"), databaseTestEvict(22, "unit", "a")},
-                                        LocalCacheSource::tenant, databaseTestTenant));
+    awaitTask(
+        _db->stageIncrementalPage({databaseTestUpsert(21, "unit", "n1"), databaseTestEvict(22, "unit", "a")},
+                                  LocalCacheSource::tenant, databaseTestTenant));
     rawExec("INSERT INTO local_cache_stage VALUES (7, 'tenant', 23, 'unit', 'n2', 'upsert', NULL)");
     EXPECT_EQ(databaseTestMessage<StateError>(
                   [&] { awaitTask(_db->mergeSafeCursor(23, LocalCacheSource::tenant, databaseTestTenant)); }),
@@ -498,15 +520,18 @@ TEST_F(LocalCacheDatabaseTest, AFailedMergeRollsBackEveryChangeOfTheBatch) {
     EXPECT_EQ(databaseTestMessage<StateError>(
                   [&] { awaitTask(_db->mergeSafeCursor(23, LocalCacheSource::tenant, databaseTestTenant)); }),
               u"Unknown local-cache operation: touch");
-    rawExec("UPDATE local_cache_stage SET operation = 'upsert', "
-            "payload_json = '{\"id\":\"other\",\"sts\":\"Y\"}' WHERE revision = 23");
+    rawExec(
+        "UPDATE local_cache_stage SET operation = 'upsert', "
+        "payload_json = '{\"id\":\"other\",\"sts\":\"Y\"}' WHERE revision = 23");
     EXPECT_EQ(databaseTestMessage<StateError>(
                   [&] { awaitTask(_db->mergeSafeCursor(23, LocalCacheSource::tenant, databaseTestTenant)); }),
               u"Staged payload ID does not match object ID");
     // A payload that its record cannot read (a number where a text belongs).
-    rawExec("UPDATE local_cache_stage SET payload_json = '{\"id\":\"n2\",\"sts\":\"Y\",\"name\":5}' "
-            "WHERE revision = 23");
-    EXPECT_THROW(awaitTask(_db->mergeSafeCursor(23, LocalCacheSource::tenant, databaseTestTenant)), FormatException);
+    rawExec(
+        "UPDATE local_cache_stage SET payload_json = '{\"id\":\"n2\",\"sts\":\"Y\",\"name\":5}' "
+        "WHERE revision = 23");
+    EXPECT_THROW(awaitTask(_db->mergeSafeCursor(23, LocalCacheSource::tenant, databaseTestTenant)),
+                 FormatException);
     EXPECT_EQ(payloadIds(QStringLiteral("unit")), QStringList{"a"});
     EXPECT_EQ(awaitTask(_db->readCursorPair(databaseTestTenant)), (LocalCacheCursorPair{10, 20}));
     EXPECT_EQ(raw("SELECT COUNT(*) FROM local_cache_stage"), (QList<QStringList>{{"3"}}));
@@ -519,13 +544,15 @@ TEST_F(LocalCacheDatabaseTest, ActivationResetsCursorsAndDropsTheStage) {
                                         databaseTestTenant));
     awaitTask(_db->mergeSafeCursor(30, LocalCacheSource::tenant, databaseTestTenant));
     const qint64 g = awaitTask(_db->beginFullGeneration(databaseTestTenant));
-    awaitTask(_db->writeFullPage(g, QStringLiteral("unit"), {databaseTestPayload("fresh")}, databaseTestTenant));
+    awaitTask(
+        _db->writeFullPage(g, QStringLiteral("unit"), {databaseTestPayload("fresh")}, databaseTestTenant));
     // The activation's cursors are not compared with the stored ones.
     awaitTask(_db->activateFullGeneration(g, 4, 25, databaseTestTenant));
     EXPECT_EQ(awaitTask(_db->readCursorPair(databaseTestTenant)), (LocalCacheCursorPair{4, 25}));
     EXPECT_TRUE(raw("SELECT * FROM local_cache_stage").isEmpty());
     EXPECT_EQ(payloadIds(QStringLiteral("unit")), QStringList{"fresh"});
-    EXPECT_EQ(raw("SELECT DISTINCT generation FROM local_cache_entry"), (QList<QStringList>{{QString::number(g)}}));
+    EXPECT_EQ(raw("SELECT DISTINCT generation FROM local_cache_entry"),
+              (QList<QStringList>{{QString::number(g)}}));
 }
 
 TEST_F(LocalCacheDatabaseTest, ARestartReusesTheStoredCache) {

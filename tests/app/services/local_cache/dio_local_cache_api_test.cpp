@@ -7,8 +7,8 @@
 #include "fake_clock.h"
 #include "fake_mes_server.h"
 #include "test_wait.h"
-#include "utils/json_reader.h"
 #include "utils/errors.h"
+#include "utils/json_reader.h"
 #include "utils/log_util.h"
 
 #include <gtest/gtest.h>
@@ -39,30 +39,32 @@ protected:
                      [this](const RecordedRequest&) { return FakeReply::json(model.capabilityJson()); });
         for (LocalCacheSource source : {LocalCacheSource::master, LocalCacheSource::tenant}) {
             const QString base = QStringLiteral("local-cache/r/") + localCacheSources().name(source) + u'/';
-            server.route(base + QStringLiteral("head.ajax"),
-                         [this, source](const RecordedRequest&) { return FakeReply::json(model.headJson(source)); });
+            server.route(base + QStringLiteral("head.ajax"), [this, source](const RecordedRequest&) {
+                return FakeReply::json(model.headJson(source));
+            });
             server.route(base + QStringLiteral("changes.ajax"), [this, source](const RecordedRequest& r) {
                 std::optional<QString> token;
                 if (!r.queryValue(QStringLiteral("pageToken")).isNull())
                     token = r.queryValue(QStringLiteral("pageToken"));
-                return FakeReply::json(
-                    model.changesJson(source, r.queryValue(QStringLiteral("afterCursor")).toLongLong(), token));
+                return FakeReply::json(model.changesJson(
+                    source, r.queryValue(QStringLiteral("afterCursor")).toLongLong(), token));
             });
             server.route(base + QStringLiteral("snapshot.ajax"), [this, source](const RecordedRequest& r) {
                 std::optional<QString> token;
                 if (!r.queryValue(QStringLiteral("pageToken")).isNull())
                     token = r.queryValue(QStringLiteral("pageToken"));
-                return FakeReply::json(model.snapshotJson(source,
-                                                          r.queryValue(QStringLiteral("baselineRevision")).toLongLong(),
-                                                          r.queryValue(QStringLiteral("namespace")), token));
+                return FakeReply::json(
+                    model.snapshotJson(source, r.queryValue(QStringLiteral("baselineRevision")).toLongLong(),
+                                       r.queryValue(QStringLiteral("namespace")), token));
             });
-            server.route(QStringLiteral("POST"), base + QStringLiteral("resolve.ajax"), [this](const RecordedRequest& r) {
-                const JsonValue body = r.json();
-                QStringList ids;
-                for (const JsonValue& id : body[u"objectIds"].toArray())
-                    ids.append(id.toString());
-                return FakeReply::json(model.resolveJson(body[u"namespace"].toString(), ids));
-            });
+            server.route(QStringLiteral("POST"), base + QStringLiteral("resolve.ajax"),
+                         [this](const RecordedRequest& r) {
+                             const JsonValue body = r.json();
+                             QStringList ids;
+                             for (const JsonValue& id : body[u"objectIds"].toArray())
+                                 ids.append(id.toString());
+                             return FakeReply::json(model.resolveJson(body[u"namespace"].toString(), ids));
+                         });
         }
     }
 
@@ -105,14 +107,15 @@ TEST_F(DioLocalCacheApiTest, SendsThePageTokenOnlyOnContinuations) {
     ASSERT_TRUE(first.nextPageToken);
     EXPECT_EQ(first.changes.size(), 2);
     EXPECT_EQ(first.safeCursor, 2);
-    const LocalCacheChangePage second = awaitTask(api->changes(LocalCacheSource::tenant, 0, first.nextPageToken));
+    const LocalCacheChangePage second =
+        awaitTask(api->changes(LocalCacheSource::tenant, 0, first.nextPageToken));
     EXPECT_FALSE(second.nextPageToken);
     EXPECT_EQ(second.safeCursor, 3);
     const auto requests = server.requests(QStringLiteral("local-cache/r/tenant/changes.ajax"));
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests[0].rawQuery, u"afterCursor=0");
-    EXPECT_EQ(requests[1].query,
-              (QList<std::pair<QString, QString>>{{"afterCursor", "0"}, {"pageToken", *first.nextPageToken}}));
+    EXPECT_EQ(requests[1].query, (QList<std::pair<QString, QString>>{{"afterCursor", "0"},
+                                                                     {"pageToken", *first.nextPageToken}}));
 
     model.snapshotPageSize = 1;
     model.upsert(QStringLiteral("role"), QStringLiteral("r1"));
@@ -123,9 +126,11 @@ TEST_F(DioLocalCacheApiTest, SendsThePageTokenOnlyOnContinuations) {
     awaitTask(api->snapshot(LocalCacheSource::master, 2, QStringLiteral("role"), page.nextPageToken));
     const auto snapshots = server.requests(QStringLiteral("local-cache/r/master/snapshot.ajax"));
     ASSERT_EQ(snapshots.size(), 2);
-    EXPECT_EQ(snapshots[0].query, (QList<std::pair<QString, QString>>{{"namespace", "role"}, {"baselineRevision", "2"}}));
-    EXPECT_EQ(snapshots[1].query, (QList<std::pair<QString, QString>>{
-                                      {"namespace", "role"}, {"baselineRevision", "2"}, {"pageToken", "s:1"}}));
+    EXPECT_EQ(snapshots[0].query,
+              (QList<std::pair<QString, QString>>{{"namespace", "role"}, {"baselineRevision", "2"}}));
+    EXPECT_EQ(snapshots[1].query,
+              (QList<std::pair<QString, QString>>{
+                  {"namespace", "role"}, {"baselineRevision", "2"}, {"pageToken", "s:1"}}));
 }
 
 TEST_F(DioLocalCacheApiTest, MapsTheServersPagingFailures) {
@@ -135,9 +140,10 @@ TEST_F(DioLocalCacheApiTest, MapsTheServersPagingFailures) {
                  [](const RecordedRequest&) { return FakeReply::json(dioTestResetBody, 409); });
     server.route(QStringLiteral("local-cache/r/master/snapshot.ajax"), [](const RecordedRequest& r) {
         const bool knownToken = r.queryValue(QStringLiteral("pageToken")) == u"stale";
-        return FakeReply::json(JsonObject{{QStringLiteral("code"), knownToken ? QStringLiteral("LOCAL_CACHE_INVALID_PAGE_TOKEN")
-                                                                              : QStringLiteral("BAD_NAMESPACE")}},
-                               400);
+        return FakeReply::json(
+            JsonObject{{QStringLiteral("code"), knownToken ? QStringLiteral("LOCAL_CACHE_INVALID_PAGE_TOKEN")
+                                                           : QStringLiteral("BAD_NAMESPACE")}},
+            400);
     });
     EXPECT_THROW(awaitTask(api->changes(LocalCacheSource::tenant, 1, std::nullopt)), LocalCacheResetRequired);
     // The same reply to a resolve call stays the client's failure.
@@ -147,7 +153,8 @@ TEST_F(DioLocalCacheApiTest, MapsTheServersPagingFailures) {
     } catch (const HttpException& e) {
         EXPECT_EQ(e.statusCode(), 409);
     }
-    EXPECT_THROW(awaitTask(api->snapshot(LocalCacheSource::master, 3, QStringLiteral("role"), QStringLiteral("stale"))),
+    EXPECT_THROW(awaitTask(api->snapshot(LocalCacheSource::master, 3, QStringLiteral("role"),
+                                         QStringLiteral("stale"))),
                  LocalCacheInvalidPageToken);
     EXPECT_THROW(awaitTask(api->snapshot(LocalCacheSource::master, 3, QStringLiteral("role"), std::nullopt)),
                  HttpException);
@@ -158,8 +165,8 @@ TEST_F(DioLocalCacheApiTest, ResolvePostsTheIdsAndKeepsThemOutOfTheLog) {
     model.upsert(QStringLiteral("unit"), QStringLiteral("u1"), QStringLiteral("千克"));
     model.evict(QStringLiteral("unit"), QStringLiteral("u1"));
     LogUtil::debuggable = true;  // request, body and reply lines are written for ordinary calls
-    const auto objects =
-        awaitTask(api->resolve(LocalCacheSource::tenant, QStringLiteral("unit"), {QStringLiteral("u1"), QStringLiteral("zz")}));
+    const auto objects = awaitTask(api->resolve(LocalCacheSource::tenant, QStringLiteral("unit"),
+                                                {QStringLiteral("u1"), QStringLiteral("zz")}));
     ASSERT_EQ(objects.size(), 2);
     EXPECT_EQ(objects[0].state, LocalCacheResolvedState::deactivated);
     EXPECT_EQ(objects[0].payload->value(u"name").toString(), u"千克");
@@ -171,7 +178,8 @@ TEST_F(DioLocalCacheApiTest, ResolvePostsTheIdsAndKeepsThemOutOfTheLog) {
 
     server.route(QStringLiteral("local-cache/r/tenant/resolve.ajax"),
                  [](const RecordedRequest&) { return FakeReply::text(500, "secret-id-list"); });
-    EXPECT_THROW(awaitTask(api->resolve(LocalCacheSource::tenant, QStringLiteral("unit"), {QStringLiteral("secret-id")})),
+    EXPECT_THROW(awaitTask(api->resolve(LocalCacheSource::tenant, QStringLiteral("unit"),
+                                        {QStringLiteral("secret-id")})),
                  HttpException);
     for (const QString& line : consoleLines) {
         EXPECT_FALSE(line.contains(u"secret-id")) << line.toStdString();

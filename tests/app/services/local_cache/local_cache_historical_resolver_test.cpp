@@ -23,7 +23,8 @@ protected:
         }
         resolver = std::make_unique<LocalCacheHistoricalResolver>(
             server, [this] { return context; },
-            [this](const QString& ns, const QString& id) { unprojected.append(ns + u'/' + id); }, dictionaries, clock);
+            [this](const QString& ns, const QString& id) { unprojected.append(ns + u'/' + id); },
+            dictionaries, clock);
     }
 
     BasicLocalVoPtr record(const QString& ns, const QString& id) {
@@ -185,7 +186,8 @@ TEST_F(LocalCacheHistoricalResolverTest, FailsLookupsOfAMissingDictionaryOrABadA
         return JsonValue(JsonObject{{QStringLiteral("objects"),
                                      JsonArray{JsonObject{{QStringLiteral("objectId"), QStringLiteral("t1")},
                                                           {QStringLiteral("state"), QStringLiteral("active")},
-                                                          {QStringLiteral("payload"), server.payload(ns, QStringLiteral("t1"), {})}}}}});
+                                                          {QStringLiteral("payload"),
+                                                           server.payload(ns, QStringLiteral("t1"), {})}}}}});
     };
     const auto answered = resolver->resolve(QStringLiteral("team"), QStringLiteral("t1"));
     const auto omitted = resolver->resolve(QStringLiteral("team"), QStringLiteral("t2"));
@@ -200,10 +202,12 @@ TEST_F(LocalCacheHistoricalResolverTest, FailsLookupsOfAMissingDictionaryOrABadA
     }
     // A payload of another id fails every open lookup of the chunk and is not remembered.
     server.resolveReply = [this](const QString& ns, const QStringList&) {
-        return JsonValue(JsonObject{{QStringLiteral("objects"),
-                                     JsonArray{JsonObject{{QStringLiteral("objectId"), QStringLiteral("t3")},
-                                                          {QStringLiteral("state"), QStringLiteral("deactivated")},
-                                                          {QStringLiteral("payload"), server.payload(ns, QStringLiteral("x"), {})}}}}});
+        return JsonValue(
+            JsonObject{{QStringLiteral("objects"),
+                        JsonArray{JsonObject{
+                            {QStringLiteral("objectId"), QStringLiteral("t3")},
+                            {QStringLiteral("state"), QStringLiteral("deactivated")},
+                            {QStringLiteral("payload"), server.payload(ns, QStringLiteral("x"), {})}}}}});
     };
     const auto mismatched = resolver->resolve(QStringLiteral("team"), QStringLiteral("t3"));
     clock.advance(20ms);

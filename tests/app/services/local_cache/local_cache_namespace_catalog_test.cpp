@@ -8,7 +8,8 @@ namespace {
 std::vector<LocalCacheServerNamespaceDefinition> advertisedCatalog() {
     std::vector<LocalCacheServerNamespaceDefinition> out;
     for (const auto& d : LocalCacheNamespaceCatalog::definitions())
-        out.push_back({d.namespace_, d.revisionDomain, d.objectIdType, d.schemaVersion, d.allowsPhysicalDelete});
+        out.push_back(
+            {d.namespace_, d.revisionDomain, d.objectIdType, d.schemaVersion, d.allowsPhysicalDelete});
     return out;
 }
 
@@ -33,20 +34,23 @@ TEST(LocalCacheNamespaceCatalog, ListsTheTwentyThreeNamespacesInOrderWithTheirLa
     EXPECT_EQ(names.last(), u"shelf");
     for (const auto& d : LocalCacheNamespaceCatalog::definitions()) {
         const bool master = d.namespace_ == u"user" || d.namespace_ == u"role";
-        EXPECT_EQ(d.source(), master ? LocalCacheSource::master : LocalCacheSource::tenant) << d.namespace_.toStdString();
+        EXPECT_EQ(d.source(), master ? LocalCacheSource::master : LocalCacheSource::tenant)
+            << d.namespace_.toStdString();
         EXPECT_EQ(d.objectIdType, LocalCacheObjectIdType::encryptedLongString);
         EXPECT_EQ(d.schemaVersion, 1);
         EXPECT_FALSE(d.allowsPhysicalDelete);
     }
-    EXPECT_EQ(LocalCacheNamespaceCatalog::require(QStringLiteral("materialType")).projection, u"materialTypeBloc");
+    EXPECT_EQ(LocalCacheNamespaceCatalog::require(QStringLiteral("materialType")).projection,
+              u"materialTypeBloc");
     EXPECT_EQ(LocalCacheNamespaceCatalog::require(QStringLiteral("employe")).decoder, u"EmployeVo.fromJson");
 }
 
 TEST(LocalCacheNamespaceCatalog, RequireRefusesBomAndUnknownNames) {
     // "bom" has a record reader but is no cached namespace.
     EXPECT_TRUE(LocalCacheNamespaceCatalog::isDecodable(QStringLiteral("bom")));
-    EXPECT_EQ(thrownMessage<ArgumentError>([] { LocalCacheNamespaceCatalog::require(QStringLiteral("bom")); }),
-              u"Invalid argument (namespace): Unknown Local-cache namespace: \"bom\"");
+    EXPECT_EQ(
+        thrownMessage<ArgumentError>([] { LocalCacheNamespaceCatalog::require(QStringLiteral("bom")); }),
+        u"Invalid argument (namespace): Unknown Local-cache namespace: \"bom\"");
     EXPECT_THROW(LocalCacheNamespaceCatalog::require(QStringLiteral("User")), ArgumentError);
 }
 
@@ -63,10 +67,12 @@ TEST(LocalCacheNamespaceCatalog, RefusesServerContractMismatches) {
 
     auto duplicate = advertisedCatalog();
     duplicate.push_back(duplicate[3]);
-    EXPECT_EQ(thrownMessage<StateError>([&] { LocalCacheNamespaceCatalog::validateServerContract(duplicate, 1); }),
-              u"Duplicate Local-cache namespace: attriVal");
+    EXPECT_EQ(
+        thrownMessage<StateError>([&] { LocalCacheNamespaceCatalog::validateServerContract(duplicate, 1); }),
+        u"Duplicate Local-cache namespace: attriVal");
 
-    const QString required = LocalCacheNamespaceCatalog::formatSet(LocalCacheNamespaceCatalog::namespaceNames());
+    const QString required =
+        LocalCacheNamespaceCatalog::formatSet(LocalCacheNamespaceCatalog::namespaceNames());
     auto extra = advertisedCatalog();
     extra.push_back({QStringLiteral("bom"), LocalCacheRevisionDomain::tenant,
                      LocalCacheObjectIdType::encryptedLongString, 1, false});
@@ -77,8 +83,9 @@ TEST(LocalCacheNamespaceCatalog, RefusesServerContractMismatches) {
 
     auto missing = advertisedCatalog();
     missing.erase(missing.begin() + 1, missing.end());
-    EXPECT_EQ(thrownMessage<StateError>([&] { LocalCacheNamespaceCatalog::validateServerContract(missing, 1); }),
-              u"Incompatible Local-cache namespaces: advertised={user}, required=" + required);
+    EXPECT_EQ(
+        thrownMessage<StateError>([&] { LocalCacheNamespaceCatalog::validateServerContract(missing, 1); }),
+        u"Incompatible Local-cache namespaces: advertised={user}, required=" + required);
 
     struct Case {
         const char* label;
@@ -87,7 +94,8 @@ TEST(LocalCacheNamespaceCatalog, RefusesServerContractMismatches) {
         const char* name;
     };
     const std::vector<Case> cases{
-        {"role on the tenant source", 1, [](auto& d) { d.revisionDomain = LocalCacheRevisionDomain::tenant; }, "role"},
+        {"role on the tenant source", 1, [](auto& d) { d.revisionDomain = LocalCacheRevisionDomain::tenant; },
+         "role"},
         {"plain ids", 5, [](auto& d) { d.objectIdType = LocalCacheObjectIdType::plainLongString; }, "item"},
         {"schema 2", 6, [](auto& d) { d.schemaVersion = 2; }, "unit"},
         {"physical deletes", 22, [](auto& d) { d.allowsPhysicalDelete = true; }, "shelf"},
@@ -95,7 +103,8 @@ TEST(LocalCacheNamespaceCatalog, RefusesServerContractMismatches) {
     for (const Case& c : cases) {
         auto advertised = advertisedCatalog();
         c.change(advertised[static_cast<size_t>(c.index)]);
-        EXPECT_EQ(thrownMessage<StateError>([&] { LocalCacheNamespaceCatalog::validateServerContract(advertised, 1); }),
+        EXPECT_EQ(thrownMessage<StateError>(
+                      [&] { LocalCacheNamespaceCatalog::validateServerContract(advertised, 1); }),
                   u"Incompatible Local-cache namespace contract: " + QString::fromLatin1(c.name))
             << c.label;
     }
@@ -108,14 +117,16 @@ TEST(LocalCacheNamespaceCatalog, ChecksTheAppBindings) {
     EXPECT_NO_THROW(LocalCacheNamespaceCatalog::validateAppBindings(decoders, dictionaries));
 
     dictionaries.removeOne(QStringLiteral("shelf"));
-    EXPECT_EQ(thrownMessage<StateError>([&] { LocalCacheNamespaceCatalog::validateAppBindings(decoders, dictionaries); }),
+    EXPECT_EQ(thrownMessage<StateError>(
+                  [&] { LocalCacheNamespaceCatalog::validateAppBindings(decoders, dictionaries); }),
               u"Invalid Local-cache bindings: duplicates=false, invalidMetadata={}, missingDecoders={}, "
               u"missingProjections={shelf}, unknownProjections={}");
 
     dictionaries.append(QStringLiteral("shelf"));
     dictionaries.append(QStringLiteral("bom"));
     decoders.removeOne(QStringLiteral("unit"));
-    EXPECT_EQ(thrownMessage<StateError>([&] { LocalCacheNamespaceCatalog::validateAppBindings(decoders, dictionaries); }),
+    EXPECT_EQ(thrownMessage<StateError>(
+                  [&] { LocalCacheNamespaceCatalog::validateAppBindings(decoders, dictionaries); }),
               u"Invalid Local-cache bindings: duplicates=false, invalidMetadata={}, missingDecoders={unit}, "
               u"missingProjections={}, unknownProjections={bom}");
 }
@@ -124,6 +135,7 @@ TEST(LocalCacheNamespaceCatalog, EnumerationNamesAreTheWireTexts) {
     EXPECT_EQ(localCacheSources().name(LocalCacheSource::tenant), u"tenant");
     EXPECT_EQ(localCacheOperations().fromName(u"evict"), LocalCacheOperation::evict);
     EXPECT_EQ(localCacheResolvedStates().fromName(u"deactivated"), LocalCacheResolvedState::deactivated);
-    EXPECT_EQ(localCacheObjectIdTypes().fromName(u"plainLongString"), LocalCacheObjectIdType::plainLongString);
+    EXPECT_EQ(localCacheObjectIdTypes().fromName(u"plainLongString"),
+              LocalCacheObjectIdType::plainLongString);
     EXPECT_FALSE(localCacheRevisionDomains().fromName(u"Master").has_value());
 }

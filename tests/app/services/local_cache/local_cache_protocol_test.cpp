@@ -7,14 +7,18 @@
 
 namespace {
 
-JsonValue protocolTestJson(const char* text) { return JsonReader::parse(QByteArray(text)); }
+JsonValue protocolTestJson(const char* text) {
+    return JsonReader::parse(QByteArray(text));
+}
 
 }  // namespace
 
 TEST(LocalCacheProtocol, PathsFollowTheSourceNames) {
     EXPECT_EQ(LocalCacheProtocol::capabilityPath(), u"local-cache/r/capability.ajax");
-    EXPECT_EQ(LocalCacheProtocol::sourcePath(LocalCacheSource::master, "head"), u"local-cache/r/master/head.ajax");
-    EXPECT_EQ(LocalCacheProtocol::sourcePath(LocalCacheSource::tenant, "resolve"), u"local-cache/r/tenant/resolve.ajax");
+    EXPECT_EQ(LocalCacheProtocol::sourcePath(LocalCacheSource::master, "head"),
+              u"local-cache/r/master/head.ajax");
+    EXPECT_EQ(LocalCacheProtocol::sourcePath(LocalCacheSource::tenant, "resolve"),
+              u"local-cache/r/tenant/resolve.ajax");
 }
 
 TEST(LocalCacheProtocol, ReadsCapabilityWithAndWithoutNamespaces) {
@@ -29,7 +33,8 @@ TEST(LocalCacheProtocol, ReadsCapabilityWithAndWithoutNamespaces) {
     EXPECT_EQ(capability.namespaces[1].objectIdType, LocalCacheObjectIdType::plainLongString);
     EXPECT_EQ(capability.namespaces[1].schemaVersion, 2);
     EXPECT_TRUE(capability.namespaces[1].allowsPhysicalDelete);
-    EXPECT_TRUE(LocalCacheProtocol::readCapability(protocolTestJson(R"({"protocolVersion":2.0,"schemaVersion":1,"namespaces":null})"))
+    EXPECT_TRUE(LocalCacheProtocol::readCapability(
+                    protocolTestJson(R"({"protocolVersion":2.0,"schemaVersion":1,"namespaces":null})"))
                     .namespaces.empty());
 }
 
@@ -39,12 +44,13 @@ TEST(LocalCacheProtocol, ReadsHeadsAndRefusesMalformedOnes) {
     EXPECT_EQ(head.source, LocalCacheSource::tenant);
     EXPECT_EQ(head.currentRevision, 120);
     EXPECT_EQ(head.minAvailableRevision, 40);
-    for (const char* bad : {
-             R"({"source":"tenant","currentRevision":"120","minAvailableRevision":40,"protocolVersion":1,"schemaVersion":1})",
-             R"({"source":"tenant","currentRevision":120,"minAvailableRevision":40,"schemaVersion":1})",
-             R"({"source":"other","currentRevision":120,"minAvailableRevision":40,"protocolVersion":1,"schemaVersion":1})",
-             R"([1,2])",
-         }) {
+    for (
+        const char* bad : {
+            R"({"source":"tenant","currentRevision":"120","minAvailableRevision":40,"protocolVersion":1,"schemaVersion":1})",
+            R"({"source":"tenant","currentRevision":120,"minAvailableRevision":40,"schemaVersion":1})",
+            R"({"source":"other","currentRevision":120,"minAvailableRevision":40,"protocolVersion":1,"schemaVersion":1})",
+            R"([1,2])",
+        }) {
         EXPECT_THROW(LocalCacheProtocol::readHead(protocolTestJson(bad)), FormatException) << bad;
     }
     try {
@@ -99,7 +105,8 @@ TEST(LocalCacheProtocol, ReadsSnapshotPagesAndResolvedObjects) {
     EXPECT_FALSE(page.nextPageToken.has_value());
     ASSERT_EQ(page.payloads.size(), 1);
     EXPECT_TRUE(LocalCacheProtocol::readSnapshotPage(
-                    protocolTestJson(R"({"source":"master","namespace":"role","baselineRevision":17,"payloads":null})"))
+                    protocolTestJson(
+                        R"({"source":"master","namespace":"role","baselineRevision":17,"payloads":null})"))
                     .payloads.isEmpty());
 
     const auto objects = LocalCacheProtocol::readResolved(protocolTestJson(
@@ -111,7 +118,8 @@ TEST(LocalCacheProtocol, ReadsSnapshotPagesAndResolvedObjects) {
     EXPECT_EQ(objects[1].state, LocalCacheResolvedState::missing);
     EXPECT_FALSE(objects[2].payload.has_value());
     EXPECT_TRUE(LocalCacheProtocol::readResolved(protocolTestJson("{}")).isEmpty());
-    EXPECT_THROW(LocalCacheProtocol::readResolved(protocolTestJson(R"({"objects":[{"objectId":"a","state":"gone"}]})")),
+    EXPECT_THROW(LocalCacheProtocol::readResolved(
+                     protocolTestJson(R"({"objects":[{"objectId":"a","state":"gone"}]})")),
                  FormatException);
 }
 
@@ -121,10 +129,12 @@ TEST(LocalCacheProtocol, MapsTheTwoPagingFailures) {
     EXPECT_THROW(LocalCacheProtocol::throwKnownPagingError(409, reset), LocalCacheResetRequired);
     EXPECT_NO_THROW(LocalCacheProtocol::throwKnownPagingError(400, reset));
     EXPECT_NO_THROW(LocalCacheProtocol::throwKnownPagingError(409, protocolTestJson(R"({"code":"OTHER"})")));
-    EXPECT_NO_THROW(LocalCacheProtocol::throwKnownPagingError(409, JsonValue(QStringLiteral("LOCAL_CACHE_RESET_REQUIRED"))));
-    EXPECT_THROW(LocalCacheProtocol::throwKnownPagingError(
-                     409, protocolTestJson(R"({"code":"LOCAL_CACHE_RESET_REQUIRED","source":"tenant","cursor":3})")),
-                 FormatException);
+    EXPECT_NO_THROW(LocalCacheProtocol::throwKnownPagingError(
+        409, JsonValue(QStringLiteral("LOCAL_CACHE_RESET_REQUIRED"))));
+    EXPECT_THROW(
+        LocalCacheProtocol::throwKnownPagingError(
+            409, protocolTestJson(R"({"code":"LOCAL_CACHE_RESET_REQUIRED","source":"tenant","cursor":3})")),
+        FormatException);
 
     const JsonValue token = protocolTestJson(R"({"code":"LOCAL_CACHE_INVALID_PAGE_TOKEN"})");
     try {
@@ -134,7 +144,8 @@ TEST(LocalCacheProtocol, MapsTheTwoPagingFailures) {
         EXPECT_EQ(e.message(), u"Invalid Local-cache page token");
     }
     EXPECT_NO_THROW(LocalCacheProtocol::throwKnownPagingError(409, token));
-    EXPECT_NO_THROW(LocalCacheProtocol::throwKnownPagingError(400, protocolTestJson(R"({"code":"BAD_REQUEST"})")));
+    EXPECT_NO_THROW(
+        LocalCacheProtocol::throwKnownPagingError(400, protocolTestJson(R"({"code":"BAD_REQUEST"})")));
 }
 
 TEST(LocalCacheProtocol, NamesFailureTypesForTheReports) {

@@ -33,19 +33,23 @@ TEST_F(LocalCacheSyncCoordinatorTest, FirstEntryRebuildsFromSnapshotsAndBecomesR
         EXPECT_EQ(ids(ns).size(), ns == u"unit" ? 2 : 1) << ns.toStdString();
     EXPECT_EQ(_blocs["unit"]->getVoName(QStringLiteral("u2")), u"千克");
 
-    const LocalCacheCursorPair heads{_server.current(LocalCacheSource::master), _server.current(LocalCacheSource::tenant)};
+    const LocalCacheCursorPair heads{_server.current(LocalCacheSource::master),
+                                     _server.current(LocalCacheSource::tenant)};
     EXPECT_EQ(heads, (LocalCacheCursorPair{2, 22}));
     EXPECT_EQ(storedCursors(), heads);
     EXPECT_EQ(_coordinator->projectedCursors(), heads);
 
     // One reset line first, then the two rebuild lines (master first), then the rounds.
     ASSERT_GE(_lines.size(), 3);
-    EXPECT_EQ(_lines[0], u"{\"event\":\"local_cache_reset\",\"tenantId\":7,\"reason\":\"missingState\",\"count\":1}");
-    EXPECT_TRUE(_lines[1].contains(u"\"operation\":\"full\",\"source\":\"master\",\"tenantId\":7,\"count\":1,"
-                                   u"\"pages\":2,\"objects\":2,\"startCursor\":0,\"endCursor\":2,\"targetRevision\":2,"))
+    EXPECT_EQ(_lines[0],
+              u"{\"event\":\"local_cache_reset\",\"tenantId\":7,\"reason\":\"missingState\",\"count\":1}");
+    EXPECT_TRUE(_lines[1].contains(
+        u"\"operation\":\"full\",\"source\":\"master\",\"tenantId\":7,\"count\":1,"
+        u"\"pages\":2,\"objects\":2,\"startCursor\":0,\"endCursor\":2,\"targetRevision\":2,"))
         << _lines[1].toStdString();
-    EXPECT_TRUE(_lines[2].contains(u"\"operation\":\"full\",\"source\":\"tenant\",\"tenantId\":7,\"count\":1,"
-                                   u"\"pages\":21,\"objects\":22,\"startCursor\":0,\"endCursor\":22,"))
+    EXPECT_TRUE(
+        _lines[2].contains(u"\"operation\":\"full\",\"source\":\"tenant\",\"tenantId\":7,\"count\":1,"
+                           u"\"pages\":21,\"objects\":22,\"startCursor\":0,\"endCursor\":22,"))
         << _lines[2].toStdString();
     EXPECT_TRUE(linesWith(QStringLiteral("\"outcome\":\"failure\"")).isEmpty());
     // Every namespace costs one snapshot request, also when it is empty.
@@ -127,7 +131,8 @@ TEST_F(LocalCacheSyncCoordinatorTest, ChoosesTheFirstResetReasonThatHolds) {
         } else {
             // (A window past the head makes the rebuild itself demand a second one.)
             ASSERT_FALSE(resets.isEmpty()) << c.label;
-            EXPECT_TRUE(resets[0].contains(u"\"reason\":\"" + QString::fromLatin1(c.reason) + u'"')) << c.label;
+            EXPECT_TRUE(resets[0].contains(u"\"reason\":\"" + QString::fromLatin1(c.reason) + u'"'))
+                << c.label;
         }
     }
 }
@@ -152,10 +157,12 @@ TEST_F(LocalCacheSyncCoordinatorTest, AResetDemandedDuringCatchUpRebuildsOnceAnd
         }
     };
     prepare();
-    EXPECT_EQ(_phases, (QStringList{"checkingCapability", "rebuilding", "catchingUp", "rebuilding", "catchingUp",
-                                    "ready"}));
+    EXPECT_EQ(_phases, (QStringList{"checkingCapability", "rebuilding", "catchingUp", "rebuilding",
+                                    "catchingUp", "ready"}));
     EXPECT_EQ(linesWith(QStringLiteral("\"reason\":\"serverRequired\"")).size(), 1);
-    EXPECT_EQ(linesWith(QStringLiteral("\"stage\":\"changesApi\",\"errorType\":\"LocalCacheResetRequired\"")).size(), 1);
+    EXPECT_EQ(linesWith(QStringLiteral("\"stage\":\"changesApi\",\"errorType\":\"LocalCacheResetRequired\""))
+                  .size(),
+              1);
 
     _coordinator->stop();
     demands = 2;

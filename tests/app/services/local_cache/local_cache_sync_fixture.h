@@ -9,8 +9,8 @@
 #include "state/local_bloc.h"
 #include "test_wait.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 #include <map>
 #include <memory>
 
@@ -73,8 +73,9 @@ protected:
         _coordinator = std::make_unique<LocalCacheSyncCoordinator>(
             _server, *_database, _observer, [this](std::exception_ptr e) { _backgroundErrors.append(e); },
             _dictionaries, _clock, tuning);
-        QObject::connect(_coordinator.get(), &LocalCacheSyncCoordinator::statusChanged,
-                         [this](const LocalCacheSyncStatus& s) { _phases.append(localCacheSyncPhases().name(s.phase)); });
+        QObject::connect(
+            _coordinator.get(), &LocalCacheSyncCoordinator::statusChanged,
+            [this](const LocalCacheSyncStatus& s) { _phases.append(localCacheSyncPhases().name(s.phase)); });
     }
 
     // Lets started drains and queued calls finish.

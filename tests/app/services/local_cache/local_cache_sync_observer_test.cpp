@@ -31,20 +31,24 @@ TEST(LoggingLocalCacheSyncObserver, WritesTheSuccessLineWithKeysInOrder) {
     ObserverFixture f;
     f.observer.completed(observerMeasurement(LocalCacheSyncOperation::incremental, LocalCacheSource::master));
     ASSERT_EQ(f.lines.size(), 1);
-    EXPECT_EQ(f.lines[0],
-              u"{\"event\":\"local_cache_sync\",\"outcome\":\"success\",\"operation\":\"incremental\","
-              u"\"source\":\"master\",\"tenantId\":7,\"count\":1,\"pages\":3,\"objects\":250,\"startCursor\":10,"
-              u"\"endCursor\":40,\"targetRevision\":45,\"lag\":5,\"apiMs\":12,\"sqliteMs\":0,\"projectionMs\":2}");
+    EXPECT_EQ(
+        f.lines[0],
+        u"{\"event\":\"local_cache_sync\",\"outcome\":\"success\",\"operation\":\"incremental\","
+        u"\"source\":\"master\",\"tenantId\":7,\"count\":1,\"pages\":3,\"objects\":250,\"startCursor\":10,"
+        u"\"endCursor\":40,\"targetRevision\":45,\"lag\":5,\"apiMs\":12,\"sqliteMs\":0,\"projectionMs\":2}");
 }
 
 TEST(LoggingLocalCacheSyncObserver, CountsRoundsAndRebuildsApartPerSource) {
     ObserverFixture f;
     for (int i = 0; i < 10; ++i)
-        f.observer.completed(observerMeasurement(LocalCacheSyncOperation::incremental, LocalCacheSource::master));
+        f.observer.completed(
+            observerMeasurement(LocalCacheSyncOperation::incremental, LocalCacheSource::master));
     f.observer.completed(observerMeasurement(LocalCacheSyncOperation::full, LocalCacheSource::master));
     f.observer.completed(observerMeasurement(LocalCacheSyncOperation::incremental, LocalCacheSource::tenant));
-    EXPECT_TRUE(f.lines[9].contains(u"\"operation\":\"incremental\",\"source\":\"master\",\"tenantId\":7,\"count\":10,"));
-    EXPECT_TRUE(f.lines[10].contains(u"\"operation\":\"full\",\"source\":\"master\",\"tenantId\":7,\"count\":1,"));
+    EXPECT_TRUE(f.lines[9].contains(
+        u"\"operation\":\"incremental\",\"source\":\"master\",\"tenantId\":7,\"count\":10,"));
+    EXPECT_TRUE(
+        f.lines[10].contains(u"\"operation\":\"full\",\"source\":\"master\",\"tenantId\":7,\"count\":1,"));
     EXPECT_TRUE(f.lines[11].contains(u"\"source\":\"tenant\",\"tenantId\":7,\"count\":1,"));
     EXPECT_EQ(f.observer.incrementalCount(LocalCacheSource::master), 10);
     EXPECT_EQ(f.observer.fullCount(LocalCacheSource::master), 1);
@@ -64,14 +68,17 @@ TEST(LoggingLocalCacheSyncObserver, LagIsZeroWhenTheEndReachesTheTarget) {
 
 TEST(LoggingLocalCacheSyncObserver, FailureLinesCountAcrossTenantsAndOmitAMissingSource) {
     ObserverFixture f;
-    f.observer.failed({7, std::nullopt, LocalCacheSyncStage::capabilityApi, QStringLiteral("AppDioException"), 999us});
-    f.observer.failed({8, LocalCacheSource::tenant, LocalCacheSyncStage::databaseMerge, QStringLiteral("StateError"),
-                       1'500us});
+    f.observer.failed(
+        {7, std::nullopt, LocalCacheSyncStage::capabilityApi, QStringLiteral("AppDioException"), 999us});
+    f.observer.failed({8, LocalCacheSource::tenant, LocalCacheSyncStage::databaseMerge,
+                       QStringLiteral("StateError"), 1'500us});
     ASSERT_EQ(f.lines.size(), 2);
-    EXPECT_EQ(f.lines[0], u"{\"event\":\"local_cache_sync\",\"outcome\":\"failure\",\"tenantId\":7,"
-                          u"\"stage\":\"capabilityApi\",\"errorType\":\"AppDioException\",\"elapsedMs\":0,\"count\":1}");
-    EXPECT_EQ(f.lines[1], u"{\"event\":\"local_cache_sync\",\"outcome\":\"failure\",\"tenantId\":8,\"source\":\"tenant\","
-                          u"\"stage\":\"databaseMerge\",\"errorType\":\"StateError\",\"elapsedMs\":1,\"count\":2}");
+    EXPECT_EQ(f.lines[0],
+              u"{\"event\":\"local_cache_sync\",\"outcome\":\"failure\",\"tenantId\":7,"
+              u"\"stage\":\"capabilityApi\",\"errorType\":\"AppDioException\",\"elapsedMs\":0,\"count\":1}");
+    EXPECT_EQ(f.lines[1],
+              u"{\"event\":\"local_cache_sync\",\"outcome\":\"failure\",\"tenantId\":8,\"source\":\"tenant\","
+              u"\"stage\":\"databaseMerge\",\"errorType\":\"StateError\",\"elapsedMs\":1,\"count\":2}");
     EXPECT_EQ(f.observer.failureCount(), 2);
 }
 
@@ -80,11 +87,13 @@ TEST(LoggingLocalCacheSyncObserver, CountsResetsPerReason) {
     f.observer.reset(LocalCacheResetReason::manualRepair, 7);
     f.observer.reset(LocalCacheResetReason::manualRepair, 7);
     f.observer.reset(LocalCacheResetReason::serverRequired, 9);
-    EXPECT_EQ(f.lines, (QStringList{
-                           u"{\"event\":\"local_cache_reset\",\"tenantId\":7,\"reason\":\"manualRepair\",\"count\":1}"_qs,
-                           u"{\"event\":\"local_cache_reset\",\"tenantId\":7,\"reason\":\"manualRepair\",\"count\":2}"_qs,
-                           u"{\"event\":\"local_cache_reset\",\"tenantId\":9,\"reason\":\"serverRequired\",\"count\":1}"_qs,
-                       }));
+    EXPECT_EQ(
+        f.lines,
+        (QStringList{
+            u"{\"event\":\"local_cache_reset\",\"tenantId\":7,\"reason\":\"manualRepair\",\"count\":1}"_qs,
+            u"{\"event\":\"local_cache_reset\",\"tenantId\":7,\"reason\":\"manualRepair\",\"count\":2}"_qs,
+            u"{\"event\":\"local_cache_reset\",\"tenantId\":9,\"reason\":\"serverRequired\",\"count\":1}"_qs,
+        }));
 }
 
 TEST(LoggingLocalCacheSyncObserver, ASinkThatThrowsDoesNotReachTheCaller) {

@@ -7,7 +7,9 @@
 
 namespace {
 
-QString testServerTokenText(const std::optional<QString>& token) { return token ? *token : QStringLiteral("-"); }
+QString testServerTokenText(const std::optional<QString>& token) {
+    return token ? *token : QStringLiteral("-");
+}
 
 }  // namespace
 
@@ -118,11 +120,12 @@ QCoro::Task<> LocalCacheTestServer::enter(QString call) {
 JsonValue LocalCacheTestServer::capabilityJson() const {
     JsonArray namespaces;
     for (const auto& d : LocalCacheNamespaceCatalog::definitions()) {
-        namespaces.append(JsonObject{{QStringLiteral("namespace"), d.namespace_},
-                                     {QStringLiteral("source"), localCacheRevisionDomains().name(d.revisionDomain)},
-                                     {QStringLiteral("objectIdType"), QStringLiteral("encryptedLongString")},
-                                     {QStringLiteral("schemaVersion"), 1},
-                                     {QStringLiteral("allowsPhysicalDelete"), false}});
+        namespaces.append(
+            JsonObject{{QStringLiteral("namespace"), d.namespace_},
+                       {QStringLiteral("source"), localCacheRevisionDomains().name(d.revisionDomain)},
+                       {QStringLiteral("objectIdType"), QStringLiteral("encryptedLongString")},
+                       {QStringLiteral("schemaVersion"), 1},
+                       {QStringLiteral("allowsPhysicalDelete"), false}});
     }
     return JsonObject{{QStringLiteral("protocolVersion"), protocolVersion},
                       {QStringLiteral("schemaVersion"), 1},
@@ -162,10 +165,11 @@ JsonValue LocalCacheTestServer::changesJson(LocalCacheSource source, qint64 afte
     const qint64 end = std::min<qint64>(run.size(), offset + changesPageSize);
     for (qint64 i = offset; i < end; ++i) {
         const Change& c = *run[i];
-        JsonObject o{{QStringLiteral("operation"), c.evict ? QStringLiteral("evict") : QStringLiteral("upsert")},
-                     {QStringLiteral("revision"), c.revision},
-                     {QStringLiteral("namespace"), c.ns},
-                     {QStringLiteral("objectId"), c.id}};
+        JsonObject o{
+            {QStringLiteral("operation"), c.evict ? QStringLiteral("evict") : QStringLiteral("upsert")},
+            {QStringLiteral("revision"), c.revision},
+            {QStringLiteral("namespace"), c.ns},
+            {QStringLiteral("objectId"), c.id}};
         if (!c.evict)
             o.insert(QStringLiteral("payload"), c.payload);
         changes.append(o);
@@ -212,13 +216,15 @@ JsonValue LocalCacheTestServer::resolveJson(const QString& ns, const QStringList
     for (const QString& id : ids) {
         const auto it = _history.constFind(ns + u'/' + id);
         if (it == _history.constEnd()) {
-            objects.append(JsonObject{{QStringLiteral("objectId"), id}, {QStringLiteral("state"), QStringLiteral("missing")}});
+            objects.append(JsonObject{{QStringLiteral("objectId"), id},
+                                      {QStringLiteral("state"), QStringLiteral("missing")}});
             continue;
         }
         const bool active = it->value(u"sts").toString() == u"Y";
-        objects.append(JsonObject{{QStringLiteral("objectId"), id},
-                                  {QStringLiteral("state"), active ? QStringLiteral("active") : QStringLiteral("deactivated")},
-                                  {QStringLiteral("payload"), *it}});
+        objects.append(JsonObject{
+            {QStringLiteral("objectId"), id},
+            {QStringLiteral("state"), active ? QStringLiteral("active") : QStringLiteral("deactivated")},
+            {QStringLiteral("payload"), *it}});
     }
     return JsonObject{{QStringLiteral("objects"), objects}};
 }
@@ -235,24 +241,38 @@ QCoro::Task<LocalCacheHead> LocalCacheTestServer::head(LocalCacheSource source) 
 
 QCoro::Task<LocalCacheChangePage> LocalCacheTestServer::changes(LocalCacheSource source, qint64 afterCursor,
                                                                 std::optional<QString> pageToken) {
-    co_await enter(QStringLiteral("changes %1 after=%2 token=%3")
-                       .arg(localCacheSources().name(source))
-                       .arg(afterCursor)
-                       .arg(testServerTokenText(pageToken)));
+    const QString call = QStringLiteral("changes %1 after=%2 token=%3")
+                             .arg(localCacheSources().name(source))
+                             .arg(afterCursor)
+                             .arg(testServerTokenText(pageToken));
+    co_await enter(call);
+    if (replyOverride) {
+        if (auto body = replyOverride(call))
+            co_return LocalCacheProtocol::readChangePage(*body);
+    }
     co_return LocalCacheProtocol::readChangePage(changesJson(source, afterCursor, pageToken));
 }
 
-QCoro::Task<LocalCacheSnapshotPage> LocalCacheTestServer::snapshot(LocalCacheSource source, qint64 baselineRevision,
-                                                                   QString ns, std::optional<QString> pageToken) {
-    co_await enter(QStringLiteral("snapshot %1 %2 baseline=%3 token=%4")
-                       .arg(localCacheSources().name(source), ns)
-                       .arg(baselineRevision)
-                       .arg(testServerTokenText(pageToken)));
+QCoro::Task<LocalCacheSnapshotPage> LocalCacheTestServer::snapshot(LocalCacheSource source,
+                                                                   qint64 baselineRevision, QString ns,
+                                                                   std::optional<QString> pageToken) {
+    const QString call = QStringLiteral("snapshot %1 %2 baseline=%3 token=%4")
+                             .arg(localCacheSources().name(source), ns)
+                             .arg(baselineRevision)
+                             .arg(testServerTokenText(pageToken));
+    co_await enter(call);
+    if (replyOverride) {
+        if (auto body = replyOverride(call))
+            co_return LocalCacheProtocol::readSnapshotPage(*body);
+    }
     co_return LocalCacheProtocol::readSnapshotPage(snapshotJson(source, baselineRevision, ns, pageToken));
 }
 
-QCoro::Task<QList<LocalCacheResolvedObject>> LocalCacheTestServer::resolve(LocalCacheSource source, QString ns,
+QCoro::Task<QList<LocalCacheResolvedObject>> LocalCacheTestServer::resolve(LocalCacheSource source,
+                                                                           QString ns,
                                                                            QStringList objectIds) {
-    co_await enter(QStringLiteral("resolve %1 %2 %3").arg(localCacheSources().name(source), ns, objectIds.join(u',')));
-    co_return LocalCacheProtocol::readResolved(resolveReply ? resolveReply(ns, objectIds) : resolveJson(ns, objectIds));
+    co_await enter(
+        QStringLiteral("resolve %1 %2 %3").arg(localCacheSources().name(source), ns, objectIds.join(u',')));
+    co_return LocalCacheProtocol::readResolved(resolveReply ? resolveReply(ns, objectIds)
+                                                            : resolveJson(ns, objectIds));
 }

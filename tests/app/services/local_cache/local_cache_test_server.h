@@ -42,6 +42,8 @@ public:
     // Runs before every call with its description ("changes tenant after=3 token=-");
     // throwing fails the call.
     std::function<void(const QString& call)> beforeCall;
+    // Answers a change or snapshot call in place of the model when it returns a body.
+    std::function<std::optional<JsonValue>(const QString& call)> replyOverride;
     // Replaces the resolve answer when set.
     std::function<JsonValue(const QString& ns, const QStringList& ids)> resolveReply;
     // Holds the next call whose description starts with the prefix until the returned
@@ -65,7 +67,8 @@ public:
     // The same answers as JSON reply bodies.
     JsonValue capabilityJson() const;
     JsonValue headJson(LocalCacheSource source) const;
-    JsonValue changesJson(LocalCacheSource source, qint64 afterCursor, const std::optional<QString>& token) const;
+    JsonValue changesJson(LocalCacheSource source, qint64 afterCursor,
+                          const std::optional<QString>& token) const;
     JsonValue snapshotJson(LocalCacheSource source, qint64 baseline, const QString& ns,
                            const std::optional<QString>& token) const;
     JsonValue resolveJson(const QString& ns, const QStringList& ids) const;
@@ -91,7 +94,7 @@ private:
     std::optional<qint64> _safeHold[2];
     QList<Change> _log[2];
     QMap<QString, std::map<QString, JsonObject>> _records;  // ns -> id -> payload
-    QMap<QString, JsonObject> _history;                       // "ns/id" -> last payload, also of evicted ones
+    QMap<QString, JsonObject> _history;                     // "ns/id" -> last payload, also of evicted ones
     QStringList _calls;
     QList<std::pair<QString, std::shared_ptr<QPromise<void>>>> _gates;
 };

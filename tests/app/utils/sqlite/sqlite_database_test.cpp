@@ -3,12 +3,12 @@
 
 #include "test_wait.h"
 
+#include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-#include <sqlite3.h>
 
 namespace {
 
@@ -172,7 +172,8 @@ TEST_F(SqliteDatabaseTest, AFailedTransactionRollsBackAndReleasesTheLock) {
 TEST(SqliteFiles, QuarantineRenamesTheFileAndItsExistingSideFiles) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("x.sqlite"));
-    for (const QString& name : QStringList{path, path + QStringLiteral("-wal"), path + QStringLiteral("-journal")}) {
+    for (const QString& name :
+         QStringList{path, path + QStringLiteral("-wal"), path + QStringLiteral("-journal")}) {
         QFile f(name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(name.toUtf8());
@@ -192,10 +193,11 @@ TEST(SqliteFiles, QuarantineRenamesTheFileAndItsExistingSideFiles) {
 TEST(SqliteFiles, QuickCheckAnswersForAHealthyFile) {
     QTemporaryDir dir;
     SqliteDatabase db;
-    const bool ok = awaitTask(db.execute([path = dir.filePath(QStringLiteral("ok.sqlite"))](SqliteConnection& c) {
-        c.open(path);
-        c.exec("CREATE TABLE a (x)");
-        return sqliteQuickCheckPasses(c);
-    }));
+    const bool ok =
+        awaitTask(db.execute([path = dir.filePath(QStringLiteral("ok.sqlite"))](SqliteConnection& c) {
+            c.open(path);
+            c.exec("CREATE TABLE a (x)");
+            return sqliteQuickCheckPasses(c);
+        }));
     EXPECT_TRUE(ok);
 }
