@@ -7,6 +7,7 @@
 #include <QCoroFuture>
 #include <QPromise>
 #include <QWidget>
+#include <QWindow>
 
 WindowManager::WindowManager(QWidget* window, QObject* parent) : QObject(parent), _window(window) {
     if (_window)
@@ -32,15 +33,23 @@ QCoro::Task<> WindowManager::ensureInitialized() {
 QCoro::Task<> WindowManager::waitUntilReadyToShow(const WindowOptions& options) {
     QWidget* w = requireWindow();
     w->setWindowState(w->windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
-    Qt::WindowFlags flags = w->windowFlags() | Qt::Window;
+    // A tool window stays out of the taskbar; the window type is one value, not a flag.
+    Qt::WindowFlags flags =
+        (w->windowFlags() & ~Qt::WindowType_Mask) | (options.skipTaskbar ? Qt::Tool : Qt::Window);
     flags.setFlag(Qt::FramelessWindowHint, options.titleBarHidden);
     flags.setFlag(Qt::WindowMinMaxButtonsHint, !options.windowButtonsHidden);
     flags.setFlag(Qt::WindowCloseButtonHint, !options.windowButtonsHidden);
-    flags.setFlag(Qt::Tool, options.skipTaskbar);
-    const bool wasVisible = w->isVisible();
-    w->setWindowFlags(flags);
-    if (wasVisible)
-        w->show();
+    if (QWindow* native = w->windowHandle(); native && w->internalWinId()) {
+        // The host made the native window already and may have bound services to it:
+        // change its flags in place instead of re-creating it.
+        w->overrideWindowFlags(flags);
+        native->setFlags(flags);
+    } else {
+        const bool wasVisible = w->isVisible();
+        w->setWindowFlags(flags);
+        if (wasVisible)
+            w->show();
+    }
     w->setWindowTitle(options.title);
     w->setMinimumSize(options.minimumSize);
     co_return;

@@ -288,9 +288,14 @@ void DesktopWorkspaceScope::setChild(QWidget* child) {
 }
 
 DesktopWorkspaceOwner* DesktopWorkspaceScope::maybeOf(const QWidget* context) {
+    DesktopWorkspaceScope* scope = nearest(context);
+    return scope ? scope->owner() : nullptr;
+}
+
+DesktopWorkspaceScope* DesktopWorkspaceScope::nearest(const QWidget* context) {
     for (const QWidget* w = context; w; w = w->parentWidget()) {
         if (auto* scope = qobject_cast<const DesktopWorkspaceScope*>(w))
-            return scope->owner();
+            return const_cast<DesktopWorkspaceScope*>(scope);
     }
     return nullptr;
 }

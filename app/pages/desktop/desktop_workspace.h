@@ -168,6 +168,8 @@ public:
 
     // The owner of the nearest scope around `context`, or null.
     static DesktopWorkspaceOwner* maybeOf(const QWidget* context);
+    // The nearest scope around `context`, or null.
+    static DesktopWorkspaceScope* nearest(const QWidget* context);
 
 Q_SIGNALS:
     // Another owner took this scope's place.

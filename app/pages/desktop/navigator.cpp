@@ -26,6 +26,7 @@ public:
         _scroll = new QScrollArea(this);
         _scroll->setObjectName(QStringLiteral("popupScroll"));
         _scroll->setFrameShape(QFrame::NoFrame);
+        _scroll->setFocusPolicy(Qt::NoFocus);
         _scroll->setWidgetResizable(true);
         _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         _scroll->setStyleSheet(

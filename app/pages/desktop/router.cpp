@@ -1,5 +1,6 @@
 #include "pages/desktop/router.h"
 
+#include "components/desktop/common/workspace_controls.h"
 #include "pages/desktop/desktop_workspace.h"
 #include "pages/desktop/route_page_registry.h"
 #include "state/bloc_provider.h"
@@ -270,9 +271,12 @@ PageRoute* AppRouter::makeLeafRoute(const RouteResolution& resolution, const QVa
     const QString loc = resolution.location;
     return new PageRoute(
         loc,
-        [leaf, loc, extra](QWidget* parent) {
+        [leaf, loc, extra](QWidget* parent) -> QWidget* {
             RoutePageContext context{loc, leaf->path, leaf->screen, leaf->arguments, extra, nullptr};
-            return RoutePageRegistry::build(context, parent);
+            // Branch pages hand their owner to the controls inside them.
+            DesktopWorkspaceControls* controls = DesktopWorkspaceControls::forPage(parent);
+            controls->setChild(RoutePageRegistry::build(context, controls));
+            return controls;
         },
         loc, extra);
 }
@@ -281,18 +285,20 @@ PageRoute* AppRouter::makeFrameRoute(int index, const RouteSpec* frame, const Ro
     const QString loc = resolution.location;
     return new PageRoute(
         loc,
-        [this, index, frame, loc](QWidget* parent) {
-            auto* inner = new Navigator(parent);
+        [this, index, frame, loc](QWidget* parent) -> QWidget* {
+            DesktopWorkspaceControls* controls = DesktopWorkspaceControls::forPage(parent);
+            auto* inner = new Navigator(controls);
             inner->setObjectName(QStringLiteral("frameNavigator:") + frame->screen);
             _frameNavigators[index] = inner;
             connect(inner, &Navigator::routesChanged, this, [this] { updateLocation(); });
             RoutePageContext context{loc, QString(), frame->screen, frame->arguments, QVariant(), inner};
-            QWidget* page = RoutePageRegistry::build(context, parent);
-            if (inner->parentWidget() == parent && page != inner) {
-                // The frame page did not take its navigator: show it alone rather than lose it.
+            QWidget* page = RoutePageRegistry::build(context, controls);
+            if (inner->parentWidget() == controls && page != inner) {
+                // The frame page did not take its navigator: keep it rather than lose it.
                 inner->setParent(page);
             }
-            return page;
+            controls->setChild(page);
+            return controls;
         },
         routerFrameKey(frame));
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -34,12 +35,27 @@ TEST_F(DesktopWindowTest, ReadyWindowTakesTheOptionsAndStaysHiddenWithTheCloseGu
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Tarno"));
     EXPECT_EQ(window->minimumSize(), QSize(500, 600));
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(window->windowType(), Qt::Window);  // a window in the taskbar
     EXPECT_FALSE(window->windowState().testFlag(Qt::WindowFullScreen));
     EXPECT_TRUE(manager->isPreventClose());
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(maximized());
     clock.advance(std::chrono::seconds(3));
     awaitTask(std::move(sequence));
+}
+
+TEST_F(DesktopWindowTest, TheHostsNativeWindowKeepsItsHandleWhenTheOptionsApply) {
+    const WId handle = window->winId();
+    auto sequence = showDesktopWindowWhenReady(*manager, clock, QStringLiteral("Tarno"));
+    EXPECT_EQ(window->winId(), handle);
+    ASSERT_NE(window->windowHandle(), nullptr);
+    EXPECT_TRUE(window->windowHandle()->flags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Tarno"));
+    clock.advance(std::chrono::seconds(3));
+    awaitTask(std::move(sequence));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->winId(), handle);
 }
 
 TEST_F(DesktopWindowTest, WithoutAFirstFrameTheWindowIsMaximisedAfterTwoSecondsAndShown80msLater) {

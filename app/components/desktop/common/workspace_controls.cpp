@@ -62,16 +62,37 @@ void DesktopWorkspaceControls::setControlsEnabled(bool enabled) {
 }
 
 void DesktopWorkspaceControls::setChild(QWidget* child) {
+    _child = child;
     layout()->addWidget(child);
 }
 
+DesktopWorkspaceControls* DesktopWorkspaceControls::forPage(QWidget* parent) {
+    auto* controls = new DesktopWorkspaceControls({}, true, parent);
+    controls->setObjectName(QStringLiteral("pageControls"));
+    controls->followScope();
+    return controls;
+}
+
 DesktopWorkspaceControls* DesktopWorkspaceControls::wrapPage(QWidget* page, QWidget* parent) {
-    DesktopWorkspaceOwner* owner = DesktopWorkspaceScope::maybeOf(parent);
-    auto* controls = new DesktopWorkspaceControls(
-        owner ? std::make_shared<WorkspaceControlSource>(owner, nullptr, true) : WorkspaceControlSourcePtr(),
-        true, parent);
+    DesktopWorkspaceControls* controls = forPage(parent);
     controls->setChild(page);
     return controls;
+}
+
+void DesktopWorkspaceControls::followScope() {
+    DesktopWorkspaceScope* scope = DesktopWorkspaceScope::nearest(this);
+    const auto refresh = [this, scope = QPointer<DesktopWorkspaceScope>(scope)] {
+        DesktopWorkspaceOwner* owner = scope ? scope->owner() : nullptr;
+        if (!owner) {
+            setSource({});
+            return;
+        }
+        if (!_source || _source->owner() != owner)
+            setSource(std::make_shared<WorkspaceControlSource>(owner, nullptr, true));
+    };
+    if (scope)
+        connect(scope, &DesktopWorkspaceScope::ownerReplaced, this, refresh);
+    refresh();
 }
 
 DesktopWorkspaceControls* DesktopWorkspaceControls::nearest(const QWidget* context) {

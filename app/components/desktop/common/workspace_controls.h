@@ -58,7 +58,12 @@ public:
     void setControlsEnabled(bool enabled);
     void setChild(QWidget* child);
 
-    // A page's controls: the owner of the branch around `page`, no dialog, enabled.
+    QWidget* child() const { return _child.data(); }
+
+    // A branch page's controls, placed in `parent`: the owner of the branch scope around
+    // them, no dialog, enabled; they follow the scope when a new owner takes its place
+    // (after a retirement). The router wraps every branch page this way.
+    static DesktopWorkspaceControls* forPage(QWidget* parent);
     static DesktopWorkspaceControls* wrapPage(QWidget* page, QWidget* parent);
 
     // The nearest controls around `context`, or null.
@@ -72,8 +77,11 @@ Q_SIGNALS:
     void changed();
 
 private:
+    void followScope();
+
     WorkspaceControlSourcePtr _source;
     bool _enabled;
+    QPointer<QWidget> _child;
 };
 
 // What every control state of the desktop screens applies: one answer to "may this control

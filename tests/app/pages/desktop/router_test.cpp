@@ -1,4 +1,5 @@
 #include "pages/desktop/router.h"
+#include "components/desktop/common/workspace_controls.h"
 #include "pages/desktop/desktop_workspace.h"
 #include "pages/desktop/route_page_registry.h"
 
@@ -51,7 +52,8 @@ protected:
     QWidget* topPage() {
         Navigator* navigator = router->branchContainer()->branchNavigator(router->currentBranchIndex());
         NavigatorRoute* top = navigator->topRoute();
-        return top ? top->widget() : nullptr;
+        auto* controls = top ? qobject_cast<DesktopWorkspaceControls*>(top->widget()) : nullptr;
+        return controls ? controls->child() : nullptr;
     }
 
     DesktopWorkspaceSession session;
@@ -198,4 +200,24 @@ TEST_F(RouterTest, RootPagesAboveTheShellCountForGoingBack) {
     router->rootNavigator()->maybePop();
     EXPECT_TRUE(dialog.isFinished());
     EXPECT_FALSE(session.rootBlocked());
+}
+
+TEST_F(RouterTest, BranchPagesHandTheirOwnerToTheirControls) {
+    router->go(QStringLiteral("/orders/add"));
+    settleEvents();
+    QWidget* page = topPage();
+    WorkspaceControlSourcePtr source = DesktopWorkspaceControls::maybeOf(page);
+    ASSERT_TRUE(source);
+    NavigatorKey* key = router->branchNavigatorKey(QStringLiteral("/orders"));
+    EXPECT_EQ(source->owner(), session.owner(QStringLiteral("/orders"), key));
+    EXPECT_TRUE(source->interactive());
+
+    // Another tenant retires the owners; the page's controls follow the new one.
+    session.bindIdentity(WorkspaceIdentity{QStringLiteral("u-1"), 2});
+    settleEvents();
+    WorkspaceControlSourcePtr after = DesktopWorkspaceControls::maybeOf(page);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->owner(), session.owner(QStringLiteral("/orders"), key));
+    EXPECT_FALSE(source->alive()) << "the old owner is retired";
+    EXPECT_TRUE(after->interactive());
 }
