@@ -166,8 +166,8 @@ QCoro::Task<> mobileEnterServiceNextTurn() {
 // The server's confirmation that the signed-in user may access the selected enterprise,
 // with the user's details for it.
 QCoro::Task<UserDetailVo> mobileEnterServiceLoadAuthorizedUser() {
-    const HttpResponse reply =
-        co_await AppDio::instance().get(QStringLiteral("application/g/load_user_force.ajax"));
+    const QString path = QStringLiteral("application/g/load_user_force.ajax");
+    const HttpResponse reply = co_await AppDio::instance().get(path);
     const JsonObject* body = reply.data.asObject();
     if (!body)
         throw StateError(QStringLiteral("无法确认企业访问权限"));

@@ -68,7 +68,7 @@ TEST_F(MyAppShellTest, RootStartsOnLoginAndEntersTheShell) {
     EXPECT_EQ(QLocale().name(), QStringLiteral("zh_CN"));
     EXPECT_EQ(AppThemeNotifier::instance().locale()->name(), QStringLiteral("zh_CN"));
     EXPECT_EQ(appRouter->location(), QStringLiteral("/"));
-    EXPECT_EQ(root->rootNavigator()->topRoute()->widget()->objectName(), QStringLiteral("startupPage"));
+    EXPECT_EQ(root->rootNavigator()->topRoute()->widget()->objectName(), QStringLiteral("loginPage"));
     ASSERT_TRUE(cardsEnabled);
     EXPECT_FALSE(cardsEnabled()) << "never on the login page";
 
