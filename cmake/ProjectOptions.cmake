@@ -15,6 +15,9 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_compile_options(tarno_options INTERFACE -Wno-restrict)
   # QCoro's awaiters trip these in g++ 12 although the code is fine.
   target_compile_options(tarno_options INTERFACE -Wno-mismatched-new-delete -Wno-redundant-move)
+  # At -O3 g++ 12 reports members of an inactive std::variant alternative as maybe
+  # uninitialised (a known false positive of its flow analysis).
+  target_compile_options(tarno_options INTERFACE -Wno-maybe-uninitialized)
   # A unity build includes the .cpp files, so g++ no longer exempts their lambdas as
   # main-file types and warns for every coroutine frame that holds one.
   target_compile_options(tarno_options INTERFACE -Wno-subobject-linkage)
