@@ -31,6 +31,20 @@ std::optional<int> HttpException::statusCode() const {
     return std::nullopt;
 }
 
+QString HttpException::describe(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const TarnoError& e) {
+        return e.message();
+    } catch (const HttpException& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
 HttpException HttpException::fromCurrentException(const HttpRequest& request) {
     const std::exception_ptr current = std::current_exception();
     try {

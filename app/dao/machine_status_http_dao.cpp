@@ -54,19 +54,7 @@ JsonValue machineStatusHttpDaoArray(const QStringList& values) {
     return JsonValue(std::move(array));
 }
 
-QString machineStatusHttpDaoDescribe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const TarnoError& e) {
-        return e.message();
-    } catch (const HttpException& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
+QString machineStatusHttpDaoDescribe(std::exception_ptr error) { return HttpException::describe(error); }
 
 // The machines' own task lists count only when a machine has one.
 bool machineStatusHttpDaoHasTaskList(const JsonObject& machine) {

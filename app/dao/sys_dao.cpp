@@ -24,19 +24,7 @@ QSet<QString>& sysDaoLoadingKeys() {
     return keys;
 }
 
-QString sysDaoErrorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const TarnoError& e) {
-        return e.message();
-    } catch (const HttpException& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
+QString sysDaoErrorText(std::exception_ptr error) { return HttpException::describe(error); }
 
 // The dictionary entries of a reply body: an object from code to entry. Throws
 // FormatException for any other body or a malformed entry.

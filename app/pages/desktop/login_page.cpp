@@ -42,19 +42,7 @@ const QString& loginPageHomeLocation() {
     return location;
 }
 
-QString loginPageErrorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const TarnoError& e) {
-        return e.message();
-    } catch (const HttpException& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
+QString loginPageErrorText(std::exception_ptr error) { return HttpException::describe(error); }
 
 bool loginPageIsClientFailure(std::exception_ptr error) {
     try {
