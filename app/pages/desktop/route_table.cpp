@@ -2,27 +2,27 @@
 
 #include <QStringList>
 
-RouteSpec RouteSpec::page(QString path, QString screen, QVariantMap arguments) {
-    RouteSpec spec;
-    spec.path = std::move(path);
-    spec.screen = std::move(screen);
-    spec.arguments = std::move(arguments);
-    return spec;
+RouteDefinition RouteDefinition::page(QString path, QString screen, QVariantMap arguments) {
+    RouteDefinition route;
+    route.path = std::move(path);
+    route.screen = std::move(screen);
+    route.arguments = std::move(arguments);
+    return route;
 }
 
-RouteSpec RouteSpec::redirect(QString path, QString target) {
-    RouteSpec spec;
-    spec.path = std::move(path);
-    spec.redirectTo = std::move(target);
-    return spec;
+RouteDefinition RouteDefinition::redirect(QString path, QString target) {
+    RouteDefinition route;
+    route.path = std::move(path);
+    route.redirectTo = std::move(target);
+    return route;
 }
 
-RouteSpec RouteSpec::nestedFrame(QString frameScreen, std::vector<RouteSpec> children) {
-    RouteSpec spec;
-    spec.screen = std::move(frameScreen);
-    spec.frame = true;
-    spec.children = std::move(children);
-    return spec;
+RouteDefinition RouteDefinition::nestedFrame(QString frameScreen, std::vector<RouteDefinition> children) {
+    RouteDefinition route;
+    route.screen = std::move(frameScreen);
+    route.frame = true;
+    route.children = std::move(children);
+    return route;
 }
 
 namespace {
@@ -36,7 +36,7 @@ QVariantMap appRoutesAllocTypes(const QStringList& types) {
 }
 
 AppRouteTable appRoutesBuild() {
-    using R = RouteSpec;
+    using R = RouteDefinition;
     AppRouteTable t;
     t.login = R::page(QStringLiteral("/"), QStringLiteral("LoginPage"));
 
@@ -124,7 +124,7 @@ AppRouteTable appRoutesBuild() {
         {"/tooling", "ToolingListPage"},
         {"/machine_type", "MachineTypeListPage"},
     };
-    std::vector<RouteSpec> basicRoutes;
+    std::vector<RouteDefinition> basicRoutes;
     for (const auto& [suffix, screen] : basicLocal)
         basicRoutes.push_back(
             R::page(QStringLiteral("/basic_local") + QLatin1String(suffix), QLatin1String(screen)));
@@ -146,9 +146,9 @@ AppRouteTable appRoutesBuild() {
 }
 
 // Depth-first search for the exact path; `chain` receives the frame and the route.
-bool appRoutesFind(const std::vector<RouteSpec>& routes, const QString& path,
-                   std::vector<const RouteSpec*>& chain) {
-    for (const RouteSpec& route : routes) {
+bool appRoutesFind(const std::vector<RouteDefinition>& routes, const QString& path,
+                   std::vector<const RouteDefinition*>& chain) {
+    for (const RouteDefinition& route : routes) {
         if (!route.frame && route.path == path) {
             chain.push_back(&route);
             return true;
@@ -162,8 +162,8 @@ bool appRoutesFind(const std::vector<RouteSpec>& routes, const QString& path,
 }
 
 // Only frames are kept in a chain besides the matched route itself.
-std::vector<const RouteSpec*> appRoutesFramesAndLeaf(const std::vector<const RouteSpec*>& chain) {
-    std::vector<const RouteSpec*> kept;
+std::vector<const RouteDefinition*> appRoutesFramesAndLeaf(const std::vector<const RouteDefinition*>& chain) {
+    std::vector<const RouteDefinition*> kept;
     for (size_t i = 0; i < chain.size(); ++i) {
         if (i + 1 == chain.size() || chain[i]->frame)
             kept.push_back(chain[i]);
@@ -171,8 +171,8 @@ std::vector<const RouteSpec*> appRoutesFramesAndLeaf(const std::vector<const Rou
     return kept;
 }
 
-QString appRoutesFirstPath(const std::vector<RouteSpec>& routes) {
-    for (const RouteSpec& route : routes) {
+QString appRoutesFirstPath(const std::vector<RouteDefinition>& routes) {
+    for (const RouteDefinition& route : routes) {
         if (!route.frame && !route.path.isEmpty())
             return route.path;
         const QString inner = appRoutesFirstPath(route.children);
@@ -217,7 +217,7 @@ RouteMatch AppRoutes::match(const AppRouteTable& table, const QString& path) {
         return m;
     }
     for (size_t i = 0; i < table.branches.size(); ++i) {
-        std::vector<const RouteSpec*> chain;
+        std::vector<const RouteDefinition*> chain;
         if (appRoutesFind(table.branches[i].routes, path, chain)) {
             m.kind = RouteMatch::Kind::shell;
             m.branchIndex = static_cast<int>(i);
@@ -240,8 +240,8 @@ std::optional<int> AppRoutes::mainShellBranchIndexForPath(const AppRouteTable& t
     return std::nullopt;
 }
 
-bool AppRoutes::routesContainExactPath(const std::vector<RouteSpec>& routes, const QString& path) {
-    for (const RouteSpec& route : routes) {
+bool AppRoutes::routesContainExactPath(const std::vector<RouteDefinition>& routes, const QString& path) {
+    for (const RouteDefinition& route : routes) {
         if (!route.frame && route.path == path)
             return true;
         if (routesContainExactPath(route.children, path))
@@ -273,7 +273,7 @@ RouteResolution AppRoutes::resolve(const AppRouteTable& table, const QString& lo
     QStringList seen{r.location};
     for (int hops = 0;; ++hops) {
         r.match = match(table, pathOf(r.location));
-        const RouteSpec* leaf = r.match.leaf();
+        const RouteDefinition* leaf = r.match.leaf();
         std::optional<QString> target;
         if (leaf && !leaf->redirectTo.isEmpty())
             target = appRoutesWithQuery(leaf->redirectTo, r.location);

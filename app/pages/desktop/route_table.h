@@ -14,7 +14,7 @@
 // One route of the table. A plain route has a path and shows the screen `screen`.
 // A nested frame has no path: `screen` is its frame page, which shows the matched child
 // in a navigator of its own.
-struct RouteSpec {
+struct RouteDefinition {
     QString path;
     QString screen;
     // Fixed arguments handed to the screen (stock type, record types, preset condition).
@@ -22,21 +22,21 @@ struct RouteSpec {
     // A static redirect: matching this path goes to `redirectTo` instead.
     QString redirectTo;
     bool frame = false;
-    std::vector<RouteSpec> children;
+    std::vector<RouteDefinition> children;
 
-    static RouteSpec page(QString path, QString screen, QVariantMap arguments = {});
-    static RouteSpec redirect(QString path, QString target);
-    static RouteSpec nestedFrame(QString frameScreen, std::vector<RouteSpec> children);
+    static RouteDefinition page(QString path, QString screen, QVariantMap arguments = {});
+    static RouteDefinition redirect(QString path, QString target);
+    static RouteDefinition nestedFrame(QString frameScreen, std::vector<RouteDefinition> children);
 };
 
 // One branch of the home shell: its root path (the branch key of the workspace) and routes.
 struct ShellBranchSpec {
     QString rootPath;
-    std::vector<RouteSpec> routes;
+    std::vector<RouteDefinition> routes;
 };
 
 struct AppRouteTable {
-    RouteSpec login;
+    RouteDefinition login;
     std::vector<ShellBranchSpec> branches;
 };
 
@@ -46,10 +46,10 @@ struct RouteMatch {
     enum class Kind { none, login, shell };
     Kind kind = Kind::none;
     int branchIndex = -1;
-    std::vector<const RouteSpec*> chain;
+    std::vector<const RouteDefinition*> chain;
 
-    const RouteSpec* leaf() const { return chain.empty() ? nullptr : chain.back(); }
-    const RouteSpec* frame() const { return chain.size() > 1 ? chain.front() : nullptr; }
+    const RouteDefinition* leaf() const { return chain.empty() ? nullptr : chain.back(); }
+    const RouteDefinition* frame() const { return chain.size() > 1 ? chain.front() : nullptr; }
 };
 
 // The outcome of following redirects from a location.
@@ -85,7 +85,7 @@ public:
     static std::optional<int> mainShellBranchIndexForPath(const AppRouteTable& table, const QString& path);
 
     // Whether any route of the list (or of its sub-routes and frames) has exactly `path`.
-    static bool routesContainExactPath(const std::vector<RouteSpec>& routes, const QString& path);
+    static bool routesContainExactPath(const std::vector<RouteDefinition>& routes, const QString& path);
 
     // "/agent": allowed with any of the three agent-related rights and a mounted root
     // navigator; otherwise "/home".

@@ -15,7 +15,7 @@ namespace {
 
 const QString routerShellKey = QStringLiteral("shell");
 
-QString routerFrameKey(const RouteSpec* frame) {
+QString routerFrameKey(const RouteDefinition* frame) {
     return QStringLiteral("frame:") + frame->screen;
 }
 
@@ -203,7 +203,7 @@ void AppRouter::go(const QString& location, const QVariant& extra) {
         const bool onlyLogin = root && root->routes().size() == 1 && pages.size() == 1 &&
                                pages.first()->pageKey() == QStringLiteral("/");
         if (!onlyLogin) {
-            const RouteSpec* login = resolution.match.leaf();
+            const RouteDefinition* login = resolution.match.leaf();
             const QString loc = resolution.location;
             replaceRootWith(new PageRoute(
                 loc,
@@ -267,7 +267,7 @@ void AppRouter::watchBranchNavigator(Navigator* navigator) {
 }
 
 PageRoute* AppRouter::makeLeafRoute(const RouteResolution& resolution, const QVariant& extra) {
-    const RouteSpec* leaf = resolution.match.leaf();
+    const RouteDefinition* leaf = resolution.match.leaf();
     const QString loc = resolution.location;
     return new PageRoute(
         loc,
@@ -281,7 +281,7 @@ PageRoute* AppRouter::makeLeafRoute(const RouteResolution& resolution, const QVa
         loc, extra);
 }
 
-PageRoute* AppRouter::makeFrameRoute(int index, const RouteSpec* frame, const RouteResolution& resolution) {
+PageRoute* AppRouter::makeFrameRoute(int index, const RouteDefinition* frame, const RouteResolution& resolution) {
     const QString loc = resolution.location;
     return new PageRoute(
         loc,
@@ -335,7 +335,7 @@ void AppRouter::applyBranchLocation(int index, const RouteResolution& resolution
     Navigator* navigator = _container ? _container->branchNavigator(index) : nullptr;
     if (!navigator)
         return;
-    const RouteSpec* frame = resolution.match.frame();
+    const RouteDefinition* frame = resolution.match.frame();
     if (!frame) {
         reconcile(navigator, resolution.location, [&] { return makeLeafRoute(resolution, extra); });
         return;
@@ -390,7 +390,7 @@ QFuture<QVariant> AppRouter::push(const QString& location, const QVariant& extra
         go(location, extra);
         return routerFailed(QStringLiteral("Cannot push onto an empty branch: ") + location);
     }
-    const RouteSpec* frame = resolution.match.frame();
+    const RouteDefinition* frame = resolution.match.frame();
     Navigator* target = navigator;
     if (frame) {
         const QList<PageRoute*> pages = routerPages(navigator);

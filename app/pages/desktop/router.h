@@ -104,7 +104,7 @@ private:
     void replaceRootWith(NavigatorRoute* route);
     void applyBranchLocation(int index, const RouteResolution& resolution, const QVariant& extra);
     PageRoute* makeLeafRoute(const RouteResolution& resolution, const QVariant& extra);
-    PageRoute* makeFrameRoute(int index, const RouteSpec* frame, const RouteResolution& resolution);
+    PageRoute* makeFrameRoute(int index, const RouteDefinition* frame, const RouteResolution& resolution);
     void reconcile(Navigator* navigator, const QString& key, const std::function<PageRoute*()>& make);
     void setCurrentIndex(int index);
     void updateLocation();

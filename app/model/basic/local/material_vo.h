@@ -14,7 +14,7 @@ public:
     std::optional<QString> seriesId;
     // material type
     std::optional<QString> typeId;
-    // specification
+    // the size and model text (规格), under the server's key "spec"
     std::optional<QString> spec;
     std::optional<QString> memo;
     std::optional<QString> createUserId;

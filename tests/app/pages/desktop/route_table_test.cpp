@@ -77,7 +77,7 @@ TEST(RouteTableTest, MatchesExactlyAndReportsFramesAndArguments) {
     EXPECT_EQ(AppRoutes::match(table(), QStringLiteral("/basic_local/")).kind, RouteMatch::Kind::none);
 
     int basicRoutes = 0;
-    for (const RouteSpec& r : table().branches[9].routes.front().children) {
+    for (const RouteDefinition& r : table().branches[9].routes.front().children) {
         EXPECT_TRUE(r.path.startsWith(QStringLiteral("/basic_local")));
         ++basicRoutes;
     }
@@ -114,10 +114,10 @@ TEST(RouteTableTest, RedirectsOfWorkbenchesAndAgent) {
 
 TEST(RouteTableTest, RedirectLoopsStopWithAnError) {
     AppRouteTable looping;
-    looping.login = RouteSpec::page(QStringLiteral("/"), QStringLiteral("LoginPage"));
+    looping.login = RouteDefinition::page(QStringLiteral("/"), QStringLiteral("LoginPage"));
     looping.branches.push_back({QStringLiteral("/a"),
-                                {RouteSpec::redirect(QStringLiteral("/a"), QStringLiteral("/b")),
-                                 RouteSpec::redirect(QStringLiteral("/b"), QStringLiteral("/a"))}});
+                                {RouteDefinition::redirect(QStringLiteral("/a"), QStringLiteral("/b")),
+                                 RouteDefinition::redirect(QStringLiteral("/b"), QStringLiteral("/a"))}});
     const RouteResolution r = AppRoutes::resolve(looping, QStringLiteral("/a"), {});
     EXPECT_FALSE(r.error.isEmpty());
     EXPECT_EQ(r.match.kind, RouteMatch::Kind::none);
