@@ -32,17 +32,7 @@ std::optional<int> HttpException::statusCode() const {
 }
 
 QString HttpException::describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const TarnoError& e) {
-        return e.message();
-    } catch (const HttpException& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
+    return describeError(std::move(error));
 }
 
 HttpException HttpException::fromCurrentException(const HttpRequest& request) {

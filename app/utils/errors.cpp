@@ -2,3 +2,17 @@
 
 TarnoError::TarnoError(const QString& message)
     : std::runtime_error(message.toStdString()), _message(message) {}
+
+QString describeError(std::exception_ptr error) {
+    if (!error)
+        return QStringLiteral("unknown error");
+    try {
+        std::rethrow_exception(error);
+    } catch (const TarnoError& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <stdexcept>
 
 // The four programming-error kinds the system reports with fixed messages.
@@ -33,3 +34,8 @@ class FormatException : public TarnoError {
 public:
     using TarnoError::TarnoError;
 };
+
+// The one text of any failure for logs and notices: the exact message of project errors,
+// what() of other exceptions (HTTP failures carry their message there), "unknown error"
+// for anything else.
+QString describeError(std::exception_ptr error);
