@@ -107,15 +107,8 @@ QCoro::Task<> homePageRestoreWindow(ImmersiveModeBLoC* immersive) {
     try {
         co_await immersive->exit();
     } catch (...) {
-        QString text;
-        try {
-            throw;
-        } catch (const std::exception& e) {
-            text = QString::fromUtf8(e.what());
-        } catch (...) {
-            text = QStringLiteral("unknown error");
-        }
-        debugPrint(QStringLiteral("Failed to restore window before HomePage disposal: ") + text);
+        debugPrint(QStringLiteral("Failed to restore window before HomePage disposal: ") +
+                   describeError(std::current_exception()));
     }
 }
 
