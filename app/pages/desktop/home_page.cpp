@@ -510,6 +510,7 @@ QCoro::Task<> HomePage::exitImmersiveMode() {
     try {
         co_await _provider.immersiveModeBLoC().exit();
     } catch (...) {
+        debugPrint(QStringLiteral("Failed to exit full screen: ") + describeError(std::current_exception()));
         if (self && isWidgetMounted(self.data()))
             InfoUtils::error(QStringLiteral("退出全屏失败"));
     }

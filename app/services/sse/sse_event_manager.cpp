@@ -57,7 +57,8 @@ QCoro::Task<> sseEventManagerCloseQuietly(std::shared_ptr<SseTransportConnection
     try {
         co_await connection->close();
     } catch (...) {
-        // The stream is being dropped anyway.
+        // The stream is being dropped anyway; the failure is only worth a debug line.
+        debugPrint(QStringLiteral("Unable to close SSE stream: ") + describeError(std::current_exception()));
     }
 }
 
