@@ -15,7 +15,7 @@ QCoro::Task<CommonPage> BasicDao::searchPage(QString path, std::shared_ptr<Searc
     co_return CommonPage::fromJson(response.data);
 }
 
-CommonMessage BasicDao::processError(QWidget* context, const JsonValue& body) {
+CommonMessage BasicDao::processError(QObject* context, const JsonValue& body) {
     if (const JsonObject* map = body.asObject()) {
         const JsonNumber* code = map->value(u"errorCode").asNumber();
         if (code && code->isInteger() && code->toInt() == 103 && context)
