@@ -1,8 +1,8 @@
 #include "app_dispatcher.h"
 
+#include "components/desktop/navigation/router.h"
 #include "dao/sys_dao.h"
 #include "pages/desktop/my_app.h"
-#include "pages/desktop/router.h"
 #include "state/bloc_provider.h"
 #include "state/user_detail_bloc.h"
 #include "utils/debug_print.h"

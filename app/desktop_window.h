@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/window_manager.h"
+#include "widgets/window_manager.h"
 
 #include <QCoroTask>
 #include <chrono>

@@ -13,7 +13,7 @@
 #include "utils/detached_task.h"
 #include "utils/error_handler.h"
 #include "utils/errors.h"
-#include "utils/window_manager.h"
+#include "widgets/window_manager.h"
 
 #include <QMetaObject>
 #include <QPointer>

@@ -1,4 +1,5 @@
 // Parsing a cache snapshot: an array of 100,000 records of about 300 bytes (30 MB).
+#include "bench_size.h"
 #include "utils/json_reader.h"
 #include "utils/json_writer.h"
 
@@ -34,7 +35,7 @@ void BM_ParseSnapshot(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * text.size());
     state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
 }
-BENCHMARK(BM_ParseSnapshot)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseSnapshot)->Arg(benchRecords(100000))->Unit(benchmark::kMillisecond);
 
 void BM_WriteSnapshot(benchmark::State& state) {
     const JsonValue v = JsonReader::parse(jsonBenchSnapshot(static_cast<int>(state.range(0))));
@@ -43,7 +44,7 @@ void BM_WriteSnapshot(benchmark::State& state) {
         benchmark::DoNotOptimize(out);
     }
 }
-BENCHMARK(BM_WriteSnapshot)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteSnapshot)->Arg(benchRecords(100000))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

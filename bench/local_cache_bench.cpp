@@ -2,6 +2,7 @@
 // path (reply text parsed, pages written into a new generation, activated, dictionaries
 // loaded), against inserting the same rows with one bare prepared statement in one
 // transaction. Prints both rates and their ratio.
+#include "bench_size.h"
 #include "repository/local_cache/local_cache_database.h"
 #include "services/local_cache/local_cache_api.h"
 #include "services/local_cache/local_cache_namespace_catalog.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr int localCacheBenchRecords = 100'000;
+const int localCacheBenchRecords = benchRecords(100'000);
 constexpr int localCacheBenchPageSize = 5'000;
 constexpr qint64 localCacheBenchTenant = 7;
 

@@ -16,7 +16,7 @@ QCoro::Task<CommonPage> BasicDao::searchPage(QString path, std::shared_ptr<Searc
     co_return CommonPage::fromJson(response.data);
 }
 
-CommonMessage BasicDao::processError(QWidget* context, const JsonValue& body) {
+CommonMessage BasicDao::processError(QObject* context, const JsonValue& body) {
     if (context && isSessionOverErrorCode(body))
         InfoUtils::goToLogin(context);
     return CommonMessage(false, QStringLiteral("系统错误"));

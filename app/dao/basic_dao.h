@@ -6,7 +6,7 @@
 #include <QCoroTask>
 #include <memory>
 
-class QWidget;
+class QObject;
 
 // What a server-paged search needs of a list page's search holder: its changed mark and
 // its request map for a page (conditions and raw parameters plus "currentPage",
@@ -27,5 +27,5 @@ public:
                                               CommonPage page);
     // For a body whose "errorCode" is the number 103, sends the router found from
     // `context` to the login page; always gives {success false, "系统错误"}.
-    static CommonMessage processError(QWidget* context, const JsonValue& body);
+    static CommonMessage processError(QObject* context, const JsonValue& body);
 };

@@ -12,7 +12,7 @@ ConfirmPostDialog& daoUtilsDialog() {
 }
 
 QCoro::Task<std::optional<CommonMessage>> daoUtilsShow(ConfirmPostRequest request) {
-    QWidget* home = homeKey().currentWidget();
+    QObject* home = homeKey().current();
     if (!home)
         throw StateError(QStringLiteral("The confirmation needs the home page"));
     const ConfirmPostDialog dialog = daoUtilsDialog();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+class QObject;
 class QWidget;
 
 // What the confirm-then-post dialog shows and runs.
@@ -23,8 +24,9 @@ struct ConfirmPostRequest {
 // The shared confirm-post dialog of the desktop controls: "取消" gives nothing, " 确定" runs
 // the action (busy meanwhile), shows a success notice when the envelope says success, and
 // gives the envelope; a click outside dismisses it with nothing.
+// `host` is the home page the dialog opens over.
 using ConfirmPostDialog =
-    std::function<QCoro::Task<std::optional<CommonMessage>>(QWidget* parent, ConfirmPostRequest request)>;
+    std::function<QCoro::Task<std::optional<CommonMessage>>(QObject* host, ConfirmPostRequest request)>;
 
 // Confirm-then-post calls of the screens. Each opens its dialog over the home page and
 // fails with a StateError, showing nothing, when the home page is not mounted.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ai_harness/core/host_execution_origin.h"
 #include "dao/http_cancel_token.h"
 #include "utils/json_value.h"
 
@@ -15,6 +14,8 @@
 #include <optional>
 #include <utility>
 #include <variant>
+
+struct HostExecutionOrigin;
 
 // Request headers in the order they were added; names compare without regard to case.
 class HttpHeaders {

@@ -1,8 +1,8 @@
 #include "dao/machine_status_http_dao.h"
 
-#include "components/common/machine_status/machine_status_load_calculator.h"
 #include "dao/app_dio.h"
 #include "dao/http_exception.h"
+#include "model/machine_status/machine_status_load_calculator.h"
 #include "utils/errors.h"
 #include "utils/json_writer.h"
 #include "utils/log_util.h"

@@ -24,7 +24,9 @@ QSet<QString>& sysDaoLoadingKeys() {
     return keys;
 }
 
-QString sysDaoErrorText(std::exception_ptr error) { return HttpException::describe(error); }
+QString sysDaoErrorText(std::exception_ptr error) {
+    return HttpException::describe(error);
+}
 
 // The dictionary entries of a reply body: an object from code to entry. Throws
 // FormatException for any other body or a malformed entry.
@@ -149,8 +151,8 @@ QCoro::Task<CommonMessage> SysDao::generateSmscode(QString username) {
     co_return CommonMessage::fromJson(reply.data);
 }
 
-QCoro::Task<UserDetailVo> SysDao::updateTenantModel(QWidget* context) {
-    QPointer<QWidget> screen(context);
+QCoro::Task<UserDetailVo> SysDao::updateTenantModel(QObject* context) {
+    QPointer<QObject> screen(context);
     try {
         const QString path = QStringLiteral("application/g/update_tenant_list.ajax");
         const HttpResponse reply = co_await AppDio::instance().get(path);

@@ -17,7 +17,7 @@
 #include <optional>
 
 class BlocProvider;
-class QWidget;
+class QObject;
 
 // How a download ended when it did not fail.
 enum class DownloadResult { completed, cancelled };
@@ -47,7 +47,7 @@ public:
     static QCoro::Task<CommonMessage> generateSmscode(QString username);
     // The signed-in user's details, or an empty record (nobody signed in) for a refused
     // reply or any failure. With a screen, an "errorCode" 103 sends it to the login page.
-    static QCoro::Task<UserDetailVo> updateTenantModel(QWidget* context = nullptr);
+    static QCoro::Task<UserDetailVo> updateTenantModel(QObject* context = nullptr);
 
     // The dictionary when it is loaded; otherwise starts one load of it (unless one is
     // under way) whose result the dictionary holder publishes, and gives none.

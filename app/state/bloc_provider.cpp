@@ -28,7 +28,6 @@
 #include <QPromise>
 #include <QStandardPaths>
 #include <QTimer>
-#include <QWidget>
 #include <cmath>
 
 namespace {
@@ -170,9 +169,9 @@ BlocProvider::~BlocProvider() {
         LocalUnitBloc::setAppUnitBloc(nullptr);
 }
 
-BlocProvider& BlocProvider::of(const QWidget* context) {
-    const auto above = [](const QWidget* widget) -> BlocProvider* {
-        for (const QWidget* w = widget; w; w = w->parentWidget()) {
+BlocProvider& BlocProvider::of(const QObject* context) {
+    const auto above = [](const QObject* screen) -> BlocProvider* {
+        for (const QObject* w = screen; w; w = w->parent()) {
             if (auto* provider = qobject_cast<BlocProvider*>(w->property("blocProvider").value<QObject*>()))
                 return provider;
         }
@@ -182,7 +181,7 @@ BlocProvider& BlocProvider::of(const QWidget* context) {
         if (BlocProvider* provider = above(context))
             return *provider;
     }
-    if (QWidget* home = homeKey().currentWidget()) {
+    if (QObject* home = homeKey().current()) {
         if (BlocProvider* provider = above(home))
             return *provider;
     }
@@ -500,7 +499,7 @@ void BlocProvider::handleSseAuthenticationRequired() {
     _userDetailBLoC->update(UserDetailVo());
     // After the screens have taken the sign-out in.
     QTimer::singleShot(0, this, [] {
-        QWidget* home = homeKey().currentWidget();
+        QObject* home = homeKey().current();
         if (!home)
             return;
         try {
@@ -599,7 +598,7 @@ QCoro::Task<> BlocProvider::recoverExpiredLocalCache() {
     try {
         std::function<QCoro::Task<>()> leaveTenant = [self]() -> QCoro::Task<> {
             // The user must enter the tenant again.
-            if (QWidget* home = homeKey().currentWidget()) {
+            if (QObject* home = homeKey().current()) {
                 InfoUtils::goToLogin(home);
             } else if (self) {
                 self->localTenantBLoC().update(0);

@@ -29,7 +29,6 @@ class LocalCacheSyncCoordinator;
 class LocalMaterialBloc;
 class LocalTenantBLoC;
 class LocalUnitBloc;
-class QWidget;
 class UserDetailBLoC;
 
 struct BlocProviderOptions {
@@ -56,7 +55,7 @@ public:
 
     // The state holder: the one above `context` when given, else the one of the home
     // page, else the instance. Throws StateError when there is none.
-    static BlocProvider& of(const QWidget* context = nullptr);
+    static BlocProvider& of(const QObject* context = nullptr);
     static BlocProvider* instance();
 
     // ---- shared holders

@@ -24,6 +24,12 @@ LocalUnitBloc* LocalUnitBloc::appUnitBloc() {
 
 void LocalUnitBloc::setAppUnitBloc(LocalUnitBloc* units) {
     localUnitBlocAppWide() = units;
+    UnitVo::setViewnames(units);
+}
+
+LocalUnitBloc::~LocalUnitBloc() {
+    if (UnitVo::viewnames() == this)
+        UnitVo::setViewnames(nullptr);
 }
 
 std::shared_ptr<UnitVo> LocalUnitBloc::unit(const std::optional<QString>& unitId) const {

@@ -12,10 +12,11 @@
 // of their unit chain and shown in whatever unit the user picks; the factor of a
 // unit is the product of the quantities along its chain (箱 = 12 个, 件 = 10 箱: 件 is 120).
 // An unknown unit converts with factor 1; a broken chain throws StateError.
-class LocalUnitBloc : public LocalBLoC {
+class LocalUnitBloc : public LocalBLoC, public UnitViewnames {
     Q_OBJECT
 public:
     using LocalBLoC::LocalBLoC;
+    ~LocalUnitBloc() override;
 
     // The app-wide unit dictionary, through which UnitVo::vname writes derived units.
     static LocalUnitBloc* appUnitBloc();
@@ -36,7 +37,7 @@ public:
     // Not below 0; whole in a base counted unit, else cut to 2 places.
     Decimal normalizeBizTagQuantity(const Decimal& quantity, const std::optional<QString>& unitId) const;
     // 箱(12个) for a derived counted unit whose reference is known, else the plain name.
-    QString toViewname(const UnitVo& unit) const;
+    QString toViewname(const UnitVo& unit) const override;
     // (12个) under the same conditions, else empty.
     QString toConvertRefer(const UnitVo& unit) const;
     // The quantity rounded to fixedNum places followed by the unit's display name; no conversion.

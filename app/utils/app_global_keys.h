@@ -1,27 +1,28 @@
 #pragma once
 
+#include <QObject>
 #include <QPointer>
-#include <QWidget>
 
-// A handle through which code without a widget of its own finds a live screen.
-// The screen binds itself when it is built; the key forgets it when it is destroyed.
+// A handle through which code without a screen of its own finds a live one. The screen
+// binds itself when it is built; the key forgets it when it is destroyed. The core sees
+// screens as plain objects; the UI casts them back to widgets.
 class GlobalKey {
 public:
     GlobalKey() = default;
     GlobalKey(const GlobalKey&) = delete;
     GlobalKey& operator=(const GlobalKey&) = delete;
 
-    void bind(QWidget* widget) { _widget = widget; }
-    void unbind(const QWidget* widget) {
-        if (_widget == widget)
-            _widget = nullptr;
+    void bind(QObject* screen) { _screen = screen; }
+    void unbind(const QObject* screen) {
+        if (_screen == screen)
+            _screen = nullptr;
     }
     // The bound screen, or nullptr when none is mounted.
-    QWidget* currentWidget() const { return _widget.data(); }
-    bool isMounted() const { return !_widget.isNull(); }
+    QObject* current() const { return _screen.data(); }
+    bool isMounted() const { return !_screen.isNull(); }
 
 private:
-    QPointer<QWidget> _widget;
+    QPointer<QObject> _screen;
 };
 
 // The home shell page, once a user is in.

@@ -3,7 +3,6 @@
 #include "utils/app_clock.h"
 #include "utils/debug_print.h"
 #include "utils/detached_task.h"
-#include "utils/error_screen.h"
 #include "utils/errors.h"
 #include "utils/log_util.h"
 #include "utils/secret_redaction.h"
@@ -226,10 +225,6 @@ QString ErrorHandler::shortMessageFromText(const QString& text) {
     if (firstLine.size() > 150)
         return firstLine.left(147) + QStringLiteral("...");
     return firstLine;
-}
-
-QWidget* ErrorHandler::errorView(std::exception_ptr error, QWidget* parent) {
-    return new ErrorIconButton(shortMessageFromException(error), parent);
 }
 
 void ErrorHandler::reportWorkerError(const QStringList& message) {

@@ -8,7 +8,6 @@
 #include <optional>
 
 class AppClock;
-class QWidget;
 
 // The app's log file and the catcher of errors no other code handles: messages Qt
 // reports, exceptions of tasks nobody awaits, errors of worker threads, and the debug
@@ -50,10 +49,6 @@ public:
     // The first line of an exception's text, cut to 150 characters.
     static QString shortMessageFromException(std::exception_ptr error);
     static QString shortMessageFromText(const QString& text);
-
-    // What takes the place of a part of a screen that failed to build: an error icon
-    // that opens the error dialog with the failure's short message.
-    static QWidget* errorView(std::exception_ptr error, QWidget* parent = nullptr);
 
     // The worker-error port: [message, stack] of an error on a worker thread. Safe to
     // call from any thread.

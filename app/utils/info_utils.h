@@ -2,14 +2,12 @@
 
 #include "utils/enum_table.h"
 
-#include <QFrame>
+#include <QString>
 #include <chrono>
 #include <functional>
-#include <memory>
 
 class AppClock;
-class AppTimer;
-class QLabel;
+class QObject;
 
 enum class AdaptiveSeverity { info, success, warning, error };
 const EnumTable<AdaptiveSeverity>& adaptiveSeverities();
@@ -17,30 +15,8 @@ const EnumTable<AdaptiveSeverity>& adaptiveSeverities();
 // Where a notice is shown: top centre (the default), centre, bottom centre.
 enum class InfoAlignment { top, center, bottom };
 
-// One notice bar: title, text, a close button; removed by itself when its time is up.
-class InfoBar : public QFrame {
-    Q_OBJECT
-public:
-    InfoBar(QWidget* parent, const QString& title, const QString& text, AdaptiveSeverity severity,
-            InfoAlignment alignment, std::chrono::milliseconds duration, AppClock& clock);
-    ~InfoBar() override;
-
-    AdaptiveSeverity severity() const { return _severity; }
-    InfoAlignment alignment() const { return _alignment; }
-    QString title() const;
-    QString text() const;
-    // Removes the bar at once (the close button does this).
-    void dismiss();
-
-private:
-    AdaptiveSeverity _severity;
-    InfoAlignment _alignment;
-    QLabel* _title = nullptr;
-    QLabel* _text = nullptr;
-    std::unique_ptr<AppTimer> _timer;
-};
-
-// The app's notices and the return to the login screen when the session is over.
+// The app's notices and the return to the login screen when the session is over. The
+// core only raises them; the UI plugs in what shows them at start-up.
 class InfoUtils {
 public:
     struct Presentation {
@@ -63,11 +39,16 @@ public:
     static void noLogin();
 
     // Seams filled by the owners of the pieces these notices touch.
+    // Shows one notice; false when there is no screen to show it over.
+    using NoticePresenter =
+        std::function<bool(const QString& text, AdaptiveSeverity severity, InfoAlignment alignment)>;
+    static void setNoticePresenter(NoticePresenter presenter);
     // The clock that ends notices (the system clock unless set; tests pass a FakeClock).
     static void setClock(AppClock* clock);
+    static AppClock& clock();
     // Publishes an empty user detail through the app-wide state holder.
     static void setSignedOutPublisher(std::function<void()> publisher);
     // Tells the router found from the given screen to go to "/" (the login page).
-    static void setLoginNavigator(std::function<void(QWidget* from)> navigator);
-    static void goToLogin(QWidget* from);
+    static void setLoginNavigator(std::function<void(QObject* from)> navigator);
+    static void goToLogin(QObject* from);
 };

@@ -1,10 +1,12 @@
 // Shared main of every test executable: an offscreen QApplication, and for every
 // test its own temporary home, config, data and documents folders.
+#include "widgets/info_bar.h"
+
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <memory>
 
 namespace {
@@ -22,7 +24,8 @@ public:
         QDir(home).mkpath(QStringLiteral("Documents"));
         QDir(home).mkpath(QStringLiteral(".config"));
         QDir(home).mkpath(QStringLiteral(".runtime"));
-        QFile::setPermissions(home + QStringLiteral("/.runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(home + QStringLiteral("/.runtime"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", (home + QStringLiteral("/.runtime")).toLocal8Bit());
     }
     void OnTestEnd(const ::testing::TestInfo&) override { _home.reset(); }
@@ -41,6 +44,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("TarnoTests"));
     QApplication::setApplicationName(QStringLiteral("TarnoTests"));
+    // As the app does at start-up: notices appear as bars over the mounted screen.
+    InfoBar::presentNotices();
     ::testing::UnitTest::GetInstance()->listeners().Append(new TestHomeListener);
     return RUN_ALL_TESTS();
 }

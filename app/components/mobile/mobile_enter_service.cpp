@@ -17,6 +17,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QPromise>
+#include <QWidget>
 #include <exception>
 #include <memory>
 

@@ -1,5 +1,7 @@
 #include "dao/interceptors/mes_execution_origin_interceptor.h"
 
+#include "ai_harness/core/host_execution_origin.h"
+
 const QString MesExecutionOriginInterceptor::originHeader = QStringLiteral("X-MES-Execution-Origin");
 const QString MesExecutionOriginInterceptor::workIdHeader = QStringLiteral("X-MES-Work-Id");
 const QString MesExecutionOriginInterceptor::workRoleHeader = QStringLiteral("X-MES-Work-Role");

@@ -1,7 +1,7 @@
 #include "pages/desktop/app_screens.h"
 
+#include "components/desktop/navigation/route_page_registry.h"
 #include "pages/desktop/login_page.h"
-#include "pages/desktop/route_page_registry.h"
 
 void registerAppScreens() {
     // "/": the login page.

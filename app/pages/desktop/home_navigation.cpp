@@ -1,6 +1,6 @@
 #include "pages/desktop/home_navigation.h"
 
-#include "pages/desktop/route_table.h"
+#include "components/desktop/navigation/route_table.h"
 
 std::vector<HomeNavigationEntry> HomeNavigation::allEntries() {
     return {

@@ -1,6 +1,8 @@
 #include "pages/desktop/login_page.h"
 
 #include "components/desktop/common/window_buttons.h"
+#include "components/desktop/navigation/route_page_registry.h"
+#include "components/desktop/navigation/router.h"
 #include "components/mobile/mobile_enter_service.h"
 #include "dao/http_exception.h"
 #include "dao/sys_dao.h"
@@ -9,8 +11,6 @@
 #include "pages/desktop/login/login_consent_dialog.h"
 #include "pages/desktop/login/login_controls.h"
 #include "pages/desktop/login/login_settings.h"
-#include "pages/desktop/route_page_registry.h"
-#include "pages/desktop/router.h"
 #include "pages/desktop/shell_extensions.h"
 #include "state/bloc_provider.h"
 #include "state/local_tenant_bloc.h"

@@ -1,14 +1,15 @@
 #include "pages/desktop/my_app.h"
 
+#include "components/desktop/navigation/router.h"
 #include "pages/desktop/app_screens.h"
 #include "pages/desktop/app_style_sheet.h"
 #include "pages/desktop/home_page.h"
-#include "pages/desktop/router.h"
 #include "pages/desktop/shell_extensions.h"
 #include "state/bloc_provider.h"
 #include "state/local_tenant_bloc.h"
 #include "utils/errors.h"
 #include "utils/info_utils.h"
+#include "widgets/info_bar.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -54,7 +55,8 @@ MyApp::MyApp(AppRouter& router, QWidget* parent) : QWidget(parent), _router(rout
             return new HomePage(BlocProvider::of(parent), r, container, parent);
         });
     QPointer<AppRouter> routerGuard(&router);
-    InfoUtils::setLoginNavigator([routerGuard](QWidget*) {
+    InfoBar::presentNotices();
+    InfoUtils::setLoginNavigator([routerGuard](QObject*) {
         if (routerGuard)
             routerGuard->go(QStringLiteral("/"));
     });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/desktop/desktop_workspace.h"
+#include "components/desktop/navigation/desktop_workspace.h"
 
 #include <QCoroTask>
 #include <QObject>

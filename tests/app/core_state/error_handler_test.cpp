@@ -1,9 +1,9 @@
 #include "utils/error_handler.h"
 #include "utils/debug_print.h"
 #include "utils/detached_task.h"
-#include "utils/error_screen.h"
 #include "utils/errors.h"
 #include "utils/log_util.h"
+#include "widgets/error_screen.h"
 
 #include "fake_clock.h"
 #include "test_wait.h"
@@ -251,8 +251,8 @@ TEST_F(ErrorHandlerTest, ErrorScreenOpensTheLogFolderCopiesTheLogAndCloses) {
         return true;
     });
     QWidget window;
-    auto* view = qobject_cast<ErrorIconButton*>(ErrorHandler::errorView(
-        std::make_exception_ptr(StateError(QStringLiteral("build failed\nstack"))), &window));
+    auto* view = ErrorIconButton::forError(
+        std::make_exception_ptr(StateError(QStringLiteral("build failed\nstack"))), &window);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->message(), QStringLiteral("build failed"));
     window.show();

@@ -155,7 +155,7 @@ TEST_F(LiveDataControlTest, TheServerAskingForALoginSignsTheUserOutButNotWhenNob
     p.beginRealtimeTenantSelection(101);
     settle();
     int navigations = 0;
-    InfoUtils::setLoginNavigator([&](QWidget*) { ++navigations; });
+    InfoUtils::setLoginNavigator([&](QObject*) { ++navigations; });
     QWidget home;
     homeKey().bind(&home);
     factory.streamSetup.onAuthenticationRequired();
@@ -226,14 +226,14 @@ TEST_F(LiveDataControlTest, ARequiredResetWithTheHomePageOpenReturnsToTheLogin) 
     BlocProvider& p = startSignedIn();
     p.localTenantBLoC().update(101);
     settle();
-    QList<QWidget*> navigations;
-    InfoUtils::setLoginNavigator([&](QWidget* from) { navigations.append(from); });
+    QList<QObject*> navigations;
+    InfoUtils::setLoginNavigator([&](QObject* from) { navigations.append(from); });
     QWidget home;
     homeKey().bind(&home);
     factory.cacheSetup.onBackgroundError(std::make_exception_ptr(StateError(QStringLiteral("reset"))), true,
                                          QString());
     ASSERT_TRUE(waitUntil([&] { return factory.cache->calls.contains(QStringLiteral("repaired")); }));
-    EXPECT_EQ(navigations, QList<QWidget*>{&home});
+    EXPECT_EQ(navigations, QList<QObject*>{&home});
     EXPECT_EQ(p.localTenantBLoC().value(), 101);
     homeKey().unbind(&home);
     InfoUtils::setLoginNavigator({});

@@ -147,12 +147,12 @@ TEST_F(SysDaoTest, UserDetailsAreEmptyForARefusalAMalformedBodyOrAFailure) {
 
 TEST_F(SysDaoTest, ARefusalWithSessionEndSendsTheScreenToTheLogin) {
     startSignedOut();
-    QList<QWidget*> navigated;
-    InfoUtils::setLoginNavigator([&](QWidget* from) { navigated.append(from); });
+    QList<QObject*> navigated;
+    InfoUtils::setLoginNavigator([&](QObject* from) { navigated.append(from); });
     QWidget screen;
     routeSignedOut();
     awaitTask(SysDao::updateTenantModel(&screen));
-    EXPECT_EQ(navigated, QList<QWidget*>{&screen});
+    EXPECT_EQ(navigated, QList<QObject*>{&screen});
     awaitTask(SysDao::updateTenantModel());
     EXPECT_EQ(navigated.size(), 1);
     InfoUtils::setLoginNavigator({});

@@ -1,4 +1,5 @@
 #include "dao/app_dio.h"
+#include "ai_harness/core/host_execution_origin.h"
 #include "dao/http_byte_stream.h"
 #include "dao/interceptors/cookie_manager.h"
 #include "dao/interceptors/logging_interceptor.h"

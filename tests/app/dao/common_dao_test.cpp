@@ -11,6 +11,7 @@
 #include "utils/info_utils.h"
 #include "utils/json_reader.h"
 #include "utils/json_writer.h"
+#include "widgets/info_bar.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -283,8 +284,8 @@ TEST_F(CommonDaoServerTest, SearchesPagesAndStartsOverAfterAChangeOfConditions) 
 
 TEST_F(CommonDaoServerTest, ProcessErrorGoesToLoginOnlyForErrorCode103) {
     QWidget screen;
-    QList<QWidget*> navigations;
-    InfoUtils::setLoginNavigator([&](QWidget* from) { navigations.append(from); });
+    QList<QObject*> navigations;
+    InfoUtils::setLoginNavigator([&](QObject* from) { navigations.append(from); });
     const auto restore = qScopeGuard([] { InfoUtils::setLoginNavigator({}); });
     for (const char* body :
          {R"({"success":false,"errorCode":"103"})", R"({"success":false,"errorCode":500})", "[]"}) {
@@ -295,7 +296,7 @@ TEST_F(CommonDaoServerTest, ProcessErrorGoesToLoginOnlyForErrorCode103) {
     EXPECT_TRUE(navigations.isEmpty());
     BasicDao::processError(&screen, commonDaoJson(R"({"success":false,"errorCode":103})"));
     BasicDao::processError(&screen, commonDaoJson(R"({"success":false,"errorCode":103.0})"));
-    EXPECT_EQ(navigations, (QList<QWidget*>{&screen, &screen}));
+    EXPECT_EQ(navigations, (QList<QObject*>{&screen, &screen}));
 }
 
 TEST_F(CommonDaoServerTest, UploadsFilesUnderTheirBaseNameOnly) {

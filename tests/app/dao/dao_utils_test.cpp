@@ -13,7 +13,7 @@ protected:
     void SetUp() override {
         HttpFixture::SetUp();
         DaoUtils::setConfirmPostDialog(
-            [this](QWidget* parent, ConfirmPostRequest request) -> QCoro::Task<std::optional<CommonMessage>> {
+            [this](QObject* parent, ConfirmPostRequest request) -> QCoro::Task<std::optional<CommonMessage>> {
                 shownOver = parent;
                 shown = request;
                 if (request.contentBuilder)
@@ -33,7 +33,7 @@ protected:
 
     QWidget home;
     bool confirm = true;
-    QWidget* shownOver = nullptr;
+    QObject* shownOver = nullptr;
     std::optional<ConfirmPostRequest> shown;
 };
 

@@ -4,6 +4,7 @@
 #include "pages/desktop/login/login_settings.h"
 #include "pages/desktop/login_page.h"
 #include "utils/json_writer.h"
+#include "widgets/info_bar.h"
 
 #include "fake_clock.h"
 

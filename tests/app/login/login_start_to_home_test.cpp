@@ -1,11 +1,11 @@
 #include "login_test_fixture.h"
 
+#include "components/desktop/navigation/router.h"
 #include "demo_event_stream_routes.h"
 #include "demo_routes.h"
 #include "demo_session_routes.h"
 #include "pages/desktop/home_page.h"
 #include "pages/desktop/login_page.h"
-#include "pages/desktop/router.h"
 #include "start_mes_app.h"
 #include "utils/app_global_keys.h"
 #include "utils/error_handler.h"
@@ -80,7 +80,7 @@ TEST_F(LoginStartToHomeTest, TheDemoUserSignsInPicksAnEnterpriseAndReachesTheHom
     click(QStringLiteral("loginEnterButton-1"));
     ASSERT_TRUE(waitUntil([&] { return homeKey().isMounted(); }));
     EXPECT_EQ(router().location(), QStringLiteral("/home"));
-    EXPECT_NE(qobject_cast<HomePage*>(homeKey().currentWidget()), nullptr);
+    EXPECT_NE(qobject_cast<HomePage*>(homeKey().current()), nullptr);
     // The login page has left with the route.
     ASSERT_TRUE(waitUntil([&] { return loginPage() == nullptr; }));
     BlocProvider& provider = *BlocProvider::instance();

@@ -1,10 +1,10 @@
 #include "login_test_fixture.h"
 
 #include "components/desktop/common/window_buttons.h"
+#include "components/desktop/navigation/route_page_registry.h"
 #include "desktop_window.h"
 #include "pages/desktop/login_page.h"
-#include "pages/desktop/route_page_registry.h"
-#include "utils/window_manager.h"
+#include "widgets/window_manager.h"
 
 #include <QPointer>
 #include <QTest>

@@ -2,6 +2,7 @@
 #include "fake_clock.h"
 #include "utils/app_global_keys.h"
 #include "utils/log_util.h"
+#include "widgets/info_bar.h"
 
 #include <gtest/gtest.h>
 #include <QScopeGuard>
@@ -120,9 +121,9 @@ TEST_F(InfoUtilsTest, FallsBackToTheLoginPageAndDropsNoticesWithoutAScreen) {
 
 TEST_F(InfoUtilsTest, NoLoginClearsTheUserAndNavigatesOnlyFromTheHomePage) {
     int cleared = 0;
-    QList<QWidget*> navigated;
+    QList<QObject*> navigated;
     InfoUtils::setSignedOutPublisher([&] { ++cleared; });
-    InfoUtils::setLoginNavigator([&](QWidget* from) { navigated.append(from); });
+    InfoUtils::setLoginNavigator([&](QObject* from) { navigated.append(from); });
 
     // The login page is showing: only the user details are cleared.
     loginNavigatorKey().bind(&window);
@@ -133,5 +134,5 @@ TEST_F(InfoUtilsTest, NoLoginClearsTheUserAndNavigatesOnlyFromTheHomePage) {
     homeKey().bind(&window);
     InfoUtils::noLogin();
     EXPECT_EQ(cleared, 2);
-    EXPECT_EQ(navigated, QList<QWidget*>{&window});
+    EXPECT_EQ(navigated, QList<QObject*>{&window});
 }

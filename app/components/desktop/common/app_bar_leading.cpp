@@ -1,7 +1,7 @@
 #include "components/desktop/common/app_bar_leading.h"
 
-#include "pages/desktop/desktop_workspace.h"
-#include "pages/desktop/router.h"
+#include "components/desktop/navigation/desktop_workspace.h"
+#include "components/desktop/navigation/router.h"
 
 #include <QPainter>
 #include <QPixmap>

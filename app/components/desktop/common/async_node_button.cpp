@@ -1,7 +1,7 @@
 #include "components/desktop/common/async_node_button.h"
 
-#include "pages/desktop/route_page_registry.h"
-#include "pages/desktop/router.h"
+#include "components/desktop/navigation/route_page_registry.h"
+#include "components/desktop/navigation/router.h"
 #include "state/single_val_bloc.h"
 
 #include <QLabel>

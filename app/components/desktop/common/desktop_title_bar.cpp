@@ -1,8 +1,8 @@
 #include "components/desktop/common/desktop_title_bar.h"
 
+#include "components/common/sse_connection_health_indicator.h"
 #include "components/desktop/common/app_bar_leading.h"
 #include "components/desktop/common/window_buttons.h"
-#include "services/sse/sse_connection_health_indicator.h"
 #include "state/bloc_provider.h"
 #include "utils/app_const.h"
 

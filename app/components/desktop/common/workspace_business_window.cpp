@@ -1,6 +1,6 @@
 #include "components/desktop/common/workspace_business_window.h"
 
-#include "pages/desktop/router.h"
+#include "components/desktop/navigation/router.h"
 #include "utils/detached_task.h"
 
 #include <QCoroFuture>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/desktop/common/workspace_controls.h"
+#include "components/desktop/navigation/workspace_controls.h"
 
 #include <QCoroTask>
 #include <QFuture>

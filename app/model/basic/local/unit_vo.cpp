@@ -1,7 +1,23 @@
 #include "model/basic/local/unit_vo.h"
 
-#include "state/local_unit_bloc.h"
 #include "utils/json_fields.h"
+
+namespace {
+
+const UnitViewnames*& unitVoViewnames() {
+    static const UnitViewnames* viewnames = nullptr;
+    return viewnames;
+}
+
+}  // namespace
+
+void UnitVo::setViewnames(const UnitViewnames* viewnames) {
+    unitVoViewnames() = viewnames;
+}
+
+const UnitViewnames* UnitVo::viewnames() {
+    return unitVoViewnames();
+}
 
 UnitVo UnitVo::fromJson(const JsonValue& json) {
     const StrictJsonReader r(json, u"UnitVo");
@@ -44,7 +60,7 @@ JsonValue UnitVo::toJson() const {
 
 QString UnitVo::vname() const {
     if (referUnitId) {
-        if (const LocalUnitBloc* units = LocalUnitBloc::appUnitBloc())
+        if (const UnitViewnames* units = viewnames())
             return units->toViewname(*this);
     }
     return name.value_or(QString());

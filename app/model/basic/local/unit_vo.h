@@ -3,6 +3,19 @@
 #include "model/sys/basic_local_vo.h"
 #include "utils/decimal.h"
 
+#include <QString>
+#include <optional>
+
+class UnitVo;
+
+// Writes a derived unit with its conversion; the app-wide unit dictionary (above the
+// model) plugs itself in.
+class UnitViewnames {
+public:
+    virtual ~UnitViewnames() = default;
+    virtual QString toViewname(const UnitVo& unit) const = 0;
+};
+
 // Master data: a unit. A derived unit (with referUnitId) equals `quantity` of the
 // unit it refers to; following the references ends at a base unit.
 class UnitVo : public BasicLocalVo {
@@ -26,4 +39,8 @@ public:
     JsonValue toJson() const override;
     // A derived unit shows its conversion as the app-wide unit dictionary writes it.
     QString vname() const override;
+
+    // The writer vname uses for derived units; none by default.
+    static void setViewnames(const UnitViewnames* viewnames);
+    static const UnitViewnames* viewnames();
 };

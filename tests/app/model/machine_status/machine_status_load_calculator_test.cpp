@@ -1,4 +1,4 @@
-#include "components/common/machine_status/machine_status_load_calculator.h"
+#include "model/machine_status/machine_status_load_calculator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,17 @@
 #pragma once
 
 #include "app/core_state/core_state_fixture.h"
-#include "pages/desktop/desktop_workspace.h"
+#include "components/desktop/navigation/desktop_workspace.h"
+#include "components/desktop/navigation/router.h"
 #include "pages/desktop/enterprise_action_menu.h"
 #include "pages/desktop/home_page.h"
 #include "pages/desktop/my_app.h"
-#include "pages/desktop/router.h"
 #include "state/local_tenant_bloc.h"
 #include "state/user_detail_bloc.h"
 
-#include "workspace_fixture.h"
+#include "app/components/desktop/navigation/workspace_fixture.h"
 
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 // The home page in its shell, over the app-wide state holder with a signed-in user in

@@ -1,11 +1,11 @@
 #include "home_page_fixture.h"
 
+#include "components/common/sse_connection_health_indicator.h"
 #include "components/desktop/common/app_bar_leading.h"
 #include "components/desktop/common/async_node_button.h"
 #include "components/desktop/common/desktop_title_bar.h"
 #include "pages/desktop/desktop_navigation_scope.h"
 #include "pages/desktop/enterprise_action_menu.h"
-#include "services/sse/sse_connection_health_indicator.h"
 #include "state/immersive_mode_bloc.h"
 #include "utils/app_const.h"
 

@@ -1,5 +1,5 @@
+#include "components/desktop/navigation/route_page_registry.h"
 #include "pages/desktop/app_style_sheet.h"
-#include "pages/desktop/route_page_registry.h"
 #include "pages/desktop/shell_extensions.h"
 
 #include "home_page_fixture.h"

@@ -1,6 +1,6 @@
 #include "components/desktop/common/window_buttons.h"
 
-#include "app/pages/desktop/workspace_fixture.h"
+#include "app/components/desktop/navigation/workspace_fixture.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "components/desktop/common/workspace_business_window.h"
 
-#include "app/pages/desktop/workspace_fixture.h"
+#include "app/components/desktop/navigation/workspace_fixture.h"
 
 #include <QPushButton>
 #include "utils/detached_task.h"

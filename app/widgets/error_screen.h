@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QToolButton>
+#include <exception>
 
 class QLabel;
 
@@ -24,6 +25,9 @@ class ErrorIconButton : public QToolButton {
     Q_OBJECT
 public:
     explicit ErrorIconButton(QString message, QWidget* parent = nullptr);
+    // What takes the place of a part of a screen that failed to build: the failure's
+    // short message behind an error icon.
+    static ErrorIconButton* forError(std::exception_ptr error, QWidget* parent = nullptr);
     const QString& message() const { return _message; }
 
 private:

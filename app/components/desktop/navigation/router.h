@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pages/desktop/navigator.h"
-#include "pages/desktop/route_table.h"
+#include "components/desktop/navigation/navigator.h"
+#include "components/desktop/navigation/route_table.h"
 
 #include <QFuture>
 #include <QObject>

@@ -1,8 +1,8 @@
-#include "pages/desktop/router.h"
+#include "components/desktop/navigation/router.h"
 
-#include "components/desktop/common/workspace_controls.h"
-#include "pages/desktop/desktop_workspace.h"
-#include "pages/desktop/route_page_registry.h"
+#include "components/desktop/navigation/desktop_workspace.h"
+#include "components/desktop/navigation/route_page_registry.h"
+#include "components/desktop/navigation/workspace_controls.h"
 #include "state/bloc_provider.h"
 #include "state/user_detail_bloc.h"
 #include "utils/errors.h"
@@ -281,7 +281,8 @@ PageRoute* AppRouter::makeLeafRoute(const RouteResolution& resolution, const QVa
         loc, extra);
 }
 
-PageRoute* AppRouter::makeFrameRoute(int index, const RouteDefinition* frame, const RouteResolution& resolution) {
+PageRoute* AppRouter::makeFrameRoute(int index, const RouteDefinition* frame,
+                                     const RouteResolution& resolution) {
     const QString loc = resolution.location;
     return new PageRoute(
         loc,

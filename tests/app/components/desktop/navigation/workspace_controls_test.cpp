@@ -1,6 +1,6 @@
-#include "components/desktop/common/workspace_controls.h"
+#include "components/desktop/navigation/workspace_controls.h"
 
-#include "app/pages/desktop/workspace_fixture.h"
+#include "app/components/desktop/navigation/workspace_fixture.h"
 
 #include <QAbstractItemView>
 #include <QCoroFuture>

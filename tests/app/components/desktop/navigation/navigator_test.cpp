@@ -1,4 +1,4 @@
-#include "pages/desktop/navigator.h"
+#include "components/desktop/navigation/navigator.h"
 
 #include "workspace_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "components/desktop/common/workspace_controls.h"
+#include "components/desktop/navigation/workspace_controls.h"
 
 #include <QAbstractItemView>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pages/desktop/desktop_workspace.h"
-#include "pages/desktop/desktop_workspace_dialog.h"
+#include "components/desktop/navigation/desktop_workspace.h"
+#include "components/desktop/navigation/desktop_workspace_dialog.h"
 
 #include <QComboBox>
 #include <QCoroTask>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/desktop/navigator.h"
+#include "components/desktop/navigation/navigator.h"
 #include "utils/enum_table.h"
 
 #include <QFuture>

@@ -1,4 +1,4 @@
-#include "pages/desktop/route_table.h"
+#include "components/desktop/navigation/route_table.h"
 
 #include <QStringList>
 

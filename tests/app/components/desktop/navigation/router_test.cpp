@@ -1,7 +1,7 @@
-#include "pages/desktop/router.h"
-#include "components/desktop/common/workspace_controls.h"
-#include "pages/desktop/desktop_workspace.h"
-#include "pages/desktop/route_page_registry.h"
+#include "components/desktop/navigation/router.h"
+#include "components/desktop/navigation/desktop_workspace.h"
+#include "components/desktop/navigation/route_page_registry.h"
+#include "components/desktop/navigation/workspace_controls.h"
 
 #include "workspace_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "utils/window_manager.h"
+#include "widgets/window_manager.h"
 
 #include "utils/app_clock.h"
 #include "utils/errors.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/desktop/navigator.h"
+#include "components/desktop/navigation/navigator.h"
 
 #include <QList>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "services/sse/sse_connection_health_indicator.h"
+#include "components/common/sse_connection_health_indicator.h"
 
 #include "utils/app_clock.h"
 

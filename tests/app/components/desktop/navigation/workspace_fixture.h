@@ -1,8 +1,8 @@
 #pragma once
 
-#include "pages/desktop/desktop_workspace.h"
-#include "pages/desktop/desktop_workspace_dialog.h"
-#include "pages/desktop/navigator.h"
+#include "components/desktop/navigation/desktop_workspace.h"
+#include "components/desktop/navigation/desktop_workspace_dialog.h"
+#include "components/desktop/navigation/navigator.h"
 
 #include "test_wait.h"
 

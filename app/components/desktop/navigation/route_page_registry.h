@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/desktop/route_table.h"
+#include "components/desktop/navigation/route_table.h"
 
 #include <QString>
 #include <QVariant>

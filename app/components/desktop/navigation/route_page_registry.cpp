@@ -1,6 +1,6 @@
-#include "pages/desktop/route_page_registry.h"
+#include "components/desktop/navigation/route_page_registry.h"
 
-#include "pages/desktop/navigator.h"
+#include "components/desktop/navigation/navigator.h"
 
 #include <QHash>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "pages/desktop/desktop_workspace.h"
+#include "components/desktop/navigation/desktop_workspace.h"
 
-#include "pages/desktop/desktop_workspace_dialog.h"
+#include "components/desktop/navigation/desktop_workspace_dialog.h"
 
 #include <QMetaObject>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "services/sse/sse_connection_health_indicator.h"
+#include "components/common/sse_connection_health_indicator.h"
 
 #include "fake_clock.h"
 #include "test_wait.h"

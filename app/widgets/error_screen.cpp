@@ -1,4 +1,4 @@
-#include "utils/error_screen.h"
+#include "widgets/error_screen.h"
 
 #include "utils/error_handler.h"
 
@@ -87,6 +87,10 @@ void ErrorScreen::copyRecentLog() {
     QApplication::clipboard()->setText(ErrorHandler::tailLog());
     _notice->setText(QStringLiteral("最近日志已拷贝到剪贴板"));
     _notice->show();
+}
+
+ErrorIconButton* ErrorIconButton::forError(std::exception_ptr error, QWidget* parent) {
+    return new ErrorIconButton(ErrorHandler::shortMessageFromException(error), parent);
 }
 
 ErrorIconButton::ErrorIconButton(QString message, QWidget* parent)
