@@ -12,6 +12,7 @@
 #include "pages/desktop/shell_extensions.h"
 #include "state/bloc_provider.h"
 #include "state/immersive_mode_bloc.h"
+#include "state/live_data_session.h"
 #include "state/local_tenant_bloc.h"
 #include "state/user_detail_bloc.h"
 #include "utils/app_global_keys.h"
@@ -569,11 +570,13 @@ void HomePage::wirePorts() {
         if (const auto& cancel = ShellExtensions::instance().cancelRemoteSupport)
             co_await cancel(loggedIn);
     };
-    _ports.stopRealtime = [provider]() { return provider->stopRealtime(); };
+    _ports.stopRealtime = [provider]() { return provider->session().stopRealtime(); };
     _ports.repairLocalCache = [provider](std::function<QCoro::Task<>()> beforeReset) {
-        return provider->repairLocalCache(std::move(beforeReset));
+        return provider->session().repairLocalCache(std::move(beforeReset));
     };
-    _ports.doLogout = [] { return SysDao::doLogout(); };
+    _ports.doLogout = [provider] {
+        return SysDao::doLogout([provider] { return provider->session().stopRealtime(); });
+    };
     _ports.noLoginAfterFrame = [] { QTimer::singleShot(0, qApp, [] { InfoUtils::noLogin(); }); };
     _ports.confirmRepair = [self]() -> QCoro::Task<bool> {
         if (!self)

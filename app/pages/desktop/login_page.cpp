@@ -13,6 +13,7 @@
 #include "pages/desktop/router.h"
 #include "pages/desktop/shell_extensions.h"
 #include "state/bloc_provider.h"
+#include "state/live_data_session.h"
 #include "state/local_tenant_bloc.h"
 #include "state/user_detail_bloc.h"
 #include "utils/app_clock.h"
@@ -42,7 +43,9 @@ const QString& loginPageHomeLocation() {
     return location;
 }
 
-QString loginPageErrorText(std::exception_ptr error) { return HttpException::describe(error); }
+QString loginPageErrorText(std::exception_ptr error) {
+    return HttpException::describe(error);
+}
 
 bool loginPageIsClientFailure(std::exception_ptr error) {
     try {
@@ -623,7 +626,7 @@ QCoro::Task<> LoginPage::enterTenant(qint64 tenantId) {
     }
     // Only the entry that is still the selection goes on: another enterprise chosen
     // meanwhile is being prepared and goes to the home page itself.
-    if (!prepared || MobileEnterService::selectedTenantId() != tenantId ||
+    if (!prepared || MobileEnterService::selectedTenantId(_provider) != tenantId ||
         _provider.localTenantBLoC().value() != tenantId)
         co_return;
     if (_options.navigate)
@@ -643,7 +646,9 @@ QCoro::Task<> LoginPage::logout() {
     co_await cancelRemoteSupport(true);
     if (!self)
         co_return;
-    co_await SysDao::doLogout();
+    BlocProvider* provider = &_provider;
+    std::function<QCoro::Task<>()> stopSession = [provider] { return provider->session().stopRealtime(); };
+    co_await SysDao::doLogout(std::move(stopSession));
     if (!self)
         co_return;
     _provider.userDetailBLoC().update(UserDetailVo());

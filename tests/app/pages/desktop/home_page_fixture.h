@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core_state/core_state_fixture.h"
+#include "core_state_fixture.h"
 #include "pages/desktop/desktop_workspace.h"
 #include "pages/desktop/enterprise_action_menu.h"
 #include "pages/desktop/home_page.h"
