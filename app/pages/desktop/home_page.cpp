@@ -238,7 +238,15 @@ HomePage::HomePage(BlocProvider& provider, AppRouter& router, DesktopWorkspaceCo
     _entriesRow->setSpacing(2);
     paneRow->addLayout(_entriesRow);
     paneRow->addStretch(1);
-    _syncEntry = new AsyncNodeButton(provider.nodeChangeCountBLoC(), _pane);
+    AppRouter* screensRouter = &router;
+    _syncEntry = new AsyncNodeButton(
+        provider.nodeChangeCountBLoC(),
+        [screensRouter](QWidget* parent) {
+            RoutePageContext context;
+            context.screen = QStringLiteral("AsyncNodeDialog");
+            return screensRouter->screens().build(context, parent);
+        },
+        _pane);
     paneRow->addWidget(_syncEntry, 0, Qt::AlignVCenter);
     paneRow->addSpacing(6);
     chromeColumn->addWidget(_pane);
@@ -537,10 +545,11 @@ void HomePage::showEnterpriseActionMenu() {
     connect(menu, &EnterpriseActionMenu::logoutRequested, this,
             [this] { runFlow(EnterpriseActions::logout(_ports)); });
     connect(menu, &EnterpriseActionMenu::shareRequested, this, [this] {
-        showDialogOrPage(this, [](QWidget* parent) {
+        AppRouter* screensRouter = &_router;
+        showDialogOrPage(this, [screensRouter](QWidget* parent) {
             RoutePageContext context;
             context.screen = QStringLiteral("SharePage");
-            return RoutePageRegistry::build(context, parent);
+            return screensRouter->screens().build(context, parent);
         });
     });
     connect(menu, &EnterpriseActionMenu::diagnosticsRequested, this, [this] {

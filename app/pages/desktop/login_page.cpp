@@ -180,20 +180,19 @@ bool LoginPage::isValidMobileNumber(const QString& text) {
     return digits.size() == 11 && digits.startsWith(u'1') && mobile.match(digits).hasMatch();
 }
 
-void LoginPage::registerRoute() {
-    RoutePageRegistry::registerScreen(
-        QStringLiteral("LoginPage"), [](const RoutePageContext&, QWidget* parent) {
-            Options options;
-            options.navigate = [](const QString& location) { router().go(location); };
-            options.cancelRemoteSupport = [](bool loggedIn) -> QCoro::Task<> {
-                // Read at the call: the remote-support subsystem may plug its guard in later.
-                if (const auto& cancel = ShellExtensions::instance().cancelRemoteSupport)
-                    co_await cancel(loggedIn);
-            };
-            options.windowButtons = [](QWidget* header) -> QWidget* { return new WindowButtons(header); };
-            options.dragArea = [](QWidget* header) -> QWidget* { return new WindowDragArea(header); };
-            return static_cast<QWidget*>(new LoginPage(BlocProvider::of(parent), std::move(options), parent));
-        });
+void LoginPage::registerRoute(RoutePageRegistry& screens) {
+    screens.registerScreen(QStringLiteral("LoginPage"), [](const RoutePageContext&, QWidget* parent) {
+        Options options;
+        options.navigate = [](const QString& location) { router().go(location); };
+        options.cancelRemoteSupport = [](bool loggedIn) -> QCoro::Task<> {
+            // Read at the call: the remote-support subsystem may plug its guard in later.
+            if (const auto& cancel = ShellExtensions::instance().cancelRemoteSupport)
+                co_await cancel(loggedIn);
+        };
+        options.windowButtons = [](QWidget* header) -> QWidget* { return new WindowButtons(header); };
+        options.dragArea = [](QWidget* header) -> QWidget* { return new WindowDragArea(header); };
+        return static_cast<QWidget*>(new LoginPage(BlocProvider::of(parent), std::move(options), parent));
+    });
 }
 
 void LoginPage::setMode(int mode) {
