@@ -20,6 +20,17 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+MesAppContext::MesAppContext(QWidget* window) : QObject(window) {}
+
+MesAppContext::~MesAppContext() {
+    delete _root.data();
+    _provider.reset();
+    if (_windowManager && _windowListener)
+        _windowManager->removeListener(_windowListener.get());
+    _windowListener.reset();
+    _windowManager.reset();
+}
+
 QCoro::Task<> startMesApp(QWidget* window, AppClock& clock) {
     if (!window)
         throw ArgumentError(QStringLiteral("startMesApp needs the host's main window"));
@@ -35,15 +46,20 @@ QCoro::Task<> startMesApp(QWidget* window, AppClock& clock) {
     if (!host)
         co_return;
 
-    WindowManager* windowManager = nullptr;
+    // Created before the screens, so the window deletes it (and with it the screens,
+    // in the right order) before anything else it holds.
+    QPointer<MesAppContext> context(new MesAppContext(host));
     if (isDesktop()) {
-        windowManager = new WindowManager(host, host);
-        co_await windowManager->ensureInitialized();
-        auto* listener = new MyWindowListener(*windowManager);
-        QObject::connect(windowManager, &QObject::destroyed, [listener] { delete listener; });
-        windowManager->addListener(listener);
-        startDetached(showDesktopWindowWhenReady(*windowManager, clock, AppConst::instance().projectName()));
+        context->_windowManager = std::make_unique<WindowManager>(host);
+        co_await context->_windowManager->ensureInitialized();
+        if (!context)
+            co_return;
+        context->_windowListener = std::make_unique<MyWindowListener>(*context->_windowManager);
+        context->_windowManager->addListener(context->_windowListener.get());
+        startDetached(
+            showDesktopWindowWhenReady(*context->_windowManager, clock, AppConst::instance().projectName()));
     }
+    WindowManager* windowManager = context->_windowManager.get();
 
     BlocProvider::Options options;
     if (windowManager) {
@@ -54,18 +70,16 @@ QCoro::Task<> startMesApp(QWidget* window, AppClock& clock) {
             return manager->setFullScreen(fullScreen);
         };
     }
-    auto* provider = new BlocProvider(std::move(options), host);
+    context->_provider = std::make_unique<BlocProvider>(std::move(options));
+    BlocProvider* provider = context->_provider.get();
 
     // The root of the screen tree, in the host's window.
     QWidget* root = AppDispatcher::build(*provider, host);
+    context->_root = root;
     root->setProperty("blocProvider", QVariant::fromValue<QObject*>(provider));
     auto* layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(root);
-    // The window deletes its children in the order they came: the state holder moves
-    // behind the screens, which read it until they are gone.
-    provider->setParent(nullptr);
-    provider->setParent(host);
     if (windowManager) {
         QPointer<WindowManager> manager(windowManager);
         // The first frame: once the root screen has been laid out.

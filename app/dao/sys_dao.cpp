@@ -6,6 +6,8 @@
 #include "dao/http_exception.h"
 #include "dao/persistent_cookie_jar.h"
 #include "state/bloc_provider.h"
+#include "state/dictionary_bloc.h"
+#include "state/live_data_session.h"
 #include "state/local_bloc.h"
 #include "utils/app_clock.h"
 #include "utils/detached_task.h"
@@ -18,11 +20,6 @@
 #include <algorithm>
 
 namespace {
-
-QSet<QString>& sysDaoLoadingKeys() {
-    static QSet<QString> keys;
-    return keys;
-}
 
 QString sysDaoErrorText(std::exception_ptr error) {
     return HttpException::describe(error);
@@ -46,12 +43,15 @@ QCoro::Task<HttpResponse> sysDaoGetDictionary(const QString& key) {
 QCoro::Task<> sysDaoLoadDictionary(QPointer<BlocProvider> host, QString key) {
     try {
         const HttpResponse reply = co_await sysDaoGetDictionary(key);
-        sysDaoLoadingKeys().remove(key);
-        if (reply.statusCode == 200 && host)
+        if (!host)
+            co_return;
+        host->dictionaryBLoC().finishLoading(key);
+        if (reply.statusCode == 200)
             host->dictionaryBLoC().update(key, sysDaoDictionaryEntries(reply.data));
     } catch (...) {
         // The key is free again, so that a later check asks the server once more.
-        sysDaoLoadingKeys().remove(key);
+        if (host)
+            host->dictionaryBLoC().finishLoading(key);
         LogUtil::e(QStringLiteral("加载数据字典失败：") + key + QStringLiteral(" ") +
                    sysDaoErrorText(std::current_exception()));
     }
@@ -123,9 +123,10 @@ QCoro::Task<CommonMessage> SysDao::doLogin(std::optional<QString> username, qint
     co_return CommonMessage::fromJson(reply.data);
 }
 
-QCoro::Task<> SysDao::doLogout() {
+QCoro::Task<> SysDao::doLogout(std::function<QCoro::Task<>()> stopSession) {
     try {
-        co_await BlocProvider::of().stopRealtime();
+        if (stopSession)
+            co_await stopSession();
     } catch (...) {
         LogUtil::e(QStringLiteral("停止实时通道异常: ") + sysDaoErrorText(std::current_exception()));
     }
@@ -165,8 +166,24 @@ QCoro::Task<UserDetailVo> SysDao::updateTenantModel(QObject* context) {
         }
         co_return UserDetailVo::fromJson(reply.data);
     } catch (...) {
+        LogUtil::e(QStringLiteral("获取用户信息失败: ") + sysDaoErrorText(std::current_exception()));
         co_return UserDetailVo();
     }
+}
+
+QCoro::Task<UserDetailVo> SysDao::loadAuthorizedUser() {
+    const QString path = QStringLiteral("application/g/load_user_force.ajax");
+    const HttpResponse reply = co_await AppDio::instance().get(path);
+    const JsonObject* body = reply.data.asObject();
+    if (!body)
+        throw StateError(QStringLiteral("无法确认企业访问权限"));
+    if (const JsonValue* success = body->find(u"success"); success && success->isBool() && !success->toBool())
+        throw StateError(QStringLiteral("无法确认企业访问权限"));
+    UserDetailVo detail = UserDetailVo::fromJson(reply.data);
+    // A reply without a user would sign the user out when published.
+    if (!detail.id)
+        throw StateError(QStringLiteral("无法确认企业访问权限"));
+    co_return detail;
 }
 
 std::optional<DictionaryEntries> SysDao::dictionaryCheck(BlocProvider& host, const QString& key) {
@@ -175,10 +192,8 @@ std::optional<DictionaryEntries> SysDao::dictionaryCheck(BlocProvider& host, con
     const auto& held = host.dictionaryBLoC().map();
     if (auto it = held.constFind(key); it != held.constEnd())
         return *it;
-    if (!sysDaoLoadingKeys().contains(key)) {
-        sysDaoLoadingKeys().insert(key);
+    if (host.dictionaryBLoC().startLoading(key))
         startDetached(sysDaoLoadDictionary(&host, key));
-    }
     return std::nullopt;
 }
 
@@ -203,10 +218,6 @@ QCoro::Task<DictionaryEntries> SysDao::dictionaryCheckAwait(BlocProvider& host, 
     co_return *entries;
 }
 
-QSet<QString> SysDao::dictionaryKeysLoading() {
-    return sysDaoLoadingKeys();
-}
-
 QCoro::Task<BasicLocalVoPtr> SysDao::localCheckAwait(BlocProvider& host, QString ns,
                                                      std::optional<QString> id) {
     LocalBLoC* dictionary = host.local(ns);
@@ -216,13 +227,13 @@ QCoro::Task<BasicLocalVoPtr> SysDao::localCheckAwait(BlocProvider& host, QString
         co_return BasicLocalVoPtr();
     if (BasicLocalVoPtr record = dictionary->get(id))
         co_return record;
-    co_return co_await host.resolveHistorical(ns, *id);
+    co_return co_await host.session().resolveHistorical(ns, *id);
 }
 
 QCoro::Task<> SysDao::localCheckOne(BlocProvider& host, QString referUnitId) {
     try {
         const QString ns = QStringLiteral("unit");
-        co_await host.resolveHistorical(ns, referUnitId);
+        co_await host.session().resolveHistorical(ns, referUnitId);
     } catch (...) {
         LogUtil::e(QStringLiteral("历史基础数据加载失败: ") + sysDaoErrorText(std::current_exception()));
     }

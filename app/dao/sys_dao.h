@@ -42,12 +42,17 @@ public:
     static QCoro::Task<CommonMessage> doLogin(std::optional<QString> username, qint64 mode,
                                               std::optional<QString> password, std::optional<QString> smscode,
                                               std::optional<QString> viewname);
-    // Stops live data, signs out on the server and deletes every cookie; never fails.
-    static QCoro::Task<> doLogout();
+    // Stops the session's live data through `stopSession`, signs out on the server and
+    // deletes every cookie; never fails.
+    static QCoro::Task<> doLogout(std::function<QCoro::Task<>()> stopSession);
     static QCoro::Task<CommonMessage> generateSmscode(QString username);
     // The signed-in user's details, or an empty record (nobody signed in) for a refused
     // reply or any failure. With a screen, an "errorCode" 103 sends it to the login page.
     static QCoro::Task<UserDetailVo> updateTenantModel(QObject* context = nullptr);
+    // GET "application/g/load_user_force.ajax": the server's confirmation that the user may
+    // access the enterprise the client names, with the user's details for it. Throws
+    // StateError "无法确认企业访问权限" for a refusal or a reply without a user.
+    static QCoro::Task<UserDetailVo> loadAuthorizedUser();
 
     // The dictionary when it is loaded; otherwise starts one load of it (unless one is
     // under way) whose result the dictionary holder publishes, and gives none.
@@ -56,8 +61,6 @@ public:
     // ArgumentError "dickey is empty", or StateError "加载数据字典失败：" + key.
     static QCoro::Task<DictionaryEntries> dictionaryCheckAwait(BlocProvider& host, QString key,
                                                                bool cacheResult = true, bool reload = false);
-    // The keys whose load dictionaryCheck has started and not yet finished.
-    static QSet<QString> dictionaryKeysLoading();
 
     // The master-data record from the namespace's dictionary, else through the historical
     // resolver; none for no id. Throws ArgumentError for a namespace without dictionary.

@@ -56,3 +56,10 @@ QString DictionaryBLoC::getDicText(const QString& type, const JsonValue& value) 
             return QString();
     }
 }
+
+bool DictionaryBLoC::startLoading(const QString& type) {
+    if (_loading.contains(type))
+        return false;
+    _loading.insert(type);
+    return true;
+}

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 // The entries of one server dictionary by code, in the server's order.
@@ -31,9 +32,15 @@ public:
     // A value that is not text is looked up by its text form (the number 3 as "3").
     QString getDicText(const QString& type, const JsonValue& value) const;
 
+    // The loads under way: startLoading is true when the key was not being loaded yet.
+    bool startLoading(const QString& type);
+    void finishLoading(const QString& type) { _loading.remove(type); }
+    const QSet<QString>& loadingKeys() const { return _loading; }
+
 Q_SIGNALS:
     void changed(const QString& type, const DictionaryEntries& entries);
 
 private:
     QHash<QString, DictionaryEntries> _map;
+    QSet<QString> _loading;
 };

@@ -153,7 +153,6 @@ public:
 
 }  // namespace
 
-LiveDataFactory& LiveDataBackend::production() {
-    static AppLiveDataFactory factory;
-    return factory;
+std::unique_ptr<LiveDataFactory> LiveDataBackend::createFactory() {
+    return std::make_unique<AppLiveDataFactory>();
 }

@@ -1,10 +1,8 @@
 #include "state/local_tenant_bloc.h"
 
-#include "dao/app_dio.h"
 #include "utils/debug_print.h"
 
 void LocalTenantBLoC::update(qint64 tenantId) {
-    AppDio::instance().setTenantHeader(tenantId);
     consolePrint(QStringLiteral("设置LocalTenantBLoC ") + QString::number(tenantId));
     SingleValBLoC<qint64>::update(tenantId);
 }

@@ -1,25 +1,17 @@
 #include "state/user_detail_bloc.h"
 
-#include <utility>
-
-UserDetailBLoC::UserDetailBLoC(QObject* parent) : QObject(parent) {}
-
-void UserDetailBLoC::update(UserDetailVo value) {
-    ++_revision;
-    _value = std::move(value);
-    Q_EMIT changed();
-}
+#include <algorithm>
 
 bool UserDetailBLoC::hasResource(const QString& code) const {
-    return _value.resources && _value.resources->contains(code);
+    return value().resources && value().resources->contains(code);
 }
 
 bool UserDetailBLoC::hasAuthKey(const std::optional<QString>& areaId, const QString& key) const {
-    if (!_value.authDomainList || _value.authDomainList->empty())
+    if (!value().authDomainList || value().authDomainList->empty())
         return true;
     if (!areaId)
         return false;
-    for (const AuthKeyDomainVo& domain : *_value.authDomainList) {
+    for (const AuthKeyDomainVo& domain : *value().authDomainList) {
         if (domain.authId == *areaId && domain.authKeys &&
             std::find(domain.authKeys->begin(), domain.authKeys->end(), key) != domain.authKeys->end())
             return true;
@@ -33,10 +25,10 @@ bool UserDetailBLoC::hasPermission(const QString& code, const std::optional<QStr
 }
 
 std::optional<QStringList> UserDetailBLoC::fetchAuthIds() const {
-    if (!_value.authDomainList)
+    if (!value().authDomainList)
         return std::nullopt;
     QStringList ids;
-    for (const AuthKeyDomainVo& domain : *_value.authDomainList) {
+    for (const AuthKeyDomainVo& domain : *value().authDomainList) {
         if (!domain.authKeys)
             continue;
         for (const QString& key : *domain.authKeys) {
@@ -50,8 +42,8 @@ std::optional<QStringList> UserDetailBLoC::fetchAuthIds() const {
 }
 
 std::vector<PropDefineVo> UserDetailBLoC::getProps(const QString& key) const {
-    if (_value.customizePropMap) {
-        for (const auto& [name, props] : *_value.customizePropMap) {
+    if (value().customizePropMap) {
+        for (const auto& [name, props] : *value().customizePropMap) {
             if (name == key)
                 return props;
         }
@@ -60,9 +52,9 @@ std::vector<PropDefineVo> UserDetailBLoC::getProps(const QString& key) const {
 }
 
 JsonValue UserDetailBLoC::getTenantConfigByKey(const QString& key, const JsonValue& defaultValue) const {
-    if (!_value.tenantModel || !_value.tenantModel->configuration)
+    if (!value().tenantModel || !value().tenantModel->configuration)
         return defaultValue;
-    const JsonValue* stored = _value.tenantModel->configuration->find(key);
+    const JsonValue* stored = value().tenantModel->configuration->find(key);
     if (!stored || stored->isNull())
         return defaultValue;
     return *stored;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/sys/user_detail_vo.h"
+#include "state/single_val_bloc.h"
 #include "utils/json_value.h"
 
 #include <QObject>
@@ -11,17 +12,12 @@
 
 // Holds the signed-in user's details for the whole app and answers the rights
 // questions; every check reads the value held at the moment of the call.
-class UserDetailBLoC : public QObject {
+class UserDetailBLoC : public SingleValBLoC<UserDetailVo> {
     Q_OBJECT
 public:
     // Starts with an empty record: nobody signed in.
-    explicit UserDetailBLoC(QObject* parent = nullptr);
-
-    const UserDetailVo& value() const { return _value; }
-    // Number of update() calls so far.
-    int revision() const { return _revision; }
-    // Counts the update, stores the value, then tells the listeners.
-    void update(UserDetailVo value);
+    explicit UserDetailBLoC(QObject* parent = nullptr)
+        : SingleValBLoC<UserDetailVo>(UserDetailVo(), parent) {}
 
     // Whether the user holds the right code (exact, case-sensitive); false without rights.
     bool hasResource(const QString& code) const;
@@ -39,12 +35,4 @@ public:
     JsonValue getTenantConfigByKey(const QString& key, const JsonValue& defaultValue = JsonValue()) const;
     bool canEnableCoordinatorWork() const { return hasResource(QStringLiteral("qum_autonomous_work")); }
     bool canReadSharedMemory() const { return hasResource(QStringLiteral("ai_agent_memory_r")); }
-
-Q_SIGNALS:
-    // Every update(), with no replay to later listeners; read value() for the details.
-    void changed();
-
-private:
-    UserDetailVo _value;
-    int _revision = 0;
 };

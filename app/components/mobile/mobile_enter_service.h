@@ -6,17 +6,11 @@
 class BlocProvider;
 class QWidget;
 
-// Makes an enterprise the one the client works in, and undoes that. Entering selects the
-// enterprise (remembered for the next run, sent as the "data-tenant" header, published
-// to the app), confirms with the server that the user may access it, prepares its local
-// cache and switches live data on for it.
-//
-// Preparations run one after another. A repeated request for the enterprise whose
-// preparation is running joins it; a preparation whose selection has been replaced or
-// left meanwhile skips its remaining steps. A preparation that fails while its selection
-// is still the current one puts the previous selection back (header, preference,
-// published tenant) and stops live data, so that a refused enterprise is not left
-// selected for this run or the next.
+// Makes an enterprise the one the client works in, and undoes that: the entry of the
+// state holder's live-data session (LiveDataSession::enterTenant), reached from a screen.
+// Entering selects the enterprise (remembered for the next run, sent as the
+// "data-tenant" header, published to the app), confirms with the server that the user
+// may access it, prepares its local cache and switches live data on for it.
 class MobileEnterService {
 public:
     // Selects the enterprise and prepares it. Completes with true when the preparation
@@ -33,8 +27,5 @@ public:
     static QCoro::Task<> leaveTenant(BlocProvider& provider);
 
     // The enterprise of the current selection; none before the first entry and after a leave.
-    static std::optional<qint64> selectedTenantId();
-
-    // Tests only: forgets the selection and the pending preparations.
-    static void resetForTesting();
+    static std::optional<qint64> selectedTenantId(BlocProvider& provider);
 };

@@ -5,8 +5,6 @@
 
 namespace {
 
-const bool itemVoRegistered = BasicLocalVo::registerNamespaceReader<ItemVo>(QStringLiteral("item"));
-
 std::optional<QStringList> itemVoDistinct(std::optional<QStringList> ids) {
     if (ids)
         ids->removeDuplicates();
@@ -23,7 +21,6 @@ ItemVo& ItemVo::operator=(const ItemVo&) = default;
 ItemVo& ItemVo::operator=(ItemVo&&) noexcept = default;
 
 ItemVo ItemVo::fromJson(const JsonValue& json) {
-    Q_UNUSED(itemVoRegistered);
     const StrictJsonReader r(json, u"ItemVo");
     ItemVo item;
     item.createUserId = r.string(u"createUserId");

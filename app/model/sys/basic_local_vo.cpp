@@ -20,6 +20,8 @@
 #include "model/basic/local/team_vo.h"
 #include "model/basic/local/tooling_vo.h"
 #include "model/basic/local/unit_vo.h"
+#include "model/biz/item_vo.h"
+#include "model/biz/process/bom_local_vo.h"
 #include "model/sys/role_vo.h"
 #include "model/sys/user_node_vo.h"
 #include "utils/errors.h"
@@ -36,9 +38,9 @@ BasicLocalVoPtr basicLocalVoRead(const JsonValue& json) {
 
 using BasicLocalVoReaderTable = std::vector<std::pair<QString, BasicLocalVo::Reader>>;
 
-BasicLocalVoReaderTable& basicLocalVoReaders() {
-    // "item" and "bom" join through registerNamespaceReader.
-    static BasicLocalVoReaderTable table{
+// Built once and never changed: records are decoded on worker threads too.
+const BasicLocalVoReaderTable& basicLocalVoReaders() {
+    static const BasicLocalVoReaderTable table{
         {QStringLiteral("material"), &basicLocalVoRead<MaterialVo>},
         {QStringLiteral("attribute"), &basicLocalVoRead<AttriVo>},
         {QStringLiteral("attriVal"), &basicLocalVoRead<AttriValVo>},
@@ -61,6 +63,8 @@ BasicLocalVoReaderTable& basicLocalVoReaders() {
         {QStringLiteral("shelf"), &basicLocalVoRead<ShelfVo>},
         {QStringLiteral("user"), &basicLocalVoRead<UserNodeVo>},
         {QStringLiteral("role"), &basicLocalVoRead<RoleVo>},
+        {QStringLiteral("item"), &basicLocalVoRead<ItemVo>},
+        {QStringLiteral("bom"), &basicLocalVoRead<BomLocalVo>},
     };
     return table;
 }
@@ -84,14 +88,4 @@ QStringList BasicLocalVo::readerNamespaces() {
     for (const auto& entry : basicLocalVoReaders())
         names.append(entry.first);
     return names;
-}
-
-void BasicLocalVo::registerNamespaceReader(const QString& ns, Reader reader) {
-    for (auto& entry : basicLocalVoReaders()) {
-        if (entry.first == ns) {
-            entry.second = std::move(reader);
-            return;
-        }
-    }
-    basicLocalVoReaders().emplace_back(ns, std::move(reader));
 }

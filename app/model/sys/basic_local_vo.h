@@ -35,19 +35,8 @@ public:
     // "Unsupported namespace: <ns>" for a namespace without reader, and FormatException
     // when a value has the wrong JSON type.
     static BasicLocalVoPtr fromJsonByNamespace(const QString& ns, const JsonValue& json);
-    // The namespaces that fromJsonByNamespace reads, in table order.
+    // The namespaces that fromJsonByNamespace reads, in table order. The table is fixed.
     static QStringList readerNamespaces();
-
-    // Records whose code lives beside this table (items, bill-of-materials entries)
-    // add their reader here; a later registration under the same name replaces it.
-    static void registerNamespaceReader(const QString& ns, Reader reader);
-    template <class T>
-    static bool registerNamespaceReader(const QString& ns) {
-        registerNamespaceReader(ns, [](const JsonValue& json) -> BasicLocalVoPtr {
-            return std::make_shared<T>(T::fromJson(json));
-        });
-        return true;
-    }
 
 protected:
     BasicLocalVo() = default;

@@ -3,8 +3,8 @@
 #include "components/desktop/navigation/route_page_registry.h"
 #include "pages/desktop/login_page.h"
 
-void registerAppScreens() {
+void registerAppScreens(RoutePageRegistry& screens) {
     // "/": the login page.
-    if (!RoutePageRegistry::hasScreen(QStringLiteral("LoginPage")))
-        LoginPage::registerRoute();
+    if (!screens.hasScreen(QStringLiteral("LoginPage")))
+        LoginPage::registerRoute(screens);
 }

@@ -12,6 +12,7 @@
 #include "pages/desktop/shell_extensions.h"
 #include "state/bloc_provider.h"
 #include "state/immersive_mode_bloc.h"
+#include "state/live_data_session.h"
 #include "state/local_tenant_bloc.h"
 #include "state/user_detail_bloc.h"
 #include "utils/app_global_keys.h"
@@ -230,7 +231,15 @@ HomePage::HomePage(BlocProvider& provider, AppRouter& router, DesktopWorkspaceCo
     _entriesRow->setSpacing(2);
     paneRow->addLayout(_entriesRow);
     paneRow->addStretch(1);
-    _syncEntry = new AsyncNodeButton(provider.nodeChangeCountBLoC(), _pane);
+    AppRouter* screensRouter = &router;
+    _syncEntry = new AsyncNodeButton(
+        provider.nodeChangeCountBLoC(),
+        [screensRouter](QWidget* parent) {
+            RoutePageContext context;
+            context.screen = QStringLiteral("AsyncNodeDialog");
+            return screensRouter->screens().build(context, parent);
+        },
+        _pane);
     paneRow->addWidget(_syncEntry, 0, Qt::AlignVCenter);
     paneRow->addSpacing(6);
     chromeColumn->addWidget(_pane);
@@ -530,10 +539,11 @@ void HomePage::showEnterpriseActionMenu() {
     connect(menu, &EnterpriseActionMenu::logoutRequested, this,
             [this] { runFlow(EnterpriseActions::logout(_ports)); });
     connect(menu, &EnterpriseActionMenu::shareRequested, this, [this] {
-        showDialogOrPage(this, [](QWidget* parent) {
+        AppRouter* screensRouter = &_router;
+        showDialogOrPage(this, [screensRouter](QWidget* parent) {
             RoutePageContext context;
             context.screen = QStringLiteral("SharePage");
-            return RoutePageRegistry::build(context, parent);
+            return screensRouter->screens().build(context, parent);
         });
     });
     connect(menu, &EnterpriseActionMenu::diagnosticsRequested, this, [this] {
@@ -563,11 +573,13 @@ void HomePage::wirePorts() {
         if (const auto& cancel = ShellExtensions::instance().cancelRemoteSupport)
             co_await cancel(loggedIn);
     };
-    _ports.stopRealtime = [provider]() { return provider->stopRealtime(); };
+    _ports.stopRealtime = [provider]() { return provider->session().stopRealtime(); };
     _ports.repairLocalCache = [provider](std::function<QCoro::Task<>()> beforeReset) {
-        return provider->repairLocalCache(std::move(beforeReset));
+        return provider->session().repairLocalCache(std::move(beforeReset));
     };
-    _ports.doLogout = [] { return SysDao::doLogout(); };
+    _ports.doLogout = [provider] {
+        return SysDao::doLogout([provider] { return provider->session().stopRealtime(); });
+    };
     _ports.noLoginAfterFrame = [] { QTimer::singleShot(0, qApp, [] { InfoUtils::noLogin(); }); };
     _ports.confirmRepair = [self]() -> QCoro::Task<bool> {
         if (!self)

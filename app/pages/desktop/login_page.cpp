@@ -13,6 +13,7 @@
 #include "pages/desktop/login/login_settings.h"
 #include "pages/desktop/shell_extensions.h"
 #include "state/bloc_provider.h"
+#include "state/live_data_session.h"
 #include "state/local_tenant_bloc.h"
 #include "state/user_detail_bloc.h"
 #include "utils/anchored_regex.h"
@@ -189,20 +190,19 @@ bool LoginPage::isValidMobileNumber(const QString& text) {
     return digits.size() == 11 && digits.startsWith(u'1') && mobile.match(digits).hasMatch();
 }
 
-void LoginPage::registerRoute() {
-    RoutePageRegistry::registerScreen(
-        QStringLiteral("LoginPage"), [](const RoutePageContext&, QWidget* parent) {
-            Options options;
-            options.navigate = [](const QString& location) { router().go(location); };
-            options.cancelRemoteSupport = [](bool loggedIn) -> QCoro::Task<> {
-                // Read at the call: the remote-support subsystem may plug its guard in later.
-                if (const auto& cancel = ShellExtensions::instance().cancelRemoteSupport)
-                    co_await cancel(loggedIn);
-            };
-            options.windowButtons = [](QWidget* header) -> QWidget* { return new WindowButtons(header); };
-            options.dragArea = [](QWidget* header) -> QWidget* { return new WindowDragArea(header); };
-            return static_cast<QWidget*>(new LoginPage(BlocProvider::of(parent), std::move(options), parent));
-        });
+void LoginPage::registerRoute(RoutePageRegistry& screens) {
+    screens.registerScreen(QStringLiteral("LoginPage"), [](const RoutePageContext&, QWidget* parent) {
+        Options options;
+        options.navigate = [](const QString& location) { router().go(location); };
+        options.cancelRemoteSupport = [](bool loggedIn) -> QCoro::Task<> {
+            // Read at the call: the remote-support subsystem may plug its guard in later.
+            if (const auto& cancel = ShellExtensions::instance().cancelRemoteSupport)
+                co_await cancel(loggedIn);
+        };
+        options.windowButtons = [](QWidget* header) -> QWidget* { return new WindowButtons(header); };
+        options.dragArea = [](QWidget* header) -> QWidget* { return new WindowDragArea(header); };
+        return static_cast<QWidget*>(new LoginPage(BlocProvider::of(parent), std::move(options), parent));
+    });
 }
 
 void LoginPage::setMode(int mode) {
@@ -641,7 +641,7 @@ QCoro::Task<> LoginPage::enterTenant(qint64 tenantId) {
     }
     // Only the entry that is still the selection goes on: another enterprise chosen
     // meanwhile is being prepared and goes to the home page itself.
-    if (!prepared || MobileEnterService::selectedTenantId() != tenantId ||
+    if (!prepared || MobileEnterService::selectedTenantId(_provider) != tenantId ||
         _provider.localTenantBLoC().value() != tenantId)
         co_return;
     if (_options.navigate)
@@ -661,7 +661,9 @@ QCoro::Task<> LoginPage::logout() {
     co_await cancelRemoteSupport(true);
     if (!self)
         co_return;
-    co_await SysDao::doLogout();
+    BlocProvider* provider = &_provider;
+    std::function<QCoro::Task<>()> stopSession = [provider] { return provider->session().stopRealtime(); };
+    co_await SysDao::doLogout(std::move(stopSession));
     if (!self)
         co_return;
     _provider.userDetailBLoC().update(UserDetailVo());

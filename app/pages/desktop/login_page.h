@@ -14,6 +14,7 @@ class BlocProvider;
 class LoginBusyButton;
 class LoginTextField;
 class QCheckBox;
+class RoutePageRegistry;
 class QVBoxLayout;
 class TenantVo;
 class LoginPage;
@@ -86,7 +87,7 @@ public:
 
     // Registers the page as the screen of the router's "/" with the shell's window
     // buttons, drag area, navigation and remote-support cancel.
-    static void registerRoute();
+    static void registerRoute(RoutePageRegistry& screens);
 
 private:
     void rebuild();

@@ -49,7 +49,7 @@ MyApp::MyApp(AppRouter& router, QWidget* parent) : QWidget(parent), _router(rout
     setLocale(chinese);
     AppThemeNotifier::instance().setLocale(chinese);
 
-    registerAppScreens();
+    registerAppScreens(router.screens());
     router.setShellPageFactory(
         [](AppRouter& r, DesktopWorkspaceContainer* container, QWidget* parent) -> QWidget* {
             return new HomePage(BlocProvider::of(parent), r, container, parent);

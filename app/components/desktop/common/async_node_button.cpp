@@ -36,8 +36,9 @@ QIcon asyncNodeButtonGlyph() {
 
 }  // namespace
 
-AsyncNodeButton::AsyncNodeButton(SingleValBLoC<qint64>& pendingCount, QWidget* parent)
-    : QPushButton(parent), _count(pendingCount) {
+AsyncNodeButton::AsyncNodeButton(SingleValBLoC<qint64>& pendingCount, DialogFactory buildDialog,
+                                 QWidget* parent)
+    : QPushButton(parent), _count(pendingCount), _buildDialog(std::move(buildDialog)) {
     setObjectName(QStringLiteral("asyncNodeButton"));
     setProperty("footerEntry", true);
     setToolTip(QStringLiteral("同步产品节点"));
@@ -51,11 +52,8 @@ AsyncNodeButton::AsyncNodeButton(SingleValBLoC<qint64>& pendingCount, QWidget* p
     _badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(&pendingCount, &SingleValBLoCBase::changed, this, &AsyncNodeButton::refresh);
     connect(this, &QPushButton::clicked, this, [this] {
-        showDialogOrPage(this, [](QWidget* parent) {
-            RoutePageContext context;
-            context.screen = QStringLiteral("AsyncNodeDialog");
-            return RoutePageRegistry::build(context, parent);
-        });
+        if (_buildDialog)
+            showDialogOrPage(this, _buildDialog);
     });
     refresh();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPushButton>
+#include <functional>
 
 class QLabel;
 class SingleValBLoCBase;
@@ -9,11 +10,14 @@ class SingleValBLoC;
 
 // The footer entry "同步产品节点": the product-node sync glyph with a red badge holding the
 // count of pending product-node changes while that count is above 0. A click opens the
-// node sync dialog ("AsyncNodeDialog") over the whole app.
+// node sync dialog over the whole app, which `buildDialog` makes.
 class AsyncNodeButton : public QPushButton {
     Q_OBJECT
 public:
-    explicit AsyncNodeButton(SingleValBLoC<qint64>& pendingCount, QWidget* parent = nullptr);
+    using DialogFactory = std::function<QWidget*(QWidget* parent)>;
+
+    AsyncNodeButton(SingleValBLoC<qint64>& pendingCount, DialogFactory buildDialog,
+                    QWidget* parent = nullptr);
 
     QLabel* badge() const { return _badge; }
 
@@ -24,5 +28,6 @@ private:
     void refresh();
 
     SingleValBLoC<qint64>& _count;
+    DialogFactory _buildDialog;
     QLabel* _badge;
 };

@@ -7,30 +7,21 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-namespace {
-
-QHash<QString, RoutePageRegistry::Factory>& routePageRegistryFactories() {
-    static QHash<QString, RoutePageRegistry::Factory> factories;
-    return factories;
-}
-
-}  // namespace
-
 void RoutePageRegistry::registerScreen(const QString& screen, Factory factory) {
-    routePageRegistryFactories().insert(screen, std::move(factory));
+    _factories.insert(screen, std::move(factory));
 }
 
 void RoutePageRegistry::unregisterScreen(const QString& screen) {
-    routePageRegistryFactories().remove(screen);
+    _factories.remove(screen);
 }
 
-bool RoutePageRegistry::hasScreen(const QString& screen) {
-    return routePageRegistryFactories().contains(screen);
+bool RoutePageRegistry::hasScreen(const QString& screen) const {
+    return _factories.contains(screen);
 }
 
-QWidget* RoutePageRegistry::build(const RoutePageContext& context, QWidget* parent) {
-    const auto it = routePageRegistryFactories().constFind(context.screen);
-    if (it != routePageRegistryFactories().constEnd() && *it) {
+QWidget* RoutePageRegistry::build(const RoutePageContext& context, QWidget* parent) const {
+    const auto it = _factories.constFind(context.screen);
+    if (it != _factories.constEnd() && *it) {
         if (QWidget* page = (*it)(context, parent))
             return page;
     }

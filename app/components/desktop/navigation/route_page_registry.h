@@ -2,6 +2,7 @@
 
 #include "components/desktop/navigation/route_table.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -22,20 +23,24 @@ struct RoutePageContext {
     Navigator* innerNavigator = nullptr;
 };
 
-// The screens behind the route table's names. Each subsystem registers the factories of
-// its screens; until a screen is registered its route shows a placeholder page with the
-// screen's name, so every location of the table works from the start.
+// The screens behind the route table's names, one registry per router. Each subsystem
+// registers the factories of its screens at start-up; until a screen is registered its
+// route shows a placeholder page with the screen's name, so every location of the table
+// works from the start.
 class RoutePageRegistry {
 public:
     using Factory = std::function<QWidget*(const RoutePageContext& context, QWidget* parent)>;
 
     // Registers (or replaces) the factory of a screen name.
-    static void registerScreen(const QString& screen, Factory factory);
-    static void unregisterScreen(const QString& screen);
-    static bool hasScreen(const QString& screen);
+    void registerScreen(const QString& screen, Factory factory);
+    void unregisterScreen(const QString& screen);
+    bool hasScreen(const QString& screen) const;
     // Builds the screen, or its placeholder.
-    static QWidget* build(const RoutePageContext& context, QWidget* parent);
+    QWidget* build(const RoutePageContext& context, QWidget* parent) const;
     // An empty page that shows the screen's name (a frame placeholder also shows its
     // inner navigator).
     static QWidget* placeholder(const RoutePageContext& context, QWidget* parent);
+
+private:
+    QHash<QString, Factory> _factories;
 };

@@ -207,10 +207,10 @@ void AppRouter::go(const QString& location, const QVariant& extra) {
             const QString loc = resolution.location;
             replaceRootWith(new PageRoute(
                 loc,
-                [login, loc, extra](QWidget* parent) {
+                [this, login, loc, extra](QWidget* parent) {
                     RoutePageContext context{loc,   login->path, login->screen, login->arguments,
                                              extra, nullptr};
-                    return RoutePageRegistry::build(context, parent);
+                    return _screens.build(context, parent);
                 },
                 QStringLiteral("/"), extra));
         }
@@ -271,11 +271,11 @@ PageRoute* AppRouter::makeLeafRoute(const RouteResolution& resolution, const QVa
     const QString loc = resolution.location;
     return new PageRoute(
         loc,
-        [leaf, loc, extra](QWidget* parent) -> QWidget* {
+        [this, leaf, loc, extra](QWidget* parent) -> QWidget* {
             RoutePageContext context{loc, leaf->path, leaf->screen, leaf->arguments, extra, nullptr};
             // Branch pages hand their owner to the controls inside them.
             DesktopWorkspaceControls* controls = DesktopWorkspaceControls::forPage(parent);
-            controls->setChild(RoutePageRegistry::build(context, controls));
+            controls->setChild(_screens.build(context, controls));
             return controls;
         },
         loc, extra);
@@ -293,7 +293,7 @@ PageRoute* AppRouter::makeFrameRoute(int index, const RouteDefinition* frame,
             _frameNavigators[index] = inner;
             connect(inner, &Navigator::routesChanged, this, [this] { updateLocation(); });
             RoutePageContext context{loc, QString(), frame->screen, frame->arguments, QVariant(), inner};
-            QWidget* page = RoutePageRegistry::build(context, controls);
+            QWidget* page = _screens.build(context, controls);
             if (inner->parentWidget() == controls && page != inner) {
                 // The frame page did not take its navigator: keep it rather than lose it.
                 inner->setParent(page);

@@ -2,6 +2,7 @@
 
 #include "components/desktop/navigation/navigator.h"
 #include "components/desktop/navigation/route_table.h"
+#include "components/desktop/navigation/route_page_registry.h"
 
 #include <QFuture>
 #include <QObject>
@@ -52,6 +53,9 @@ public:
     ~AppRouter() override;
 
     DesktopWorkspaceSession& session() const { return _session; }
+    // The screens this router shows, registered at start-up.
+    RoutePageRegistry& screens() { return _screens; }
+    const RoutePageRegistry& screens() const { return _screens; }
     const AppRouteTable& table() const { return _table; }
 
     void setShellPageFactory(ShellPageFactory factory) { _shellPageFactory = std::move(factory); }
@@ -113,6 +117,7 @@ private:
 
     DesktopWorkspaceSession& _session;
     const AppRouteTable& _table;
+    RoutePageRegistry _screens;
     NavigatorKey _rootKey{QStringLiteral("root")};
     std::map<QString, std::unique_ptr<NavigatorKey>> _workspaceKeys;
     std::function<RouteRedirectContext()> _redirectContextProvider;

@@ -2,12 +2,7 @@
 
 #include "utils/json_fields.h"
 
-namespace {
-const bool bomLocalVoRegistered = BasicLocalVo::registerNamespaceReader<BomLocalVo>(QStringLiteral("bom"));
-}  // namespace
-
 BomLocalVo BomLocalVo::fromJson(const JsonValue& json) {
-    Q_UNUSED(bomLocalVoRegistered);
     const StrictJsonReader r(json, u"BomLocalVo");
     BomLocalVo b;
     b.id = r.string(u"id");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core_state/core_state_fixture.h"
+#include "core_state_fixture.h"
 #include "components/desktop/navigation/desktop_workspace.h"
 #include "components/desktop/navigation/router.h"
 #include "pages/desktop/enterprise_action_menu.h"

@@ -41,7 +41,6 @@ protected:
     void TearDown() override {
         app.reset();
         ShellExtensions::instance().installCardListener = {};
-        RoutePageRegistry::unregisterScreen(QStringLiteral("LoginPage"));
         appRouter.reset();
         HomePageTest::TearDown();
     }

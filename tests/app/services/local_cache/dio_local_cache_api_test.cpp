@@ -35,37 +35,9 @@ protected:
     }
 
     void routeModel() {
-        server.route(QStringLiteral("local-cache/r/capability.ajax"),
-                     [this](const RecordedRequest&) { return FakeReply::json(model.capabilityJson()); });
-        for (LocalCacheSource source : {LocalCacheSource::master, LocalCacheSource::tenant}) {
-            const QString base = QStringLiteral("local-cache/r/") + localCacheSources().name(source) + u'/';
-            server.route(base + QStringLiteral("head.ajax"), [this, source](const RecordedRequest&) {
-                return FakeReply::json(model.headJson(source));
-            });
-            server.route(base + QStringLiteral("changes.ajax"), [this, source](const RecordedRequest& r) {
-                std::optional<QString> token;
-                if (!r.queryValue(QStringLiteral("pageToken")).isNull())
-                    token = r.queryValue(QStringLiteral("pageToken"));
-                return FakeReply::json(model.changesJson(
-                    source, r.queryValue(QStringLiteral("afterCursor")).toLongLong(), token));
-            });
-            server.route(base + QStringLiteral("snapshot.ajax"), [this, source](const RecordedRequest& r) {
-                std::optional<QString> token;
-                if (!r.queryValue(QStringLiteral("pageToken")).isNull())
-                    token = r.queryValue(QStringLiteral("pageToken"));
-                return FakeReply::json(
-                    model.snapshotJson(source, r.queryValue(QStringLiteral("baselineRevision")).toLongLong(),
-                                       r.queryValue(QStringLiteral("namespace")), token));
-            });
-            server.route(QStringLiteral("POST"), base + QStringLiteral("resolve.ajax"),
-                         [this](const RecordedRequest& r) {
-                             const JsonValue body = r.json();
-                             QStringList ids;
-                             for (const JsonValue& id : body[u"objectIds"].toArray())
-                                 ids.append(id.toString());
-                             return FakeReply::json(model.resolveJson(body[u"namespace"].toString(), ids));
-                         });
-        }
+        installLocalCacheRoutes(server, [this](const RecordedRequest&, LocalCacheSource) {
+            return static_cast<const LocalCacheProtocolModel*>(&model);
+        });
     }
 
     FakeMesServer server;

@@ -28,10 +28,6 @@ protected:
             blocs[ns] = std::make_unique<LocalBLoC>();
             dictionaries.insert(ns, blocs[ns].get());
         }
-        for (const char* ns : {"item", "bom"}) {
-            if (!BasicLocalVo::readerNamespaces().contains(QLatin1String(ns)))
-                BasicLocalVo::registerNamespaceReader<LocalCacheTestItemVo>(QLatin1String(ns));
-        }
         path = dir.filePath(QStringLiteral("Tarno/local-cache.sqlite"));
         start();
     }

@@ -14,26 +14,6 @@
 #include <map>
 #include <memory>
 
-// Stands in for the item and bill-of-materials records where their readers are not
-// linked into this test.
-class LocalCacheTestItemVo : public BasicLocalVo {
-public:
-    static LocalCacheTestItemVo fromJson(const JsonValue& json) {
-        LocalCacheTestItemVo vo;
-        const JsonObject& o = json.toObject();
-        if (o.value(u"id").isString())
-            vo.id = o.value(u"id").toString();
-        if (o.value(u"name").isString())
-            vo.name = o.value(u"name").toString();
-        if (o.value(u"sts").isString())
-            vo.sts = o.value(u"sts").toString();
-        if (o.value(u"tenantId").isNumber())
-            vo.tenantId = o.value(u"tenantId").toNumber().toInt();
-        return vo;
-    }
-    JsonValue toJson() const override { return JsonObject{}; }
-};
-
 // A coordinator over a real database file, the in-process test server and one plain
 // dictionary per namespace; the observer's lines and the published phases are kept.
 class LocalCacheSyncFixture : public ::testing::Test {
@@ -42,10 +22,6 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(_dir.isValid());
-        for (const char* ns : {"item", "bom"}) {
-            if (!BasicLocalVo::readerNamespaces().contains(QLatin1String(ns)))
-                BasicLocalVo::registerNamespaceReader<LocalCacheTestItemVo>(QLatin1String(ns));
-        }
         _path = _dir.filePath(QStringLiteral("local-cache.sqlite"));
         openDatabase();
         for (const QString& ns : LocalCacheNamespaceCatalog::namespaceNames()) {

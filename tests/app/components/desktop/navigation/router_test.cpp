@@ -16,7 +16,8 @@ namespace {
 class RouterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RoutePageRegistry::registerScreen(
+        router = std::make_unique<AppRouter>(session);
+        router->screens().registerScreen(
             QStringLiteral("AddOrderPage"),
             [this](const RoutePageContext& context, QWidget* parent) -> QWidget* {
                 auto* page = new QLineEdit(parent);
@@ -24,7 +25,7 @@ protected:
                 lastContext = context;
                 return page;
             });
-        RoutePageRegistry::registerScreen(
+        router->screens().registerScreen(
             QStringLiteral("AddItemPage"),
             [this](const RoutePageContext& context, QWidget* parent) -> QWidget* {
                 lastContext = context;
@@ -32,7 +33,6 @@ protected:
                 page->setObjectName(QStringLiteral("addItemPage"));
                 return page;
             });
-        router = std::make_unique<AppRouter>(session);
         router->setRedirectContextProvider([this] { return RouteRedirectContext{true, rights}; });
         window = std::make_unique<QWidget>();
         window->resize(1000, 700);
@@ -44,8 +44,6 @@ protected:
     void TearDown() override {
         window.reset();
         settleEvents();
-        RoutePageRegistry::unregisterScreen(QStringLiteral("AddOrderPage"));
-        RoutePageRegistry::unregisterScreen(QStringLiteral("AddItemPage"));
     }
 
     // The top page widget of the current branch (inside its frame when there is one).

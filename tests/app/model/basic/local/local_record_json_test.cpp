@@ -11,6 +11,8 @@
 #include "model/basic/local/team_vo.h"
 #include "model/basic/local/tooling_vo.h"
 #include "model/basic/local/unit_vo.h"
+#include "model/biz/item_vo.h"
+#include "model/biz/process/bom_local_vo.h"
 #include "model/sys/basic_local_vo.h"
 #include "model/sys/role_vo.h"
 #include "model/sys/user_node_vo.h"
@@ -168,14 +170,22 @@ TEST(LocalRecordJson, UnknownNamespaceIsUnsupported) {
 }
 
 TEST(LocalRecordJson, ReadersRegisteredElsewhereJoinTheTable) {
-    // Stands in for a record whose code lives beside this table.
-    const QString ns = QStringLiteral("testOnlyRecord");
-    EXPECT_FALSE(BasicLocalVo::readerNamespaces().contains(ns));
-    EXPECT_TRUE(BasicLocalVo::registerNamespaceReader<TeamVo>(ns));
-    const auto record = BasicLocalVo::fromJsonByNamespace(ns, parseJson(QStringLiteral(R"({"id":"t"})")));
-    ASSERT_TRUE(std::dynamic_pointer_cast<TeamVo>(record));
-    EXPECT_EQ(record->id, QStringLiteral("t"));
-    EXPECT_TRUE(BasicLocalVo::readerNamespaces().contains(ns));
+    // Items and bill-of-materials entries keep their code beside the other business
+    // records; the table names them explicitly, so they cannot drop out of a build.
+    const QStringList before = BasicLocalVo::readerNamespaces();
+    EXPECT_TRUE(before.contains(QStringLiteral("item")));
+    EXPECT_TRUE(before.contains(QStringLiteral("bom")));
+    EXPECT_EQ(before.size(), 24);
+    const auto item = BasicLocalVo::fromJsonByNamespace(QStringLiteral("item"),
+                                                        parseJson(QStringLiteral(R"({"id":"i-1"})")));
+    ASSERT_TRUE(std::dynamic_pointer_cast<ItemVo>(item));
+    EXPECT_EQ(item->id, QStringLiteral("i-1"));
+    const auto bom = BasicLocalVo::fromJsonByNamespace(QStringLiteral("bom"),
+                                                       parseJson(QStringLiteral(R"({"id":"b-1"})")));
+    ASSERT_TRUE(std::dynamic_pointer_cast<BomLocalVo>(bom));
+    EXPECT_EQ(bom->id, QStringLiteral("b-1"));
+    // Reading changes nothing: the table is the same on every run, in any order.
+    EXPECT_EQ(BasicLocalVo::readerNamespaces(), before);
 }
 
 struct BadRead {

@@ -4,6 +4,7 @@
 #include "model/sys/basic_local_vo.h"
 #include "state/bloc_provider.h"
 #include "state/live_data_ports.h"
+#include "state/live_data_session.h"
 #include "utils/app_clock.h"
 #include "utils/app_preferences.h"
 #include "utils/debug_print.h"
@@ -12,6 +13,7 @@
 #include "utils/json_writer.h"
 
 #include "fake_mes_server.h"
+#include "live_data_fakes.h"
 #include "test_wait.h"
 
 #include <gtest/gtest.h>
@@ -40,136 +42,11 @@ public:
     }
 };
 
-// A gate a fake step waits at until the test opens it.
-class CoreStateGate {
-public:
-    CoreStateGate() { close(); }
-    void close() {
-        _promise = std::make_shared<QPromise<void>>();
-        _promise->start();
-    }
-    void open() {
-        if (_promise && !_promise->future().isFinished())
-            _promise->finish();
-    }
-    QFuture<void> future() const { return _promise->future(); }
-
-private:
-    std::shared_ptr<QPromise<void>> _promise;
-};
-
-class FakeLiveDataLocalCache final : public LiveDataLocalCache {
-public:
-    QStringList calls;
-    bool resolver = true;
-    std::optional<QString> prepareFailure;
-    std::shared_ptr<CoreStateGate> repairGate;   // repairs wait here when set
-    QHash<QString, BasicLocalVoPtr> historical;  // "ns/id" -> record
-
-    QCoro::Task<> prepareTenant(qint64 tenantId) override {
-        calls << QStringLiteral("prepare:%1").arg(tenantId);
-        if (prepareFailure)
-            throw StateError(*prepareFailure);
-        co_return;
-    }
-    QCoro::Task<> stop() override {
-        calls << QStringLiteral("stop");
-        co_return;
-    }
-    QCoro::Task<> repairActiveTenant(LocalCacheResetReason reason,
-                                     std::function<QCoro::Task<>()> beforeReset) override {
-        calls << QStringLiteral("repair:") + localCacheResetReasons().name(reason);
-        if (repairGate)
-            co_await repairGate->future();
-        co_await beforeReset();
-        calls << QStringLiteral("repaired");
-    }
-    void wake(LocalCacheSource source) override {
-        calls << QStringLiteral("wake:") + localCacheSources().name(source);
-    }
-    void wakeBoth() override { calls << QStringLiteral("wake:both"); }
-    bool hasHistoricalResolver() const override { return resolver; }
-    void startResolverSession() override { calls << QStringLiteral("session"); }
-    void stopResolver() override { calls << QStringLiteral("stopResolver"); }
-    QCoro::Task<BasicLocalVoPtr> resolveHistorical(QString ns, QString id) override {
-        calls << QStringLiteral("resolve:") + ns + QLatin1Char('/') + id;
-        if (id == u"boom")
-            throw StateError(QStringLiteral("resolver broke"));
-        co_return historical.value(ns + QLatin1Char('/') + id);
-    }
-};
-
-class FakeLiveDataEventStream final : public LiveDataEventStream {
-public:
-    QStringList calls;
-    int running = 0;
-    int maxRunning = 0;
-    std::shared_ptr<CoreStateGate> gate;  // reconciliations wait here when set
-    int failNext = 0;
-    SseConnectionStatus current;
-
-    QCoro::Task<> reconcile(bool canReadNodes, bool tenantActive, qint64 tenantId) override {
-        co_await step(QStringLiteral("reconcile:%1:%2:%3").arg(canReadNodes).arg(tenantActive).arg(tenantId));
-    }
-    QCoro::Task<> stop() override { co_await step(QStringLiteral("stop")); }
-    SseConnectionStatus status() const override { return current; }
-    SseEventManager* manager() const override { return nullptr; }
-    void publish(SseConnectionStatus status) {
-        current = status;
-        Q_EMIT statusChanged(status);
-    }
-
-private:
-    QCoro::Task<> step(QString call) {
-        calls << call;
-        ++running;
-        maxRunning = std::max(maxRunning, running);
-        if (gate)
-            co_await gate->future();
-        --running;
-        if (failNext > 0) {
-            --failNext;
-            throw StateError(QStringLiteral("stream refused"));
-        }
-    }
-};
-
-class FakeLiveDataFactory final : public LiveDataFactory {
-public:
-    std::optional<QString> openFailure;
-    FakeLiveDataLocalCache* cache = nullptr;
-    FakeLiveDataEventStream* stream = nullptr;
-    LocalCacheSetup cacheSetup;
-    EventStreamSetup streamSetup;
-
-    QCoro::Task<std::unique_ptr<LiveDataLocalCache>> openLocalCache(LocalCacheSetup setup) override {
-        cacheSetup = setup;
-        if (openFailure)
-            throw StateError(*openFailure);
-        auto made = std::make_unique<FakeLiveDataLocalCache>();
-        cache = made.get();
-        co_return std::unique_ptr<LiveDataLocalCache>(std::move(made));
-    }
-    std::unique_ptr<LiveDataEventStream> createEventStream(EventStreamSetup setup) override {
-        streamSetup = setup;
-        auto made = std::make_unique<FakeLiveDataEventStream>();
-        stream = made.get();
-        return made;
-    }
-};
-
 // The fixture of the state holder's tests: a fixture server behind the app's client,
 // fake live-data machinery, and the debug output captured.
 class CoreStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!BasicLocalVo::readerNamespaces().contains(QStringLiteral("item"))) {
-            // Items bring their reader with their own code; until it is linked in, a
-            // stand-in keeps the dictionaries' binding check satisfied.
-            BasicLocalVo::registerNamespaceReader(
-                QStringLiteral("item"),
-                [](const JsonValue&) -> BasicLocalVoPtr { return std::make_shared<CoreStateTestRecord>(); });
-        }
         AppDio::Config config = AppDio::defaultConfig();
         config.baseUrl = server.baseUrl();
         config.errorNotice = [this](const QString& text) { notices << text; };
@@ -241,8 +118,12 @@ protected:
             awaitTask(awaitInit());
         return *provider;
     }
+    // The session stop that the screens hand to the sign-out.
+    std::function<QCoro::Task<>()> stopSession() {
+        return [this] { return provider->session().stopRealtime(); };
+    }
     QCoro::Task<> awaitInit() { co_await provider->initializationFuture(); }
-    QCoro::Task<> awaitTransition() { co_await provider->sseTransition(); }
+    QCoro::Task<> awaitTransition() { co_await provider->session().sseTransition(); }
     void settle() {
         awaitTask(awaitTransition());
         processEventsFor(std::chrono::milliseconds(0));

@@ -5,6 +5,7 @@
 #include "model/sys/basic_local_vo.h"
 #include "state/bloc_provider.h"
 #include "state/live_data_ports.h"
+#include "state/live_data_session.h"
 #include "state/local_tenant_bloc.h"
 #include "state/user_detail_bloc.h"
 #include "utils/app_preferences.h"
@@ -13,6 +14,7 @@
 #include "utils/info_utils.h"
 
 #include "fake_mes_server.h"
+#include "live_data_fakes.h"
 #include "test_wait.h"
 
 #include <gtest/gtest.h>
@@ -64,97 +66,11 @@ private:
     bool _open = false;
 };
 
-// A gate a fake step on the UI thread waits at until the test opens it.
-class LoginStepGate {
-public:
-    LoginStepGate() {
-        _promise = std::make_shared<QPromise<void>>();
-        _promise->start();
-    }
-    void open() {
-        if (!_promise->future().isFinished())
-            _promise->finish();
-    }
-    QFuture<void> future() const { return _promise->future(); }
-
-private:
-    std::shared_ptr<QPromise<void>> _promise;
-};
-
-class LoginFakeLocalCache final : public LiveDataLocalCache {
-public:
-    QStringList calls;
-    bool resolver = true;
-    std::optional<QString> prepareFailure;
-    std::shared_ptr<LoginStepGate> prepareGate;  // preparations wait here when set
-    int prepareWaiting = 0;
-
-    QCoro::Task<> prepareTenant(qint64 tenantId) override {
-        calls << QStringLiteral("prepare:%1").arg(tenantId);
-        if (prepareGate) {
-            ++prepareWaiting;
-            co_await prepareGate->future();
-            --prepareWaiting;
-        }
-        if (prepareFailure)
-            throw StateError(*prepareFailure);
-    }
-    QCoro::Task<> stop() override {
-        calls << QStringLiteral("stop");
-        co_return;
-    }
-    QCoro::Task<> repairActiveTenant(LocalCacheResetReason,
-                                     std::function<QCoro::Task<>()> beforeReset) override {
-        co_await beforeReset();
-    }
-    void wake(LocalCacheSource) override {}
-    void wakeBoth() override {}
-    bool hasHistoricalResolver() const override { return resolver; }
-    void startResolverSession() override { calls << QStringLiteral("session"); }
-    void stopResolver() override { calls << QStringLiteral("stopResolver"); }
-    QCoro::Task<BasicLocalVoPtr> resolveHistorical(QString, QString) override { co_return BasicLocalVoPtr(); }
-};
-
-class LoginFakeEventStream final : public LiveDataEventStream {
-public:
-    QStringList calls;
-    QCoro::Task<> reconcile(bool canReadNodes, bool tenantActive, qint64 tenantId) override {
-        calls << QStringLiteral("reconcile:%1:%2").arg(tenantActive).arg(tenantId);
-        co_return;
-    }
-    QCoro::Task<> stop() override {
-        calls << QStringLiteral("stop");
-        co_return;
-    }
-    SseConnectionStatus status() const override { return {}; }
-    SseEventManager* manager() const override { return nullptr; }
-};
-
-class LoginFakeLiveData final : public LiveDataFactory {
-public:
-    LoginFakeLocalCache* cache = nullptr;
-    LoginFakeEventStream* stream = nullptr;
-    bool resolver = true;
-
-    QCoro::Task<std::unique_ptr<LiveDataLocalCache>> openLocalCache(LocalCacheSetup) override {
-        auto made = std::make_unique<LoginFakeLocalCache>();
-        made->resolver = resolver;
-        cache = made.get();
-        co_return std::unique_ptr<LiveDataLocalCache>(std::move(made));
-    }
-    std::unique_ptr<LiveDataEventStream> createEventStream(EventStreamSetup) override {
-        auto made = std::make_unique<LoginFakeEventStream>();
-        stream = made.get();
-        return made;
-    }
-};
-
 // The fixture server behind the app's client, the real state holder over fake live-data
-// machinery, and the enterprise entry service reset for every test.
+// machinery.
 class LoginTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        MobileEnterService::resetForTesting();
         AppDio::Config config = AppDio::defaultConfig();
         config.baseUrl = server.baseUrl();
         config.errorNotice = [this](const QString& text) { notices << text; };
@@ -174,7 +90,6 @@ protected:
             liveData.cache->prepareGate->open();
         processEventsFor(std::chrono::milliseconds(0));
         provider.reset();
-        MobileEnterService::resetForTesting();
         AppDio::setInstanceForTesting(nullptr);
         dio.reset();
         setDebugPrintHandler({});
@@ -255,7 +170,7 @@ protected:
     }
     static QCoro::Task<> awaitFuture(QFuture<void> future) { co_await future; }
     void settle() {
-        awaitTask(awaitFuture(provider->sseTransition()));
+        awaitTask(awaitFuture(provider->session().sseTransition()));
         processEventsFor(std::chrono::milliseconds(0));
     }
 
@@ -266,7 +181,7 @@ protected:
 
     FakeMesServer server;
     std::unique_ptr<AppDio> dio;
-    LoginFakeLiveData liveData;
+    FakeLiveDataFactory liveData;
     std::unique_ptr<BlocProvider> provider;
     std::vector<std::shared_ptr<LoginServerGate>> gates;
     QStringList notices;

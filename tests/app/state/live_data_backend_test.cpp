@@ -23,17 +23,17 @@ TEST_F(LiveDataBackendTest, TheStreamOpensForTheChosenTenantAndClosesOnStop) {
     auto stream = server.eventStream(QStringLiteral("application/g/event_stream.ajax"));
     server.routeSuccess(QStringLiteral("application/g/event_stream/close.ajax"));
     BlocProvider& p = startReal();
-    ASSERT_TRUE(p.hasLocalCache());
-    ASSERT_TRUE(p.hasEventStream());
-    ASSERT_NE(p.sseManager(), nullptr);
-    ASSERT_NE(p.localCacheCoordinator(), nullptr);
+    ASSERT_TRUE(p.session().hasLocalCache());
+    ASSERT_TRUE(p.session().hasEventStream());
+    ASSERT_NE(p.session().sseManager(), nullptr);
+    ASSERT_NE(p.session().localCacheCoordinator(), nullptr);
     EXPECT_TRUE(QFile::exists(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
                               QStringLiteral("/Tarno/local-cache.sqlite")));
     settle();
     EXPECT_EQ(stream->connectionCount(), 0);  // nothing chosen yet
 
     p.localTenantBLoC().update(101);
-    p.beginRealtimeTenantSelection(101);
+    p.session().beginRealtimeTenantSelection(101);
     settle();
     ASSERT_TRUE(waitUntil([&] { return stream->isConnected(); }));
     const auto opened = server.lastRequest(QStringLiteral("application/g/event_stream.ajax"));
@@ -45,7 +45,7 @@ TEST_F(LiveDataBackendTest, TheStreamOpensForTheChosenTenantAndClosesOnStop) {
                       R"({"connectionId":"c-7","schemaVersion":1,"revisionAvailable":true,"revisions":{}})");
     ASSERT_TRUE(waitUntil([&] { return p.sseStatus().value().phase == SseConnectionPhase::connected; }));
 
-    awaitTask(p.stopRealtime());
+    awaitTask(p.session().stopRealtime());
     EXPECT_TRUE(waitUntil([&] { return p.sseStatus().value().phase == SseConnectionPhase::stopped; }));
     EXPECT_TRUE(waitUntil(
         [&] { return server.requestCount(QStringLiteral("application/g/event_stream/close.ajax")) == 1; }));
@@ -58,9 +58,9 @@ TEST_F(LiveDataBackendTest, APreparationTheServerRefusesFailsAndTheCoordinatorSa
     server.route(QStringLiteral("local-cache/r/capability.ajax"),
                  [](const RecordedRequest&) { return FakeReply::text(503, "maintenance"); });
     BlocProvider& p = startReal();
-    EXPECT_ANY_THROW(awaitTask(p.prepareLocalCacheTenant(1)));
-    EXPECT_EQ(p.localCacheCoordinator()->status().phase, LocalCacheSyncPhase::failed);
-    EXPECT_EQ(p.selectedRealtimeTenantId(), 1);
+    EXPECT_ANY_THROW(awaitTask(p.session().prepareLocalCacheTenant(1)));
+    EXPECT_EQ(p.session().localCacheCoordinator()->status().phase, LocalCacheSyncPhase::failed);
+    EXPECT_EQ(p.session().selectedRealtimeTenantId(), 1);
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ TEST_F(LoginDemoServerTest, TheDemoUserSignsInEntersAnEnterpriseAndSignsOut) {
     EXPECT_FALSE(provider->local(QStringLiteral("user"))->map().isEmpty());
     settle();
     EXPECT_TRUE(provider->liveDataActive().value());
-    EXPECT_EQ(provider->activeRealtimeTenantId(), 2);
+    EXPECT_EQ(provider->session().activeRealtimeTenantId(), 2);
 
     // A fresh start with the session still in the cookie jar shows the enterprises directly.
     page.reset();

@@ -47,7 +47,7 @@ TEST_F(MobileEnterServiceTest, EnteringSelectsConfirmsPreparesAndSwitchesLiveDat
     EXPECT_EQ(provider->localTenantBLoC().value(), 102);
     EXPECT_EQ(tenantHeader(), QStringLiteral("102"));
     EXPECT_EQ(storedTenant(), 102);
-    EXPECT_EQ(MobileEnterService::selectedTenantId(), 102);
+    EXPECT_EQ(MobileEnterService::selectedTenantId(*provider), 102);
     EXPECT_FALSE(provider->liveDataActive().value());
 
     ASSERT_TRUE(entry.wait());
@@ -58,8 +58,8 @@ TEST_F(MobileEnterServiceTest, EnteringSelectsConfirmsPreparesAndSwitchesLiveDat
     EXPECT_EQ(cacheCalls(), (QStringList{QStringLiteral("session"), QStringLiteral("prepare:102")}));
     settle();
     EXPECT_TRUE(provider->liveDataActive().value());
-    EXPECT_EQ(provider->activeRealtimeTenantId(), 102);
-    EXPECT_TRUE(liveData.stream->calls.contains(QStringLiteral("reconcile:1:102")));
+    EXPECT_EQ(provider->session().activeRealtimeTenantId(), 102);
+    EXPECT_TRUE(liveData.stream->calls.contains(QStringLiteral("reconcile:1:1:102")));
 }
 
 TEST_F(MobileEnterServiceTest, TwoRequestsForOneEnterpriseShareOnePreparationAndItsOutcome) {
@@ -161,7 +161,7 @@ TEST_F(MobileEnterServiceTest, WithoutUpdatingTheSelectionOnlyTheCurrentEnterpri
     EXPECT_TRUE(other.done());
     EXPECT_FALSE(other.value());
     EXPECT_EQ(tenantHeader(), QStringLiteral("101"));
-    EXPECT_FALSE(MobileEnterService::selectedTenantId().has_value());
+    EXPECT_FALSE(MobileEnterService::selectedTenantId(*provider).has_value());
     processEventsFor(std::chrono::milliseconds(20));
     EXPECT_EQ(accessRequests(), 0);
 
@@ -189,13 +189,13 @@ TEST_F(MobileEnterServiceTest, AnUnpublishedSelectionIsPreparedWithoutBecomingTh
     EXPECT_TRUE(cacheCalls().contains(QStringLiteral("prepare:102")));
     // Not the current tenant, so live data stays off.
     EXPECT_FALSE(provider->liveDataActive().value());
-    EXPECT_FALSE(provider->activeRealtimeTenantId().has_value());
+    EXPECT_FALSE(provider->session().activeRealtimeTenantId().has_value());
 }
 
 TEST_F(MobileEnterServiceTest, LeavingWhileTheLocalCacheIsPreparedSkipsTheRemainingSteps) {
     startSignedIn();
     routeAccess();
-    auto cacheGate = std::make_shared<LoginStepGate>();
+    auto cacheGate = std::make_shared<TestStepGate>();
     liveData.cache->prepareGate = cacheGate;
 
     LoginPending<bool> entry(MobileEnterService::prepareTenant(*provider, 101));
@@ -208,7 +208,7 @@ TEST_F(MobileEnterServiceTest, LeavingWhileTheLocalCacheIsPreparedSkipsTheRemain
     }(*provider));
     ASSERT_TRUE(leave.wait());
     ASSERT_FALSE(leave.failed());
-    EXPECT_FALSE(MobileEnterService::selectedTenantId().has_value());
+    EXPECT_FALSE(MobileEnterService::selectedTenantId(*provider).has_value());
 
     cacheGate->open();
     ASSERT_TRUE(entry.wait());
@@ -217,8 +217,8 @@ TEST_F(MobileEnterServiceTest, LeavingWhileTheLocalCacheIsPreparedSkipsTheRemain
     settle();
     EXPECT_EQ(provider->userDetailBLoC().revision(), detailRevision);
     EXPECT_FALSE(provider->liveDataActive().value());
-    EXPECT_FALSE(provider->activeRealtimeTenantId().has_value());
-    EXPECT_TRUE(provider->realtimeStopped());
+    EXPECT_FALSE(provider->session().activeRealtimeTenantId().has_value());
+    EXPECT_TRUE(provider->session().realtimeStopped());
     // Leaving keeps the current tenant and the stored one.
     EXPECT_EQ(provider->localTenantBLoC().value(), 101);
     EXPECT_EQ(storedTenant(), 101);
@@ -281,9 +281,9 @@ TEST_F(MobileEnterServiceTest, AFailedEntryPutsThePreviousSelectionBackAndStopsL
         EXPECT_EQ(provider->localTenantBLoC().value(), 101);
         EXPECT_EQ(tenantHeader(), QStringLiteral("101"));
         EXPECT_EQ(storedTenant(), 101);
-        EXPECT_EQ(MobileEnterService::selectedTenantId(), 101);
+        EXPECT_EQ(MobileEnterService::selectedTenantId(*provider), 101);
         EXPECT_FALSE(provider->liveDataActive().value());
-        EXPECT_FALSE(provider->selectedRealtimeTenantId().has_value());
+        EXPECT_FALSE(provider->session().selectedRealtimeTenantId().has_value());
 
         // Nothing of the failed preparation is left: the next attempt asks again.
         liveData.cache->resolver = true;
@@ -312,7 +312,7 @@ TEST_F(MobileEnterServiceTest, AFailedFirstEntryLeavesNoTenantHeaderOrPreference
     EXPECT_TRUE(tenantHeader().isEmpty());
     EXPECT_FALSE(storedTenant().has_value());
     EXPECT_EQ(provider->localTenantBLoC().value(), 0);
-    EXPECT_FALSE(MobileEnterService::selectedTenantId().has_value());
+    EXPECT_FALSE(MobileEnterService::selectedTenantId(*provider).has_value());
     // The server's refusal was shown by the client.
     EXPECT_TRUE(notices.contains(QStringLiteral("无权访问该企业")));
 }

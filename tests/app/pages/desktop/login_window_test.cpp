@@ -19,7 +19,6 @@ class LoginWindowTest : public LoginTest {
 protected:
     void TearDown() override {
         delete window.data();
-        RoutePageRegistry::unregisterScreen(QStringLiteral("LoginPage"));
         LoginTest::TearDown();
     }
     QWidget* routedLoginPage() {
@@ -27,10 +26,11 @@ protected:
         context.location = QStringLiteral("/");
         context.path = QStringLiteral("/");
         context.screen = QStringLiteral("LoginPage");
-        return RoutePageRegistry::build(context, window);
+        return screens.build(context, window);
     }
 
     QPointer<QWidget> window;
+    RoutePageRegistry screens;
 };
 
 TEST_F(LoginWindowTest, TheRoutedPageClosesTheGuardedWindowOnlyThroughTheAppsListener) {
@@ -38,7 +38,7 @@ TEST_F(LoginWindowTest, TheRoutedPageClosesTheGuardedWindowOnlyThroughTheAppsLis
     start();
     window = new QWidget(nullptr, Qt::Window);
     window->resize(1280, 800);
-    LoginPage::registerRoute();
+    LoginPage::registerRoute(screens);
     QWidget* routed = routedLoginPage();
     auto* page = qobject_cast<LoginPage*>(routed);
     ASSERT_NE(page, nullptr);

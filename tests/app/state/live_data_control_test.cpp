@@ -23,8 +23,8 @@ protected:
 
 TEST_F(LiveDataControlTest, AfterStartNothingIsSelectedSoTheStreamIsStopped) {
     BlocProvider& p = startSignedIn();
-    EXPECT_FALSE(p.realtimeStopped());
-    EXPECT_FALSE(p.selectedRealtimeTenantId().has_value());
+    EXPECT_FALSE(p.session().realtimeStopped());
+    EXPECT_FALSE(p.session().selectedRealtimeTenantId().has_value());
     ASSERT_FALSE(streamCalls().isEmpty());
     for (const QString& call : streamCalls())
         EXPECT_EQ(call, QStringLiteral("stop"));
@@ -34,7 +34,7 @@ TEST_F(LiveDataControlTest, AfterStartNothingIsSelectedSoTheStreamIsStopped) {
 TEST_F(LiveDataControlTest, SelectionThenActivationStartsTheStreamForTheTenant) {
     BlocProvider& p = startSignedIn();
     streamCalls().clear();
-    p.beginRealtimeTenantSelection(101);
+    p.session().beginRealtimeTenantSelection(101);
     settle();
     EXPECT_EQ(streamCalls(), QStringList{QStringLiteral("reconcile:1:0:101")});
     EXPECT_FALSE(p.liveDataActive().value());
@@ -43,23 +43,23 @@ TEST_F(LiveDataControlTest, SelectionThenActivationStartsTheStreamForTheTenant) 
     p.localTenantBLoC().update(101);
     settle();
     streamCalls().clear();
-    p.activateRealtimeTenant(102);
+    p.session().activateRealtimeTenant(102);
     settle();
     EXPECT_TRUE(streamCalls().isEmpty());
-    EXPECT_EQ(p.selectedRealtimeTenantId(), 101);
-    EXPECT_FALSE(p.activeRealtimeTenantId().has_value());
+    EXPECT_EQ(p.session().selectedRealtimeTenantId(), 101);
+    EXPECT_FALSE(p.session().activeRealtimeTenantId().has_value());
 
-    p.activateRealtimeTenant(101);
+    p.session().activateRealtimeTenant(101);
     settle();
     EXPECT_EQ(streamCalls(), QStringList{QStringLiteral("reconcile:1:1:101")});
     EXPECT_TRUE(p.liveDataActive().value());
-    EXPECT_EQ(p.activeRealtimeTenantId(), 101);
+    EXPECT_EQ(p.session().activeRealtimeTenantId(), 101);
 }
 
 TEST_F(LiveDataControlTest, WithoutTheNodeRightTheStreamRunsWithoutNodeChanges) {
     BlocProvider& p = startSignedIn({});
     streamCalls().clear();
-    p.beginRealtimeTenantSelection(102);
+    p.session().beginRealtimeTenantSelection(102);
     settle();
     EXPECT_EQ(streamCalls(), QStringList{QStringLiteral("reconcile:0:0:102")});
     EXPECT_FALSE(factory.streamSetup.canReadNodes());
@@ -68,24 +68,24 @@ TEST_F(LiveDataControlTest, WithoutTheNodeRightTheStreamRunsWithoutNodeChanges) 
 TEST_F(LiveDataControlTest, ATenantTheUserCannotEnterKeepsTheStreamStopped) {
     BlocProvider& p = startSignedIn();
     streamCalls().clear();
-    p.beginRealtimeTenantSelection(999);
+    p.session().beginRealtimeTenantSelection(999);
     settle();
     EXPECT_EQ(streamCalls(), QStringList{QStringLiteral("stop")});
-    EXPECT_EQ(p.selectedRealtimeTenantId(), 999);
+    EXPECT_EQ(p.session().selectedRealtimeTenantId(), 999);
 }
 
 TEST_F(LiveDataControlTest, StopRealtimeStopsTheStreamAndTheLocalCacheSession) {
     BlocProvider& p = startSignedIn();
     p.localTenantBLoC().update(101);
-    p.beginRealtimeTenantSelection(101);
-    p.activateRealtimeTenant(101);
+    p.session().beginRealtimeTenantSelection(101);
+    p.session().activateRealtimeTenant(101);
     settle();
     streamCalls().clear();
     cacheCalls().clear();
-    awaitTask(p.stopRealtime());
-    EXPECT_TRUE(p.realtimeStopped());
-    EXPECT_FALSE(p.selectedRealtimeTenantId().has_value());
-    EXPECT_FALSE(p.activeRealtimeTenantId().has_value());
+    awaitTask(p.session().stopRealtime());
+    EXPECT_TRUE(p.session().realtimeStopped());
+    EXPECT_FALSE(p.session().selectedRealtimeTenantId().has_value());
+    EXPECT_FALSE(p.session().activeRealtimeTenantId().has_value());
     EXPECT_FALSE(p.liveDataActive().value());
     EXPECT_EQ(streamCalls(), QStringList{QStringLiteral("stop")});
     EXPECT_EQ(cacheCalls(), (QStringList{QStringLiteral("stopResolver"), QStringLiteral("stop")}));
@@ -93,30 +93,30 @@ TEST_F(LiveDataControlTest, StopRealtimeStopsTheStreamAndTheLocalCacheSession) {
 
 TEST_F(LiveDataControlTest, SigningOutStopsLiveDataAndSigningInAgainAllowsThem) {
     BlocProvider& p = startSignedIn();
-    p.beginRealtimeTenantSelection(101);
+    p.session().beginRealtimeTenantSelection(101);
     settle();
     streamCalls().clear();
     cacheCalls().clear();
     p.userDetailBLoC().update(UserDetailVo());
     settle();
-    EXPECT_TRUE(p.realtimeStopped());
-    EXPECT_FALSE(p.selectedRealtimeTenantId().has_value());
+    EXPECT_TRUE(p.session().realtimeStopped());
+    EXPECT_FALSE(p.session().selectedRealtimeTenantId().has_value());
     EXPECT_EQ(streamCalls(), QStringList{QStringLiteral("stop")});
     EXPECT_TRUE(waitUntil([&] { return cacheCalls().contains(QStringLiteral("stop")); }));
 
     p.userDetailBLoC().update(UserDetailVo::fromJson(JsonValue(signedInUser())));
     settle();
-    EXPECT_FALSE(p.realtimeStopped());
+    EXPECT_FALSE(p.session().realtimeStopped());
 }
 
 TEST_F(LiveDataControlTest, ReconciliationsNeverOverlapAndAFailureDoesNotBlockTheNext) {
     BlocProvider& p = startSignedIn();
     streamCalls().clear();
-    auto gate = std::make_shared<CoreStateGate>();
+    auto gate = std::make_shared<TestStepGate>();
     factory.stream->gate = gate;
     factory.stream->failNext = 1;
-    p.beginRealtimeTenantSelection(101);
-    p.beginRealtimeTenantSelection(102);
+    p.session().beginRealtimeTenantSelection(101);
+    p.session().beginRealtimeTenantSelection(102);
     p.localTenantBLoC().update(102);
     processEventsFor(std::chrono::milliseconds(10));
     EXPECT_EQ(streamCalls().size(), 1);  // the others wait their turn
@@ -133,10 +133,10 @@ TEST_F(LiveDataControlTest, ReconciliationsNeverOverlapAndAFailureDoesNotBlockTh
 TEST_F(LiveDataControlTest, StopRealtimeFailsWithTheFailureOfItsReconciliation) {
     BlocProvider& p = startSignedIn();
     factory.stream->failNext = 1;
-    EXPECT_THROW(awaitTask(p.stopRealtime()), StateError);
+    EXPECT_THROW(awaitTask(p.session().stopRealtime()), StateError);
     // The queue goes on.
     factory.stream->calls.clear();
-    p.beginRealtimeTenantSelection(101);
+    p.session().beginRealtimeTenantSelection(101);
     settle();
     EXPECT_EQ(streamCalls(), QStringList{QStringLiteral("reconcile:1:0:101")});
 }
@@ -152,7 +152,7 @@ TEST_F(LiveDataControlTest, TheServerAskingForALoginSignsTheUserOutButNotWhenNob
     EXPECT_EQ(changes, 0);
 
     p.userDetailBLoC().update(UserDetailVo::fromJson(JsonValue(signedInUser())));
-    p.beginRealtimeTenantSelection(101);
+    p.session().beginRealtimeTenantSelection(101);
     settle();
     int navigations = 0;
     InfoUtils::setLoginNavigator([&](QObject*) { ++navigations; });
@@ -161,7 +161,7 @@ TEST_F(LiveDataControlTest, TheServerAskingForALoginSignsTheUserOutButNotWhenNob
     factory.streamSetup.onAuthenticationRequired();
     settle();
     EXPECT_FALSE(p.userDetailBLoC().value().id.has_value());
-    EXPECT_TRUE(p.realtimeStopped());
+    EXPECT_TRUE(p.session().realtimeStopped());
     EXPECT_TRUE(waitUntil([&] { return navigations == 1; }));
     homeKey().unbind(&home);
     InfoUtils::setLoginNavigator({});
@@ -171,30 +171,30 @@ TEST_F(LiveDataControlTest, PreparingATenantSelectsItThenStartsTheResolverAndPre
     BlocProvider& p = startSignedIn();
     streamCalls().clear();
     cacheCalls().clear();
-    awaitTask(p.prepareLocalCacheTenant(101));
+    awaitTask(p.session().prepareLocalCacheTenant(101));
     EXPECT_EQ(streamCalls(), QStringList{QStringLiteral("reconcile:1:0:101")});
     EXPECT_EQ(cacheCalls(), (QStringList{QStringLiteral("session"), QStringLiteral("prepare:101")}));
-    EXPECT_EQ(p.selectedRealtimeTenantId(), 101);
+    EXPECT_EQ(p.session().selectedRealtimeTenantId(), 101);
 
     factory.cache->prepareFailure = QStringLiteral("capability refused");
-    EXPECT_THROW(awaitTask(p.prepareLocalCacheTenant(102)), StateError);
+    EXPECT_THROW(awaitTask(p.session().prepareLocalCacheTenant(102)), StateError);
 }
 
 TEST_F(LiveDataControlTest, RepairStopsTheResolverBeforeTheCallbackThenStopsLiveData) {
     BlocProvider& p = startSignedIn();
-    p.beginRealtimeTenantSelection(101);
+    p.session().beginRealtimeTenantSelection(101);
     settle();
     cacheCalls().clear();
     streamCalls().clear();
     QStringList order;
-    awaitTask(p.repairLocalCache([&]() -> QCoro::Task<> {
+    awaitTask(p.session().repairLocalCache([&]() -> QCoro::Task<> {
         order << QStringLiteral("callback after ") + factory.cache->calls.join(QLatin1Char(','));
         co_return;
     }));
     EXPECT_EQ(order, QStringList{QStringLiteral("callback after repair:manualRepair,stopResolver")});
     EXPECT_EQ(cacheCalls().last(), QStringLiteral("repaired"));
-    EXPECT_TRUE(p.realtimeStopped());
-    EXPECT_FALSE(p.selectedRealtimeTenantId().has_value());
+    EXPECT_TRUE(p.session().realtimeStopped());
+    EXPECT_FALSE(p.session().selectedRealtimeTenantId().has_value());
     EXPECT_EQ(streamCalls(), QStringList{QStringLiteral("stop")});
 }
 
@@ -203,7 +203,7 @@ TEST_F(LiveDataControlTest, ARequiredResetRecoversOnceAndWithoutHomeClearsTheTen
     p.localTenantBLoC().update(101);
     settle();
     cacheCalls().clear();
-    auto gate = std::make_shared<CoreStateGate>();
+    auto gate = std::make_shared<TestStepGate>();
     factory.cache->repairGate = gate;
     const auto reset = std::make_exception_ptr(StateError(QStringLiteral("reset required")));
     factory.cacheSetup.onBackgroundError(reset, true, QString());
@@ -214,7 +214,7 @@ TEST_F(LiveDataControlTest, ARequiredResetRecoversOnceAndWithoutHomeClearsTheTen
     ASSERT_TRUE(waitUntil([&] { return cacheCalls().contains(QStringLiteral("repaired")); }));
     settle();
     EXPECT_EQ(p.localTenantBLoC().value(), 0);
-    EXPECT_TRUE(p.realtimeStopped());
+    EXPECT_TRUE(p.session().realtimeStopped());
 
     // The guard is down again: a later reset recovers again.
     factory.cache->repairGate.reset();

@@ -44,8 +44,8 @@ TEST_F(DemoSysRoutesTest, TheDemoUserSignsInSeesTwoEnterprisesAndSignsOut) {
     ASSERT_TRUE(detail.tenantModel.has_value());
     EXPECT_EQ(detail.tenantModel->name, QStringLiteral("演示电子厂"));
     EXPECT_EQ(detail.tenantId, 2);
-    EXPECT_TRUE(BlocProvider::hasTenantAccess(detail, 1));
-    EXPECT_FALSE(BlocProvider::hasTenantAccess(detail, 3));
+    EXPECT_TRUE(LiveDataSession::hasTenantAccess(detail, 1));
+    EXPECT_FALSE(LiveDataSession::hasTenantAccess(detail, 3));
 
     EXPECT_EQ(awaitTask(SysDao::dictionaryCheckAwait(p, QStringLiteral("biz_stock_type"))).size(), 3);
     EXPECT_EQ(awaitTask(SysDao::dictionaryCheckAwait(p, QStringLiteral("no_such_dictionary"))).size(), 0);
@@ -53,7 +53,7 @@ TEST_F(DemoSysRoutesTest, TheDemoUserSignsInSeesTwoEnterprisesAndSignsOut) {
     EXPECT_EQ(awaitTask(SysDao::checkPlatformVersion(true, QList<qint64>{1, 2}))->id,
               SysDao::currentVersionId);
 
-    awaitTask(SysDao::doLogout());
+    awaitTask(SysDao::doLogout(stopSession()));
     EXPECT_FALSE(awaitTask(SysDao::updateTenantModel()).id.has_value());
 }
 
@@ -66,18 +66,18 @@ TEST_F(DemoSysRoutesTest, EnteringADemoEnterpriseFillsTheDictionariesFromTheLoca
                                   std::nullopt, std::nullopt))
             .success);
     p.updateUserDetail(awaitTask(SysDao::updateTenantModel()), 1);
-    awaitTask(p.prepareLocalCacheTenant(1));
-    p.activateRealtimeTenant(1);
+    awaitTask(p.session().prepareLocalCacheTenant(1));
+    p.session().activateRealtimeTenant(1);
     settle();
-    EXPECT_EQ(p.localCacheCoordinator()->status().phase, LocalCacheSyncPhase::ready);
-    EXPECT_EQ(p.localCacheCoordinator()->status().tenantId, 1);
+    EXPECT_EQ(p.session().localCacheCoordinator()->status().phase, LocalCacheSyncPhase::ready);
+    EXPECT_EQ(p.session().localCacheCoordinator()->status().tenantId, 1);
     EXPECT_FALSE(p.local(QStringLiteral("user"))->map().isEmpty());
     EXPECT_TRUE(p.liveDataActive().value());
-    EXPECT_EQ(p.activeRealtimeTenantId(), 1);
+    EXPECT_EQ(p.session().activeRealtimeTenantId(), 1);
 
-    awaitTask(SysDao::doLogout());
-    EXPECT_TRUE(p.realtimeStopped());
-    EXPECT_EQ(p.localCacheCoordinator()->status().phase, LocalCacheSyncPhase::idle);
+    awaitTask(SysDao::doLogout(stopSession()));
+    EXPECT_TRUE(p.session().realtimeStopped());
+    EXPECT_EQ(p.session().localCacheCoordinator()->status().phase, LocalCacheSyncPhase::idle);
 }
 
 }  // namespace

@@ -87,8 +87,8 @@ TEST_F(SysDaoTest, LogoutStopsLiveDataSignsOutAndDeletesTheCookies) {
     dio->cookieJar().insertCookie(QNetworkCookie("JSESSIONID", "s-1"));
     server.routeSuccess(QStringLiteral("logout"));
     factory.stream->calls.clear();
-    awaitTask(SysDao::doLogout());
-    EXPECT_TRUE(p.realtimeStopped());
+    awaitTask(SysDao::doLogout(stopSession()));
+    EXPECT_TRUE(p.session().realtimeStopped());
     EXPECT_EQ(factory.stream->calls, QStringList{QStringLiteral("stop")});
     EXPECT_EQ(server.requestCount(QStringLiteral("logout")), 1);
     EXPECT_TRUE(dio->cookieJar().storedCookies().isEmpty());
@@ -100,9 +100,9 @@ TEST_F(SysDaoTest, LogoutDeletesTheCookiesEvenWhenTheServerCannotBeReached) {
     factory.stream->failNext = 1;
     server.route(QStringLiteral("logout"),
                  [](const RecordedRequest&) { return FakeReply::text(502, "gone"); });
-    awaitTask(SysDao::doLogout());
+    awaitTask(SysDao::doLogout(stopSession()));
     EXPECT_TRUE(dio->cookieJar().storedCookies().isEmpty());
-    EXPECT_TRUE(p.realtimeStopped());
+    EXPECT_TRUE(p.session().realtimeStopped());
     EXPECT_TRUE(logLines.filter(QStringLiteral("停止实时通道异常: stream refused")).size() == 1)
         << logLines.join('\n').toStdString();
     EXPECT_EQ(logLines.filter(QStringLiteral("服务端注销异常: ")).size(), 1);
@@ -176,7 +176,7 @@ TEST_F(SysDaoTest, DictionaryCheckLoadsOnceAndPublishes) {
     EXPECT_EQ(held->keys(), (QList<QString>{QStringLiteral("Y"), QStringLiteral("N")}));
     EXPECT_EQ(p.dictionaryBLoC().getDicText(QStringLiteral("common_sts"), QStringLiteral("N")),
               QStringLiteral("停用"));
-    EXPECT_FALSE(SysDao::dictionaryKeysLoading().contains(QStringLiteral("common_sts")));
+    EXPECT_FALSE(p.dictionaryBLoC().loadingKeys().contains(QStringLiteral("common_sts")));
 }
 
 TEST_F(SysDaoTest, AFailedDictionaryLoadIsTriedAgainAtTheNextCheck) {
@@ -187,8 +187,8 @@ TEST_F(SysDaoTest, AFailedDictionaryLoadIsTriedAgainAtTheNextCheck) {
         return calls == 1 ? FakeReply::text(500, "down") : dictionaryReply();
     });
     EXPECT_EQ(SysDao::dictionaryCheck(p, QStringLiteral("biz_task_sts")), std::nullopt);
-    ASSERT_TRUE(
-        waitUntil([&] { return !SysDao::dictionaryKeysLoading().contains(QStringLiteral("biz_task_sts")); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !p.dictionaryBLoC().loadingKeys().contains(QStringLiteral("biz_task_sts")); }));
     EXPECT_FALSE(p.dictionaryBLoC().map().contains(QStringLiteral("biz_task_sts")));
     EXPECT_EQ(SysDao::dictionaryCheck(p, QStringLiteral("biz_task_sts")), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return p.dictionaryBLoC().map().contains(QStringLiteral("biz_task_sts")); }));

@@ -41,8 +41,8 @@ TEST_F(BlocProviderTest, InitOpensTheStoresPublishesNobodyAndEndsLoading) {
     EXPECT_TRUE(dio->hasCookieJar());
     EXPECT_EQ(factory.cacheSetup.databasePath,
               blocProviderTestDataFolder() + QStringLiteral("/local-cache.sqlite"));
-    EXPECT_TRUE(p.hasLocalCache());
-    EXPECT_TRUE(p.hasEventStream());
+    EXPECT_TRUE(p.session().hasLocalCache());
+    EXPECT_TRUE(p.session().hasEventStream());
     // No tenant stored: no tenant header on the user's details request.
     EXPECT_FALSE(server.lastRequest(QStringLiteral("application/g/update_tenant_list.ajax"))
                      ->hasHeader("data-tenant"));
@@ -119,7 +119,7 @@ TEST_F(BlocProviderTest, AnUnrepairableStoreIsFatalButShownWithARetryThatRecover
     EXPECT_TRUE(p.loadingBLoC().value());
     EXPECT_TRUE(
         p.initFailure().value().startsWith(QStringLiteral("初始化过程发生致命且无法自动恢复的错误: ")));
-    EXPECT_FALSE(p.hasEventStream());
+    EXPECT_FALSE(p.session().hasEventStream());
     EXPECT_FALSE(server.lastRequest(QStringLiteral("application/g/update_tenant_list.ajax")).has_value());
     EXPECT_TRUE(debugContains(QStringLiteral("初始化过程发生致命且无法自动恢复的错误: ")));
 
@@ -130,7 +130,7 @@ TEST_F(BlocProviderTest, AnUnrepairableStoreIsFatalButShownWithARetryThatRecover
     awaitTask(awaitInit());
     EXPECT_FALSE(p.loadingBLoC().value());
     EXPECT_TRUE(p.initFailure().value().isEmpty());
-    EXPECT_TRUE(p.hasEventStream());
+    EXPECT_TRUE(p.session().hasEventStream());
 }
 
 TEST_F(BlocProviderTest, ALocalCacheThatCannotOpenEndsInitAndTheCacheOperationsFail) {
@@ -140,17 +140,18 @@ TEST_F(BlocProviderTest, ALocalCacheThatCannotOpenEndsInitAndTheCacheOperationsF
     EXPECT_TRUE(p.loadingBLoC().value());
     EXPECT_EQ(p.initFailure().value(),
               QStringLiteral("初始化过程发生致命且无法自动恢复的错误: database is damaged"));
-    EXPECT_FALSE(p.hasLocalCache());
-    EXPECT_FALSE(p.hasEventStream());
-    EXPECT_EQ(awaitTask(p.resolveHistorical(QStringLiteral("unit"), QStringLiteral("u9"))), nullptr);
+    EXPECT_FALSE(p.session().hasLocalCache());
+    EXPECT_FALSE(p.session().hasEventStream());
+    EXPECT_EQ(awaitTask(p.session().resolveHistorical(QStringLiteral("unit"), QStringLiteral("u9"))),
+              nullptr);
     try {
-        awaitTask(p.prepareLocalCacheTenant(101));
+        awaitTask(p.session().prepareLocalCacheTenant(101));
         FAIL() << "prepare succeeded";
     } catch (const StateError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Reliable Local-cache failed to initialize"));
     }
     try {
-        awaitTask(p.repairLocalCache({}));
+        awaitTask(p.session().repairLocalCache({}));
         FAIL() << "repair succeeded";
     } catch (const StateError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Reliable Local-cache failed to initialize"));
@@ -181,7 +182,7 @@ TEST_F(BlocProviderTest, ResolveHistoricalWaitsForInit) {
     bool done = false;
     BasicLocalVoPtr found;
     auto resolve = [](BlocProvider* provider, bool* flag, BasicLocalVoPtr* out) -> QCoro::Task<> {
-        *out = co_await provider->resolveHistorical(QStringLiteral("unit"), QStringLiteral("u9"));
+        *out = co_await provider->session().resolveHistorical(QStringLiteral("unit"), QStringLiteral("u9"));
         *flag = true;
     }(&p, &done, &found);
     processEventsFor(std::chrono::milliseconds(30));
@@ -201,7 +202,7 @@ TEST_F(BlocProviderTest, ResolveHistoricalWaitsForInit) {
 TEST_F(BlocProviderTest, RequestHistoricalWritesItsFailureToTheDebugOutput) {
     routeSignedOut();
     BlocProvider& p = start();
-    p.requestHistorical(QStringLiteral("unit"), QStringLiteral("boom"));
+    p.session().requestHistorical(QStringLiteral("unit"), QStringLiteral("boom"));
     EXPECT_TRUE(debugContains(QStringLiteral("Historical Local-cache resolve failed: resolver broke")));
 }
 
@@ -245,21 +246,21 @@ TEST_F(BlocProviderTest, NodeChangeCountReadsNumbersAndNumericTexts) {
 
 TEST_F(BlocProviderTest, TenantAccessComesFromTheModelTheTenantIdOrTheList) {
     UserDetailVo none;
-    EXPECT_FALSE(BlocProvider::hasTenantAccess(none, 5));
+    EXPECT_FALSE(LiveDataSession::hasTenantAccess(none, 5));
     UserDetailVo byModel;
     byModel.tenantModel = TenantVo();
     byModel.tenantModel->id = 5;
-    EXPECT_TRUE(BlocProvider::hasTenantAccess(byModel, 5));
+    EXPECT_TRUE(LiveDataSession::hasTenantAccess(byModel, 5));
     UserDetailVo byId;
     byId.tenantId = 5;
-    EXPECT_TRUE(BlocProvider::hasTenantAccess(byId, 5));
-    EXPECT_FALSE(BlocProvider::hasTenantAccess(byId, 6));
+    EXPECT_TRUE(LiveDataSession::hasTenantAccess(byId, 5));
+    EXPECT_FALSE(LiveDataSession::hasTenantAccess(byId, 6));
     UserDetailVo byList;
     TenantVo t;
     t.id = 5;
     byList.tenantList = std::vector<std::optional<TenantVo>>{std::nullopt, t};
-    EXPECT_TRUE(BlocProvider::hasTenantAccess(byList, 5));
-    EXPECT_FALSE(BlocProvider::hasTenantAccess(byList, 7));
+    EXPECT_TRUE(LiveDataSession::hasTenantAccess(byList, 5));
+    EXPECT_FALSE(LiveDataSession::hasTenantAccess(byList, 7));
 }
 
 TEST_F(BlocProviderTest, OfFindsTheHolderAboveAContextElseTheInstanceElseFails) {
