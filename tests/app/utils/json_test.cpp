@@ -229,7 +229,7 @@ TEST(JsonUtf8, IllFormedBytesReadAsReplacementCharacters) {
     const QByteArray text = QByteArray("[\"a") + char(0xff) + QByteArray("b\",\"\xe4\xb8\"]");
     const JsonValue v = JsonReader::parse(text);
     EXPECT_EQ(v, JsonReader::parse(QString::fromUtf8(text)));
-    EXPECT_EQ(v[0].toString(), QStringLiteral("a\ufffdb"));
+    EXPECT_EQ(v[qsizetype(0)].toString(), QStringLiteral("a\ufffdb"));
     EXPECT_EQ(JsonWriter::writeUtf8(v), JsonWriter::write(v).toUtf8());
     EXPECT_EQ(parseUtf8Error(QByteArray("[1,") + char(0xff) + "]"),
               QStringLiteral("Invalid JSON at offset 3"));
@@ -254,7 +254,7 @@ TEST(JsonUtf8, StringsOutliveTheDocumentAndDecodeOnceAcrossThreads) {
     std::vector<std::thread> readers;
     std::vector<QString> seen(8);
     for (size_t i = 0; i < seen.size(); ++i)
-        readers.emplace_back([&, i] { seen[i] = doc[0].toString(); });
+        readers.emplace_back([&, i] { seen[i] = doc[qsizetype(0)].toString(); });
     for (auto& t : readers)
         t.join();
     for (const QString& s : seen)
@@ -296,7 +296,7 @@ TEST(JsonSourceSpans, MarkTheElementsThatAreAlreadyCanonical) {
         EXPECT_EQ(first, QByteArray(c.element));
         EXPECT_EQ(spans[0].canonical, c.canonical);
         if (spans[0].canonical)
-            EXPECT_EQ(first, JsonWriter::writeUtf8(v[u"payloads"][0]));
+            EXPECT_EQ(first, JsonWriter::writeUtf8(v[u"payloads"][qsizetype(0)]));
         EXPECT_TRUE(spans[1].canonical);
         EXPECT_EQ(text.mid(spans[1].offset, spans[1].length), QByteArray("7"));
     }
