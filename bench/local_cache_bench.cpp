@@ -182,7 +182,12 @@ void BM_LocalCacheSnapshotThroughTheSync(benchmark::State& state) {
             blocs[ns] = std::make_unique<LocalBLoC>();
             dictionaries.insert(ns, blocs[ns].get());
         }
-        LoggingLocalCacheSyncObserver observer([](const QString&) {});
+        // TARNO_BENCH_VERBOSE shows the sync's own measurements (time per stage).
+        const bool verbose = std::getenv("TARNO_BENCH_VERBOSE") != nullptr;
+        LoggingLocalCacheSyncObserver observer([verbose](const QString& line) {
+            if (verbose)
+                std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+        });
         LocalCacheSyncCoordinator coordinator(api, *database, observer, {}, dictionaries, AppClock::system());
         state.ResumeTiming();
 
