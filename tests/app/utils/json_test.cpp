@@ -295,8 +295,9 @@ TEST(JsonSourceSpans, MarkTheElementsThatAreAlreadyCanonical) {
         const QByteArray first = text.mid(spans[0].offset, spans[0].length);
         EXPECT_EQ(first, QByteArray(c.element));
         EXPECT_EQ(spans[0].canonical, c.canonical);
-        if (spans[0].canonical)
+        if (spans[0].canonical) {
             EXPECT_EQ(first, JsonWriter::writeUtf8(v[u"payloads"][qsizetype(0)]));
+        }
         EXPECT_TRUE(spans[1].canonical);
         EXPECT_EQ(text.mid(spans[1].offset, spans[1].length), QByteArray("7"));
     }

@@ -200,6 +200,7 @@ TEST_F(LocalCacheDatabaseTest, ANewFileGetsTheFourTablesTheIndexAndVersionTwo) {
 // A payload that came with its canonical text is stored in that text as it came; one
 // without is encoded again. Texts that do not pair with the payloads are refused.
 TEST_F(LocalCacheDatabaseTest, StoresTheTextAPayloadCameInWhenGiven) {
+    open();
     const qint64 g = awaitTask(_db->beginFullGeneration(databaseTestTenant));
     const JsonObject a = databaseTestPayload(QStringLiteral("a"));
     const JsonObject b = databaseTestPayload(QStringLiteral("b"), QStringLiteral("螺丝 \"Φ12\""));
