@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QByteArray>
+#include <QtGlobal>
 
 // The record count of a benchmark: `full`, unless TARNO_BENCH_RECORDS gives a smaller one.
 // `./dev test` runs every benchmark once at a small size, so a broken one fails the build.

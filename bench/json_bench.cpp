@@ -1,9 +1,22 @@
-// Parsing a cache snapshot: an array of 100,000 records of about 300 bytes (30 MB).
+// Reading and writing a cache snapshot: an array of 100,000 records of about 300 bytes
+// (30 MB), by our reader and writer and, on the same document in the same run, by
+// RapidJSON (a DOM with numbers kept as strings, and its compact Writer). Prints each
+// rate and our share of RapidJSON's. TARNO_BENCH_RECORDS sets the record count (a smoke
+// run uses a few hundred).
 #include "bench_size.h"
 #include "utils/json_reader.h"
 #include "utils/json_writer.h"
 
 #include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+#include <QByteArray>
+#include <QString>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -26,26 +39,100 @@ QByteArray jsonBenchSnapshot(int records) {
     return out;
 }
 
+const QByteArray& jsonBenchDocument() {
+    static const QByteArray text = jsonBenchSnapshot(benchRecords(100'000));
+    return text;
+}
+
+void jsonBenchSetBytes(benchmark::State& state, qint64 bytes) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
+}
+
 void BM_ParseSnapshot(benchmark::State& state) {
-    const QByteArray text = jsonBenchSnapshot(static_cast<int>(state.range(0)));
+    const QByteArray& text = jsonBenchDocument();
     for (auto _ : state) {
         JsonValue v = JsonReader::parse(text);
         benchmark::DoNotOptimize(v);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * text.size());
-    state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+    jsonBenchSetBytes(state, text.size());
 }
-BENCHMARK(BM_ParseSnapshot)->Arg(benchRecords(100000))->Unit(benchmark::kMillisecond);
+
+void BM_ParseSnapshotRapidJson(benchmark::State& state) {
+    const QByteArray& text = jsonBenchDocument();
+    for (auto _ : state) {
+        rapidjson::Document d;
+        d.Parse<rapidjson::kParseNumbersAsStringsFlag>(text.constData(), static_cast<size_t>(text.size()));
+        if (d.HasParseError())
+            state.SkipWithError("RapidJSON refused the document");
+        benchmark::DoNotOptimize(d);
+    }
+    jsonBenchSetBytes(state, text.size());
+}
 
 void BM_WriteSnapshot(benchmark::State& state) {
-    const JsonValue v = JsonReader::parse(jsonBenchSnapshot(static_cast<int>(state.range(0))));
+    const JsonValue v = JsonReader::parse(jsonBenchDocument());
+    qint64 bytes = 0;
     for (auto _ : state) {
         QByteArray out = JsonWriter::writeUtf8(v);
+        bytes = out.size();
         benchmark::DoNotOptimize(out);
     }
+    jsonBenchSetBytes(state, bytes);
 }
-BENCHMARK(BM_WriteSnapshot)->Arg(benchRecords(100000))->Unit(benchmark::kMillisecond);
+
+void BM_WriteSnapshotRapidJson(benchmark::State& state) {
+    const QByteArray& text = jsonBenchDocument();
+    rapidjson::Document d;
+    d.Parse<rapidjson::kParseNumbersAsStringsFlag>(text.constData(), static_cast<size_t>(text.size()));
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        d.Accept(writer);
+        bytes = static_cast<qint64>(buffer.GetSize());
+        benchmark::DoNotOptimize(buffer);
+    }
+    // Numbers kept as strings come out quoted: count the same document's bytes as ours.
+    jsonBenchSetBytes(state, bytes);
+}
+
+BENCHMARK(BM_ParseSnapshot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseSnapshotRapidJson)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteSnapshot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteSnapshotRapidJson)->Unit(benchmark::kMillisecond);
+
+// Keeps each benchmark's documents per second for the closing lines.
+class JsonBenchReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> rates;  // documents per second, by benchmark name
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.iterations > 0 && run.real_accumulated_time > 0)
+                rates[run.benchmark_name()] = static_cast<double>(run.iterations) / run.real_accumulated_time;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    JsonBenchReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const double mb = static_cast<double>(jsonBenchDocument().size()) / 1e6;
+    auto ratio = [&](const char* ours, const char* theirs, const char* what) {
+        const auto a = reporter.rates.find(ours);
+        const auto b = reporter.rates.find(theirs);
+        if (a == reporter.rates.end() || b == reporter.rates.end())
+            return;
+        std::printf("%s: ours %.0f MB/s, RapidJSON %.0f MB/s, ratio (goal >= 0.5): %.2f\n", what,
+                    a->second * mb, b->second * mb, a->second / b->second);
+    };
+    std::printf("document: %d records, %.1f MB\n", benchRecords(100'000), mb);
+    ratio("BM_ParseSnapshot", "BM_ParseSnapshotRapidJson", "read ");
+    ratio("BM_WriteSnapshot", "BM_WriteSnapshotRapidJson", "write");
+    return 0;
+}

@@ -1,31 +1,37 @@
 // Applying a local-cache snapshot of 100,000 records of about 300 bytes through the real
-// path (reply text parsed, pages written into a new generation, activated, dictionaries
-// loaded), against inserting the same rows with one bare prepared statement in one
-// transaction. Prints both rates and their ratio.
+// path (pages fetched from the fixture server over HTTP, read, written into a new
+// generation, activated, dictionaries loaded), against inserting the same rows with one
+// bare prepared statement in one transaction. Prints both rates and their ratio.
+// TARNO_BENCH_RECORDS sets the record count (a smoke run uses a few hundred).
 #include "bench_size.h"
+#include "dao/app_dio.h"
+#include "fake_mes_server.h"
 #include "repository/local_cache/local_cache_database.h"
+#include "services/local_cache/dio_local_cache_api.h"
 #include "services/local_cache/local_cache_api.h"
 #include "services/local_cache/local_cache_namespace_catalog.h"
 #include "services/local_cache/local_cache_sync_coordinator.h"
 #include "services/local_cache/local_cache_sync_observer.h"
 #include "state/local_bloc.h"
 #include "utils/app_clock.h"
-#include "utils/json_reader.h"
-#include "utils/json_writer.h"
+#include "utils/json_value.h"
 #include "utils/sqlite/sqlite_connection.h"
 
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <map>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <vector>
 
 namespace {
 
-const int localCacheBenchRecords = benchRecords(100'000);
 constexpr int localCacheBenchPageSize = 5'000;
 constexpr qint64 localCacheBenchTenant = 7;
 
@@ -47,14 +53,14 @@ QByteArray localCacheBenchPayload(int i) {
         .toUtf8();
 }
 
-// The snapshot pages of the material namespace as reply texts.
-std::vector<QByteArray> localCacheBenchPages() {
+// The snapshot pages of the material namespace as reply bodies.
+std::vector<QByteArray> localCacheBenchPages(int records) {
     std::vector<QByteArray> pages;
-    for (int start = 0; start < localCacheBenchRecords; start += localCacheBenchPageSize) {
-        const int end = std::min(localCacheBenchRecords, start + localCacheBenchPageSize);
+    for (int start = 0; start < records; start += localCacheBenchPageSize) {
+        const int end = std::min(records, start + localCacheBenchPageSize);
         QByteArray text =
             R"({"source":"tenant","namespace":"material","baselineRevision":1,"nextPageToken":)";
-        text += end < localCacheBenchRecords ? "\"" + QByteArray::number(end) + "\"" : QByteArray("null");
+        text += end < records ? "\"" + QByteArray::number(end) + "\"" : QByteArray("null");
         text += R"(,"payloads":[)";
         for (int i = start; i < end; ++i) {
             if (i > start)
@@ -67,13 +73,10 @@ std::vector<QByteArray> localCacheBenchPages() {
     return pages;
 }
 
-// The server side: heads at revision 1, every namespace but the materials empty, and
-// every reply read from its text as the HTTP client would.
-class LocalCacheBenchApi final : public LocalCacheApi {
-public:
-    explicit LocalCacheBenchApi(const std::vector<QByteArray>& pages) : _pages(pages) {}
-
-    QCoro::Task<LocalCacheCapability> capability() override {
+// The server side on the fixture server: heads at revision 1, every namespace but the
+// materials empty, the materials' pages served as prepared bodies.
+void localCacheBenchRoute(FakeMesServer& server, const std::vector<QByteArray>& pages) {
+    server.route(QStringLiteral("local-cache/r/capability.ajax"), [](const RecordedRequest&) {
         JsonArray namespaces;
         for (const auto& d : LocalCacheNamespaceCatalog::definitions())
             namespaces.append(
@@ -82,40 +85,45 @@ public:
                            {QStringLiteral("objectIdType"), QStringLiteral("encryptedLongString")},
                            {QStringLiteral("schemaVersion"), 1},
                            {QStringLiteral("allowsPhysicalDelete"), false}});
-        co_return LocalCacheProtocol::readCapability(JsonObject{{QStringLiteral("protocolVersion"), 1},
-                                                                {QStringLiteral("schemaVersion"), 1},
-                                                                {QStringLiteral("namespaces"), namespaces}});
+        return FakeReply::json(JsonObject{{QStringLiteral("protocolVersion"), 1},
+                                          {QStringLiteral("schemaVersion"), 1},
+                                          {QStringLiteral("namespaces"), namespaces}});
+    });
+    for (LocalCacheSource source : {LocalCacheSource::master, LocalCacheSource::tenant}) {
+        const QString name = localCacheSources().name(source);
+        const QString base = QStringLiteral("local-cache/r/") + name + u'/';
+        server.route(base + QStringLiteral("head.ajax"), [name](const RecordedRequest&) {
+            return FakeReply::json(JsonObject{{QStringLiteral("source"), name},
+                                              {QStringLiteral("currentRevision"), 1},
+                                              {QStringLiteral("minAvailableRevision"), 0},
+                                              {QStringLiteral("protocolVersion"), 1},
+                                              {QStringLiteral("schemaVersion"), 1}});
+        });
+        server.route(base + QStringLiteral("changes.ajax"), [name](const RecordedRequest&) {
+            return FakeReply::json(JsonObject{{QStringLiteral("source"), name},
+                                              {QStringLiteral("targetRevision"), 1},
+                                              {QStringLiteral("safeCursor"), 1},
+                                              {QStringLiteral("nextPageToken"), nullptr},
+                                              {QStringLiteral("changes"), JsonArray{}}});
+        });
+        server.route(base + QStringLiteral("snapshot.ajax"), [name, &pages](const RecordedRequest& r) {
+            const QString ns = r.queryValue(QStringLiteral("namespace"));
+            if (ns == u"material") {
+                const QString token = r.queryValue(QStringLiteral("pageToken"));
+                const size_t index =
+                    token.isNull() ? 0 : static_cast<size_t>(token.toInt() / localCacheBenchPageSize);
+                FakeReply reply;
+                reply.body = pages.at(index);
+                return reply;
+            }
+            return FakeReply::json(JsonObject{{QStringLiteral("source"), name},
+                                              {QStringLiteral("namespace"), ns},
+                                              {QStringLiteral("baselineRevision"), 1},
+                                              {QStringLiteral("nextPageToken"), nullptr},
+                                              {QStringLiteral("payloads"), JsonArray{}}});
+        });
     }
-    QCoro::Task<LocalCacheHead> head(LocalCacheSource source) override {
-        co_return LocalCacheProtocol::readHead(JsonReader::parse(
-            QByteArray(R"({"source":")") + (source == LocalCacheSource::master ? "master" : "tenant") +
-            R"(","currentRevision":1,"minAvailableRevision":0,"protocolVersion":1,"schemaVersion":1})"));
-    }
-    QCoro::Task<LocalCacheChangePage> changes(LocalCacheSource source, qint64,
-                                              std::optional<QString>) override {
-        co_return LocalCacheProtocol::readChangePage(JsonReader::parse(
-            QByteArray(R"({"source":")") + (source == LocalCacheSource::master ? "master" : "tenant") +
-            R"(","targetRevision":1,"safeCursor":1,"nextPageToken":null,"changes":[]})"));
-    }
-    QCoro::Task<LocalCacheSnapshotPage> snapshot(LocalCacheSource source, qint64 baseline, QString ns,
-                                                 std::optional<QString> token) override {
-        if (ns == u"material") {
-            const size_t index = token ? static_cast<size_t>(token->toInt() / localCacheBenchPageSize) : 0;
-            co_return LocalCacheProtocol::readSnapshotPage(JsonReader::parse(_pages[index]));
-        }
-        co_return LocalCacheProtocol::readSnapshotPage(
-            JsonObject{{QStringLiteral("source"), localCacheSources().name(source)},
-                       {QStringLiteral("namespace"), ns},
-                       {QStringLiteral("baselineRevision"), baseline},
-                       {QStringLiteral("payloads"), JsonArray{}}});
-    }
-    QCoro::Task<QList<LocalCacheResolvedObject>> resolve(LocalCacheSource, QString, QStringList) override {
-        co_return QList<LocalCacheResolvedObject>{};
-    }
-
-private:
-    const std::vector<QByteArray>& _pages;
-};
+}
 
 template <class T>
 T localCacheBenchAwait(QCoro::Task<T> task) {
@@ -145,7 +153,18 @@ T localCacheBenchAwait(QCoro::Task<T> task) {
 }
 
 void BM_LocalCacheSnapshotThroughTheSync(benchmark::State& state) {
-    const std::vector<QByteArray> pages = localCacheBenchPages();
+    const int records = benchRecords(100'000);
+    const std::vector<QByteArray> pages = localCacheBenchPages(records);
+    FakeMesServer server;
+    localCacheBenchRoute(server, pages);
+    AppDio::Config config;
+    config.baseUrl = server.baseUrl();
+    config.clientInstanceId = QStringLiteral("2f1c7a3e-9b4d-4e8a-a1b2-c3d4e5f60718");
+    config.errorNotice = [](const QString&) {};
+    config.sessionOver = [] {};
+    AppDio dio(std::move(config));
+    dio.setTenantHeader(localCacheBenchTenant);
+    DioLocalCacheApi api(dio);
     qint64 loaded = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -158,8 +177,12 @@ void BM_LocalCacheSnapshotThroughTheSync(benchmark::State& state) {
             blocs[ns] = std::make_unique<LocalBLoC>();
             dictionaries.insert(ns, blocs[ns].get());
         }
-        LocalCacheBenchApi api(pages);
-        LoggingLocalCacheSyncObserver observer([](const QString&) {});
+        // TARNO_BENCH_VERBOSE shows the sync's own measurements (time per stage).
+        const bool verbose = std::getenv("TARNO_BENCH_VERBOSE") != nullptr;
+        LoggingLocalCacheSyncObserver observer([verbose](const QString& line) {
+            if (verbose)
+                std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+        });
         LocalCacheSyncCoordinator coordinator(api, *database, observer, {}, dictionaries, AppClock::system());
         state.ResumeTiming();
 
@@ -171,15 +194,16 @@ void BM_LocalCacheSnapshotThroughTheSync(benchmark::State& state) {
         localCacheBenchAwait(database->close());
         state.ResumeTiming();
     }
-    if (loaded != localCacheBenchRecords)
+    if (loaded != records)
         state.SkipWithError("the dictionary did not receive every record");
-    state.SetItemsProcessed(state.iterations() * localCacheBenchRecords);
+    state.SetItemsProcessed(state.iterations() * records);
 }
 
 void BM_LocalCacheBareInsert(benchmark::State& state) {
+    const int records = benchRecords(100'000);
     std::vector<std::pair<QString, QByteArray>> rows;
-    rows.reserve(localCacheBenchRecords);
-    for (int i = 0; i < localCacheBenchRecords; ++i)
+    rows.reserve(static_cast<size_t>(records));
+    for (int i = 0; i < records; ++i)
         rows.emplace_back(localCacheBenchId(i), localCacheBenchPayload(i));
     for (auto _ : state) {
         state.PauseTiming();
@@ -190,10 +214,8 @@ void BM_LocalCacheBareInsert(benchmark::State& state) {
         c.exec("PRAGMA synchronous = NORMAL");
         c.exec(
             "CREATE TABLE local_cache_entry (tenant_id INTEGER NOT NULL, generation INTEGER NOT NULL, "
-            "namespace TEXT "
-            "NOT NULL, object_id TEXT NOT NULL, payload_json TEXT NOT NULL, PRIMARY KEY (tenant_id, "
-            "generation, "
-            "namespace, object_id))");
+            "namespace TEXT NOT NULL, object_id TEXT NOT NULL, payload_json TEXT NOT NULL, "
+            "PRIMARY KEY (tenant_id, generation, namespace, object_id))");
         state.ResumeTiming();
 
         c.exec("BEGIN");
@@ -211,10 +233,10 @@ void BM_LocalCacheBareInsert(benchmark::State& state) {
         }
         c.exec("COMMIT");
     }
-    state.SetItemsProcessed(state.iterations() * localCacheBenchRecords);
+    state.SetItemsProcessed(state.iterations() * records);
 }
 
-// Keeps each benchmark's records per second for the closing line.
+// Keeps each benchmark's records per second for the closing lines.
 class LocalCacheBenchReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -243,6 +265,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (localCacheBenchPathRate > 0 && localCacheBenchBareRate > 0) {
+        std::printf("records: %d\n", benchRecords(100'000));
         std::printf("snapshot through the sync: %.0f records/s\n", localCacheBenchPathRate);
         std::printf("bare prepared insert:      %.0f records/s\n", localCacheBenchBareRate);
         std::printf("ratio (goal >= 0.5):       %.2f\n", localCacheBenchPathRate / localCacheBenchBareRate);

@@ -4,6 +4,14 @@
 
 #include <QByteArray>
 #include <QStringView>
+#include <vector>
+
+// Where one value stands in the text it was read from.
+struct JsonSourceSpan {
+    qsizetype offset = 0;  // in the text's own units: bytes for UTF-8, UTF-16 units otherwise
+    qsizetype length = 0;
+    bool canonical = false;  // the text is exactly what JsonWriter writes for the value
+};
 
 struct JsonReadOptions {
     // Refused with "Duplicate key at offset N"; when allowed the last member wins.
@@ -12,10 +20,15 @@ struct JsonReadOptions {
     int maxDepth = 512;
     // Values counted before the read fails; keys do not count. Negative: no limit.
     qint64 maxValues = -1;
+    // When set, receives the spans of the elements of the array that is the outermost
+    // object's member named spansOfMember, in order, so that a caller can keep their text.
+    std::vector<JsonSourceSpan>* spans = nullptr;
+    QString spansOfMember;
 };
 
 // The one JSON reader of the app. Failures are FormatExceptions with the texts
 // "Invalid JSON at offset N" or "Duplicate key at offset N", N counted in UTF-16 units.
+// UTF-8 text is read as it stands, without a conversion of the whole text first.
 class JsonReader {
 public:
     // Reads one value that fills the whole text (blanks around it allowed).
@@ -26,7 +39,4 @@ public:
 
     // The exact message of a syntax failure at a position.
     static QString invalidMessage(qsizetype offset);
-
-private:
-    class Parser;
 };

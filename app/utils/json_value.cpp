@@ -108,7 +108,6 @@ bool jsonValueLiteralUnderflows(QStringView t) {
 JsonNumber JsonNumber::fromInt(qint64 value) {
     JsonNumber n;
     n._int = value;
-    n._isInteger = true;
     return n;
 }
 
@@ -119,9 +118,8 @@ JsonNumber JsonNumber::fromDouble(double value) {
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, value);
     JsonNumber n;
-    n._text = QString::fromLatin1(buf, res.ptr - buf);
+    n._text = QByteArray(buf, res.ptr - buf);
     n._double = value;
-    n._isInteger = false;
     return n;
 }
 
@@ -137,13 +135,12 @@ std::optional<JsonNumber> JsonNumber::fromText(QStringView text) {
         auto res = std::from_chars(first, last, v);
         if (res.ec == std::errc() && res.ptr == last) {
             n._int = v;
-            n._isInteger = true;
             if (text == u"-0")
-                n._text = text.toString();
+                n._text = QByteArrayLiteral("-0");
             return n;
         }
     }
-    n._text = text.toString();
+    n._text = latin;
     double d = 0;
     auto res = std::from_chars(first, last, d);
     if (res.ec == std::errc::result_out_of_range && res.ptr == last && jsonValueLiteralUnderflows(text))
@@ -151,8 +148,97 @@ std::optional<JsonNumber> JsonNumber::fromText(QStringView text) {
     else if (res.ec != std::errc() || res.ptr != last || !std::isfinite(d))
         return std::nullopt;
     n._double = d;
-    n._isInteger = false;
     return n;
+}
+
+// ---- JsonString -----------------------------------------------------------
+
+JsonString::JsonString(JsonSourceBytes* document, qint32 offset, qint32 size, bool ascii) noexcept
+    : _source{document, offset, size, nullptr}, _lazy(true), _ascii(ascii) {
+    document->refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+JsonString::JsonString(const JsonString& other) : _text() {
+    *this = other;
+}
+
+JsonString::JsonString(JsonString&& other) noexcept : _text() {
+    take(std::move(other));
+}
+
+JsonString& JsonString::operator=(const JsonString& other) {
+    if (this == &other)
+        return *this;
+    release();
+    if (other._lazy) {
+        // The copy decodes on its own first use.
+        _text.~QString();
+        new (&_source) Source{other._source.document, other._source.offset, other._source.size, nullptr};
+        _source.document->refs.fetch_add(1, std::memory_order_relaxed);
+    } else {
+        _text = other._text;
+    }
+    _lazy = other._lazy;
+    _ascii = other._ascii;
+    return *this;
+}
+
+JsonString& JsonString::operator=(JsonString&& other) noexcept {
+    if (this != &other) {
+        release();
+        take(std::move(other));
+    }
+    return *this;
+}
+
+// Expects this to hold nothing (released or just constructed empty).
+void JsonString::take(JsonString&& other) noexcept {
+    if (other._lazy) {
+        _text.~QString();
+        new (&_source) Source{other._source.document, other._source.offset, other._source.size,
+                              other._source.decoded.load(std::memory_order_relaxed)};
+        other._source.~Source();
+        new (&other._text) QString();
+        other._lazy = false;
+        _lazy = true;
+    } else {
+        _text = std::move(other._text);
+        _lazy = false;
+    }
+    _ascii = other._ascii;
+}
+
+// Leaves an empty owned text behind.
+void JsonString::release() noexcept {
+    if (!_lazy) {
+        _text = QString();
+        return;
+    }
+    delete _source.decoded.load(std::memory_order_relaxed);
+    if (_source.document->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete _source.document;
+    _source.~Source();
+    new (&_text) QString();
+    _lazy = false;
+}
+
+const QString& JsonString::decode() const {
+    auto* fresh =
+        new QString(QString::fromUtf8(_source.document->bytes.constData() + _source.offset, _source.size));
+    QString* expected = nullptr;
+    if (_source.decoded.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel))
+        return *fresh;
+    delete fresh;  // another thread was first
+    return *expected;
+}
+
+QByteArrayView JsonString::sourceUtf8() const {
+    if (!_lazy)
+        return {};
+    const QByteArrayView bytes(_source.document->bytes.constData() + _source.offset, _source.size);
+    if (!_ascii && !bytes.isValidUtf8())
+        return {};
+    return bytes;
 }
 
 // ---- JsonValue ------------------------------------------------------------
@@ -192,8 +278,8 @@ const JsonNumber& JsonValue::toNumber() const {
 }
 
 const QString& JsonValue::toString() const {
-    if (auto s = asString())
-        return *s;
+    if (auto s = std::get_if<JsonString>(&_data))
+        return s->get();
     jsonValueWrongType(Type::String, type());
 }
 

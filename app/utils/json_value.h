@@ -1,17 +1,25 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QLatin1StringView>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
+#include <atomic>
 #include <initializer_list>
 #include <memory>
 #include <optional>
-#include <QStringList>
 #include <utility>
 #include <variant>
 #include <vector>
 
 class JsonArray;
 class JsonObject;
+namespace JsonReaderDetail {
+template <class Char>
+class Parser;
+}
 
 // A JSON number keeps the text it was read from, so that "1.50", "1e2" and "-0"
 // survive a round trip and canonical output stays byte-exact.
@@ -24,10 +32,17 @@ public:
     static std::optional<JsonNumber> fromText(QStringView text);
 
     // The source text; integers written canonically keep no copy of it.
-    QString text() const { return _text.isNull() ? QString::number(_int) : _text; }
-    bool isInteger() const { return _isInteger; }
-    qint64 toInt() const { return _isInteger ? _int : static_cast<qint64>(_double); }
-    double toDouble() const { return _isInteger ? static_cast<double>(_int) : _double; }
+    QString text() const { return _text.isNull() ? QString::number(_int) : QString::fromLatin1(_text); }
+    // "-0" is the one integer that keeps its text.
+    bool isInteger() const {
+        return _text.isNull() || (_text.size() == 2 && _text[0] == '-' && _text[1] == '0');
+    }
+    // An integer whose text is the canonical form of its value (no copy of the text kept).
+    bool isPlainInteger() const { return _text.isNull(); }
+    // The kept text; empty for a plain integer.
+    QLatin1StringView sourceText() const { return QLatin1StringView(_text.constData(), _text.size()); }
+    qint64 toInt() const { return isInteger() ? _int : static_cast<qint64>(_double); }
+    double toDouble() const { return isInteger() ? static_cast<double>(_int) : _double; }
 
     bool operator==(const JsonNumber& other) const {
         if (_text.isNull() && other._text.isNull())
@@ -36,11 +51,66 @@ public:
     }
 
 private:
-    friend class JsonReader;
-    QString _text;  // null when the text is the canonical form of the integer value
-    qint64 _int = 0;
-    double _double = 0;
-    bool _isInteger = true;
+    template <class Char>
+    friend class JsonReaderDetail::Parser;
+    union {
+        qint64 _int = 0;  // when isInteger()
+        double _double;   // otherwise
+    };
+    QByteArray _text;  // null when the text is the canonical form of the integer value
+};
+
+// The bytes of a document read from UTF-8, shared by the strings that refer to them.
+struct JsonSourceBytes {
+    std::atomic<qint32> refs{1};
+    QByteArray bytes;
+};
+
+// The text of a JSON string. A string read from UTF-8 text without escapes refers to
+// its bytes in the shared document and is decoded on first use (safely from any
+// thread), so reading a document allocates nothing per string.
+class JsonString {
+public:
+    JsonString() noexcept : _text() {}
+    JsonString(QString text) noexcept : _text(std::move(text)) {}
+    // The bytes at [offset, offset + size) of the document; ascii when all are below 0x80.
+    JsonString(JsonSourceBytes* document, qint32 offset, qint32 size, bool ascii) noexcept;
+    JsonString(const JsonString& other);
+    JsonString(JsonString&& other) noexcept;
+    JsonString& operator=(const JsonString& other);
+    JsonString& operator=(JsonString&& other) noexcept;
+    ~JsonString() {
+        release();
+        _text.~QString();
+    }
+
+    const QString& get() const {
+        if (!_lazy)
+            return _text;
+        if (const QString* decoded = _source.decoded.load(std::memory_order_acquire))
+            return *decoded;
+        return decode();
+    }
+    // The well-formed UTF-8 bytes the text was read from; null when there are none.
+    QByteArrayView sourceUtf8() const;
+
+private:
+    struct Source {
+        JsonSourceBytes* document;
+        qint32 offset;
+        qint32 size;
+        mutable std::atomic<QString*> decoded;
+    };
+    const QString& decode() const;
+    void release() noexcept;
+    void take(JsonString&& other) noexcept;
+
+    union {
+        QString _text;   // when not lazy
+        Source _source;  // when lazy
+    };
+    bool _lazy = false;
+    bool _ascii = false;
 };
 
 // One JSON value. Containers are shared between copies and detached on the
@@ -56,8 +126,9 @@ public:
     JsonValue(qint64 value) : _data(JsonNumber::fromInt(value)) {}
     JsonValue(double value) : _data(JsonNumber::fromDouble(value)) {}
     JsonValue(JsonNumber value) : _data(std::move(value)) {}
-    JsonValue(QString value) : _data(std::move(value)) {}
-    JsonValue(const char* utf8) : _data(QString::fromUtf8(utf8)) {}
+    JsonValue(QString value) : _data(JsonString(std::move(value))) {}
+    JsonValue(const char* utf8) : _data(JsonString(QString::fromUtf8(utf8))) {}
+    JsonValue(JsonString value) : _data(std::move(value)) {}
     JsonValue(JsonArray value);
     JsonValue(JsonObject value);
 
@@ -78,7 +149,12 @@ public:
 
     // Typed reads that never throw: nullptr when the type differs.
     const JsonNumber* asNumber() const { return std::get_if<JsonNumber>(&_data); }
-    const QString* asString() const { return std::get_if<QString>(&_data); }
+    const QString* asString() const {
+        const JsonString* s = std::get_if<JsonString>(&_data);
+        return s ? &s->get() : nullptr;
+    }
+    // The string's JsonString (for the writer), or nullptr when the type differs.
+    const JsonString* asJsonString() const { return std::get_if<JsonString>(&_data); }
     const JsonArray* asArray() const;
     const JsonObject* asObject() const;
 
@@ -98,10 +174,13 @@ public:
     static QString typeName(Type type);
 
 private:
-    std::variant<std::monostate, bool, JsonNumber, QString, std::shared_ptr<JsonArray>,
+    std::variant<std::monostate, bool, JsonNumber, JsonString, std::shared_ptr<JsonArray>,
                  std::shared_ptr<JsonObject>>
         _data;
 };
+
+// Small enough that an object of a dozen members fits in one small allocation.
+static_assert(sizeof(JsonValue) <= 40);
 
 // An ordered JSON array.
 class JsonArray {

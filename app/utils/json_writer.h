@@ -3,6 +3,7 @@
 #include "utils/json_value.h"
 
 #include <QByteArray>
+#include <vector>
 
 // The one JSON writer of the app: compact text, non-ASCII written raw, numbers as
 // their own text. Only the quotation mark, the backslash, control characters and
@@ -16,4 +17,7 @@ public:
     static void appendValue(QString& out, const JsonValue& value, KeyOrder order = KeyOrder::AsIs);
     static void appendString(QString& out, QStringView text);
     static QString quote(QStringView text);
+
+    // The members of an object by key, in UTF-16 code unit order.
+    static std::vector<const JsonObject::Member*> sortedMembers(const JsonObject& object);
 };

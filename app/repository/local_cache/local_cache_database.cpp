@@ -416,18 +416,24 @@ QCoro::Task<qint64> LocalCacheDatabase::beginFullGeneration(qint64 tenantId) {
 }
 
 QCoro::Task<> LocalCacheDatabase::writeFullPage(qint64 generation, QString namespace_,
-                                                QList<JsonObject> payloads, qint64 tenantId) {
+                                                QList<JsonObject> payloads, qint64 tenantId,
+                                                QList<QByteArray> texts) {
+    if (!texts.isEmpty() && texts.size() != payloads.size())
+        throw ArgumentError(QStringLiteral("Local-cache payload texts do not match the payloads"));
     SqliteTransaction tx = co_await _db->begin();
-    auto job = [generation, namespace_, payloads = std::move(payloads), tenantId](SqliteConnection& c) {
+    auto job = [generation, namespace_, payloads = std::move(payloads), texts = std::move(texts),
+                tenantId](SqliteConnection& c) {
         localCacheDatabaseRequireInactiveGeneration(c, tenantId, generation);
         // Check and encode the whole page first, in slices beside the worker; the first
         // bad payload fails it all.
         std::vector<std::pair<QString, QByteArray>> rows(static_cast<size_t>(payloads.size()));
         localCacheDatabaseInSlices(payloads.size(), [&](qsizetype row) {
             const JsonObject& payload = payloads[row];
+            // A payload that came in its canonical text is stored as it came.
+            const bool asSent = !texts.isEmpty() && !texts[row].isNull();
             rows[static_cast<size_t>(row)] = {
                 LocalCacheDatabase::validateActivePayload(namespace_, payload, tenantId),
-                JsonWriter::writeUtf8(payload)};
+                asSent ? texts[row] : JsonWriter::writeUtf8(payload)};
         });
         SqliteStatement insert = c.prepare(
             "INSERT OR REPLACE INTO local_cache_entry (tenant_id, generation, namespace, object_id, "

@@ -101,8 +101,10 @@ public:
     QCoro::Task<DecodedPayloads> readActiveRecords(qint64 tenantId, QString namespace_);
 
     QCoro::Task<qint64> beginFullGeneration(qint64 tenantId);
+    // texts, when given, holds beside each payload its canonical text (or a null array
+    // where the payload must be encoded again).
     QCoro::Task<> writeFullPage(qint64 generation, QString namespace_, QList<JsonObject> payloads,
-                                qint64 tenantId);
+                                qint64 tenantId, QList<QByteArray> texts = {});
     QCoro::Task<> activateFullGeneration(qint64 generation, qint64 masterCursor, qint64 tenantCursor,
                                          qint64 tenantId);
     QCoro::Task<> stageIncrementalPage(QList<LocalCacheStageEntry> changes, LocalCacheSource source,

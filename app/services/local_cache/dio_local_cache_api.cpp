@@ -2,6 +2,21 @@
 
 #include "dao/app_dio.h"
 #include "dao/http_exception.h"
+#include "utils/errors.h"
+#include "utils/json_reader.h"
+
+namespace {
+
+// A refused reply's body as JSON; null when it is none.
+JsonValue dioLocalCacheApiBody(const QByteArray& bytes) {
+    try {
+        return JsonReader::parse(bytes);
+    } catch (const FormatException&) {
+        return JsonValue();
+    }
+}
+
+}  // namespace
 
 DioLocalCacheApi::DioLocalCacheApi(AppDio& dio) : _dio(dio) {}
 
@@ -51,8 +66,30 @@ QCoro::Task<LocalCacheSnapshotPage> DioLocalCacheApi::snapshot(LocalCacheSource 
     query.append({QStringLiteral("baselineRevision"), JsonValue(baselineRevision)});
     if (pageToken)
         query.append({QStringLiteral("pageToken"), JsonValue(*pageToken)});
-    JsonValue body = co_await pagedGet(LocalCacheProtocol::sourcePath(source, "snapshot"), query);
-    co_return LocalCacheProtocol::readSnapshotPage(std::move(body));
+    // The page is read here from its bytes, so that each payload keeps the text it came in.
+    HttpRequestOptions options;
+    options.responseType = HttpResponseType::bytes;
+    HttpResponse response;
+    try {
+        response = co_await _dio.get(LocalCacheProtocol::sourcePath(source, "snapshot"), query, options);
+    } catch (const HttpException& e) {
+        if (e.response())
+            LocalCacheProtocol::throwKnownPagingError(e.response()->statusCode,
+                                                      dioLocalCacheApiBody(e.response()->bytes));
+        throw;
+    }
+    std::vector<JsonSourceSpan> spans;
+    JsonValue body;
+    if (!response.bytes.trimmed().isEmpty()) {
+        try {
+            body = JsonReader::parse(response.bytes, LocalCacheProtocol::snapshotTextOptions(&spans));
+        } catch (const FormatException&) {
+            throw HttpException(HttpErrorKind::unknown, response.request,
+                                QStringLiteral("The reply is not valid JSON"), response,
+                                std::current_exception());
+        }
+    }
+    co_return LocalCacheProtocol::readSnapshotPage(std::move(body), response.bytes, spans);
 }
 
 QCoro::Task<QList<LocalCacheResolvedObject>> DioLocalCacheApi::resolve(LocalCacheSource source,

@@ -171,6 +171,24 @@ LocalCacheSnapshotPage readSnapshotPage(JsonValue body) {
     return page;
 }
 
+JsonReadOptions snapshotTextOptions(std::vector<JsonSourceSpan>* spans) {
+    JsonReadOptions options;
+    options.spans = spans;
+    options.spansOfMember = QStringLiteral("payloads");
+    return options;
+}
+
+LocalCacheSnapshotPage readSnapshotPage(JsonValue body, const QByteArray& text,
+                                        const std::vector<JsonSourceSpan>& spans) {
+    LocalCacheSnapshotPage page = readSnapshotPage(std::move(body));
+    if (static_cast<qsizetype>(spans.size()) != page.payloads.size())
+        return page;
+    page.payloadTexts.reserve(page.payloads.size());
+    for (const JsonSourceSpan& span : spans)
+        page.payloadTexts.append(span.canonical ? text.mid(span.offset, span.length) : QByteArray());
+    return page;
+}
+
 QList<LocalCacheResolvedObject> readResolved(const JsonValue& body) {
     const JsonObject& o = localCacheApiObject(body, u"resolve");
     QList<LocalCacheResolvedObject> objects;

@@ -2,8 +2,10 @@
 
 #include "repository/local_cache/local_cache_database.h"
 #include "services/local_cache/local_cache_namespace_catalog.h"
+#include "utils/json_reader.h"
 #include "utils/json_value.h"
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QList>
 #include <QString>
@@ -38,6 +40,9 @@ struct LocalCacheSnapshotPage {
     qint64 baselineRevision = 0;
     std::optional<QString> nextPageToken;
     QList<JsonObject> payloads;
+    // Beside each payload, its text as the reply spelled it when that is already the
+    // canonical text, else a null array; empty when the page was not read from text.
+    QList<QByteArray> payloadTexts;
 };
 
 struct LocalCacheResolvedObject {
@@ -102,6 +107,12 @@ LocalCacheHead readHead(const JsonValue& body);
 LocalCacheChangePage readChangePage(const JsonValue& body);
 // Moves the payloads out of the body when nobody else holds it.
 LocalCacheSnapshotPage readSnapshotPage(JsonValue body);
+// The reader options that note where a snapshot reply's payloads stand in its text.
+JsonReadOptions snapshotTextOptions(std::vector<JsonSourceSpan>* spans);
+// As above, keeping beside each payload its canonical text from the reply (read with
+// snapshotTextOptions), so that storing it needs no second encoding.
+LocalCacheSnapshotPage readSnapshotPage(JsonValue body, const QByteArray& text,
+                                        const std::vector<JsonSourceSpan>& spans);
 QList<LocalCacheResolvedObject> readResolved(const JsonValue& body);
 
 // The paging failures that the server signals on a change or snapshot request: throws

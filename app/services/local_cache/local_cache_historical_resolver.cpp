@@ -2,6 +2,7 @@
 
 #include "state/local_bloc.h"
 #include "utils/app_clock.h"
+#include "utils/async.h"
 #include "utils/detached_task.h"
 #include "utils/errors.h"
 
@@ -9,18 +10,6 @@
 #include <QPointer>
 
 namespace {
-
-QFuture<BasicLocalVoPtr> historicalResolverReady(BasicLocalVoPtr record) {
-    return QtFuture::makeReadyFuture(std::move(record));
-}
-
-QFuture<BasicLocalVoPtr> historicalResolverFailed(std::exception_ptr failure) {
-    QPromise<BasicLocalVoPtr> promise;
-    promise.start();
-    promise.setException(failure);
-    promise.finish();
-    return promise.future();
-}
 
 // Completes a lookup unless it was completed already.
 void historicalResolverComplete(const std::shared_ptr<QPromise<BasicLocalVoPtr>>& completer,
@@ -76,17 +65,17 @@ QFuture<BasicLocalVoPtr> LocalCacheHistoricalResolver::resolve(const QString& na
     const std::optional<LocalCacheProjectionContext> context =
         _currentContext ? _currentContext() : std::nullopt;
     if (_stopped || !context || objectId.isEmpty())
-        return historicalResolverReady(nullptr);
+        return readyFuture(BasicLocalVoPtr());
     LocalBLoC* dictionary = _dictionaries.value(namespace_);
     if (!dictionary)
-        return historicalResolverFailed(std::make_exception_ptr(
+        return failedFuture<BasicLocalVoPtr>(std::make_exception_ptr(
             StateError(QStringLiteral("Missing LocalBLoC projection: ") + namespace_)));
     if (BasicLocalVoPtr known = dictionary->get(objectId))
-        return historicalResolverReady(known);
+        return readyFuture(std::move(known));
 
     const Key key{context->tenantId(), context->serial(), namespace_, objectId};
     if (_knownMissing.contains(key))
-        return historicalResolverReady(nullptr);
+        return readyFuture(BasicLocalVoPtr());
     if (const auto it = _inFlight.constFind(key); it != _inFlight.constEnd())
         return *it;
     const BatchKey batch{context->tenantId(), context->serial(), namespace_};

@@ -113,10 +113,11 @@ QCoro::Task<> LocalCacheSyncCoordinator::rebuild(LocalCacheProjectionContext con
                 throw StateError(QStringLiteral("Local-cache snapshot contract mismatch"));
             ++acc.pages;
             acc.objects += page->payloads.size();
-            write.task = runStage(context, lane, LocalCacheSyncStage::databaseFullWrite,
-                                  _database.writeFullPage(generation, definition.namespace_,
-                                                          std::move(page->payloads), context.tenantId()),
-                                  write.start());
+            write.task =
+                runStage(context, lane, LocalCacheSyncStage::databaseFullWrite,
+                         _database.writeFullPage(generation, definition.namespace_, std::move(page->payloads),
+                                                 context.tenantId(), std::move(page->payloadTexts)),
+                         write.start());
             writeAccumulator = &acc;
             if (!page->nextPageToken)
                 break;

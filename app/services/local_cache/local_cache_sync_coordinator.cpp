@@ -68,6 +68,7 @@ LocalCacheProjectionContext LocalCacheSyncCoordinator::beginContext(qint64 tenan
     // next checkpoint.
     for (Lane& l : _lanes)
         l = Lane{};
+    _drains = Drains();
     return context;
 }
 
@@ -128,7 +129,7 @@ QCoro::Task<> LocalCacheSyncCoordinator::watchBackgroundDrain(QFuture<void> drai
 
 QFuture<void> LocalCacheSyncCoordinator::synchronize(LocalCacheSource source) {
     if (!_isActive || !_currentContext)
-        return QtFuture::makeReadyFuture();
+        return readyFuture();
     return wakeAndWait(source, *_currentContext);
 }
 
@@ -136,38 +137,14 @@ QFuture<void> LocalCacheSyncCoordinator::wakeAndWait(LocalCacheSource source,
                                                      const LocalCacheProjectionContext& context,
                                                      qint64 minimumTarget) {
     if (!isCurrent(context))
-        return QtFuture::makeReadyFuture();
+        return readyFuture();
     Lane& l = lane(source);
     l.pending = true;
     if (minimumTarget > l.minimumTarget)
         l.minimumTarget = minimumTarget;
     // A running drain sees `pending` and runs one more round that starts after this call.
-    if (l.inFlight)
-        return *l.inFlight;
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> drain = promise->future();
-    l.inFlight = drain;
-    l.drainSerial = ++_drainSerial;
-    startDetached(runDrain(source, context, promise, l.drainSerial));
-    return drain;
-}
-
-QCoro::Task<> LocalCacheSyncCoordinator::runDrain(LocalCacheSource source,
-                                                  LocalCacheProjectionContext context,
-                                                  std::shared_ptr<QPromise<void>> promise, quint64 serial) {
-    QPointer<LocalCacheSyncCoordinator> self(this);
-    try {
-        co_await drainLane(source, context);
-    } catch (...) {
-        promise->setException(std::current_exception());
-    }
-    if (self) {
-        Lane& l = lane(source);
-        if (l.drainSerial == serial)
-            l.inFlight.reset();
-    }
-    promise->finish();
+    auto drain = [this, source, context] { return drainLane(source, context); };
+    return _drains.run(source, std::move(drain));
 }
 
 QCoro::Task<> LocalCacheSyncCoordinator::drainLane(LocalCacheSource source,

@@ -5,6 +5,7 @@
 #include "services/local_cache/local_cache_namespace_catalog.h"
 #include "services/local_cache/local_cache_projection_context.h"
 #include "services/local_cache/local_cache_sync_observer.h"
+#include "utils/async.h"
 #include "utils/enum_table.h"
 #include "utils/errors.h"
 
@@ -13,7 +14,6 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <QPromise>
 #include <array>
 #include <chrono>
 #include <exception>
@@ -103,8 +103,6 @@ private:
     struct Lane {
         bool pending = false;
         qint64 minimumTarget = 0;
-        std::optional<QFuture<void>> inFlight;
-        quint64 drainSerial = 0;
     };
     struct Accumulator {
         qint64 pages = 0;
@@ -149,8 +147,6 @@ private:
     // Lanes.
     QFuture<void> wakeAndWait(LocalCacheSource source, const LocalCacheProjectionContext& context,
                               qint64 minimumTarget = 0);
-    QCoro::Task<> runDrain(LocalCacheSource source, LocalCacheProjectionContext context,
-                           std::shared_ptr<QPromise<void>> promise, quint64 serial);
     QCoro::Task<> drainLane(LocalCacheSource source, LocalCacheProjectionContext context);
     QCoro::Task<> watchBackgroundDrain(QFuture<void> drain, LocalCacheProjectionContext context);
     QCoro::Task<> waitForBothLanes(LocalCacheProjectionContext context, qint64 masterMinimum,
@@ -190,7 +186,9 @@ private:
     std::optional<LocalCacheCursorPair> _projectedCursors;
     qint64 _contextSerial = 0;
     bool _isActive = false;
-    quint64 _drainSerial = 0;
+    // The running drain of each lane, shared by everyone who waits for it.
+    using Drains = InFlightRequests<LocalCacheSource, void>;
+    Drains _drains;
     // Raised before every activation of a rebuilt generation, so that a round that began
     // on the old generation does not stage or merge into the new one.
     quint64 _activations = 0;

@@ -2,14 +2,25 @@
 #include "utils/json_reader.h"
 #include "utils/json_writer.h"
 
-#include <cmath>
 #include <gtest/gtest.h>
+#include <cmath>
+#include <thread>
+#include <vector>
 
 namespace {
 
 QString parseError(const QString& text, const JsonReadOptions& options = {}) {
     try {
         JsonReader::parse(QStringView(text), options);
+    } catch (const FormatException& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+QString parseUtf8Error(const QByteArray& text, const JsonReadOptions& options = {}) {
+    try {
+        JsonReader::parse(text, options);
     } catch (const FormatException& e) {
         return e.message();
     }
@@ -37,6 +48,11 @@ TEST(JsonRoundTrip, KeepsOrderNumberTextsAndRawText) {
         SCOPED_TRACE(c.input);
         const JsonValue v = JsonReader::parse(QString::fromUtf8(c.input));
         EXPECT_EQ(JsonWriter::write(v), QString::fromUtf8(c.output));
+        // The same from UTF-8 bytes, read in place, and written straight to UTF-8.
+        const JsonValue fromBytes = JsonReader::parse(QByteArray(c.input));
+        EXPECT_EQ(fromBytes, v);
+        EXPECT_EQ(JsonWriter::writeUtf8(fromBytes), QByteArray(c.output));
+        EXPECT_EQ(JsonWriter::writeUtf8(v), QByteArray(c.output));
     }
 }
 
@@ -93,6 +109,7 @@ TEST(JsonErrors, MessagesAndOffsets) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         EXPECT_EQ(parseError(c.text), c.error);
+        EXPECT_EQ(parseUtf8Error(c.text.toUtf8()), c.error);  // offsets in UTF-16 units there too
     }
 }
 
@@ -204,6 +221,100 @@ TEST(JsonNumberTest, UnderflowReadsAsZeroOverflowFails) {
                   QStringLiteral("Invalid JSON at offset %1").arg(1 + qstrlen(text)));
         EXPECT_FALSE(JsonNumber::fromText(QString::fromLatin1(text)).has_value());
     }
+}
+
+// Ill-formed UTF-8 inside a string reads as replacement characters, as a conversion of
+// the whole text would give, and is never written back as it came.
+TEST(JsonUtf8, IllFormedBytesReadAsReplacementCharacters) {
+    const QByteArray text = QByteArray("[\"a") + char(0xff) + QByteArray("b\",\"\xe4\xb8\"]");
+    const JsonValue v = JsonReader::parse(text);
+    EXPECT_EQ(v, JsonReader::parse(QString::fromUtf8(text)));
+    EXPECT_EQ(v[qsizetype(0)].toString(), QStringLiteral("a\ufffdb"));
+    EXPECT_EQ(JsonWriter::writeUtf8(v), JsonWriter::write(v).toUtf8());
+    EXPECT_EQ(parseUtf8Error(QByteArray("[1,") + char(0xff) + "]"),
+              QStringLiteral("Invalid JSON at offset 3"));
+    EXPECT_EQ(parseUtf8Error(QByteArray("[\"中\",x]")), QStringLiteral("Invalid JSON at offset 5"));
+}
+
+// Strings read from UTF-8 keep referring to the document; copies, moves and readers on
+// several threads all see the same text, also after the document is gone.
+TEST(JsonUtf8, StringsOutliveTheDocumentAndDecodeOnceAcrossThreads) {
+    JsonValue kept;
+    {
+        QByteArray text = QByteArray(R"({"a":"螺丝 Φ12","b":["x","y"]})");
+        const JsonValue v = JsonReader::parse(text);
+        kept = v[u"a"];
+        text.fill('#');  // the reader holds its own reference to the bytes
+    }
+    EXPECT_EQ(kept.toString(), QStringLiteral("螺丝 Φ12"));
+
+    const JsonValue doc = JsonReader::parse(QByteArray(R"(["一段较长的文本用来解码","b"])"));
+    JsonValue copy = doc;
+    JsonValue moved = std::move(copy);
+    std::vector<std::thread> readers;
+    std::vector<QString> seen(8);
+    for (size_t i = 0; i < seen.size(); ++i)
+        readers.emplace_back([&, i] { seen[i] = doc[qsizetype(0)].toString(); });
+    for (auto& t : readers)
+        t.join();
+    for (const QString& s : seen)
+        EXPECT_EQ(s, QStringLiteral("一段较长的文本用来解码"));
+    EXPECT_EQ(moved, doc);
+    JsonValue assigned = JsonValue(QStringLiteral("owned"));
+    assigned = doc[1];
+    EXPECT_EQ(assigned.toString(), QStringLiteral("b"));
+    assigned = JsonValue(QStringLiteral("owned again"));
+    EXPECT_EQ(assigned.toString(), QStringLiteral("owned again"));
+}
+
+// Spans of the elements of a named member of the outermost object: canonical exactly
+// when the text is what the writer writes for the element.
+TEST(JsonSourceSpans, MarkTheElementsThatAreAlreadyCanonical) {
+    struct Case {
+        const char* element;
+        bool canonical;
+    } cases[] = {
+        {R"({"id":"a","n":1.50,"s":"螺丝 \"Φ\"\n"})", true},
+        {R"({"id": "a"})", false},     // a blank inside
+        {R"({"s":"a\/b"})", false},    // an escape the writer does not use
+        {R"({"s":"\u00e9"})", false},  // a character the writer writes raw
+        {R"({"s":"\u0001"})", false},  // escaped as the writer would, still re-encoded
+        {R"([1,{"a":[true,null]}])", true},
+        {R"("plain")", true},
+        {R"(-0)", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element);
+        const QByteArray text = QByteArray(R"({"head":[1, 2],"payloads":[ )") + c.element + "  ,7]}";
+        std::vector<JsonSourceSpan> spans;
+        JsonReadOptions options;
+        options.spans = &spans;
+        options.spansOfMember = QStringLiteral("payloads");
+        const JsonValue v = JsonReader::parse(text, options);
+        ASSERT_EQ(spans.size(), 2u);
+        const QByteArray first = text.mid(spans[0].offset, spans[0].length);
+        EXPECT_EQ(first, QByteArray(c.element));
+        EXPECT_EQ(spans[0].canonical, c.canonical);
+        if (spans[0].canonical) {
+            EXPECT_EQ(first, JsonWriter::writeUtf8(v[u"payloads"][qsizetype(0)]));
+        }
+        EXPECT_TRUE(spans[1].canonical);
+        EXPECT_EQ(text.mid(spans[1].offset, spans[1].length), QByteArray("7"));
+    }
+
+    // Ill-formed UTF-8 and a replaced member are never canonical; nested members are not noted.
+    std::vector<JsonSourceSpan> spans;
+    JsonReadOptions options;
+    options.spans = &spans;
+    options.spansOfMember = QStringLiteral("payloads");
+    options.rejectDuplicateKeys = false;
+    JsonReader::parse(QByteArray("{\"payloads\":[\"a") + char(0xff) + "\",{\"k\":1,\"k\":2}]}", options);
+    ASSERT_EQ(spans.size(), 2u);
+    EXPECT_FALSE(spans[0].canonical);
+    EXPECT_FALSE(spans[1].canonical);
+    spans.clear();
+    JsonReader::parse(QByteArray(R"({"x":{"payloads":[1]},"y":[{"payloads":[2]}]})"), options);
+    EXPECT_TRUE(spans.empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "test_wait.h"
 #include "utils/errors.h"
 #include "utils/json_reader.h"
+#include "utils/json_writer.h"
 #include "utils/sqlite/sqlite_connection.h"
 
 #include <gtest/gtest.h>
@@ -194,6 +195,27 @@ TEST_F(LocalCacheDatabaseTest, ANewFileGetsTheFourTablesTheIndexAndVersionTwo) {
         (QList<QStringList>{{"tenant_id", "1"}, {"source", "2"}, {"cursor", "0"}, {"updated_at", "0"}}));
     EXPECT_EQ(raw("SELECT name FROM pragma_index_info('local_cache_stage_merge_idx')"),
               (QList<QStringList>{{"tenant_id"}, {"source"}, {"revision"}, {"namespace"}, {"object_id"}}));
+}
+
+// A payload that came with its canonical text is stored in that text as it came; one
+// without is encoded again. Texts that do not pair with the payloads are refused.
+TEST_F(LocalCacheDatabaseTest, StoresTheTextAPayloadCameInWhenGiven) {
+    open();
+    const qint64 g = awaitTask(_db->beginFullGeneration(databaseTestTenant));
+    const JsonObject a = databaseTestPayload(QStringLiteral("a"));
+    const JsonObject b = databaseTestPayload(QStringLiteral("b"), QStringLiteral("螺丝 \"Φ12\""));
+    // The caller vouches for the text: a marker member shows it is the one stored.
+    JsonObject aAsSent = a;
+    aAsSent.insert(QStringLiteral("sentAs"), QStringLiteral("text"));
+    const QByteArray aText = JsonWriter::writeUtf8(aAsSent);
+    awaitTask(
+        _db->writeFullPage(g, QStringLiteral("unit"), {a, b}, databaseTestTenant, {aText, QByteArray()}));
+    EXPECT_EQ(raw("SELECT object_id, payload_json FROM local_cache_entry ORDER BY object_id"),
+              (QList<QStringList>{{"a", QString::fromUtf8(aText)},
+                                  {"b", QString::fromUtf8(JsonWriter::writeUtf8(b))}}));
+    EXPECT_THROW(
+        awaitTask(_db->writeFullPage(g, QStringLiteral("unit"), {a}, databaseTestTenant, {aText, aText})),
+        ArgumentError);
 }
 
 TEST_F(LocalCacheDatabaseTest, AVersionOneFileGainsTheInactiveGenerationColumn) {

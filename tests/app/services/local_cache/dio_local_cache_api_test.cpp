@@ -9,6 +9,7 @@
 #include "test_wait.h"
 #include "utils/errors.h"
 #include "utils/json_reader.h"
+#include "utils/json_writer.h"
 #include "utils/log_util.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,32 @@ TEST_F(DioLocalCacheApiTest, SendsThePageTokenOnlyOnContinuations) {
     EXPECT_EQ(snapshots[1].query,
               (QList<std::pair<QString, QString>>{
                   {"namespace", "role"}, {"baselineRevision", "2"}, {"pageToken", "s:1"}}));
+}
+
+// A snapshot page keeps beside each payload the text it came in when that is already
+// canonical; a payload spelled otherwise is left to be encoded again.
+TEST_F(DioLocalCacheApiTest, SnapshotPagesKeepThePayloadTextsThatAreCanonical) {
+    const QByteArray canonical = R"({"id":"r1","sts":"Y","name":"班组 \"甲\""})";
+    const QByteArray spaced = R"({"id": "r2","sts":"Y"})";
+    server.route(QStringLiteral("local-cache/r/master/snapshot.ajax"), [&](const RecordedRequest&) {
+        FakeReply reply;
+        reply.body = R"({"source":"master","namespace":"role","baselineRevision":2,"nextPageToken":null,)"
+                     R"("payloads":[ )" +
+                     canonical + "," + spaced + "]}";
+        return reply;
+    });
+    const LocalCacheSnapshotPage page =
+        awaitTask(api->snapshot(LocalCacheSource::master, 2, QStringLiteral("role"), std::nullopt));
+    ASSERT_EQ(page.payloads.size(), 2);
+    EXPECT_EQ(page.payloads[0].value(u"name").toString(), u"班组 \"甲\"");
+    EXPECT_EQ(page.payloadTexts, (QList<QByteArray>{canonical, QByteArray()}));
+    EXPECT_EQ(JsonWriter::writeUtf8(page.payloads[0]), canonical);
+
+    server.route(QStringLiteral("local-cache/r/master/snapshot.ajax"), [](const RecordedRequest&) {
+        return FakeReply::text(200, "{not json", "application/json");
+    });
+    EXPECT_THROW(awaitTask(api->snapshot(LocalCacheSource::master, 2, QStringLiteral("role"), std::nullopt)),
+                 HttpException);
 }
 
 TEST_F(DioLocalCacheApiTest, MapsTheServersPagingFailures) {
