@@ -4,7 +4,6 @@
 #include "biz_tag_raw_input_channel.h"
 #include "host_method_channel.h"
 #include "platform/host_platform.h"
-#include "platform/posix/posix_host_platform.h"
 #include "platform/posix/scripted_raw_input.h"
 #include "platform/text_utils.h"
 #include "remote_support/remote_support_helper.h"
@@ -20,7 +19,50 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(_WIN32)
+#include "platform/win32/win32_host_platform.h"
+#include "platform/win32/win32_raw_input.h"
+
+#include <windows.h>
+#include <QAbstractNativeEventFilter>
+
+namespace {
+
+// Raw-input messages of the main window go to the raw-input channel before Qt sees them;
+// a consumed record is answered with the default handling.
+class HostRunnerRawInputFilter final : public QAbstractNativeEventFilter {
+public:
+    HostRunnerRawInputFilter(BizTagRawInputChannel& channel, HWND window)
+        : _channel(channel), _window(window) {}
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override {
+        if (type != "windows_generic_MSG")
+            return false;
+        auto* msg = static_cast<MSG*>(message);
+        if (msg->hwnd != _window)
+            return false;
+        if (msg->message == WM_INPUT && _channel.HandleRawInput(static_cast<std::uintptr_t>(msg->lParam))) {
+            *result = DefWindowProcW(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+            return true;
+        }
+        if (msg->message == WM_INPUT_DEVICE_CHANGE)
+            _channel.HandleDeviceChange(msg->wParam, static_cast<std::uint64_t>(msg->lParam));
+        return false;
+    }
+
+private:
+    BizTagRawInputChannel& _channel;
+    HWND _window;
+};
+
+}  // namespace
+#else
+#include "platform/posix/posix_host_platform.h"
+#endif
+
 HostServices defaultHostServices() {
+#if defined(_WIN32)
+    return HostServices{std::make_shared<Win32HostPlatform>(), std::make_shared<Win32RawInput>()};
+#else
     // Off Windows the machine's services are stand-ins over a folder of their own.
     QString root = qEnvironmentVariable("TARNO_HOST_MACHINE_ROOT");
     if (root.isEmpty())
@@ -31,6 +73,7 @@ HostServices defaultHostServices() {
     services.platform = std::make_shared<PosixHostPlatform>(root.toStdString());
     services.rawInput = std::make_shared<ScriptedRawInput>();
     return services;
+#endif
 }
 
 std::optional<int> runHostHelperMode(int argc, char** argv, HostPlatform& platform) {
@@ -68,6 +111,10 @@ int runTarnoHost(QApplication& application, const QStringList& appArguments, con
                                                             static_cast<std::uintptr_t>(window->winId()));
     if (auto* scripted = dynamic_cast<ScriptedRawInput*>(services.rawInput.get()))
         scripted->setLiveWindow(static_cast<std::uintptr_t>(window->winId()));
+#if defined(_WIN32)
+    HostRunnerRawInputFilter rawInputFilter(*rawInput, reinterpret_cast<HWND>(window->winId()));
+    application.installNativeEventFilter(&rawInputFilter);
+#endif
     TarnoHostContext context;
     context.window = window;
     context.arguments = appArguments;
@@ -82,6 +129,9 @@ int runTarnoHost(QApplication& application, const QStringList& appArguments, con
     }
     application.exec();
     delete window;  // when the loop ended for another reason
+#if defined(_WIN32)
+    application.removeNativeEventFilter(&rawInputFilter);
+#endif
     rawInput.reset();
     remoteSupport.reset();
     return 0;
