@@ -16,6 +16,8 @@ set(ui_subfolders ai_harness/adapters/ui)
 set(pending_includes
   # The session stop and the dictionary cache move behind interfaces the dao owns.
   "dao/sys_dao.cpp -> state/bloc_provider.h"
+  "dao/sys_dao.cpp -> state/dictionary_bloc.h"
+  "dao/sys_dao.cpp -> state/live_data_session.h"
   "dao/sys_dao.cpp -> state/local_bloc.h"
   "dao/sys_dao.h -> state/dictionary_bloc.h"
   # The local cache reaches the record holders through a port of its own.

@@ -3,6 +3,8 @@
 #include "state/bloc_provider.h"
 #include "state/live_data_session.h"
 
+#include <QWidget>
+
 QCoro::Task<bool> MobileEnterService::prepareTenant(const QWidget* context, qint64 tenantId,
                                                     bool publishSelection, bool updateSelection) {
     return prepareTenant(BlocProvider::of(context), tenantId, publishSelection, updateSelection);
