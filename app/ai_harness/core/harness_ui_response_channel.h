@@ -68,9 +68,8 @@ public:
     }
 
     // A cancel function; one that does nothing when the channel is closed or the type unknown.
-    template <class T>
-    std::function<void()> subscribe(const HarnessUiResponseType<T>& type,
-                                    std::function<void(const HarnessUiResponse<T>&)> listener) {
+    template <class T, class F>
+    std::function<void()> subscribe(const HarnessUiResponseType<T>& type, F listener) {
         if (!active() || !_listeners.contains(type.name))
             return [] {};
         const qint64 token = ++_nextToken;
