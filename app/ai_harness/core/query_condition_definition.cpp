@@ -19,7 +19,8 @@
 namespace {
 
 bool queryConditionIsName(const QString& text) {
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[a-z][a-z0-9_]*")));
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[a-z][a-z0-9_]*")));
     return pattern.match(text).hasMatch();
 }
 
@@ -92,14 +93,16 @@ JsonArray queryConditionStrings(const QStringList& values) {
 
 QueryCatalogIssue::QueryCatalogIssue(QString field, QString code, QString message,
                                      std::optional<QList<JsonObject>> candidates, std::optional<bool> more)
-    : _field(std::move(field)),
-      _code(std::move(code)),
-      _message(std::move(message)),
-      _candidates(std::move(candidates)),
-      _more(more) {}
+    : _field(std::move(field))
+    , _code(std::move(code))
+    , _message(std::move(message))
+    , _candidates(std::move(candidates))
+    , _more(more) {}
 
 JsonObject QueryCatalogIssue::observation() const {
-    JsonObject o{{QStringLiteral("field"), _field}, {QStringLiteral("code"), _code}, {QStringLiteral("message"), _message}};
+    JsonObject o{{QStringLiteral("field"), _field},
+                 {QStringLiteral("code"), _code},
+                 {QStringLiteral("message"), _message}};
     if (_candidates) {
         JsonArray list;
         for (const JsonObject& candidate : *_candidates)
@@ -112,20 +115,22 @@ JsonObject QueryCatalogIssue::observation() const {
 }
 
 JsonObject NormalizedQueryCondition::observation() const {
-    return {{QStringLiteral("operator"), op}, {QStringLiteral("value"), queryConditionDeepCopy(observationValue)}};
+    return {{QStringLiteral("operator"), op},
+            {QStringLiteral("value"), queryConditionDeepCopy(observationValue)}};
 }
 
 JsonObject NormalizedQueryCondition::privateObservation() const {
-    return {{QStringLiteral("operator"), op}, {QStringLiteral("value"), queryConditionDeepCopy(privateValue)}};
+    return {{QStringLiteral("operator"), op},
+            {QStringLiteral("value"), queryConditionDeepCopy(privateValue)}};
 }
 
 QueryConditionDefinition::QueryConditionDefinition(QueryConditionCompiler compile, QString defaultOperator,
                                                    QString name, QString label, QStringList operators)
-    : _compile(std::move(compile)),
-      _defaultOperator(std::move(defaultOperator)),
-      _name(std::move(name)),
-      _label(std::move(label)),
-      _operators(std::move(operators)) {}
+    : _compile(std::move(compile))
+    , _defaultOperator(std::move(defaultOperator))
+    , _name(std::move(name))
+    , _label(std::move(label))
+    , _operators(std::move(operators)) {}
 
 void QueryConditionDefinition::issue(const char* code, const char* message) const {
     throw QueryCatalogIssue(_name, QString::fromLatin1(code), QString::fromUtf8(message));
@@ -169,7 +174,8 @@ InputTypePtr QueryConditionDefinition::itemType(const QString&, const QueryDicti
     return std::make_shared<TextInputType>(200);
 }
 
-InputTypePtr QueryConditionDefinition::inputType(const QString& op, const QueryDictionaries& dictionaries) const {
+InputTypePtr QueryConditionDefinition::inputType(const QString& op,
+                                                 const QueryDictionaries& dictionaries) const {
     InputTypePtr item = itemType(op, dictionaries);
     if (op == u"one_of")
         return std::make_shared<ArrayInputType>(item, 1, 200);
@@ -190,7 +196,8 @@ JsonValue QueryConditionDefinition::normalizeValue(const QString&, const JsonVal
     return value;
 }
 
-NormalizedQueryCondition QueryConditionDefinition::normalize(const QString& op, const JsonValue& value) const {
+NormalizedQueryCondition QueryConditionDefinition::normalize(const QString& op,
+                                                             const JsonValue& value) const {
     requireOperator(op);
     const JsonValue normalized = normalizeValue(op, value);
     return {op, normalized, normalized};
@@ -208,10 +215,11 @@ NormalizedQueryCondition QueryConditionDefinition::normalizeFor(
 
 // Text.
 
-TextQueryConditionDefinition::TextQueryConditionDefinition(QueryConditionCompiler compile, QString defaultOperator,
-                                                           QString name, QString label, QStringList operators)
-    : QueryConditionDefinition(std::move(compile), std::move(defaultOperator), std::move(name), std::move(label),
-                               std::move(operators)) {}
+TextQueryConditionDefinition::TextQueryConditionDefinition(QueryConditionCompiler compile,
+                                                           QString defaultOperator, QString name,
+                                                           QString label, QStringList operators)
+    : QueryConditionDefinition(std::move(compile), std::move(defaultOperator), std::move(name),
+                               std::move(label), std::move(operators)) {}
 
 QStringList TextQueryConditionDefinition::supportedOperators() const {
     return {QStringLiteral("contains"), QStringLiteral("equals")};
@@ -233,10 +241,11 @@ JsonValue TextQueryConditionDefinition::normalizeValue(const QString&, const Jso
 
 // Month.
 
-MonthQueryConditionDefinition::MonthQueryConditionDefinition(QueryConditionCompiler compile, QString defaultOperator,
-                                                             QString name, QString label, QStringList operators)
-    : QueryConditionDefinition(std::move(compile), std::move(defaultOperator), std::move(name), std::move(label),
-                               std::move(operators)) {}
+MonthQueryConditionDefinition::MonthQueryConditionDefinition(QueryConditionCompiler compile,
+                                                             QString defaultOperator, QString name,
+                                                             QString label, QStringList operators)
+    : QueryConditionDefinition(std::move(compile), std::move(defaultOperator), std::move(name),
+                               std::move(label), std::move(operators)) {}
 
 QStringList MonthQueryConditionDefinition::supportedOperators() const {
     return {QStringLiteral("equals")};
@@ -247,7 +256,8 @@ std::optional<QString> MonthQueryConditionDefinition::valueGuidance() const {
 }
 
 JsonValue MonthQueryConditionDefinition::normalizeValue(const QString&, const JsonValue& value) const {
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{4}-[0-9]{2}")));
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{4}-[0-9]{2}")));
     const QString* text = value.asString();
     if (!text || !pattern.match(*text).hasMatch()) {
         invalidValue("月份须为有效的 YYYY-MM。");
@@ -260,10 +270,11 @@ JsonValue MonthQueryConditionDefinition::normalizeValue(const QString&, const Js
 
 // Date.
 
-DateQueryConditionDefinition::DateQueryConditionDefinition(QueryConditionCompiler compile, QString defaultOperator,
-                                                           QString name, QString label, QStringList operators)
-    : QueryConditionDefinition(std::move(compile), std::move(defaultOperator), std::move(name), std::move(label),
-                               std::move(operators)) {}
+DateQueryConditionDefinition::DateQueryConditionDefinition(QueryConditionCompiler compile,
+                                                           QString defaultOperator, QString name,
+                                                           QString label, QStringList operators)
+    : QueryConditionDefinition(std::move(compile), std::move(defaultOperator), std::move(name),
+                               std::move(label), std::move(operators)) {}
 
 QStringList DateQueryConditionDefinition::supportedOperators() const {
     return {QStringLiteral("equals"), QStringLiteral("on_or_after"), QStringLiteral("on_or_before"),
@@ -281,7 +292,8 @@ JsonValue DateQueryConditionDefinition::normalizeValue(const QString& op, const 
         return value;
     }
     const JsonArray* range = value.asArray();
-    if (!range || range->size() != 2 || !queryConditionIsDate(range->at(0)) || !queryConditionIsDate(range->at(1)))
+    if (!range || range->size() != 2 || !queryConditionIsDate(range->at(0)) ||
+        !queryConditionIsDate(range->at(1)))
         invalidValue("日期区间必须是两个日期的数组。");
     if (range->at(0).toString() > range->at(1).toString())
         invalidValue("日期区间起始日期不能晚于结束日期。");
@@ -291,10 +303,10 @@ JsonValue DateQueryConditionDefinition::normalizeValue(const QString& op, const 
 // Decimal.
 
 DecimalQueryConditionDefinition::DecimalQueryConditionDefinition(QueryConditionCompiler compile,
-                                                                 QString defaultOperator, QString name, QString label,
-                                                                 QStringList operators)
-    : QueryConditionDefinition(std::move(compile), std::move(defaultOperator), std::move(name), std::move(label),
-                               std::move(operators)) {}
+                                                                 QString defaultOperator, QString name,
+                                                                 QString label, QStringList operators)
+    : QueryConditionDefinition(std::move(compile), std::move(defaultOperator), std::move(name),
+                               std::move(label), std::move(operators)) {}
 
 QStringList DecimalQueryConditionDefinition::supportedOperators() const {
     return {QStringLiteral("equals"), QStringLiteral("greater_than"), QStringLiteral("greater_than_or_equal"),
@@ -319,9 +331,9 @@ JsonValue DecimalQueryConditionDefinition::normalizeValue(const QString&, const 
 
 BooleanQueryConditionDefinition::BooleanQueryConditionDefinition(QueryConditionCompiler compile, QString name,
                                                                  QString label, bool allowsFalse)
-    : QueryConditionDefinition(std::move(compile), QStringLiteral("equals"), std::move(name), std::move(label),
-                               {QStringLiteral("equals")}),
-      _allowsFalse(allowsFalse) {}
+    : QueryConditionDefinition(std::move(compile), QStringLiteral("equals"), std::move(name),
+                               std::move(label), {QStringLiteral("equals")})
+    , _allowsFalse(allowsFalse) {}
 
 QStringList BooleanQueryConditionDefinition::supportedOperators() const {
     return {QStringLiteral("equals")};
@@ -346,9 +358,9 @@ JsonValue BooleanQueryConditionDefinition::normalizeValue(const QString&, const 
 DictionaryQueryConditionDefinition::DictionaryQueryConditionDefinition(QueryConditionCompiler compile,
                                                                        QString dictionaryKey, QString name,
                                                                        QString label, QStringList operators)
-    : QueryConditionDefinition(std::move(compile), QStringLiteral("equals"), std::move(name), std::move(label),
-                               std::move(operators)),
-      _dictionaryKey(std::move(dictionaryKey)) {}
+    : QueryConditionDefinition(std::move(compile), QStringLiteral("equals"), std::move(name),
+                               std::move(label), std::move(operators))
+    , _dictionaryKey(std::move(dictionaryKey)) {}
 
 QStringList DictionaryQueryConditionDefinition::supportedOperators() const {
     return {QStringLiteral("equals"), QStringLiteral("one_of")};
@@ -364,14 +376,17 @@ bool DictionaryQueryConditionDefinition::validateKind() const {
 
 JsonObject DictionaryQueryConditionDefinition::observationFor(const QueryDictionaries& dictionaries) const {
     JsonObject o = observation();
-    o.appendUnique(QStringLiteral("options"), queryConditionOptionObservations(dictionaries.value(_dictionaryKey)));
+    o.appendUnique(QStringLiteral("options"),
+                   queryConditionOptionObservations(dictionaries.value(_dictionaryKey)));
     return o;
 }
 
-InputTypePtr DictionaryQueryConditionDefinition::itemType(const QString&, const QueryDictionaries& dictionaries) const {
+InputTypePtr DictionaryQueryConditionDefinition::itemType(const QString&,
+                                                          const QueryDictionaries& dictionaries) const {
     const QList<InputChoice> choices = queryConditionChoices(dictionaries.value(_dictionaryKey));
     return std::make_shared<ChoiceInputType>(
-        QStringLiteral("dictionary"), _dictionaryKey, [choices](const InputEnvironment&) { return choices; }, true);
+        QStringLiteral("dictionary"), _dictionaryKey, [choices](const InputEnvironment&) { return choices; },
+        true);
 }
 
 NormalizedQueryCondition DictionaryQueryConditionDefinition::normalizeFor(
@@ -423,9 +438,9 @@ FiniteOptionQueryConditionDefinition::FiniteOptionQueryConditionDefinition(Query
                                                                            QString name, QString label,
                                                                            QList<QueryFiniteOption> options,
                                                                            QStringList operators)
-    : QueryConditionDefinition(std::move(compile), QStringLiteral("equals"), std::move(name), std::move(label),
-                               std::move(operators)),
-      _options(std::move(options)) {}
+    : QueryConditionDefinition(std::move(compile), QStringLiteral("equals"), std::move(name),
+                               std::move(label), std::move(operators))
+    , _options(std::move(options)) {}
 
 QStringList FiniteOptionQueryConditionDefinition::supportedOperators() const {
     return {QStringLiteral("equals"), QStringLiteral("one_of")};
@@ -440,8 +455,8 @@ bool FiniteOptionQueryConditionDefinition::validateKind() const {
             return false;
         for (qsizetype j = 0; j < _options.size(); ++j) {
             const auto& other = _options[j];
-            if (i != j && (option.value == other.value || option.value == other.text || option.text == other.value ||
-                           option.text == other.text))
+            if (i != j && (option.value == other.value || option.value == other.text ||
+                           option.text == other.value || option.text == other.text))
                 return false;
         }
     }
@@ -456,11 +471,12 @@ JsonObject FiniteOptionQueryConditionDefinition::observation() const {
 
 InputTypePtr FiniteOptionQueryConditionDefinition::itemType(const QString&, const QueryDictionaries&) const {
     const QList<InputChoice> choices = queryConditionChoices(_options);
-    return std::make_shared<ChoiceInputType>(QStringLiteral("dictionary"), name(),
-                                             [choices](const InputEnvironment&) { return choices; }, true);
+    return std::make_shared<ChoiceInputType>(
+        QStringLiteral("dictionary"), name(), [choices](const InputEnvironment&) { return choices; }, true);
 }
 
-JsonValue FiniteOptionQueryConditionDefinition::normalizeValue(const QString& op, const JsonValue& value) const {
+JsonValue FiniteOptionQueryConditionDefinition::normalizeValue(const QString& op,
+                                                               const JsonValue& value) const {
     const auto resolve = [&](const JsonValue& item) -> QueryFiniteOption {
         for (const auto& option : _options) {
             if (item == JsonValue(option.value))
@@ -492,10 +508,10 @@ BusinessQueryConditionDefinition::BusinessQueryConditionDefinition(QueryConditio
                                                                    QString label, QStringList operators,
                                                                    BusinessResolverKey resolverKey,
                                                                    QString selectionGuidance)
-    : QueryConditionDefinition(std::move(compile), std::move(defaultOperator), std::move(name), std::move(label),
-                               std::move(operators)),
-      _resolverKey(std::move(resolverKey)),
-      _selectionGuidance(std::move(selectionGuidance)) {}
+    : QueryConditionDefinition(std::move(compile), std::move(defaultOperator), std::move(name),
+                               std::move(label), std::move(operators))
+    , _resolverKey(std::move(resolverKey))
+    , _selectionGuidance(std::move(selectionGuidance)) {}
 
 QStringList BusinessQueryConditionDefinition::supportedOperators() const {
     return {QStringLiteral("equals"), QStringLiteral("one_of")};
@@ -569,7 +585,8 @@ NormalizedQueryCondition BusinessQueryConditionDefinition::normalizeFor(
 }
 
 NormalizedQueryCondition BusinessQueryConditionDefinition::refreshFromPrivate(
-    const QString& op, const JsonValue& privateValue, const std::shared_ptr<BusinessResolutionSession>& session) const {
+    const QString& op, const JsonValue& privateValue,
+    const std::shared_ptr<BusinessResolutionSession>& session) const {
     if (!session)
         issue("business_not_ready", "当前业务对象选择尚未就绪。");
     const auto current = [&](const JsonValue& id) -> BusinessSelectionResult {
@@ -617,8 +634,9 @@ namespace {
 
 QString productQueryGuidance(const QStringList& operators) {
     return operators.contains(u"one_of")
-               ? QStringLiteral("equals 使用当前产品唯一名称或业务编码；one_of 使用非空产品名称或业务编码列表；contains "
-                                "使用产品名称片段")
+               ? QStringLiteral(
+                     "equals 使用当前产品唯一名称或业务编码；one_of 使用非空产品名称或业务编码列表；contains "
+                     "使用产品名称片段")
                : QStringLiteral("equals 使用当前产品唯一名称或业务编码；contains 使用产品名称片段");
 }
 
@@ -626,21 +644,23 @@ QString productQueryGuidance(const QStringList& operators) {
 
 ProductQueryConditionDefinition::ProductQueryConditionDefinition(QueryConditionCompiler compile,
                                                                  QStringList operators)
-    : BusinessQueryConditionDefinition(std::move(compile), QStringLiteral("equals"), QStringLiteral("product"),
-                                       QStringLiteral("产品"), operators, BusinessResolverKey{QStringLiteral("product")},
-                                       productQueryGuidance(operators)) {}
+    : BusinessQueryConditionDefinition(
+          std::move(compile), QStringLiteral("equals"), QStringLiteral("product"), QStringLiteral("产品"),
+          operators, BusinessResolverKey{QStringLiteral("product")}, productQueryGuidance(operators)) {}
 
 QStringList ProductQueryConditionDefinition::supportedOperators() const {
     return {QStringLiteral("equals"), QStringLiteral("one_of"), QStringLiteral("contains")};
 }
 
-InputTypePtr ProductQueryConditionDefinition::itemType(const QString& op, const QueryDictionaries& dictionaries) const {
+InputTypePtr ProductQueryConditionDefinition::itemType(const QString& op,
+                                                       const QueryDictionaries& dictionaries) const {
     if (op == u"contains")
         return std::make_shared<TextInputType>(200);
     return BusinessQueryConditionDefinition::itemType(op, dictionaries);
 }
 
-NormalizedQueryCondition ProductQueryConditionDefinition::fragment(const QString& op, const JsonValue& value) const {
+NormalizedQueryCondition ProductQueryConditionDefinition::fragment(const QString& op,
+                                                                   const JsonValue& value) const {
     requireOperator(op);
     const QString* text = value.asString();
     if (!text)
@@ -660,7 +680,8 @@ NormalizedQueryCondition ProductQueryConditionDefinition::normalizeFor(
 }
 
 NormalizedQueryCondition ProductQueryConditionDefinition::refreshFromPrivate(
-    const QString& op, const JsonValue& privateValue, const std::shared_ptr<BusinessResolutionSession>& session) const {
+    const QString& op, const JsonValue& privateValue,
+    const std::shared_ptr<BusinessResolutionSession>& session) const {
     if (op == u"contains")
         return fragment(op, privateValue);
     return BusinessQueryConditionDefinition::refreshFromPrivate(op, privateValue, session);

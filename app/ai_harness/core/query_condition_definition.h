@@ -19,7 +19,9 @@ struct QueryFiniteOption {
     QString value;
     QString text;
 
-    JsonObject observation() const { return {{QStringLiteral("value"), value}, {QStringLiteral("text"), text}}; }
+    JsonObject observation() const {
+        return {{QStringLiteral("value"), value}, {QStringLiteral("text"), text}};
+    }
     bool operator==(const QueryFiniteOption& other) const = default;
 };
 
@@ -70,7 +72,9 @@ public:
     const QString& label() const { return _label; }
     const QString& defaultOperator() const { return _defaultOperator; }
     const QStringList& operators() const { return _operators; }
-    JsonObject compile(const QString& op, const JsonValue& privateValue) const { return _compile(op, privateValue); }
+    JsonObject compile(const QString& op, const JsonValue& privateValue) const {
+        return _compile(op, privateValue);
+    }
 
     virtual QString kind() const = 0;
     virtual QStringList supportedOperators() const = 0;
@@ -91,13 +95,13 @@ public:
                             const InputEnvironment& environment) const;
     // Throws QueryCatalogIssue.
     NormalizedQueryCondition normalize(const QString& op, const JsonValue& value) const;
-    virtual NormalizedQueryCondition normalizeFor(const QString& op, const InputValue& value,
-                                                  const QueryDictionaries& dictionaries,
-                                                  const std::shared_ptr<BusinessResolutionSession>& session) const;
+    virtual NormalizedQueryCondition normalizeFor(
+        const QString& op, const InputValue& value, const QueryDictionaries& dictionaries,
+        const std::shared_ptr<BusinessResolutionSession>& session) const;
 
 protected:
-    QueryConditionDefinition(QueryConditionCompiler compile, QString defaultOperator, QString name, QString label,
-                             QStringList operators);
+    QueryConditionDefinition(QueryConditionCompiler compile, QString defaultOperator, QString name,
+                             QString label, QStringList operators);
     virtual InputTypePtr itemType(const QString& op, const QueryDictionaries& dictionaries) const;
     virtual JsonValue normalizeValue(const QString& op, const JsonValue& value) const;
     virtual bool validateKind() const { return true; }
@@ -117,8 +121,8 @@ using QueryConditionPtr = std::shared_ptr<const QueryConditionDefinition>;
 
 class TextQueryConditionDefinition : public QueryConditionDefinition {
 public:
-    TextQueryConditionDefinition(QueryConditionCompiler compile, QString defaultOperator, QString name, QString label,
-                                 QStringList operators);
+    TextQueryConditionDefinition(QueryConditionCompiler compile, QString defaultOperator, QString name,
+                                 QString label, QStringList operators);
     QString kind() const override { return QStringLiteral("text"); }
     QStringList supportedOperators() const override;
     std::optional<QString> valueGuidance() const override;
@@ -141,8 +145,8 @@ protected:
 
 class DateQueryConditionDefinition : public QueryConditionDefinition {
 public:
-    DateQueryConditionDefinition(QueryConditionCompiler compile, QString defaultOperator, QString name, QString label,
-                                 QStringList operators);
+    DateQueryConditionDefinition(QueryConditionCompiler compile, QString defaultOperator, QString name,
+                                 QString label, QStringList operators);
     QString kind() const override { return QStringLiteral("date"); }
     QStringList supportedOperators() const override;
 
@@ -190,9 +194,9 @@ public:
     std::optional<QString> valueGuidance() const override;
     std::optional<QString> dictionaryKey() const override { return _dictionaryKey; }
     JsonObject observationFor(const QueryDictionaries& dictionaries) const override;
-    NormalizedQueryCondition normalizeFor(const QString& op, const InputValue& value,
-                                          const QueryDictionaries& dictionaries,
-                                          const std::shared_ptr<BusinessResolutionSession>& session) const override;
+    NormalizedQueryCondition normalizeFor(
+        const QString& op, const InputValue& value, const QueryDictionaries& dictionaries,
+        const std::shared_ptr<BusinessResolutionSession>& session) const override;
 
 protected:
     InputTypePtr itemType(const QString& op, const QueryDictionaries& dictionaries) const override;
@@ -224,24 +228,27 @@ class BusinessQueryConditionDefinition : public QueryConditionDefinition {
 public:
     static constexpr const char* kDefaultSelectionGuidance = "使用当前业务对象的唯一名称或可用业务编码";
 
-    BusinessQueryConditionDefinition(QueryConditionCompiler compile, QString defaultOperator, QString name,
-                                     QString label, QStringList operators, BusinessResolverKey resolverKey,
-                                     QString selectionGuidance = QString::fromUtf8(kDefaultSelectionGuidance));
+    BusinessQueryConditionDefinition(
+        QueryConditionCompiler compile, QString defaultOperator, QString name, QString label,
+        QStringList operators, BusinessResolverKey resolverKey,
+        QString selectionGuidance = QString::fromUtf8(kDefaultSelectionGuidance));
     QString kind() const override { return QStringLiteral("business"); }
     QStringList supportedOperators() const override;
     std::optional<QString> valueGuidance() const override;
     std::optional<BusinessResolverKey> resolverKey() const override { return _resolverKey; }
     const QString& selectionGuidance() const { return _selectionGuidance; }
-    NormalizedQueryCondition normalizeFor(const QString& op, const InputValue& value,
-                                          const QueryDictionaries& dictionaries,
-                                          const std::shared_ptr<BusinessResolutionSession>& session) const override;
+    NormalizedQueryCondition normalizeFor(
+        const QString& op, const InputValue& value, const QueryDictionaries& dictionaries,
+        const std::shared_ptr<BusinessResolutionSession>& session) const override;
     // A captured condition checked against the current objects again (step R).
-    virtual NormalizedQueryCondition refreshFromPrivate(const QString& op, const JsonValue& privateValue,
-                                                        const std::shared_ptr<BusinessResolutionSession>& session) const;
+    virtual NormalizedQueryCondition refreshFromPrivate(
+        const QString& op, const JsonValue& privateValue,
+        const std::shared_ptr<BusinessResolutionSession>& session) const;
 
 protected:
     InputTypePtr itemType(const QString& op, const QueryDictionaries& dictionaries) const override;
-    BusinessSelectionResult select(const InputValue& value, const std::shared_ptr<BusinessResolutionSession>& session) const;
+    BusinessSelectionResult select(const InputValue& value,
+                                   const std::shared_ptr<BusinessResolutionSession>& session) const;
 
 private:
     BusinessResolverKey _resolverKey;
@@ -256,11 +263,12 @@ public:
                                                                       QStringLiteral("contains")});
     QString kind() const override { return QStringLiteral("product"); }
     QStringList supportedOperators() const override;
-    NormalizedQueryCondition normalizeFor(const QString& op, const InputValue& value,
-                                          const QueryDictionaries& dictionaries,
-                                          const std::shared_ptr<BusinessResolutionSession>& session) const override;
-    NormalizedQueryCondition refreshFromPrivate(const QString& op, const JsonValue& privateValue,
-                                                const std::shared_ptr<BusinessResolutionSession>& session) const override;
+    NormalizedQueryCondition normalizeFor(
+        const QString& op, const InputValue& value, const QueryDictionaries& dictionaries,
+        const std::shared_ptr<BusinessResolutionSession>& session) const override;
+    NormalizedQueryCondition refreshFromPrivate(
+        const QString& op, const JsonValue& privateValue,
+        const std::shared_ptr<BusinessResolutionSession>& session) const override;
 
 protected:
     InputTypePtr itemType(const QString& op, const QueryDictionaries& dictionaries) const override;

@@ -60,10 +60,12 @@ QueryFieldCatalog::QueryFieldCatalog(QList<QueryConditionPtr> conditions, QList<
             throw ArgumentError(QStringLiteral("Duplicate Query condition definition: ") + c->name());
         names.insert(c->name());
     }
-    static const QRegularExpression sortName(QRegularExpression::anchoredPattern(QStringLiteral("[a-z][a-z0-9_]*")));
+    static const QRegularExpression sortName(
+        QRegularExpression::anchoredPattern(QStringLiteral("[a-z][a-z0-9_]*")));
     QSet<QString> sortNames;
     for (const auto& s : _sorts) {
-        bool valid = sortName.match(s.name).hasMatch() && !s.label.trimmed().isEmpty() && !s.directions.isEmpty() &&
+        bool valid = sortName.match(s.name).hasMatch() && !s.label.trimmed().isEmpty() &&
+                     !s.directions.isEmpty() &&
                      QSet<QString>(s.directions.begin(), s.directions.end()).size() == s.directions.size();
         for (const QString& direction : s.directions)
             valid = valid && (direction == u"asc" || direction == u"desc");
@@ -76,7 +78,8 @@ QueryFieldCatalog::QueryFieldCatalog(QList<QueryConditionPtr> conditions, QList<
     for (const auto& c : _conditions) {
         const auto key = c->resolverKey();
         const bool businessKind = c->kind() == u"business" || c->kind() == u"product";
-        if (key.has_value() != businessKind || (key && (!businessResolvers || !businessResolvers->contains(*key))))
+        if (key.has_value() != businessKind ||
+            (key && (!businessResolvers || !businessResolvers->contains(*key))))
             throw ArgumentError(QStringLiteral("Invalid Query business resolver definition: ") + c->name());
     }
 }
@@ -141,8 +144,9 @@ QStringList QueryFieldCatalog::dictionaryKeys() const {
     return keys;
 }
 
-QueryFieldCatalogEvaluation QueryFieldCatalog::evaluate(const JsonObject& changes, const JsonObject& currentConditions,
-                                                        bool isNew, const std::optional<JsonValue>& sortRequest,
+QueryFieldCatalogEvaluation QueryFieldCatalog::evaluate(const JsonObject& changes,
+                                                        const JsonObject& currentConditions, bool isNew,
+                                                        const std::optional<JsonValue>& sortRequest,
                                                         const EvaluateOptions& options) const {
     JsonObject c = queryCatalogDeepCopy(JsonValue(currentConditions)).toObject();
     JsonObject p = queryCatalogDeepCopy(JsonValue(options.currentPrivateConditions.isEmpty()
@@ -167,10 +171,11 @@ QueryFieldCatalogEvaluation QueryFieldCatalog::evaluate(const JsonObject& change
             continue;
         const JsonObject* entry = p.value(definition->name()).asObject();
         if (!entry || !entry->value(u"operator").isString() || !entry->contains(u"value"))
-            throw StateError(QStringLiteral("Invalid captured Query business condition: ") + definition->name());
+            throw StateError(QStringLiteral("Invalid captured Query business condition: ") +
+                             definition->name());
         try {
-            const auto refreshed =
-                business->refreshFromPrivate(entry->value(u"operator").toString(), entry->value(u"value"), session);
+            const auto refreshed = business->refreshFromPrivate(entry->value(u"operator").toString(),
+                                                                entry->value(u"value"), session);
             c.insert(definition->name(), refreshed.observation());
             p.insert(definition->name(), refreshed.privateObservation());
         } catch (const QueryCatalogIssue& issue) {
@@ -187,7 +192,8 @@ QueryFieldCatalogEvaluation QueryFieldCatalog::evaluate(const JsonObject& change
         try {
             const QueryConditionPtr definition = condition(name);
             if (!definition)
-                throw QueryCatalogIssue(name, QStringLiteral("unsupported_field"), QStringLiteral("不支持该 Query 条件。"));
+                throw QueryCatalogIssue(name, QStringLiteral("unsupported_field"),
+                                        QStringLiteral("不支持该 Query 条件。"));
             if (raw.isNull()) {
                 c.remove(name);
                 p.remove(name);
@@ -215,7 +221,8 @@ QueryFieldCatalogEvaluation QueryFieldCatalog::evaluate(const JsonObject& change
                                         QStringLiteral("该字段不支持此 operator。"));
             const JsonValue& operand = change->value(u"value");
             if (operand.isNull())
-                throw QueryCatalogIssue(name, QStringLiteral("invalid_value"), QStringLiteral("此 operator 不接受 null。"));
+                throw QueryCatalogIssue(name, QStringLiteral("invalid_value"),
+                                        QStringLiteral("此 operator 不接受 null。"));
             // Without its dictionary or session a value cannot even be parsed: say what is missing.
             if (const auto key = definition->dictionaryKey(); key && dictionaries.value(*key).isEmpty())
                 throw QueryCatalogIssue(name, QStringLiteral("dictionary_not_ready"),
@@ -290,7 +297,8 @@ QueryFieldCatalogEvaluation QueryFieldCatalog::evaluate(const JsonObject& change
                 if (!definition || !definition->directions.contains(direction))
                     throw QueryCatalogIssue(QStringLiteral("sort"), QStringLiteral("unsupported_sort"),
                                             QStringLiteral("不支持该排序字段或方向。"));
-                sortResult.append(JsonObject{{QStringLiteral("field"), field}, {QStringLiteral("direction"), direction}});
+                sortResult.append(
+                    JsonObject{{QStringLiteral("field"), field}, {QStringLiteral("direction"), direction}});
             }
         } catch (const QueryCatalogIssue& issue) {
             issues.add(issue);
@@ -314,11 +322,13 @@ JsonObject QueryFieldCatalog::compile(const JsonObject& conditions, const JsonOb
         const QueryConditionPtr definition = condition(name);
         if (!definition || !value.isObject())
             throw StateError(QStringLiteral("Invalid captured Query condition: ") + name);
-        const JsonObject& entry = privateConditions.value(name).isObject() ? privateConditions.value(name).toObject()
-                                                                             : value.toObject();
+        const JsonObject& entry = privateConditions.value(name).isObject()
+                                      ? privateConditions.value(name).toObject()
+                                      : value.toObject();
         if (!entry.value(u"operator").isString() || entry.value(u"value").isNull())
             throw StateError(QStringLiteral("Incomplete captured Query condition: ") + name);
-        queryCatalogMerge(parameters, definition->compile(entry.value(u"operator").toString(), entry.value(u"value")));
+        queryCatalogMerge(parameters,
+                          definition->compile(entry.value(u"operator").toString(), entry.value(u"value")));
     }
     if (sortItems.isEmpty())
         return parameters;

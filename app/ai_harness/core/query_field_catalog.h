@@ -43,8 +43,8 @@ public:
         QueryDictionaries dictionaries = {};
         InputEnvironment environment = {};
     };
-    QueryFieldCatalogEvaluation evaluate(const JsonObject& changes, const JsonObject& currentConditions, bool isNew,
-                                         const std::optional<JsonValue>& sortRequest,
+    QueryFieldCatalogEvaluation evaluate(const JsonObject& changes, const JsonObject& currentConditions,
+                                         bool isNew, const std::optional<JsonValue>& sortRequest,
                                          const EvaluateOptions& options) const;
 
     const QList<QueryConditionPtr>& conditions() const { return _conditions; }
@@ -60,7 +60,8 @@ public:
 private:
     QueryConditionPtr condition(const QString& name) const;
     const QuerySortDefinition* sort(const QString& name) const;
-    JsonObject compile(const JsonObject& conditions, const JsonObject& privateConditions, const JsonArray& sort) const;
+    JsonObject compile(const JsonObject& conditions, const JsonObject& privateConditions,
+                       const JsonArray& sort) const;
 
     QList<QueryConditionPtr> _conditions;
     QList<QuerySortDefinition> _sorts;

@@ -9,7 +9,8 @@ using namespace work_test;
 
 CoordinatorWakeSchedule coordinatorTestSchedule(CoordinatorScheduleCadence cadence, const QDateTime& due,
                                                 std::optional<qint64> interval = std::nullopt) {
-    return {QStringLiteral("s1"), 1, cadence, due, due, interval, QStringLiteral("巡查库存"), QStringLiteral("每日")};
+    return {QStringLiteral("s1"),  1, cadence, due, due, interval, QStringLiteral("巡查库存"),
+            QStringLiteral("每日")};
 }
 
 TEST(CoordinatorScheduleTest, MissedOccurrencesCollapse) {
@@ -32,12 +33,14 @@ TEST(CoordinatorScheduleTest, MissedOccurrencesCollapse) {
     EXPECT_FALSE(once->nextTime);
     EXPECT_FALSE(daily.dueAt(utc(2025, 3, 1, 0, 29, 59, 999)));
     EXPECT_EQ(daily.dueAt(utc(2025, 3, 1, 0, 30))->count, 1);
-    const auto weekly = coordinatorTestSchedule(CoordinatorScheduleCadence::weekly, due).dueAt(due.addDays(15));
+    const auto weekly =
+        coordinatorTestSchedule(CoordinatorScheduleCadence::weekly, due).dueAt(due.addDays(15));
     EXPECT_EQ(weekly->count, 3);
 }
 
 TEST(CoordinatorScheduleTest, BusinessTimeInFixedUtcPlus8) {
-    EXPECT_EQ(formatCoordinatorBusinessTime(utc(2025, 1, 31, 16, 5, 59, 999)), QStringLiteral("2025-02-01 00:05"));
+    EXPECT_EQ(formatCoordinatorBusinessTime(utc(2025, 1, 31, 16, 5, 59, 999)),
+              QStringLiteral("2025-02-01 00:05"));
     EXPECT_EQ(parseCoordinatorBusinessTime(QStringLiteral("2025-02-01 00:05")), utc(2025, 1, 31, 16, 5));
     for (const char* bad : {"2025-2-01 00:05", "2025-02-1 00:05", "2025-02-01T00:05", "2025-02-29 00:05",
                             "2025-02-01 00:05 ", "2025-02-01 24:00", "2025-13-01 00:00", ""}) {
@@ -84,8 +87,10 @@ TEST(CoordinatorWakeTest, ScheduledWakeRoundTrip) {
     const auto occurrence = *schedule.dueAt(utc(2025, 3, 3, 1, 0));
     const auto reason = CoordinatorWakeReason::forOccurrence(occurrence);
     EXPECT_EQ(reason.source, CoordinatorWakeSource::scheduledInspection);
-    EXPECT_EQ(reason.text, QStringLiteral(R"({"事项":"巡查库存","缘由":"每日","时区":"UTC+08:00","原定时间":"2025-03-01 08:30",)"
-                                          R"("合并到期次数":3,"末次原定时间":"2025-03-03 08:30","下次巡查":"2025-03-04 08:30"})"));
+    EXPECT_EQ(reason.text,
+              QStringLiteral(
+                  R"({"事项":"巡查库存","缘由":"每日","时区":"UTC+08:00","原定时间":"2025-03-01 08:30",)"
+                  R"("合并到期次数":3,"末次原定时间":"2025-03-03 08:30","下次巡查":"2025-03-04 08:30"})"));
     const QString text = coordinatorWakeText({reason});
     const auto details = CoordinatorWakeDetails::fromAdmission({QStringLiteral("scheduledInspection")}, text);
     ASSERT_EQ(details.sections.size(), 1);
@@ -111,7 +116,8 @@ const char* const kCoordinatorTestPage =
     R"("operator_user_id":"u1","source":"mes","delivery":"随带","summary":3}],"next_cursor":{"before_time":"t"}})";
 
 TEST(CoordinatorWakeTest, SectionsPairWithHeadersByPosition) {
-    const QString mes = QStringLiteral("【MES 事件】请处理以下事件。\n") + QString::fromUtf8(kCoordinatorTestPage);
+    const QString mes =
+        QStringLiteral("【MES 事件】请处理以下事件。\n") + QString::fromUtf8(kCoordinatorTestPage);
     const QString follow = QStringLiteral(R"(【约定跟进】{"事项":"回访","缘由":"客户"})");
     const QStringList names{QStringLiteral("mesEvent"), QStringLiteral("scheduledFollowup")};
 
@@ -133,11 +139,12 @@ TEST(CoordinatorWakeTest, SectionsPairWithHeadersByPosition) {
     EXPECT_EQ(swapped.sections[1].displayText, QString());
     EXPECT_EQ(swapped.summary(), QStringLiteral("MES 事件 · 约定跟进"));
 
-    const auto twice = CoordinatorWakeDetails::fromAdmission({QStringLiteral("mesEvent"), QStringLiteral("mesEvent")},
-                                                             mes + QStringLiteral("\n\n") + mes);
+    const auto twice = CoordinatorWakeDetails::fromAdmission(
+        {QStringLiteral("mesEvent"), QStringLiteral("mesEvent")}, mes + QStringLiteral("\n\n") + mes);
     EXPECT_EQ(twice.summary(), QStringLiteral("12 条 MES 事件"));
 
-    const auto unknown = CoordinatorWakeDetails::fromAdmission({QStringLiteral("radio")}, QStringLiteral("【首次巡查】x"));
+    const auto unknown =
+        CoordinatorWakeDetails::fromAdmission({QStringLiteral("radio")}, QStringLiteral("【首次巡查】x"));
     EXPECT_FALSE(unknown.sections[0].source);
     EXPECT_EQ(unknown.sections[0].displayText, QString());
     EXPECT_EQ(unknown.summary(), QStringLiteral("自动触发"));

@@ -32,16 +32,19 @@ TEST(AiHarnessHostContextTest, RevisionGrowsOncePerIdentityChange) {
     const auto a = AiHarnessHostContext::from(QStringLiteral("u"), QStringLiteral("t1"), true);
     EXPECT_FALSE(controller.observe(a));
     EXPECT_FALSE(controller.observe(a));
-    const auto b = controller.observe(AiHarnessHostContext::from(QStringLiteral("u"), QStringLiteral("t2"), true));
+    const auto b =
+        controller.observe(AiHarnessHostContext::from(QStringLiteral("u"), QStringLiteral("t2"), true));
     ASSERT_TRUE(b);
     EXPECT_EQ(b->reason, AiHarnessContextChangeReason::identityChanged);
     EXPECT_EQ(b->snapshot.revision, 2);
-    const auto c = controller.observe(AiHarnessHostContext::from(QStringLiteral("u"), QStringLiteral("t2"), false));
+    const auto c =
+        controller.observe(AiHarnessHostContext::from(QStringLiteral("u"), QStringLiteral("t2"), false));
     EXPECT_EQ(c->snapshot.revision, 3);
     EXPECT_EQ(controller.advance().revision, 3);
-    EXPECT_EQ(controller.observe(AiHarnessHostContext::from(QStringLiteral("v"), QStringLiteral("t2"), false))
-                  ->snapshot.revision,
-              4);
+    EXPECT_EQ(
+        controller.observe(AiHarnessHostContext::from(QStringLiteral("v"), QStringLiteral("t2"), false))
+            ->snapshot.revision,
+        4);
 }
 
 TEST(AiHarnessHostTransitionQueueTest, PendingKeepsTheHighestRevision) {
@@ -84,7 +87,8 @@ TEST(AiHarnessHostTransitionQueueTest, TransitionsRunInOrderAndAFailureStopsOnly
 }
 
 TEST(ContinuousWorkspacePreferencesTest, DefaultsAndStoredFlags) {
-    EXPECT_EQ(ContinuousWorkspacePreferences::fromStored(std::nullopt), (ContinuousWorkspacePreferences{true, true}));
+    EXPECT_EQ(ContinuousWorkspacePreferences::fromStored(std::nullopt),
+              (ContinuousWorkspacePreferences{true, true}));
     EXPECT_EQ(ContinuousWorkspacePreferences::fromStored(std::make_pair(qint64(1), qint64(2))),
               (ContinuousWorkspacePreferences{true, false}));
 }

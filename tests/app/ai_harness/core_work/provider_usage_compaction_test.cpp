@@ -27,19 +27,21 @@ ProviderResponseUsageProjection usageTestRecord() {
 TEST(ProviderUsageTest, ClassificationTable) {
     const auto stored = usageTestRecord();
     EXPECT_EQ(classifyProviderResponseUsage({}, stored), ProviderResponseUsageDisposition::insert);
-    const std::pair<std::function<void(ProviderResponseUsageProjection&)>, ProviderResponseUsageDisposition> cases[] = {
-        {[](auto& u) { u.elapsedMilliseconds = 5; }, ProviderResponseUsageDisposition::idempotent},
-        {[](auto& u) { u.inputTokens = 120; }, ProviderResponseUsageDisposition::usageConflict},
-        {[](auto& u) { u.reasoningOutputTokens = 3; }, ProviderResponseUsageDisposition::usageConflict},
-        {[](auto& u) { u.model = QStringLiteral("m2"); }, ProviderResponseUsageDisposition::conflict},
-        {[](auto& u) { u.policyFingerprint.reset(); }, ProviderResponseUsageDisposition::conflict},
-        {[](auto& u) { u.responseId = QStringLiteral("resp_2"); }, ProviderResponseUsageDisposition::conflict},
-        {[](auto& u) {
-             u.responseId = QStringLiteral("resp_2");
-             u.responseSequence = 2;
-         },
-         ProviderResponseUsageDisposition::insert},
-    };
+    const std::pair<std::function<void(ProviderResponseUsageProjection&)>, ProviderResponseUsageDisposition>
+        cases[] = {
+            {[](auto& u) { u.elapsedMilliseconds = 5; }, ProviderResponseUsageDisposition::idempotent},
+            {[](auto& u) { u.inputTokens = 120; }, ProviderResponseUsageDisposition::usageConflict},
+            {[](auto& u) { u.reasoningOutputTokens = 3; }, ProviderResponseUsageDisposition::usageConflict},
+            {[](auto& u) { u.model = QStringLiteral("m2"); }, ProviderResponseUsageDisposition::conflict},
+            {[](auto& u) { u.policyFingerprint.reset(); }, ProviderResponseUsageDisposition::conflict},
+            {[](auto& u) { u.responseId = QStringLiteral("resp_2"); },
+             ProviderResponseUsageDisposition::conflict},
+            {[](auto& u) {
+                 u.responseId = QStringLiteral("resp_2");
+                 u.responseSequence = 2;
+             },
+             ProviderResponseUsageDisposition::insert},
+        };
     for (const auto& [change, expected] : cases) {
         auto next = stored;
         change(next);
@@ -83,7 +85,9 @@ TEST(ProviderTurnCheckpointTest, StoredFormAndStrictReading) {
     EXPECT_EQ(compact(c.toJson()), QString::fromUtf8(golden));
     EXPECT_EQ(ProviderTurnCheckpoint::fromJson(parse(golden)), c);
     for (const auto& [key, value] : std::initializer_list<std::pair<const char*, JsonValue>>{
-             {"model", JsonValue()}, {"effort", JsonValue(3)}, {"completed_at", JsonValue(QStringLiteral("x"))}}) {
+             {"model", JsonValue()},
+             {"effort", JsonValue(3)},
+             {"completed_at", JsonValue(QStringLiteral("x"))}}) {
         JsonObject o = parse(golden).toObject();
         o.insert(QString::fromLatin1(key), value);
         EXPECT_EQ(messageOf<FormatException>([&] { ProviderTurnCheckpoint::fromJson(JsonValue(o)); }),
@@ -93,10 +97,16 @@ TEST(ProviderTurnCheckpointTest, StoredFormAndStrictReading) {
 }
 
 TEST(ContextCompactionTest, SourceAndAnchorsRoundTrip) {
-    CompactionSourceSnapshot source{QStringLiteral("w1"), QStringLiteral("t3"), 3, 12, QStringLiteral("h"),
-                                    {CompactionSourceAnchor{QStringLiteral("t1"), 1, 2, std::nullopt, QStringLiteral("a")}}};
-    const char* golden = R"({"work_id":"w1","turn_id":"t3","turn_number":3,"replay_sequence":12,"source_hash":"h",)"
-                         R"("anchors":[{"turn_id":"t1","turn_number":1,"replay_sequence":2,"item_id":null,"content_hash":"a"}]})";
+    CompactionSourceSnapshot source{
+        QStringLiteral("w1"),
+        QStringLiteral("t3"),
+        3,
+        12,
+        QStringLiteral("h"),
+        {CompactionSourceAnchor{QStringLiteral("t1"), 1, 2, std::nullopt, QStringLiteral("a")}}};
+    const char* golden =
+        R"({"work_id":"w1","turn_id":"t3","turn_number":3,"replay_sequence":12,"source_hash":"h",)"
+        R"("anchors":[{"turn_id":"t1","turn_number":1,"replay_sequence":2,"item_id":null,"content_hash":"a"}]})";
     EXPECT_EQ(compact(source.toJson()), QString::fromUtf8(golden));
     EXPECT_EQ(CompactionSourceSnapshot::fromJson(parse(golden)), source);
     source.anchors.clear();
@@ -116,10 +126,12 @@ TEST(ContextCompactionTest, SkillResults) {
               (CompactionSkillResult{QStringLiteral("s"), CompactionSkillResultKind::alreadyLoaded}));
     EXPECT_FALSE(CompactionSkillResult::fromCall(QStringLiteral("order.read"), true, parse("{}")));
     EXPECT_FALSE(CompactionSkillResult::fromCall(QStringLiteral("skill.load"), false, parse("{}")));
-    for (const char* bad : {R"({"name":"s","status":"loaded","content":""})", R"({"name":"","status":"already_loaded"})",
-                            R"({"name":"s","status":"stale"})", R"([])"}) {
-        EXPECT_EQ(messageOf<FormatException>(
-                      [&] { CompactionSkillResult::fromCall(QStringLiteral("skill.load"), true, parse(bad)); }),
+    for (const char* bad :
+         {R"({"name":"s","status":"loaded","content":""})", R"({"name":"","status":"already_loaded"})",
+          R"({"name":"s","status":"stale"})", R"([])"}) {
+        EXPECT_EQ(messageOf<FormatException>([&] {
+                      CompactionSkillResult::fromCall(QStringLiteral("skill.load"), true, parse(bad));
+                  }),
                   QStringLiteral("Invalid skill result"))
             << bad;
     }

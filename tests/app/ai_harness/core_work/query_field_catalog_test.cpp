@@ -13,7 +13,8 @@ QueryConditionCompiler queryCatalogTestCompiler(const char* field) {
     };
 }
 
-QString queryCatalogTestIssueCode(const QueryConditionDefinition& c, const QString& op, const JsonValue& value) {
+QString queryCatalogTestIssueCode(const QueryConditionDefinition& c, const QString& op,
+                                  const JsonValue& value) {
     try {
         c.normalize(op, value);
     } catch (const QueryCatalogIssue& issue) {
@@ -30,27 +31,35 @@ TEST(QueryConditionDefinitionTest, ScalarNormalisation) {
               JsonValue(QStringLiteral("abc")));
     EXPECT_EQ(queryCatalogTestIssueCode(text, QStringLiteral("equals"), JsonValue(QString(201, u'x'))),
               QStringLiteral("invalid_value 文本不能为空且长度不能超过 200 个字符。"));
-    EXPECT_EQ(queryCatalogTestIssueCode(text, QStringLiteral("equals"), JsonValue(QString(200, u'x'))), QString());
+    EXPECT_EQ(queryCatalogTestIssueCode(text, QStringLiteral("equals"), JsonValue(QString(200, u'x'))),
+              QString());
     EXPECT_EQ(queryCatalogTestIssueCode(text, QStringLiteral("between"), JsonValue(QStringLiteral("x"))),
               QStringLiteral("unsupported_operator 该字段不支持此 operator。"));
 
     const MonthQueryConditionDefinition month(queryCatalogTestCompiler("m"), QStringLiteral("equals"),
-                                              QStringLiteral("month"), QStringLiteral("月份"), {QStringLiteral("equals")});
+                                              QStringLiteral("month"), QStringLiteral("月份"),
+                                              {QStringLiteral("equals")});
     for (const char* bad : {"2024-13", "2024-00", "2024-1", "2024-12\n"})
-        EXPECT_EQ(queryCatalogTestIssueCode(month, QStringLiteral("equals"), JsonValue(QString::fromLatin1(bad))),
-                  QStringLiteral("invalid_value 月份须为有效的 YYYY-MM。"))
+        EXPECT_EQ(
+            queryCatalogTestIssueCode(month, QStringLiteral("equals"), JsonValue(QString::fromLatin1(bad))),
+            QStringLiteral("invalid_value 月份须为有效的 YYYY-MM。"))
             << bad;
-    EXPECT_EQ(queryCatalogTestIssueCode(month, QStringLiteral("equals"), JsonValue(QStringLiteral("2024-12"))), QString());
+    EXPECT_EQ(
+        queryCatalogTestIssueCode(month, QStringLiteral("equals"), JsonValue(QStringLiteral("2024-12"))),
+        QString());
 
     const DateQueryConditionDefinition date(queryCatalogTestCompiler("d"), QStringLiteral("equals"),
                                             QStringLiteral("date"), QStringLiteral("日期"),
                                             {QStringLiteral("equals"), QStringLiteral("between")});
-    EXPECT_EQ(queryCatalogTestIssueCode(date, QStringLiteral("equals"), JsonValue(QStringLiteral("2024-02-30"))),
-              QStringLiteral("invalid_value 日期须为有效的 YYYY-MM-DD。"));
-    EXPECT_EQ(queryCatalogTestIssueCode(date, QStringLiteral("between"), parse(R"(["2024-05-02","2024-05-01"])")),
-              QStringLiteral("invalid_value 日期区间起始日期不能晚于结束日期。"));
-    EXPECT_EQ(queryCatalogTestIssueCode(date, QStringLiteral("between"), parse(R"(["2024-05-01","2024-05-01"])")),
-              QString());
+    EXPECT_EQ(
+        queryCatalogTestIssueCode(date, QStringLiteral("equals"), JsonValue(QStringLiteral("2024-02-30"))),
+        QStringLiteral("invalid_value 日期须为有效的 YYYY-MM-DD。"));
+    EXPECT_EQ(
+        queryCatalogTestIssueCode(date, QStringLiteral("between"), parse(R"(["2024-05-02","2024-05-01"])")),
+        QStringLiteral("invalid_value 日期区间起始日期不能晚于结束日期。"));
+    EXPECT_EQ(
+        queryCatalogTestIssueCode(date, QStringLiteral("between"), parse(R"(["2024-05-01","2024-05-01"])")),
+        QString());
     EXPECT_EQ(queryCatalogTestIssueCode(date, QStringLiteral("between"), parse(R"(["2024-05-01"])")),
               QStringLiteral("invalid_value 日期区间必须是两个日期的数组。"));
 
@@ -59,8 +68,10 @@ TEST(QueryConditionDefinitionTest, ScalarNormalisation) {
     EXPECT_EQ(onlyTrue.valueGuidance(), QStringLiteral("true"));
     EXPECT_EQ(queryCatalogTestIssueCode(onlyTrue, QStringLiteral("equals"), JsonValue(false)),
               QStringLiteral("invalid_value 此字段不支持该 boolean 值。"));
-    EXPECT_EQ(compact(onlyTrue.observation()),
-              QStringLiteral(R"({"label":"加急","kind":"boolean","default_operator":"equals","operators":["equals"],"value":"true"})"));
+    EXPECT_EQ(
+        compact(onlyTrue.observation()),
+        QStringLiteral(
+            R"({"label":"加急","kind":"boolean","default_operator":"equals","operators":["equals"],"value":"true"})"));
 }
 
 TEST(QueryConditionDefinitionTest, ValidationRules) {
@@ -81,34 +92,39 @@ TEST(QueryConditionDefinitionTest, ValidationRules) {
                      .isEmpty());
     EXPECT_FALSE(invalid(FiniteOptionQueryConditionDefinition(
                              queryCatalogTestCompiler("x"), QStringLiteral("scope"), QStringLiteral("范围"),
-                             {{QStringLiteral("all"), QStringLiteral("全部")}, {QStringLiteral("part"), QStringLiteral("all")}},
+                             {{QStringLiteral("all"), QStringLiteral("全部")},
+                              {QStringLiteral("part"), QStringLiteral("all")}},
                              {QStringLiteral("equals")}))
                      .isEmpty());
     EXPECT_TRUE(invalid(FiniteOptionQueryConditionDefinition(
                             queryCatalogTestCompiler("x"), QStringLiteral("scope"), QStringLiteral("范围"),
-                            {{QStringLiteral("all"), QStringLiteral("all")}, {QStringLiteral("part"), QStringLiteral("部分")}},
+                            {{QStringLiteral("all"), QStringLiteral("all")},
+                             {QStringLiteral("part"), QStringLiteral("部分")}},
                             {QStringLiteral("equals")}))
                     .isEmpty());
 }
 
 struct QueryCatalogTestHarness {
-    std::shared_ptr<input_test::FakeBusinessSession> session = std::make_shared<input_test::FakeBusinessSession>();
-    QueryDictionaries dictionaries{{QStringLiteral("order_status"),
-                                    {{QStringLiteral("A"), QStringLiteral("甲")}, {QStringLiteral("B"), QStringLiteral("乙")}}}};
+    std::shared_ptr<input_test::FakeBusinessSession> session =
+        std::make_shared<input_test::FakeBusinessSession>();
+    QueryDictionaries dictionaries{
+        {QStringLiteral("order_status"),
+         {{QStringLiteral("A"), QStringLiteral("甲")}, {QStringLiteral("B"), QStringLiteral("乙")}}}};
     QueryFieldCatalog catalog{
-        {std::make_shared<TextQueryConditionDefinition>(queryCatalogTestCompiler("name"), QStringLiteral("contains"),
-                                                        QStringLiteral("name"), QStringLiteral("名称"),
-                                                        QStringList{QStringLiteral("contains"), QStringLiteral("equals")}),
-         std::make_shared<DictionaryQueryConditionDefinition>(queryCatalogTestCompiler("status"),
-                                                              QStringLiteral("order_status"), QStringLiteral("status"),
-                                                              QStringLiteral("状态"),
-                                                              QStringList{QStringLiteral("equals"), QStringLiteral("one_of")}),
+        {std::make_shared<TextQueryConditionDefinition>(
+             queryCatalogTestCompiler("name"), QStringLiteral("contains"), QStringLiteral("name"),
+             QStringLiteral("名称"), QStringList{QStringLiteral("contains"), QStringLiteral("equals")}),
+         std::make_shared<DictionaryQueryConditionDefinition>(
+             queryCatalogTestCompiler("status"), QStringLiteral("order_status"), QStringLiteral("status"),
+             QStringLiteral("状态"), QStringList{QStringLiteral("equals"), QStringLiteral("one_of")}),
          std::make_shared<BusinessQueryConditionDefinition>(
              queryCatalogTestCompiler("customerId"), QStringLiteral("equals"), QStringLiteral("customer"),
              QStringLiteral("客户"), QStringList{QStringLiteral("equals"), QStringLiteral("one_of")},
              BusinessResolverKey{QStringLiteral("customer")}),
          std::make_shared<ProductQueryConditionDefinition>(queryCatalogTestCompiler("product"))},
-        {QuerySortDefinition{QStringLiteral("date"), QStringLiteral("日期"), {QStringLiteral("asc"), QStringLiteral("desc")},
+        {QuerySortDefinition{QStringLiteral("date"),
+                             QStringLiteral("日期"),
+                             {QStringLiteral("asc"), QStringLiteral("desc")},
                              [](const QString& d) {
                                  return JsonObject{{QStringLiteral("sortProp"), QStringLiteral("date")},
                                                    {QStringLiteral("sortType"), d}};
@@ -148,14 +164,17 @@ TEST(QueryFieldCatalogTest, PartialApplicationAndShapes) {
     EXPECT_EQ(compact(e.parameters),
               QStringLiteral(R"({"equals#status":{"value":"B","text":"乙"},"contains#name":"螺栓"})"));
 
-    EXPECT_EQ(queryCatalogTestIssues(h.run(R"({"name":{"value":null}})")), QStringLiteral("name:invalid_value"));
-    EXPECT_EQ(queryCatalogTestIssues(h.run(R"({"name":{"op":"equals","value":"x"}})")), QStringLiteral("name:invalid_change"));
+    EXPECT_EQ(queryCatalogTestIssues(h.run(R"({"name":{"value":null}})")),
+              QStringLiteral("name:invalid_value"));
+    EXPECT_EQ(queryCatalogTestIssues(h.run(R"({"name":{"op":"equals","value":"x"}})")),
+              QStringLiteral("name:invalid_change"));
     EXPECT_EQ(queryCatalogTestIssues(h.run(R"({"owner":"x"})")), QStringLiteral("owner:unsupported_field"));
     const auto removed = h.run(R"({"name":null})", R"({"name":{"operator":"equals","value":"x"}})");
     EXPECT_TRUE(removed.conditions.isEmpty());
     EXPECT_TRUE(removed.parameters.isEmpty());
     const auto twice = h.run(R"({"status":"Z","status2":1})");
-    EXPECT_EQ(queryCatalogTestIssues(twice), QStringLiteral("status:invalid_value,status2:unsupported_field"));
+    EXPECT_EQ(queryCatalogTestIssues(twice),
+              QStringLiteral("status:invalid_value,status2:unsupported_field"));
 }
 
 TEST(QueryFieldCatalogTest, SortRequests) {
@@ -163,7 +182,8 @@ TEST(QueryFieldCatalogTest, SortRequests) {
     const char* kept = R"([{"field":"date","direction":"desc"}])";
     const auto issueOf = [&](const char* sort) {
         const auto e = h.run("{}", "{}", parse(sort), false, kept);
-        EXPECT_EQ(compact(JsonObject{{QStringLiteral("s"), e.sort}}), QStringLiteral(R"({"s":[{"field":"date","direction":"desc"}]})"))
+        EXPECT_EQ(compact(JsonObject{{QStringLiteral("s"), e.sort}}),
+                  QStringLiteral(R"({"s":[{"field":"date","direction":"desc"}]})"))
             << sort;
         return e.issues.isEmpty() ? QString() : e.issues.at(0)["message"].toString();
     };
@@ -182,8 +202,10 @@ TEST(QueryFieldCatalogTest, SortRequests) {
 TEST(QueryFieldCatalogTest, DictionaryConditions) {
     QueryCatalogTestHarness h;
     const auto order = h.run(R"({"status":{"operator":"one_of","value":["B","A","A"]}})");
-    EXPECT_EQ(compact(order.conditions),
-              QStringLiteral(R"({"status":{"operator":"one_of","value":[{"value":"A","text":"甲"},{"value":"B","text":"乙"}]}})"));
+    EXPECT_EQ(
+        compact(order.conditions),
+        QStringLiteral(
+            R"({"status":{"operator":"one_of","value":[{"value":"A","text":"甲"},{"value":"B","text":"乙"}]}})"));
     EXPECT_EQ(compact(h.run(R"({"status":"乙"})").conditions),
               QStringLiteral(R"({"status":{"operator":"equals","value":{"value":"B","text":"乙"}}})"));
 
@@ -205,8 +227,10 @@ TEST(QueryFieldCatalogTest, BusinessConditions) {
     QueryCatalogTestHarness h;
     const auto both = h.run(R"({"customer":{"operator":"one_of","value":["甲公司","C-1"]}})");
     EXPECT_TRUE(both.issues.isEmpty()) << queryCatalogTestIssues(both).toStdString();
-    EXPECT_EQ(compact(both.conditions), QStringLiteral(R"({"customer":{"operator":"one_of","value":["甲公司"]}})"));
-    EXPECT_EQ(compact(both.privateConditions), QStringLiteral(R"({"customer":{"operator":"one_of","value":["c1"]}})"));
+    EXPECT_EQ(compact(both.conditions),
+              QStringLiteral(R"({"customer":{"operator":"one_of","value":["甲公司"]}})"));
+    EXPECT_EQ(compact(both.privateConditions),
+              QStringLiteral(R"({"customer":{"operator":"one_of","value":["c1"]}})"));
     EXPECT_EQ(compact(both.parameters), QStringLiteral(R"({"one_of#customerId":["c1"]})"));
 
     const char* current = R"({"customer":{"operator":"equals","value":"甲公司"}})";
@@ -216,55 +240,67 @@ TEST(QueryFieldCatalogTest, BusinessConditions) {
     options.currentPrivateConditions = parse(currentPrivate).toObject();
     const auto gone = h.catalog.evaluate({}, parse(current).toObject(), false, std::nullopt, options);
     ASSERT_EQ(gone.issues.size(), 1);
-    EXPECT_EQ(compact(gone.issues.at(0).toObject()),
-              QStringLiteral(R"({"field":"customer","code":"not_found","message":"已选业务对象当前不可选，请重新选择或移除该条件。","candidates":[],"more":false})"));
+    EXPECT_EQ(
+        compact(gone.issues.at(0).toObject()),
+        QStringLiteral(
+            R"({"field":"customer","code":"not_found","message":"已选业务对象当前不可选，请重新选择或移除该条件。","candidates":[],"more":false})"));
     EXPECT_EQ(compact(gone.privateConditions), QString::fromUtf8(currentPrivate));
 
     const auto blank = h.run(R"({"product":{"operator":"contains","value":"   "}})");
-    EXPECT_EQ(blank.issues.at(0)["message"].toString(), QStringLiteral("产品名称片段不能为空且长度不能超过 200 个字符。"));
+    EXPECT_EQ(blank.issues.at(0)["message"].toString(),
+              QStringLiteral("产品名称片段不能为空且长度不能超过 200 个字符。"));
     const auto unknown = h.run(R"({"customer":"乙公司"})");
     EXPECT_EQ(queryCatalogTestIssues(unknown), QStringLiteral("customer:not_found"));
 
     QueryFieldCatalog::EvaluateOptions noSession;
-    const auto notReady = h.catalog.evaluate(parse(R"({"customer":"甲公司"})").toObject(), {}, true, std::nullopt, noSession);
+    const auto notReady =
+        h.catalog.evaluate(parse(R"({"customer":"甲公司"})").toObject(), {}, true, std::nullopt, noSession);
     EXPECT_EQ(queryCatalogTestIssues(notReady), QStringLiteral("customer:business_not_ready"));
 }
 
 TEST(QueryFieldCatalogTest, ConstructionAndCompilationErrors) {
     const auto text = [](const char* name, const char* field) {
-        return std::make_shared<TextQueryConditionDefinition>(queryCatalogTestCompiler(field), QStringLiteral("equals"),
-                                                              QString::fromLatin1(name), QStringLiteral("名"),
-                                                              QStringList{QStringLiteral("equals")});
+        return std::make_shared<TextQueryConditionDefinition>(
+            queryCatalogTestCompiler(field), QStringLiteral("equals"), QString::fromLatin1(name),
+            QStringLiteral("名"), QStringList{QStringLiteral("equals")});
     };
     EXPECT_EQ(messageOf<ArgumentError>([] { QueryFieldCatalog({}, {}); }),
               QStringLiteral("A Query field catalog needs a condition"));
-    EXPECT_EQ(messageOf<ArgumentError>([&] { QueryFieldCatalog({text("a", "x"), text("a", "y")}, {}); }),
-              QStringLiteral("Duplicate Query condition definition: a"));
     EXPECT_EQ(messageOf<ArgumentError>([&] {
-                  QueryFieldCatalog({text("a", "x")}, {QuerySortDefinition{QStringLiteral("d"), QStringLiteral("日"),
-                                                                           {QStringLiteral("up")}, {}}});
+                  QueryFieldCatalog({text("a", "x"), text("a", "y")}, {});
               }),
-              QStringLiteral("Invalid Query sort definition: d"));
+              QStringLiteral("Duplicate Query condition definition: a"));
+    EXPECT_EQ(
+        messageOf<ArgumentError>([&] {
+            QueryFieldCatalog(
+                {text("a", "x")},
+                {QuerySortDefinition{QStringLiteral("d"), QStringLiteral("日"), {QStringLiteral("up")}, {}}});
+        }),
+        QStringLiteral("Invalid Query sort definition: d"));
     EXPECT_EQ(messageOf<ArgumentError>([&] {
-                  QueryFieldCatalog({std::make_shared<ProductQueryConditionDefinition>(queryCatalogTestCompiler("p"))}, {});
+                  QueryFieldCatalog(
+                      {std::make_shared<ProductQueryConditionDefinition>(queryCatalogTestCompiler("p"))}, {});
               }),
               QStringLiteral("Invalid Query business resolver definition: product"));
 
     const QueryFieldCatalog colliding({text("a", "same"), text("b", "same")}, {});
     QueryFieldCatalog::EvaluateOptions options;
     EXPECT_EQ(messageOf<StateError>([&] {
-                  colliding.evaluate(parse(R"({"a":"x","b":"y"})").toObject(), {}, true, std::nullopt, options);
+                  colliding.evaluate(parse(R"({"a":"x","b":"y"})").toObject(), {}, true, std::nullopt,
+                                     options);
               }),
               QStringLiteral("Invalid Query compiler output"));
     EXPECT_EQ(messageOf<StateError>([&] {
-                  colliding.evaluate({}, parse(R"({"a":{"operator":"equals","value":null}})").toObject(), false,
-                                     std::nullopt, options);
+                  colliding.evaluate({}, parse(R"({"a":{"operator":"equals","value":null}})").toObject(),
+                                     false, std::nullopt, options);
               }),
               QStringLiteral("Incomplete captured Query condition: a"));
     const QueryFieldCatalog single({text("a", "x")}, {});
     EXPECT_EQ(single.dictionaryKeys(), QStringList());
-    EXPECT_EQ(compact(single.availableConditions()),
-              QStringLiteral(R"({"a":{"label":"名","kind":"text","default_operator":"equals","operators":["equals"],"value":"非空文本，最多 200 个字符"}})"));
+    EXPECT_EQ(
+        compact(single.availableConditions()),
+        QStringLiteral(
+            R"({"a":{"label":"名","kind":"text","default_operator":"equals","operators":["equals"],"value":"非空文本，最多 200 个字符"}})"));
 }
 
 TEST(QueryFieldCatalogTest, InputReferenceChecks) {
@@ -278,8 +314,10 @@ TEST(QueryFieldCatalogTest, InputReferenceChecks) {
         }
         return QString();
     };
-    EXPECT_EQ(failure(R"({"name":{"value":{"ref":"I1"}}})"), QStringLiteral("business_reference_type_mismatch"));
-    EXPECT_EQ(failure(R"({"customer":{"operator":"one_of","value":{"ref":"I1"}}})"), QStringLiteral("invalid_arguments"));
+    EXPECT_EQ(failure(R"({"name":{"value":{"ref":"I1"}}})"),
+              QStringLiteral("business_reference_type_mismatch"));
+    EXPECT_EQ(failure(R"({"customer":{"operator":"one_of","value":{"ref":"I1"}}})"),
+              QStringLiteral("invalid_arguments"));
     EXPECT_EQ(failure(R"({"customer":{"value":[{"ref":"I1"}]}})"), QStringLiteral("invalid_arguments"));
     EXPECT_EQ(failure(R"({"customer":{"value":"甲公司"},"name":"x"})"), QString());
     EXPECT_EQ(failure(R"("not a map")"), QString());

@@ -25,18 +25,23 @@ TEST(QueryDefinitionTest, ScopeNarrowingSnapshotAndObservation) {
     const QueryDefinition definition(parse(R"({"status":{"operator":"equals","value":"open"}})").toObject(),
                                      parse(R"({"simple#status":"open"})").toObject(),
                                      parse(R"([{"field":"date","direction":"desc"}])").toArray(), {}, scope);
-    EXPECT_EQ(compact(definition.parameters()), QStringLiteral(R"({"simple#status":"open","eqin#areaId":["A1"]})"));
+    EXPECT_EQ(compact(definition.parameters()),
+              QStringLiteral(R"({"simple#status":"open","eqin#areaId":["A1"]})"));
     const QueryDefinition frozen = definition.snapshot();
     scope->area = QStringLiteral("A2");
-    EXPECT_EQ(compact(frozen.parameters()), QStringLiteral(R"({"simple#status":"open","eqin#areaId":["A1"]})"));
-    EXPECT_EQ(compact(definition.parameters()), QStringLiteral(R"({"simple#status":"open","eqin#areaId":["A2"]})"));
+    EXPECT_EQ(compact(frozen.parameters()),
+              QStringLiteral(R"({"simple#status":"open","eqin#areaId":["A1"]})"));
+    EXPECT_EQ(compact(definition.parameters()),
+              QStringLiteral(R"({"simple#status":"open","eqin#areaId":["A2"]})"));
     const QueryDefinition rescoped = frozen.withSourceScope(scope);
     EXPECT_FALSE(rescoped.frozenParameters());
-    EXPECT_EQ(compact(rescoped.parameters()), QStringLiteral(R"({"simple#status":"open","eqin#areaId":["A2"]})"));
+    EXPECT_EQ(compact(rescoped.parameters()),
+              QStringLiteral(R"({"simple#status":"open","eqin#areaId":["A2"]})"));
     EXPECT_EQ(compact(definition.observation()),
               QStringLiteral(R"({"conditions":{"status":{"operator":"equals","value":"open"}},)"
                              R"("sort":[{"field":"date","direction":"desc"}]})"));
-    EXPECT_EQ(compact(QueryDefinition({}, parse(R"({"a":1})").toObject(), {}).parameters()), QStringLiteral(R"({"a":1})"));
+    EXPECT_EQ(compact(QueryDefinition({}, parse(R"({"a":1})").toObject(), {}).parameters()),
+              QStringLiteral(R"({"a":1})"));
 }
 
 QString queryTestFailureCode(const std::function<void()>& f) {
@@ -71,20 +76,23 @@ TEST(QueryPageTest, ColumnsAndSummaryRules) {
         QStringLiteral("lines"), QStringLiteral("lines"), 1, false, {}}});
     const QList<QueryRow> rows{QueryRow{parse(R"({"code":"A"})").toObject()}};
     EXPECT_NO_THROW(checkQueryPageColumns(QueryPage::withTotal(rows, 1), {"code", "lines"}, tree));
-    EXPECT_EQ(queryTestFailureCode([&] { checkQueryPageColumns(QueryPage::withTotal(rows, 1), {"code"}, tree); }),
-              QStringLiteral("java_protocol_error"));
-    for (const QStringList& bad : {QStringList{}, QStringList{"code", "code"}, QStringList{"code", "reference"}}) {
-        EXPECT_EQ(queryTestFailureCode([&] {
-                      checkQueryPageColumns(QueryPage::withTotal(rows, 1, {}, bad), {"code"}, {});
-                  }),
+    EXPECT_EQ(
+        queryTestFailureCode([&] { checkQueryPageColumns(QueryPage::withTotal(rows, 1), {"code"}, tree); }),
+        QStringLiteral("java_protocol_error"));
+    for (const QStringList& bad :
+         {QStringList{}, QStringList{"code", "code"}, QStringList{"code", "reference"}}) {
+        EXPECT_EQ(queryTestFailureCode(
+                      [&] { checkQueryPageColumns(QueryPage::withTotal(rows, 1, {}, bad), {"code"}, {}); }),
                   QStringLiteral("java_protocol_error"));
     }
     const QList<QueryRow> clash{QueryRow{parse(R"({"code":"A","lines":[]})").toObject()}};
-    EXPECT_EQ(queryTestFailureCode([&] { checkQueryPageColumns(QueryPage::withTotal(clash, 1), {"code", "lines"}, tree); }),
+    EXPECT_EQ(queryTestFailureCode([&] {
+                  checkQueryPageColumns(QueryPage::withTotal(clash, 1), {"code", "lines"}, tree);
+              }),
               QStringLiteral("projection_error"));
     EXPECT_NO_THROW(checkQuerySummary(parse(R"({"metrics":{},"notes":[]})").toObject()));
-    for (const char* bad : {R"({"metrics":[],"notes":[]})", R"({"metrics":{},"notes":[],"query":1})",
-                            R"({"metrics":{}})"}) {
+    for (const char* bad :
+         {R"({"metrics":[],"notes":[]})", R"({"metrics":{},"notes":[],"query":1})", R"({"metrics":{}})"}) {
         EXPECT_EQ(queryTestFailureCode([&] { checkQuerySummary(parse(bad).toObject()); }),
                   QStringLiteral("java_protocol_error"))
             << bad;
@@ -99,35 +107,43 @@ const char* const kQueryTestObservation =
 
 TEST(QueryFieldCatalogSnapshotTest, RestrictDropsWhatWasNotOffered) {
     const auto snapshot = QueryFieldCatalogSnapshot::capture(parse(kQueryTestObservation).toObject());
-    const auto restricted = snapshot.restrict(parse(
-        R"({"conditions":{"owner":"x","status":{"operator":"one_of","value":["A"]},"name":null,"qty":{"value":1.50}},)"
-        R"("sort":[{"field":"date","direction":"asc"}],"execute":true})").toObject());
+    const auto restricted = snapshot.restrict(
+        parse(
+            R"({"conditions":{"owner":"x","status":{"operator":"one_of","value":["A"]},"name":null,"qty":{"value":1.50}},)"
+            R"("sort":[{"field":"date","direction":"asc"}],"execute":true})")
+            .toObject());
     EXPECT_EQ(compact(restricted.arguments),
               QStringLiteral(R"({"conditions":{"name":null},"sort":null,"execute":true})"));
     EXPECT_EQ(compact(JsonObject{{QStringLiteral("i"), restricted.issues}}),
-              QStringLiteral(R"({"i":[{"field":"owner","code":"unsupported_field","message":"不支持该 Query 条件。"},)"
-                             R"({"field":"status","code":"unsupported_operator","message":"该字段不支持此 operator。"},)"
-                             R"({"field":"qty","code":"unsupported_field","message":"不支持该 Query 条件。"},)"
-                             R"({"field":"sort","code":"unsupported_sort","message":"不支持该排序字段或方向。"}]})"));
-    const auto twoSorts = snapshot.restrict(parse(R"({"sort":[{"field":"x","direction":"asc"},{}]})").toObject());
+              QStringLiteral(
+                  R"({"i":[{"field":"owner","code":"unsupported_field","message":"不支持该 Query 条件。"},)"
+                  R"({"field":"status","code":"unsupported_operator","message":"该字段不支持此 operator。"},)"
+                  R"({"field":"qty","code":"unsupported_field","message":"不支持该 Query 条件。"},)"
+                  R"({"field":"sort","code":"unsupported_sort","message":"不支持该排序字段或方向。"}]})"));
+    const auto twoSorts =
+        snapshot.restrict(parse(R"({"sort":[{"field":"x","direction":"asc"},{}]})").toObject());
     EXPECT_TRUE(twoSorts.issues.isEmpty());
-    EXPECT_EQ(compact(twoSorts.arguments), QStringLiteral(R"({"sort":[{"field":"x","direction":"asc"},{}]})"));
+    EXPECT_EQ(compact(twoSorts.arguments),
+              QStringLiteral(R"({"sort":[{"field":"x","direction":"asc"},{}]})"));
     const auto kept = snapshot.restrict(parse(R"({"conditions":{"name":{"value":"1.50"}}})").toObject());
     EXPECT_EQ(compact(kept.arguments), QStringLiteral(R"({"conditions":{"name":{"value":"1.50"}}})"));
 }
 
 TEST(QueryFieldCatalogSnapshotTest, RefreshFollowsOptionsOnly) {
     const auto snapshot = QueryFieldCatalogSnapshot::capture(parse(kQueryTestObservation).toObject());
-    const auto refreshed = snapshot.refresh(parse(
-        R"({"available_conditions":{"status":{"label":"新状态","operators":["equals","one_of"],)"
-        R"("options":[{"value":"A","text":"甲"},{"value":"B","text":"乙"}]},"extra":{"label":"x"}},)"
-        R"("available_sort_fields":{}})").toObject());
+    const auto refreshed = snapshot.refresh(
+        parse(R"({"available_conditions":{"status":{"label":"新状态","operators":["equals","one_of"],)"
+              R"("options":[{"value":"A","text":"甲"},{"value":"B","text":"乙"}]},"extra":{"label":"x"}},)"
+              R"("available_sort_fields":{}})")
+            .toObject());
     const JsonObject status = refreshed.value(u"available_conditions").toObject().value(u"status").toObject();
     EXPECT_EQ(status.value(u"label").toString(), QStringLiteral("状态"));
-    EXPECT_EQ(compact(JsonObject{{QStringLiteral("o"), status.value(u"operators")}}), QStringLiteral(R"({"o":["equals"]})"));
+    EXPECT_EQ(compact(JsonObject{{QStringLiteral("o"), status.value(u"operators")}}),
+              QStringLiteral(R"({"o":["equals"]})"));
     EXPECT_EQ(status.value(u"options").toArray().size(), 2);
     EXPECT_FALSE(refreshed.value(u"available_conditions").toObject().contains(u"extra"));
-    EXPECT_EQ(refreshed.value(u"available_sort_fields"), parse(kQueryTestObservation)["available_sort_fields"]);
+    EXPECT_EQ(refreshed.value(u"available_sort_fields"),
+              parse(kQueryTestObservation)["available_sort_fields"]);
     EXPECT_EQ(compact(snapshot.observation()), compact(parse(kQueryTestObservation).toObject()));
 }
 
@@ -135,8 +151,10 @@ TEST(QueryGroupingProfileTest, ProcessingRecordProfileNormalisesAndOrdersColumns
     const auto profile = QueryGroupingProfile::processingRecord(nullptr);
     const auto groupBy = [](const char* json) { return parse(json); };
     EXPECT_EQ(profile.normalizeGroupBy(groupBy(R"(["product","month"])")), (QStringList{"month", "product"}));
-    for (const char* bad : {R"([])", R"(["month","month"])", R"(["unit"])", R"(["quantity"])", R"([1])", R"("month")",
-                            R"(["month","product","node","process","managed_area","employee","stock_type","repair","batch","status","x"])"}) {
+    for (
+        const char* bad :
+        {R"([])", R"(["month","month"])", R"(["unit"])", R"(["quantity"])", R"([1])", R"("month")",
+         R"(["month","product","node","process","managed_area","employee","stock_type","repair","batch","status","x"])"}) {
         try {
             profile.normalizeGroupBy(groupBy(bad));
             ADD_FAILURE() << bad;
@@ -147,7 +165,8 @@ TEST(QueryGroupingProfileTest, ProcessingRecordProfileNormalisesAndOrdersColumns
     }
     EXPECT_EQ(profile.outputColumnsFor({"month", "product"}),
               (QStringList{"month", "product", "unit", "quantity", "wage_amount"}));
-    EXPECT_EQ(profile.outputColumnsFor({"node", "process", "stock_type"}).last(), QStringLiteral("wage_amount"));
+    EXPECT_EQ(profile.outputColumnsFor({"node", "process", "stock_type"}).last(),
+              QStringLiteral("wage_amount"));
     EXPECT_EQ(profile.outputColumnsFor({"node", "process", "stock_type", "repair"}).last(),
               QStringLiteral("configured_wage"));
     // The whole observation, hashed against an independent rendering of the published tables.
@@ -160,17 +179,29 @@ TEST(QueryGroupingProfileTest, ConstructionRules) {
     const QueryGroupingField qty{QStringLiteral("quantity"), QStringLiteral("数量"), QStringLiteral("d")};
     const auto build = [&](QList<QueryGroupingField> dimensions, QStringList notes,
                            QList<QueryGroupingConditionalObservation> conditionals = {}) {
-        return QueryGroupingProfile(QStringLiteral("v1"), std::move(dimensions), {}, {qty}, std::move(conditionals),
-                                    std::move(notes), nullptr);
+        return QueryGroupingProfile(QStringLiteral("v1"), std::move(dimensions), {}, {qty},
+                                    std::move(conditionals), std::move(notes), nullptr);
     };
     EXPECT_NO_THROW(build({month}, {QStringLiteral("n")}));
     const std::function<void()> invalid[] = {
-        [&] { build({{QStringLiteral("target"), QStringLiteral("t"), QStringLiteral("d")}}, {QStringLiteral("n")}); },
+        [&] {
+            build({{QStringLiteral("target"), QStringLiteral("t"), QStringLiteral("d")}},
+                  {QStringLiteral("n")});
+        },
         [&] { build({month}, {QStringLiteral(" ")}); },
-        [&] { build({month, month}, {QStringLiteral("n")}); },
+        [&] {
+            build({month, month}, {QStringLiteral("n")});
+        },
         [&] { build({}, {QStringLiteral("n")}); },
-        [&] { build({month}, {QStringLiteral("n")}, {{{QStringLiteral("w"), QStringLiteral("w"), QStringLiteral("d")}, {QStringLiteral("node")}}}); },
-        [&] { QueryGroupingProfile(QStringLiteral("V1"), {month}, {}, {qty}, {}, {QStringLiteral("n")}, nullptr); },
+        [&] {
+            build({month}, {QStringLiteral("n")},
+                  {{{QStringLiteral("w"), QStringLiteral("w"), QStringLiteral("d")},
+                    {QStringLiteral("node")}}});
+        },
+        [&] {
+            QueryGroupingProfile(QStringLiteral("V1"), {month}, {}, {qty}, {}, {QStringLiteral("n")},
+                                 nullptr);
+        },
     };
     for (const auto& f : invalid)
         EXPECT_EQ(messageOf<ArgumentError>(f), QStringLiteral("Invalid Query grouping profile"));
@@ -204,20 +235,21 @@ TEST(QueryGroupingProfileTest, GroupedPageChecks) {
 TEST(QueryOperationRegistrationTest, SourceExecutorAndRootIds) {
     QueryOperationDefinition definition;
     definition.id = QStringLiteral("order.query.list");
-    const QuerySourceScopeExecutor executor = [](const ResolvedOperationTarget&, const TurnCancellationToken&,
-                                                 CapabilityExecutionContext&)
-        -> QCoro::Task<std::shared_ptr<const QuerySourceScope>> {
+    const QuerySourceScopeExecutor executor =
+        [](const ResolvedOperationTarget&, const TurnCancellationToken&,
+           CapabilityExecutionContext&) -> QCoro::Task<std::shared_ptr<const QuerySourceScope>> {
         co_return std::shared_ptr<const QuerySourceScope>();
     };
     EXPECT_EQ(messageOf<ArgumentError>([&] {
-                  QueryOperationRegistration(nullptr, definition, QStringLiteral("order-query-field-catalog-v80"),
-                                             executor);
+                  QueryOperationRegistration(nullptr, definition,
+                                             QStringLiteral("order-query-field-catalog-v80"), executor);
               }),
               QStringLiteral("Invalid Query operation registration"));
     EXPECT_EQ(messageOf<ArgumentError>([&] { QueryOperationRegistration(nullptr, definition, QString()); }),
               QStringLiteral("Invalid Query operation registration"));
     definition.sourceInvocation = QuerySourceInvocationShape::single;
-    EXPECT_EQ(messageOf<ArgumentError>([&] { QueryOperationRegistration(nullptr, definition, QStringLiteral("v")); }),
+    EXPECT_EQ(messageOf<ArgumentError>(
+                  [&] { QueryOperationRegistration(nullptr, definition, QStringLiteral("v")); }),
               QStringLiteral("Invalid Query operation registration"));
     EXPECT_EQ(messageOf<ArgumentError>([&] {
                   QueryOperationRegistration(nullptr, definition, QStringLiteral("v"), executor,

@@ -60,7 +60,8 @@ TEST(RequestRecoveryRecordTest, AdvancedRecordRoundTripsWithUtcNextAttempt) {
     change.observedItemIds = QStringList{QStringLiteral("i8")};
     const auto next = requestRecoveryTestRecord().advance(RequestRecoveryPhase::recovering, change);
     const QString text = compact(next.toJson());
-    EXPECT_EQ(sha256(text), QByteArray("d5e27040caf9f651442a91f036625fe08b6586ea8a42b10a79695faccf2caf6f")) << text.toStdString();
+    EXPECT_EQ(sha256(text), QByteArray("d5e27040caf9f651442a91f036625fe08b6586ea8a42b10a79695faccf2caf6f"))
+        << text.toStdString();
     EXPECT_EQ(compact(RequestRecoveryRecord::fromJson(JsonReader::parse(text)).toJson()), text);
 }
 

@@ -24,13 +24,22 @@ TEST(HarnessUiResponseChannelTest, DeliveryKeysPerRootOrPerCall) {
     h.channel.registerType(h.review);
     h.channel.registerType(h.accepted);
     QStringList seen;
-    h.channel.subscribe(h.review, [&](const HarnessUiResponse<QString>& r) { seen << QStringLiteral("review ") + r.payload; });
-    h.channel.subscribe(h.accepted, [&](const HarnessUiResponse<QString>& r) { seen << QStringLiteral("accepted ") + r.origin.callId; });
-    h.channel.publisher(uiResponseTestOrigin("c1")).publish(h.review, QStringLiteral("run1"), QStringLiteral("run1"));
-    h.channel.publisher(uiResponseTestOrigin("c2")).publish(h.review, QStringLiteral("run1"), QStringLiteral("run1"));
-    h.channel.publisher(uiResponseTestOrigin("c1")).publish(h.accepted, QStringLiteral("p"), QStringLiteral("prep1"));
-    h.channel.publisher(uiResponseTestOrigin("c2")).publish(h.accepted, QStringLiteral("p"), QStringLiteral("prep1"));
-    h.channel.publisher(uiResponseTestOrigin("c2")).publish(h.accepted, QStringLiteral("p"), QStringLiteral("prep1"));
+    h.channel.subscribe(h.review, [&](const HarnessUiResponse<QString>& r) {
+        seen << QStringLiteral("review ") + r.payload;
+    });
+    h.channel.subscribe(h.accepted, [&](const HarnessUiResponse<QString>& r) {
+        seen << QStringLiteral("accepted ") + r.origin.callId;
+    });
+    h.channel.publisher(uiResponseTestOrigin("c1"))
+        .publish(h.review, QStringLiteral("run1"), QStringLiteral("run1"));
+    h.channel.publisher(uiResponseTestOrigin("c2"))
+        .publish(h.review, QStringLiteral("run1"), QStringLiteral("run1"));
+    h.channel.publisher(uiResponseTestOrigin("c1"))
+        .publish(h.accepted, QStringLiteral("p"), QStringLiteral("prep1"));
+    h.channel.publisher(uiResponseTestOrigin("c2"))
+        .publish(h.accepted, QStringLiteral("p"), QStringLiteral("prep1"));
+    h.channel.publisher(uiResponseTestOrigin("c2"))
+        .publish(h.accepted, QStringLiteral("p"), QStringLiteral("prep1"));
     EXPECT_EQ(seen, (QStringList{"review run1", "accepted c1", "accepted c2"}));
 }
 
@@ -39,7 +48,8 @@ TEST(HarnessUiResponseChannelTest, UnregisteredTypesFailingListenersAndCancelled
     int unregistered = 0;
     const auto cancelNothing = h.channel.subscribe(h.review, [&](const auto&) { ++unregistered; });
     cancelNothing();
-    h.channel.publisher(uiResponseTestOrigin("c1")).publish(h.review, QStringLiteral("x"), QStringLiteral("x"));
+    h.channel.publisher(uiResponseTestOrigin("c1"))
+        .publish(h.review, QStringLiteral("x"), QStringLiteral("x"));
     EXPECT_EQ(unregistered, 0);
 
     h.channel.registerType(h.accepted);
@@ -48,9 +58,11 @@ TEST(HarnessUiResponseChannelTest, UnregisteredTypesFailingListenersAndCancelled
         seen << QStringLiteral("first");
         throw StateError(QStringLiteral("screen gone"));
     });
-    const auto cancel = h.channel.subscribe(h.accepted, [&](const auto&) { seen << QStringLiteral("second"); });
+    const auto cancel =
+        h.channel.subscribe(h.accepted, [&](const auto&) { seen << QStringLiteral("second"); });
     h.channel.subscribe(h.accepted, [&](const auto&) { seen << QStringLiteral("third"); });
-    EXPECT_NO_THROW(h.channel.publish(h.accepted, uiResponseTestOrigin("c1"), QStringLiteral("x"), QStringLiteral("k")));
+    EXPECT_NO_THROW(
+        h.channel.publish(h.accepted, uiResponseTestOrigin("c1"), QStringLiteral("x"), QStringLiteral("k")));
     EXPECT_EQ(seen, (QStringList{"first", "second", "third"}));
     cancel();
     seen.clear();

@@ -7,12 +7,13 @@
 namespace {
 
 WorkModelSelection workAggregateTestSelection(const char* model = "m1", const char* effort = "high") {
-    return {QStringLiteral("offer"), QStringLiteral("default"), QStringLiteral("responses"), QString::fromUtf8(model),
-            QString::fromUtf8(effort)};
+    return {QStringLiteral("offer"), QStringLiteral("default"), QStringLiteral("responses"),
+            QString::fromUtf8(model), QString::fromUtf8(effort)};
 }
 
-WorkAggregate workAggregateTestWork(WorkStatus status, bool archived = false,
-                                    std::optional<WorkModelSelection> selection = workAggregateTestSelection()) {
+WorkAggregate workAggregateTestWork(
+    WorkStatus status, bool archived = false,
+    std::optional<WorkModelSelection> selection = workAggregateTestSelection()) {
     WorkAggregate::Fields f;
     f.id = QStringLiteral("w1");
     f.objective = QStringLiteral("查库存");
@@ -28,7 +29,8 @@ WorkAggregate workAggregateTestWork(WorkStatus status, bool archived = false,
 }
 
 TEST(WorkAggregateTest, CreateDerivesTheTitleOrTakesTheGivenOne) {
-    const auto derived = WorkAggregate::create(QStringLiteral("w"), QStringLiteral("\n\n  查 \t 库存\n\n第二段"));
+    const auto derived =
+        WorkAggregate::create(QStringLiteral("w"), QStringLiteral("\n\n  查 \t 库存\n\n第二段"));
     EXPECT_EQ(derived.title(), QStringLiteral("查 库存"));
     EXPECT_EQ(derived.status(), WorkStatus::idle);
     EXPECT_EQ(derived.revision(), 0);
@@ -38,7 +40,8 @@ TEST(WorkAggregateTest, CreateDerivesTheTitleOrTakesTheGivenOne) {
 }
 
 TEST(WorkAggregateTest, TitlePolicyDropsControlsCollapsesBlanksAndCutsAt48CodePoints) {
-    EXPECT_EQ(WorkTitlePolicy::fromFirstInput(QStringLiteral("a\u0001b\u0085c\r\nd")), QStringLiteral("abc d"));
+    EXPECT_EQ(WorkTitlePolicy::fromFirstInput(QStringLiteral("a\u0001b\u0085c\r\nd")),
+              QStringLiteral("abc d"));
     EXPECT_EQ(WorkTitlePolicy::fromFirstInput(QStringLiteral(" \n \r\n\t")), QString());
     QString astral;
     for (int i = 0; i < 60; ++i)
@@ -111,7 +114,8 @@ TEST(WorkAggregateTest, RejectionMessagesOfTheRunningOnlyOperations) {
     const auto running = workAggregateTestWork(WorkStatus::running);
     EXPECT_EQ(running.selectModel(workAggregateTestSelection()).rejection()->message,
               QStringLiteral("只能在回合之间修改模型。"));
-    const auto attention = running.requireAttention(QStringLiteral("provider_timeout"), QStringLiteral("超时"));
+    const auto attention =
+        running.requireAttention(QStringLiteral("provider_timeout"), QStringLiteral("超时"));
     EXPECT_EQ(attention.aggregate().errorCode(), QStringLiteral("provider_timeout"));
     EXPECT_EQ(attention.aggregate().errorMessage(), QStringLiteral("超时"));
     EXPECT_EQ(running.stopTurn(true).aggregate().errorCode(), std::nullopt);

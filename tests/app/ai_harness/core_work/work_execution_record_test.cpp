@@ -58,12 +58,15 @@ TEST(WorkExecutionRecordTest, AcquiredTakesTheNextGeneration) {
 }
 
 TEST(WorkFactoryContextTest, JsonAndStorage) {
-    EXPECT_EQ(compact(WorkFactoryContext::found(QStringLiteral("厂规"), 3).toJson()),
-              QStringLiteral(R"({"source":"tenant_shared_memory","status":"found","path":"/AGENTS.md","version":3,"content":"厂规"})"));
+    EXPECT_EQ(
+        compact(WorkFactoryContext::found(QStringLiteral("厂规"), 3).toJson()),
+        QStringLiteral(
+            R"({"source":"tenant_shared_memory","status":"found","path":"/AGENTS.md","version":3,"content":"厂规"})"));
     EXPECT_EQ(compact(WorkFactoryContext::missing().toJson()),
               QStringLiteral(R"({"source":"tenant_shared_memory","status":"missing"})"));
-    EXPECT_EQ(WorkFactoryContext::fromStorage(QStringLiteral(R"({"status":"found","version":2,"content":"x"})")),
-              WorkFactoryContext::found(QStringLiteral("x"), 2));
+    EXPECT_EQ(
+        WorkFactoryContext::fromStorage(QStringLiteral(R"({"status":"found","version":2,"content":"x"})")),
+        WorkFactoryContext::found(QStringLiteral("x"), 2));
     EXPECT_EQ(WorkFactoryContext::fromStorage(QStringLiteral(R"({"status":"unavailable"})")),
               WorkFactoryContext::unavailable());
     EXPECT_THROW(WorkFactoryContext::fromStorage(QStringLiteral(R"({"status":"found","content":"x"})")),

@@ -7,10 +7,12 @@ namespace {
 using namespace work_test;
 
 WorkTurnItemProjection projectionTestItem(const char* id, qint64 sequence, const char* json) {
-    return WorkTurnItemProjection(QString::fromLatin1(id), sequence, QString::fromUtf8(json), utc(2025, 1, 1));
+    return WorkTurnItemProjection(QString::fromLatin1(id), sequence, QString::fromUtf8(json),
+                                  utc(2025, 1, 1));
 }
 
-WorkTurnProjection projectionTestTurn(const char* id, WorkTurnStatus status, QList<WorkTurnItemProjection> items,
+WorkTurnProjection projectionTestTurn(const char* id, WorkTurnStatus status,
+                                      QList<WorkTurnItemProjection> items,
                                       std::optional<QString> finalItemId = std::nullopt) {
     WorkTurnProjection::Fields f;
     f.id = QString::fromLatin1(id);
@@ -26,8 +28,8 @@ WorkProjection::Metadata projectionTestMetadata() {
     WorkProjection::Metadata m;
     m.id = QStringLiteral("w1");
     m.objective = QStringLiteral("给定目标");
-    m.modelSelection = WorkModelSelection{QStringLiteral("o"), QStringLiteral("default"), QStringLiteral("responses"),
-                                          QStringLiteral("m1"), QString()};
+    m.modelSelection = WorkModelSelection{QStringLiteral("o"), QStringLiteral("default"),
+                                          QStringLiteral("responses"), QStringLiteral("m1"), QString()};
     m.workErrorCode = QStringLiteral("work_code");
     m.workErrorMessage = QStringLiteral("work message");
     return m;
@@ -42,7 +44,8 @@ TEST(WorkProjectionTest, ObjectiveAndErrorsComeFromTurnsWhenThereAreAny) {
     WorkTurnProjection::Fields f = last.fields();
     f.errorMessage = QStringLiteral("turn message");
     const auto projection = WorkProjection::fromTurns(
-        projectionTestMetadata(), {projectionTestTurn("t1", WorkTurnStatus::succeeded, {}), WorkTurnProjection(f)});
+        projectionTestMetadata(),
+        {projectionTestTurn("t1", WorkTurnStatus::succeeded, {}), WorkTurnProjection(f)});
     EXPECT_EQ(projection.objective(), QStringLiteral("第一句t1"));
     EXPECT_EQ(projection.errorCode(), QStringLiteral("work_code"));
     EXPECT_EQ(projection.errorMessage(), QStringLiteral("turn message"));
@@ -68,10 +71,11 @@ TEST(WorkProjectionTest, ObjectiveAndErrorsComeFromTurnsWhenThereAreAny) {
 
 TEST(WorkProjectionTest, SessionTracesKeepTheSameObjectWhenNothingApplies) {
     const auto empty = WorkProjection::fromTurns(projectionTestMetadata(), {});
-    QHash<QString, WorkTurnSessionTraceProjection> traces{{QStringLiteral("t1"), {QString(), QStringLiteral("流")}}};
+    QHash<QString, WorkTurnSessionTraceProjection> traces{
+        {QStringLiteral("t1"), {QString(), QStringLiteral("流")}}};
     EXPECT_TRUE(empty.withTurnSessionTraces(traces).isSameObject(empty));
-    const auto withTurn =
-        WorkProjection::fromTurns(projectionTestMetadata(), {projectionTestTurn("t1", WorkTurnStatus::running, {})});
+    const auto withTurn = WorkProjection::fromTurns(projectionTestMetadata(),
+                                                    {projectionTestTurn("t1", WorkTurnStatus::running, {})});
     EXPECT_TRUE(withTurn.withTurnSessionTraces({}).isSameObject(withTurn));
     const auto traced = withTurn.withTurnSessionTraces(traces);
     EXPECT_FALSE(traced.isSameObject(withTurn));
@@ -81,46 +85,57 @@ TEST(WorkProjectionTest, SessionTracesKeepTheSameObjectWhenNothingApplies) {
 TEST(WorkTurnItemProjectionTest, PayloadTypeAndTexts) {
     EXPECT_EQ(messageOf<FormatException>([] { projectionTestItem("i", 1, R"({"role":"user"})"); }),
               QStringLiteral("Turn item must declare its type"));
-    const auto bare = WorkTurnItemProjection::withoutPayload(QStringLiteral("i"), 1, QStringLiteral("function_call"),
-                                                             utc(2025, 1, 1));
+    const auto bare = WorkTurnItemProjection::withoutPayload(
+        QStringLiteral("i"), 1, QStringLiteral("function_call"), utc(2025, 1, 1));
     EXPECT_EQ(messageOf<StateError>([&] { bare.itemJson(); }),
               QStringLiteral("Turn item payload must be loaded from its owner"));
     EXPECT_EQ(bare.providerReplayType(), ProviderReplayItemType::functionCall);
 
-    EXPECT_EQ(projectionTestItem("r", 1, R"({"type":"reasoning","content":"   ","summary":[{"type":"summary_text","text":"A"}]})")
-                  .reasoningText(),
-              QStringLiteral("A"));
+    EXPECT_EQ(
+        projectionTestItem(
+            "r", 1, R"({"type":"reasoning","content":"   ","summary":[{"type":"summary_text","text":"A"}]})")
+            .reasoningText(),
+        QStringLiteral("A"));
     EXPECT_EQ(projectionTestItem("r", 1, R"({"type":"reasoning","content":"  x "})").reasoningText(),
               QStringLiteral("  x "));
-    EXPECT_EQ(projectionTestItem("r", 1,
-                                 R"({"type":"reasoning","content":[{"type":"reasoning_text","text":"a"},{"type":"reasoning_text","text":"b"}]})")
-                  .reasoningText(),
-              QStringLiteral("a\n\nb"));
-    EXPECT_FALSE(projectionTestItem("r", 1, R"({"type":"reasoning","content":"","summary":[]})").reasoningText());
+    EXPECT_EQ(
+        projectionTestItem(
+            "r", 1,
+            R"({"type":"reasoning","content":[{"type":"reasoning_text","text":"a"},{"type":"reasoning_text","text":"b"}]})")
+            .reasoningText(),
+        QStringLiteral("a\n\nb"));
+    EXPECT_FALSE(
+        projectionTestItem("r", 1, R"({"type":"reasoning","content":"","summary":[]})").reasoningText());
 
     const char* envelope = R"({\"completion\":\"done\",\"markdown\":\"**好**\"})";
-    const QString listItem = QStringLiteral(R"({"type":"message","role":"assistant","content":[{"type":"output_text","text":"%1"}]})")
-                                 .arg(QString::fromLatin1(envelope));
+    const QString listItem =
+        QStringLiteral(
+            R"({"type":"message","role":"assistant","content":[{"type":"output_text","text":"%1"}]})")
+            .arg(QString::fromLatin1(envelope));
     EXPECT_EQ(WorkTurnItemProjection(QStringLiteral("a"), 1, listItem, utc(2025, 1, 1)).assistantText(),
               QStringLiteral("**好**"));
-    const QString stringItem =
-        QStringLiteral(R"({"type":"message","role":"assistant","content":"%1"})").arg(QString::fromLatin1(envelope));
+    const QString stringItem = QStringLiteral(R"({"type":"message","role":"assistant","content":"%1"})")
+                                   .arg(QString::fromLatin1(envelope));
     EXPECT_EQ(WorkTurnItemProjection(QStringLiteral("a"), 1, stringItem, utc(2025, 1, 1)).assistantText(),
               QStringLiteral(R"({"completion":"done","markdown":"**好**"})"));
-    EXPECT_FALSE(projectionTestItem("u", 1, R"({"type":"message","role":"user","content":"x"})").assistantText());
-    EXPECT_EQ(modelTurnResponseDisplayMarkdown(QStringLiteral("```json\n{\"completion\":true,\"markdown\":\"m\"}\n```")),
+    EXPECT_FALSE(
+        projectionTestItem("u", 1, R"({"type":"message","role":"user","content":"x"})").assistantText());
+    EXPECT_EQ(modelTurnResponseDisplayMarkdown(
+                  QStringLiteral("```json\n{\"completion\":true,\"markdown\":\"m\"}\n```")),
               QStringLiteral("m"));
 }
 
 const char* const kProjectionAssistant = R"({"type":"message","role":"assistant","content":"x"})";
 
 TEST(WorkTurnProjectionTest, DisplayRoles) {
-    const auto finished = projectionTestTurn(
-        "t", WorkTurnStatus::succeeded,
-        {projectionTestItem("a2", 2, kProjectionAssistant), projectionTestItem("a1", 1, kProjectionAssistant)},
-        QStringLiteral("a2"));
-    EXPECT_EQ(finished.assistantDisplayRoles().value(QStringLiteral("a2")), AssistantItemDisplayRole::finalResponse);
-    EXPECT_EQ(finished.assistantDisplayRoles().value(QStringLiteral("a1")), AssistantItemDisplayRole::progress);
+    const auto finished = projectionTestTurn("t", WorkTurnStatus::succeeded,
+                                             {projectionTestItem("a2", 2, kProjectionAssistant),
+                                              projectionTestItem("a1", 1, kProjectionAssistant)},
+                                             QStringLiteral("a2"));
+    EXPECT_EQ(finished.assistantDisplayRoles().value(QStringLiteral("a2")),
+              AssistantItemDisplayRole::finalResponse);
+    EXPECT_EQ(finished.assistantDisplayRoles().value(QStringLiteral("a1")),
+              AssistantItemDisplayRole::progress);
     EXPECT_EQ(finished.finalResponse()->id(), QStringLiteral("a2"));
 
     const auto callAfter = projectionTestTurn(
@@ -128,22 +143,28 @@ TEST(WorkTurnProjectionTest, DisplayRoles) {
         {projectionTestItem("a1", 1, kProjectionAssistant), projectionTestItem("a2", 2, kProjectionAssistant),
          projectionTestItem("c", 3, R"({"type":"function_call","name":"f"})")},
         QStringLiteral("a2"));
-    EXPECT_EQ(callAfter.assistantDisplayRoles().value(QStringLiteral("a2")), AssistantItemDisplayRole::progress);
+    EXPECT_EQ(callAfter.assistantDisplayRoles().value(QStringLiteral("a2")),
+              AssistantItemDisplayRole::progress);
     EXPECT_EQ(callAfter.assistantDisplayRoles().size(), 2);
 
     const auto running = projectionTestTurn(
         "t", WorkTurnStatus::running,
-        {projectionTestItem("a1", 1, R"({"type":"message","role":"assistant","phase":"final_answer","content":"x"})"),
-         projectionTestItem("a2", 2, R"({"type":"message","role":"assistant","phase":"commentary","content":"x"})")});
-    EXPECT_EQ(running.assistantDisplayRoles().value(QStringLiteral("a1")), AssistantItemDisplayRole::finalResponse);
-    EXPECT_EQ(running.assistantDisplayRoles().value(QStringLiteral("a2")), AssistantItemDisplayRole::progress);
+        {projectionTestItem("a1", 1,
+                            R"({"type":"message","role":"assistant","phase":"final_answer","content":"x"})"),
+         projectionTestItem("a2", 2,
+                            R"({"type":"message","role":"assistant","phase":"commentary","content":"x"})")});
+    EXPECT_EQ(running.assistantDisplayRoles().value(QStringLiteral("a1")),
+              AssistantItemDisplayRole::finalResponse);
+    EXPECT_EQ(running.assistantDisplayRoles().value(QStringLiteral("a2")),
+              AssistantItemDisplayRole::progress);
 
     const auto badPhase = projectionTestTurn(
         "t", WorkTurnStatus::running,
         {projectionTestItem("a1", 1, R"({"type":"message","role":"assistant","phase":3,"content":"x"})")});
     EXPECT_EQ(messageOf<FormatException>([&] { badPhase.assistantDisplayRoles(); }),
               QStringLiteral("Provider phase must be a string"));
-    EXPECT_FALSE(projectionTestTurn("t", WorkTurnStatus::running, {}, QStringLiteral("gone")).finalResponse());
+    EXPECT_FALSE(
+        projectionTestTurn("t", WorkTurnStatus::running, {}, QStringLiteral("gone")).finalResponse());
 }
 
 TEST(WorkTurnProjectionTest, PolicyFingerprintAgreement) {
@@ -187,7 +208,8 @@ TEST(WorkProjectionTest, UsageAndContextObservation) {
         u.outputTokens = output;
         return u;
     };
-    const auto usage = WorkUsageProjection::fromProviderResponses({record(1), record(std::nullopt), record(2)});
+    const auto usage =
+        WorkUsageProjection::fromProviderResponses({record(1), record(std::nullopt), record(2)});
     EXPECT_EQ(usage.responseCount, 3);
     EXPECT_FALSE(usage.inputTokens);
     EXPECT_EQ(WorkUsageProjection::fromProviderResponses({record(1), record(2)}).outputTokens, 3);
@@ -208,13 +230,16 @@ TEST(WorkProjectionTest, UsageAndContextObservation) {
     EXPECT_FALSE(stopped.providerContextObservation());
     WorkProjection::Metadata noSelection = projectionTestMetadata();
     noSelection.modelSelection.reset();
-    EXPECT_FALSE(WorkProjection::fromTurns(noSelection, {WorkTurnProjection(older)}).providerContextObservation());
+    EXPECT_FALSE(
+        WorkProjection::fromTurns(noSelection, {WorkTurnProjection(older)}).providerContextObservation());
 }
 
 TEST(WorkProjectionTest, CorruptionAndCommandResult) {
-    EXPECT_EQ(WorkProjectionCorruption(QStringLiteral("w9")).toString(), QStringLiteral("WorkProjectionCorruption(w9)"));
+    EXPECT_EQ(WorkProjectionCorruption(QStringLiteral("w9")).toString(),
+              QStringLiteral("WorkProjectionCorruption(w9)"));
     const auto projection = WorkProjection::fromTurns(projectionTestMetadata(), {});
-    const auto rejected = WorkCommandResult::rejectedWith(projection, WorkTransitionRejection::storageUnavailable());
+    const auto rejected =
+        WorkCommandResult::rejectedWith(projection, WorkTransitionRejection::storageUnavailable());
     EXPECT_FALSE(rejected.accepted);
     EXPECT_EQ(rejected.rejection->message, QStringLiteral("AI 本地存储暂时不可用，未发起请求。"));
     EXPECT_TRUE(rejected.projection.isSameObject(projection));

@@ -1,5 +1,5 @@
-#include "ai_harness/core/work_input.h"
 #include "ai_harness/core/work_records.h"
+#include "ai_harness/core/work_input.h"
 #include "ai_harness/core/work_tree.h"
 
 #include "work_test_support.h"
@@ -30,13 +30,16 @@ TEST(WorkRecordTest, Receipts) {
                           WorkFileFormat::xlsx,
                           1024,
                           WorkFileState::published};
-    EXPECT_EQ(compact(file.receipt()),
-              QStringLiteral(R"({"reference":"X1","name":"报表.xlsx","format":"xlsx","byte_count":1024,"sha256":"ab"})"));
+    EXPECT_EQ(
+        compact(file.receipt()),
+        QStringLiteral(
+            R"({"reference":"X1","name":"报表.xlsx","format":"xlsx","byte_count":1024,"sha256":"ab"})"));
     const std::pair<WorkPrintState, const char*> prints[] = {
         {WorkPrintState::platformReportedSuccess, "打印系统报告成功；未确认实际出纸。"},
         {WorkPrintState::notSubmitted, "尚未提交到打印系统；原PDF保留。"},
         {WorkPrintState::reserved, "打印结果未知或仍在提交；不会自动重打。原PDF保留，系统任务不能保证撤回。"},
-        {WorkPrintState::submitting, "打印结果未知或仍在提交；不会自动重打。原PDF保留，系统任务不能保证撤回。"},
+        {WorkPrintState::submitting,
+         "打印结果未知或仍在提交；不会自动重打。原PDF保留，系统任务不能保证撤回。"},
         {WorkPrintState::unknown, "打印结果未知或仍在提交；不会自动重打。原PDF保留，系统任务不能保证撤回。"},
     };
     for (const auto& [state, message] : prints) {
@@ -81,8 +84,8 @@ TEST(WorkPrintInstructionTest, MentionLabelsAreNotTheUsersWords) {
     // An object named "打印这份报告" mentioned in the message must not count as a request to print.
     WorkInputMessage message;
     message.parts = {WorkInputPart::text(QStringLiteral("看看 ")),
-                     WorkInputPart::mention({QStringLiteral("I1"), QStringLiteral("report"), QStringLiteral("R-1"),
-                                             QStringLiteral("打印这份报告"), 1})};
+                     WorkInputPart::mention({QStringLiteral("I1"), QStringLiteral("report"),
+                                             QStringLiteral("R-1"), QStringLiteral("打印这份报告"), 1})};
     ASSERT_TRUE(message.text().contains(QStringLiteral("打印这份报告")));
     EXPECT_FALSE(explicitPrintInstruction(message.typedText(), QStringLiteral("打印这份报告"), false));
     message.parts.append(WorkInputPart::text(QStringLiteral("，然后打印出来")));

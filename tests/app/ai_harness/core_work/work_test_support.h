@@ -5,10 +5,10 @@
 #include "utils/json_reader.h"
 #include "utils/json_writer.h"
 
+#include <gtest/gtest.h>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QTimeZone>
-#include <gtest/gtest.h>
 
 namespace work_test {
 
