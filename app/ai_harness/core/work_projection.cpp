@@ -240,7 +240,8 @@ const QHash<QString, AssistantItemDisplayRole>& WorkTurnProjection::assistantDis
         const WorkTurnItemProjection& item = **it;
         const auto replayType = item.providerReplayType();
         if (replayType == ProviderReplayItemType::assistantMessage) {
-            const JsonValue& phase = item.item().value(u"phase");
+            const JsonObject decoded = item.item();
+            const JsonValue& phase = decoded.value(u"phase");
             if (!phase.isNull() && !phase.isString())
                 throw FormatException(QStringLiteral("Provider phase must be a string"));
             AssistantItemDisplayRole role = AssistantItemDisplayRole::progress;

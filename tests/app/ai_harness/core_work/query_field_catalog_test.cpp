@@ -237,6 +237,7 @@ TEST(QueryFieldCatalogTest, BusinessConditions) {
     const char* currentPrivate = R"({"customer":{"operator":"equals","value":"c9"}})";
     QueryFieldCatalog::EvaluateOptions options;
     options.businessSession = h.session;
+    options.dictionaries = h.dictionaries;
     options.currentPrivateConditions = parse(currentPrivate).toObject();
     const auto gone = h.catalog.evaluate({}, parse(current).toObject(), false, std::nullopt, options);
     ASSERT_EQ(gone.issues.size(), 1);
@@ -253,6 +254,7 @@ TEST(QueryFieldCatalogTest, BusinessConditions) {
     EXPECT_EQ(queryCatalogTestIssues(unknown), QStringLiteral("customer:not_found"));
 
     QueryFieldCatalog::EvaluateOptions noSession;
+    noSession.dictionaries = h.dictionaries;
     const auto notReady =
         h.catalog.evaluate(parse(R"({"customer":"甲公司"})").toObject(), {}, true, std::nullopt, noSession);
     EXPECT_EQ(queryCatalogTestIssues(notReady), QStringLiteral("customer:business_not_ready"));

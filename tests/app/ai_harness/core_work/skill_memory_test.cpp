@@ -48,7 +48,7 @@ TEST(SkillRecordsTest, NameLengthBlankSetAndContent) {
                      parse(R"({"name":"s","description":"d","content":"x","trigger_operations":[]})")),
                  FormatException);
     QStringList many;
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 600; ++i)
         many << QStringLiteral("op.n%1").arg(i);
     JsonArray longList;
     for (const QString& id : many)

@@ -96,8 +96,8 @@ TEST(HarnessDiagnosticEventTest, LogRecordLeavesAbsentFieldsOut) {
     event.turnId = QStringLiteral("t1");
     event.httpStatusClass = 5;
     event.retryable = true;
-    const auto fingerprint = [](const QString& v) { return QStringLiteral("fp(") + v + u')'; };
-    const auto token = [](const QString& v) { return QStringLiteral("tk(") + v + u')'; };
+    const auto fingerprint = [](const QString& v) -> QString { return QStringLiteral("fp(") + v + u')'; };
+    const auto token = [](const QString& v) -> QString { return QStringLiteral("tk(") + v + u')'; };
     EXPECT_EQ(compact(event.toLogRecord(fingerprint, token)),
               QStringLiteral(R"x({"kind":"retryDecision","turn":"fp(t1)","decision":"tk(automatic_retry)",)x"
                              R"x("http_status_class":5,"retryable":true})x"));

@@ -111,11 +111,11 @@ TEST(WorkTurnItemProjectionTest, PayloadTypeAndTexts) {
     const QString listItem =
         QStringLiteral(
             R"({"type":"message","role":"assistant","content":[{"type":"output_text","text":"%1"}]})")
-            .arg(QString::fromLatin1(envelope));
+            .arg(QString::fromUtf8(envelope));
     EXPECT_EQ(WorkTurnItemProjection(QStringLiteral("a"), 1, listItem, utc(2025, 1, 1)).assistantText(),
               QStringLiteral("**好**"));
     const QString stringItem = QStringLiteral(R"({"type":"message","role":"assistant","content":"%1"})")
-                                   .arg(QString::fromLatin1(envelope));
+                                   .arg(QString::fromUtf8(envelope));
     EXPECT_EQ(WorkTurnItemProjection(QStringLiteral("a"), 1, stringItem, utc(2025, 1, 1)).assistantText(),
               QStringLiteral(R"({"completion":"done","markdown":"**好**"})"));
     EXPECT_FALSE(

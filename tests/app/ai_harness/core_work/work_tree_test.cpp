@@ -115,7 +115,7 @@ TEST(AgentEventTest, ProjectionAndProviderItem) {
 }
 
 TEST(AgentEventTest, BoundedPageStopsAtTheBoundAndNeverBlocksOnAnOversizeHead) {
-    const QString third(16000, u'a');
+    const QString third(20000, u'a');
     const QList<AgentEvent> events{workTreeTestEvent(QStringLiteral("e1"), third),
                                    workTreeTestEvent(QStringLiteral("e2"), third),
                                    workTreeTestEvent(QStringLiteral("e3"), third),
