@@ -5,20 +5,6 @@
 #include "utils/errors.h"
 #include "utils/json_writer.h"
 
-#include <QCryptographicHash>
-
-namespace {
-
-// "M_" and the first 48 hex digits of the SHA-256 of [work id, tenant id, document id].
-QString capabilityExecutionContextMemoryReference(const QString& workId, const QString& tenantId,
-                                                  const QString& documentId) {
-    const QString text = JsonWriter::write(JsonArray{workId, tenantId, documentId});
-    const QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex();
-    return QStringLiteral("M_") + QString::fromLatin1(digest.left(48));
-}
-
-}  // namespace
-
 CapabilityExecutionContext::CapabilityExecutionContext(
     CapabilityToolCall call, std::shared_ptr<HarnessDiagnosticsPort> diagnostics,
     CurrentStateCheck currentStateCheck, std::function<void()> trackWriteDispatch,
@@ -84,13 +70,9 @@ QCoro::Task<void> CapabilityExecutionContext::settle(bool success) {
 
 JsonObject CapabilityExecutionContext::publishMemoryDocument(const QString& tenantId,
                                                              const MemoryDocumentIdentity& identity) {
-    MemoryDocumentReference reference{
-        tenantId, identity,
-        capabilityExecutionContextMemoryReference(_call.workId, tenantId, identity.documentId)};
+    const auto reference = MemoryDocumentReference::forWork(identity, tenantId, _call.workId);
     _publishedMemoryDocuments.append(reference);
-    return JsonObject{{QStringLiteral("path"), identity.path},
-                      {QStringLiteral("version"), identity.version},
-                      {QStringLiteral("reference"), reference.reference}};
+    return reference.publicFields();
 }
 
 void CapabilityExecutionContext::recordOperationTargetMismatch() {

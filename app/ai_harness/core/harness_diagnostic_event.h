@@ -4,6 +4,7 @@
 #include "utils/json_value.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 enum class HarnessDiagnosticKind {
@@ -47,6 +48,11 @@ struct HarnessDiagnosticEvent {
     std::optional<bool> usageKnown = {};
     // The input acceptance hits of a call (kind inputAcceptance); never logged.
     JsonArray acceptanceHits = {};
+
+    // The log record: each present field under its log key, in the fixed order. Identifiers go
+    // through `fingerprint`, free words through `token`; absent fields are left out.
+    JsonObject toLogRecord(const std::function<QString(const QString&)>& fingerprint,
+                           const std::function<QString(const QString&)>& token) const;
 };
 
 // Where the runtime, the harness and the provider adapter hand their diagnostic events.

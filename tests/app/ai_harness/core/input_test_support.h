@@ -93,6 +93,16 @@ public:
             {},
             false});
     }
+
+    std::optional<BusinessSelectionResult> currentByIdentity(const BusinessResolverKey&,
+                                                             const QString& identity) override {
+        for (const Entry& e : entries) {
+            if (e.identity == identity)
+                return BusinessSelectionResult::resolved(identity, JsonObject(), JsonValue(e.keys.front()),
+                                                         {});
+        }
+        return std::nullopt;
+    }
 };
 
 }  // namespace input_test
