@@ -14,7 +14,7 @@
 namespace {
 
 // Rows of one statement page at 9 pt.
-constexpr int documentOutputBenchRowsPerPage = 37;
+constexpr int documentOutputBenchRowsPerPage = 40;
 
 TemplateValue documentOutputBenchStatement(int rows) {
     TemplateList lines;

@@ -129,7 +129,7 @@ void AsyncTemplateParser::registerMethod(const QString& name, TemplateMethod met
 }
 
 void AsyncTemplateParser::registerAccessor(std::type_index type,
-                                           std::function<bool(const BasicLocalVo&)> matches,
+                                           std::function<bool(const BasicLocalVo*)> matches,
                                            TemplateAccessor accessor) {
     for (AccessorEntry& entry : _accessors) {
         if (entry.type == type) {
@@ -269,7 +269,7 @@ QCoro::Task<TemplateValue> AsyncTemplateParser::property(TemplateValue value, QS
         co_return TemplateValue();
     const AccessorEntry* entry = nullptr;
     for (const AccessorEntry& candidate : _accessors) {
-        if (candidate.matches(*record)) {
+        if (candidate.matches(record.get())) {
             entry = &candidate;
             break;
         }

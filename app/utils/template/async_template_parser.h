@@ -46,7 +46,7 @@ public:
     void registerAccessor(TemplateAccessor accessor) {
         registerAccessor(
             std::type_index(typeid(T)),
-            [](const BasicLocalVo& record) { return dynamic_cast<const T*>(&record) != nullptr; },
+            [](const BasicLocalVo* record) { return dynamic_cast<const T*>(record) != nullptr; },
             std::move(accessor));
     }
 
@@ -57,11 +57,11 @@ public:
 private:
     struct AccessorEntry {
         std::type_index type;
-        std::function<bool(const BasicLocalVo&)> matches;
+        std::function<bool(const BasicLocalVo*)> matches;
         TemplateAccessor accessor;
     };
 
-    void registerAccessor(std::type_index type, std::function<bool(const BasicLocalVo&)> matches,
+    void registerAccessor(std::type_index type, std::function<bool(const BasicLocalVo*)> matches,
                           TemplateAccessor accessor);
     QCoro::Task<TemplateValue> evalChain(QString chain, TemplateValue data) const;
     QCoro::Task<TemplateValue> call(QString name, QString argumentText, TemplateValue data) const;
