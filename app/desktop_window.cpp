@@ -1,7 +1,9 @@
 #include "desktop_window.h"
 
 #include "utils/app_clock.h"
+#include "utils/debug_print.h"
 #include "utils/detached_task.h"
+#include "utils/errors.h"
 
 #include <QPointer>
 
@@ -15,6 +17,8 @@ QCoro::Task<> showDesktopWindowWhenReady(WindowManager& windowManager, AppClock&
         co_await manager->waitForFirstFrame(clock, desktopWindowFirstFrameTimeout);
     } catch (...) {
         // A failed wait for the first frame does not hold the window back.
+        debugPrint(QStringLiteral("Waiting for the first frame failed: ") +
+                   describeError(std::current_exception()));
     }
     if (!manager)
         co_return;

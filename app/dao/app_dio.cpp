@@ -1,5 +1,6 @@
 #include "dao/app_dio.h"
 
+#include "dao/cookie_store_protector.h"
 #include "dao/interceptors/cookie_manager.h"
 #include "dao/interceptors/mes_execution_origin_interceptor.h"
 #include "dao/persistent_cookie_jar.h"
@@ -86,6 +87,8 @@ AppDio::Config AppDio::defaultConfig() {
     config.clientInstanceId = clientInstanceId();
     config.errorNotice = [](const QString& message) { InfoUtils::error(message); };
     config.sessionOver = [] { InfoUtils::noLogin(); };
+    // The portable stand-in; a Windows build plugs the user-scoped encryption in here.
+    config.cookieProtector = std::make_shared<OwnerOnlyCookieStoreProtector>();
     return config;
 }
 
@@ -136,7 +139,7 @@ void AppDio::setCookieDir(const QString& folder) {
         throw StateError(QStringLiteral("The cookie folder is already set"));
     }
     _cookieFolder = clean;
-    _cookieJar = std::make_shared<PersistentCookieJar>(clean);
+    _cookieJar = std::make_shared<PersistentCookieJar>(clean, _config.cookieProtector);
     _dio->addInterceptor(std::make_shared<CookieManager>(_cookieJar));
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 class AppClock;
+class CookieStoreProtector;
 class PersistentCookieJar;
 
 // The one HTTP client of the process, through which every screen, data-access object
@@ -23,6 +24,9 @@ public:
         AppClock* clock = nullptr;  // the system clock when none is given
         LoggingInterceptor::ErrorNotice errorNotice;
         LoggingInterceptor::SessionOver sessionOver;
+        // How the cookie file is protected at rest; start-up plugs in the platform's
+        // (none: the owner-only stand-in).
+        std::shared_ptr<const CookieStoreProtector> cookieProtector;
     };
 
     explicit AppDio(Config config);

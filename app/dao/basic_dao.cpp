@@ -1,6 +1,7 @@
 #include "dao/basic_dao.h"
 
 #include "dao/app_dio.h"
+#include "dao/session_error_code.h"
 #include "utils/info_utils.h"
 
 QCoro::Task<CommonPage> BasicDao::searchPage(QString path, std::shared_ptr<SearchPageHolder> holder,
@@ -16,10 +17,7 @@ QCoro::Task<CommonPage> BasicDao::searchPage(QString path, std::shared_ptr<Searc
 }
 
 CommonMessage BasicDao::processError(QWidget* context, const JsonValue& body) {
-    if (const JsonObject* map = body.asObject()) {
-        const JsonNumber* code = map->value(u"errorCode").asNumber();
-        if (code && code->isInteger() && code->toInt() == 103 && context)
-            InfoUtils::goToLogin(context);
-    }
+    if (context && isSessionOverErrorCode(body))
+        InfoUtils::goToLogin(context);
     return CommonMessage(false, QStringLiteral("系统错误"));
 }

@@ -29,20 +29,6 @@ QString fileDaoStoredName(const JsonValue& stored) {
     return *id + *ext;
 }
 
-QString fileDaoFailureText() {
-    try {
-        throw;
-    } catch (const HttpException& e) {
-        return e.message();
-    } catch (const TarnoError& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 }  // namespace
 
 QString FileDao::uploadFileName(const QString& path) {
@@ -98,7 +84,7 @@ QCoro::Task<std::optional<QString>> FileDao::uploadPic(QString filePath) {
             QStringLiteral("core/config/upload/doUpload.do?flag=pic"), fileDaoForm(filePath));
         co_return fileDaoStoredName(response.data);
     } catch (...) {
-        failure = fileDaoFailureText();
+        failure = describeError(std::current_exception());
     }
     LogUtil::e(*failure);
     InfoUtils::error(QStringLiteral("文件上传失败"));

@@ -54,8 +54,6 @@ JsonValue machineStatusHttpDaoArray(const QStringList& values) {
     return JsonValue(std::move(array));
 }
 
-QString machineStatusHttpDaoDescribe(std::exception_ptr error) { return HttpException::describe(error); }
-
 // The machines' own task lists count only when a machine has one.
 bool machineStatusHttpDaoHasTaskList(const JsonObject& machine) {
     return !machine.value(u"taskList").isNull() || !machine.value(u"tasks").isNull();
@@ -89,7 +87,7 @@ MachineStatusBoardRequestCoalescer& MachineStatusHttpDao::_boardRequestCoalescer
 
 void MachineStatusHttpDao::_logFailure(const QString& label, std::exception_ptr error) {
     // C++ exceptions carry no stack trace; the line keeps its place empty.
-    LogUtil::debugOutput(machineStatusDaoErrorText(label, machineStatusHttpDaoDescribe(error), QString()));
+    LogUtil::debugOutput(machineStatusDaoErrorText(label, describeError(error), QString()));
 }
 
 JsonValue MachineStatusHttpDao::_unwrapResponseData(const JsonValue& reply) {

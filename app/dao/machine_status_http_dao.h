@@ -33,6 +33,46 @@ public:
                                                          QStringList machineTypeIds) const override;
     QCoro::Task<std::vector<BizTagVo>> loadUnassignedShelfTags(qint64 limit) const override;
 
+    // Writes and tag reconciliation (machine_status_http_dao_writes.cpp).
+    QCoro::Task<> notifyLayoutChange(QString factoryAreaId) const override;
+    QCoro::Task<CommonMessage> saveAreaLayout(MachineAreaLayoutVo layout) const override;
+    QCoro::Task<CommonMessage> saveAreaRegions(QString factoryAreaId,
+                                               std::vector<MachineAreaRegionVo> regions) const override;
+    QCoro::Task<CommonMessage> saveMachineLayouts(std::vector<MachineVo> machines) const override;
+    QCoro::Task<CommonMessage> saveShelfLayouts(QString factoryAreaId,
+                                                std::vector<ShelfLayoutGroupVo> shelfLayoutGroups,
+                                                std::vector<ShelfVo> shelves) const override;
+    QCoro::Task<CommonMessage> assignTaskToMachine(QString machineId, TaskVo task) const override;
+    QCoro::Task<CommonMessage> reassignTaskToMachine(QString sourceMachineId, QString targetMachineId,
+                                                     TaskVo task) const override;
+    QCoro::Task<CommonMessage> saveMachineStatusEvent(MachineMaintenanceRecordVo record) const override;
+    QCoro::Task<CommonMessage> updateShelfTags(QStringList tagIds, QStringList shelfIds) const override;
+    QCoro::Task<TagReconciliationTask> startTagReconciliation(QStringList managedAreaIds) const override;
+    QCoro::Task<std::optional<TagReconciliationTask>> loadLatestTagReconciliation() const override;
+    QCoro::Task<TagReconciliationTask> loadTagReconciliationTask(QString taskId) const override;
+    QCoro::Task<TagReconciliationPage<TagReconciliationGroup>> loadTagReconciliationGroups(
+        TagReconciliationFilter filter, QString taskId, qint64 page = 1, qint64 pageSize = 30) const override;
+    QCoro::Task<std::vector<TagReconciliationGroup>> loadTagReconciliationCanvasGroups(
+        QString factoryAreaId, QString taskId) const override;
+    QCoro::Task<TagReconciliationPage<BizTagVo>> loadTagReconciliationTags(QString taskId, QString nodeId,
+                                                                           QString batchId,
+                                                                           qint64 page) const override;
+    QCoro::Task<TagReconciliationGroup> ignoreTagReconciliationGroup(QString taskId, QString nodeId,
+                                                                     QString batchId) const override;
+    QCoro::Task<TagReconciliationGroup> restoreTagReconciliationGroup(QString taskId, QString nodeId,
+                                                                      QString batchId) const override;
+    QCoro::Task<std::optional<TagReconciliationGroup>> recheckTagReconciliation(
+        QString taskId, QString nodeId, QString batchId) const override;
+    QCoro::Task<TagReconciliationTask> recheckAllTagReconciliation(QString taskId) const override;
+    QCoro::Task<CommonMessage> abandonTagReconciliation(QString taskId) const override;
+
+    // The assignment body: the task's id, assigned machine and process list (or null).
+    static JsonObject assignmentBody(const TaskVo& task);
+    // A typed reply's page: entries from "dataList", the page (else the asked one), the total (else 0).
+    template <class T>
+    static TagReconciliationPage<T> parsePage(const JsonValue& unwrapped, qint64 requestedPage,
+                                              T (*read)(const JsonObject&));
+
     // The reply body unwrapped and taken as an object (empty when it is none), then read.
     static MachineStatusBoardData parseBoardResponse(const JsonValue& reply);
     static MachineStatusBoardData parseBoardData(const JsonObject& data);
@@ -88,6 +128,22 @@ protected:
 
     // POSTs the body and returns the reply's decoded body.
     static QCoro::Task<JsonValue> _post(QString path, JsonObject body, bool silent);
+    // POSTs the body and reads the whole reply as the envelope (a non-object as an empty one).
+    static QCoro::Task<CommonMessage> _postMessage(QString path, JsonObject body);
+    // A number cut toward zero, else the value's text as integer, else the fallback.
+    static qint64 _intValue(const JsonValue& value, qint64 fallback);
+    // A message write, logged under its label.
+    static QCoro::Task<CommonMessage> _loggedMessage(QString label, QString path, JsonObject body);
+    // A typed call, logged under its label: the reply unwrapped, then read.
+    template <class T>
+    static QCoro::Task<T> _loggedTyped(QString label, QString path, JsonObject body, bool silent,
+                                       std::function<T(const JsonValue&)> read) {
+        std::function<QCoro::Task<T>()> action = [path, body, silent, read]() -> QCoro::Task<T> {
+            const JsonValue reply = co_await _post(path, body, silent);
+            co_return read(reply.isNull() ? reply : _unwrapResponseData(reply));
+        };
+        return _runLogged<T>(std::move(label), std::move(action));
+    }
 
 private:
     template <class T>

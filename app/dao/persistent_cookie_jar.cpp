@@ -1,5 +1,7 @@
 #include "dao/persistent_cookie_jar.h"
 
+#include "dao/cookie_store_protector.h"
+#include "utils/errors.h"
 #include "utils/json_reader.h"
 #include "utils/json_writer.h"
 #include "utils/log_util.h"
@@ -21,11 +23,17 @@ bool persistentCookieJarExpired(const QNetworkCookie& cookie, const QDateTime& n
 
 }  // namespace
 
-PersistentCookieJar::PersistentCookieJar(const QString& folder, QObject* parent)
-    : QNetworkCookieJar(parent), _filePath(QDir(folder).filePath(fileName())) {
+PersistentCookieJar::PersistentCookieJar(const QString& folder,
+                                         std::shared_ptr<const CookieStoreProtector> protector,
+                                         QObject* parent)
+    : QNetworkCookieJar(parent)
+    , _filePath(QDir(folder).filePath(fileName()))
+    , _protector(protector ? std::move(protector) : std::make_shared<OwnerOnlyCookieStoreProtector>()) {
     QDir().mkpath(folder);
     load();
 }
+
+PersistentCookieJar::~PersistentCookieJar() = default;
 
 QString PersistentCookieJar::fileName() {
     return QStringLiteral("cookies.json");
@@ -92,7 +100,7 @@ void PersistentCookieJar::load() {
         return;
     QList<QNetworkCookie> cookies;
     try {
-        const JsonValue stored = JsonReader::parse(file.readAll());
+        const JsonValue stored = JsonReader::parse(_protector->unprotect(file.readAll()));
         const QDateTime now = QDateTime::currentDateTimeUtc();
         if (const JsonArray* list = stored.asArray()) {
             for (const JsonValue& entry : *list) {
@@ -105,9 +113,10 @@ void PersistentCookieJar::load() {
                 }
             }
         }
-    } catch (const std::exception& e) {
+    } catch (...) {
         // A damaged jar only costs the session: the user signs in again.
-        LogUtil::e(QStringLiteral("Cookie jar unreadable, starting empty: ") + QString::fromUtf8(e.what()));
+        LogUtil::e(QStringLiteral("Cookie jar unreadable, starting empty: ") +
+                   describeError(std::current_exception()));
         cookies.clear();
     }
     setAllCookies(cookies);
@@ -120,6 +129,14 @@ void PersistentCookieJar::save() {
         if (!persistentCookieJarExpired(cookie, now))
             list.append(QString::fromLatin1(cookie.toRawForm(QNetworkCookie::Full)));
     }
+    QByteArray bytes;
+    try {
+        bytes = _protector->protect(JsonWriter::writeUtf8(JsonValue(std::move(list))));
+    } catch (...) {
+        // Nothing is written in the clear instead.
+        LogUtil::e(QStringLiteral("Cookie jar not saved: ") + describeError(std::current_exception()));
+        return;
+    }
     QSaveFile file(_filePath);
     if (!file.open(QIODevice::WriteOnly)) {
         LogUtil::e(QStringLiteral("Cookie jar not saved: ") + file.errorString());
@@ -127,7 +144,7 @@ void PersistentCookieJar::save() {
     }
     // The temporary file gets the owner-only mode before any secret is written to it.
     file.setPermissions(persistentCookieJarFileMode);
-    file.write(JsonWriter::writeUtf8(JsonValue(std::move(list))));
+    file.write(bytes);
     if (!file.commit())
         LogUtil::e(QStringLiteral("Cookie jar not saved: ") + file.errorString());
 }

@@ -3,14 +3,21 @@
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QString>
+#include <memory>
+
+class CookieStoreProtector;
 
 // The session's cookie jar, kept in one file in the given folder so that the server
 // session survives restarts. Session cookies are kept too; expired ones are dropped.
-// The file is readable and writable by its owner only.
+// The file is readable and writable by its owner only, and its bytes pass through the
+// protector (none: the owner-only stand-in).
 class PersistentCookieJar : public QNetworkCookieJar {
     Q_OBJECT
 public:
-    explicit PersistentCookieJar(const QString& folder, QObject* parent = nullptr);
+    explicit PersistentCookieJar(const QString& folder,
+                                 std::shared_ptr<const CookieStoreProtector> protector = nullptr,
+                                 QObject* parent = nullptr);
+    ~PersistentCookieJar() override;
 
     static QString fileName();  // "cookies.json"
     QString filePath() const { return _filePath; }
@@ -33,6 +40,7 @@ private:
     void changedJar(bool changed);
 
     QString _filePath;
+    std::shared_ptr<const CookieStoreProtector> _protector;
     bool _batching = false;
     bool _dirty = false;
 };

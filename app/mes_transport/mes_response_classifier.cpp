@@ -1,5 +1,7 @@
 #include "mes_transport/mes_response_classifier.h"
 
+#include "utils/debug_print.h"
+#include "utils/errors.h"
 #include "utils/info_utils.h"
 
 namespace {
@@ -70,7 +72,9 @@ std::optional<MesResponseFailure> MesResponseClassifier::classify(
             try {
                 _sessionExpiredAction();
             } catch (...) {
-                // The classification stands whatever the action does.
+                // The classification stands whatever the action does; its failure is logged.
+                debugPrint(QStringLiteral("MES session-expired action failed: ") +
+                           describeError(std::current_exception()));
             }
         }
         return mesClassifierFailure(K::sessionExpired, "mes_session_expired",

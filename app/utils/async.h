@@ -146,6 +146,12 @@ public:
     }
 
     bool contains(const Key& key) const { return _state->pending.count(key) != 0; }
+    // The running request's result under the key, if one runs.
+    std::optional<QFuture<T>> pending(const Key& key) const {
+        if (auto it = _state->pending.find(key); it != _state->pending.end())
+            return it->second.future;
+        return std::nullopt;
+    }
     std::size_t size() const { return _state->pending.size(); }
 
 private:

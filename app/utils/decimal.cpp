@@ -61,23 +61,23 @@ std::optional<Decimal> Decimal::tryParse(QStringView text) {
     }
     std::string digits;
     qsizetype fractionDigits = 0;
-    bool anyDigit = false;
     while (i < n && text[i] >= u'0' && text[i] <= u'9') {
         digits.push_back(static_cast<char>(text[i].unicode()));
-        anyDigit = true;
         ++i;
     }
+    // Digits before the point and after it: ".5" and "5." are no decimal text.
+    if (digits.empty())
+        return std::nullopt;
     if (i < n && text[i] == u'.') {
         ++i;
         while (i < n && text[i] >= u'0' && text[i] <= u'9') {
             digits.push_back(static_cast<char>(text[i].unicode()));
             ++fractionDigits;
-            anyDigit = true;
             ++i;
         }
+        if (fractionDigits == 0)
+            return std::nullopt;
     }
-    if (!anyDigit)
-        return std::nullopt;
     long exponent = 0;
     if (i < n && (text[i] == u'e' || text[i] == u'E')) {
         ++i;

@@ -6,6 +6,7 @@
 #include "utils/error_screen.h"
 #include "utils/errors.h"
 #include "utils/log_util.h"
+#include "utils/secret_redaction.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
@@ -40,30 +40,6 @@ ErrorHandlerState& errorHandlerState() {
 
 thread_local bool errorHandlerInsideMessageHandler = false;
 
-// Secrets must not reach the file even when a caller prints them: values of secret
-// keys in JSON, query or header form and bearer tokens are masked.
-QString errorHandlerRedactSecrets(QString text) {
-    static const QString keys = QStringLiteral(
-        "(?:authorization|set-cookie|cookie|jsessionid|remember-me|password|passwd|secret|apikey|api[-_]key|"
-        "[A-Za-z0-9_-]*token)");
-    static const QRegularExpression jsonPair(
-        QStringLiteral("(\"%1\"\\s*:\\s*)(\"(?:[^\"\\\\]|\\\\.)*\"|[^,}\\]\\s]+)").arg(keys),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression headerLine(
-        QStringLiteral("\\b((?:authorization|set-cookie|cookie)\\s*:\\s*)[^\\n]*"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression keyValue(QStringLiteral("(\\b%1\\s*=\\s*)[^&\\s;,\"']+").arg(keys),
-                                             QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression bearer(QStringLiteral("\\b(bearer\\s+)[A-Za-z0-9._~+/=-]+"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    const QString masked = QStringLiteral("\\1<redacted>");
-    text.replace(jsonPair, QStringLiteral("\\1\"<redacted>\""));
-    text.replace(headerLine, masked);
-    text.replace(keyValue, masked);
-    text.replace(bearer, masked);
-    return text;
-}
-
 QString errorHandlerTimestamp() {
     ErrorHandlerState& state = errorHandlerState();
     const AppClock& clock = state.clock ? *state.clock : AppClock::system();
@@ -77,8 +53,8 @@ void errorHandlerAppendLog(const QString& tag, const QString& message, const QSt
     if (!state.logFile)
         return;
     const QString entry = QLatin1Char('[') + errorHandlerTimestamp() + QStringLiteral("] ") + tag +
-                          QStringLiteral(": ") + errorHandlerRedactSecrets(message) + QLatin1Char('\n') +
-                          errorHandlerRedactSecrets(detail) + QLatin1Char('\n');
+                          QStringLiteral(": ") + redactSecretsInText(message) + QLatin1Char('\n') +
+                          redactSecretsInText(detail) + QLatin1Char('\n');
     const QFileInfo info(*state.logFile);
     if (info.exists() && info.size() + entry.size() > ErrorHandler::maxLogBytes)
         ErrorHandler::rotateIfNeeded();
@@ -119,19 +95,6 @@ void errorHandlerMessageHandler(QtMsgType type, const QMessageLogContext& contex
         ErrorHandler::appendLogSync(QString::fromLatin1(ErrorHandler::toolkitErrorTag), message, detail);
     }
     errorHandlerInsideMessageHandler = false;
-}
-
-QString errorHandlerExceptionText(std::exception_ptr error) {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const TarnoError& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return {};
 }
 
 }  // namespace
@@ -254,10 +217,8 @@ QString ErrorHandler::tailLog() {
 }
 
 QString ErrorHandler::shortMessageFromException(std::exception_ptr error) {
-    const QString text = errorHandlerExceptionText(error);
-    if (text.isNull())
-        return QStringLiteral("Unknown error");
-    return shortMessageFromText(text);
+    return shortMessageFromText(
+        describeErrorIfKnown(std::move(error)).value_or(QStringLiteral("Unknown error")));
 }
 
 QString ErrorHandler::shortMessageFromText(const QString& text) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 // The four programming-error kinds the system reports with fixed messages.
@@ -39,3 +40,6 @@ public:
 // what() of other exceptions (HTTP failures carry their message there), "unknown error"
 // for anything else.
 QString describeError(std::exception_ptr error);
+// The same text, or none when the failure carries none (not a std::exception, or no
+// failure at all), for callers with their own word for that case.
+std::optional<QString> describeErrorIfKnown(std::exception_ptr error);

@@ -1,5 +1,6 @@
 #include "utils/iso_date_time.h"
 
+#include "utils/anchored_regex.h"
 #include "utils/errors.h"
 
 #include <QRegularExpression>
@@ -70,10 +71,10 @@ IsoDateTime::IsoDateTime(int year, int month, int day, int hour, int minute, int
     , _utc(utc) {}
 
 std::optional<IsoDateTime> IsoDateTime::tryParse(QStringView text) {
-    static const QRegularExpression format(
-        QStringLiteral("^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)"
-                       "(?:[ T](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?"
-                       "( ?[zZ]| ?([-+])(\\d\\d)(?::?(\\d\\d))?)?)?$"));
+    static const QRegularExpression format =
+        anchoredRegex(QStringLiteral("([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)"
+                                     "(?:[ T](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?"
+                                     "( ?[zZ]| ?([-+])(\\d\\d)(?::?(\\d\\d))?)?)?"));
     const QRegularExpressionMatch m = format.match(text.toString());
     if (!m.hasMatch())
         return std::nullopt;

@@ -1,10 +1,11 @@
 #include "demo_routes.h"
 
 #include "demo_enterprise_routes.h"
+#include "demo_records_routes.h"
 #include "demo_session_routes.h"
 #include "demo_stock_routes.h"
-#include "local_cache_demo_routes.h"
 #include "demo_sys_routes.h"
+#include "local_cache_demo_routes.h"
 
 #include "fake_mes_server.h"
 #include "utils/json_reader.h"
@@ -33,11 +34,13 @@ void installDemoRoutes(FakeMesServer& server, const QString& dataFolder) {
     }
     installDemoSessionRoutes(server, dataFolder);
     installDemoStockRoutes(server);
+    installDemoRecordsRoutes(server);
     installLocalCacheDemoRoutes(server, QDir(dataFolder).filePath(QStringLiteral("local_cache.json")));
     installDemoSysRoutes(server, dataFolder);
     installDemoEnterpriseRoutes(server, dataFolder);
     server.setFallback([](const RecordedRequest& request) {
-        std::fprintf(stderr, "demo_server: no route for %s %s\n", qPrintable(request.method), qPrintable(request.path));
+        std::fprintf(stderr, "demo_server: no route for %s %s\n", qPrintable(request.method),
+                     qPrintable(request.path));
         return FakeReply::text(404, "no such route");
     });
 }

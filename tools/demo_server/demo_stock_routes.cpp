@@ -284,6 +284,27 @@ void installDemoStockRoutes(FakeMesServer& server, const QString& dataFile) {
         }
         return FakeReply::success(JsonValue(std::move(batches)));
     });
+    // Customer flows: batches shipped from (or against an order at) a node, orders by item.
+    const auto batchesAtNode = [data](const RecordedRequest& r) {
+        const QString nodeId = demoStockParam(r, QStringLiteral("nodeId"));
+        JsonArray batches;
+        for (const JsonValue& batch : data->list(u"batches")) {
+            if (DemoStockData::text(batch[u"eventNodeId"]) == nodeId)
+                batches.append(batch);
+        }
+        return FakeReply::success(JsonValue(std::move(batches)));
+    };
+    server.route(QStringLiteral("biz/batch/r/select_by_order.ajax"), batchesAtNode);
+    server.route(QStringLiteral("biz/batch/r/select_recent_customer_shipments.ajax"), batchesAtNode);
+    server.route(QStringLiteral("biz/order/r/list_by_items.ajax"), [data](const RecordedRequest& r) {
+        const QStringList itemIds = demoStockParams(r, QStringLiteral("itemIds"));
+        JsonArray orders;
+        for (const JsonValue& order : data->list(u"orders")) {
+            if (itemIds.contains(DemoStockData::text(order[u"itemId"])))
+                orders.append(order);
+        }
+        return FakeReply::success(JsonValue(std::move(orders)));
+    });
     server.route(QStringLiteral("biz/batch/r/select_by_ids.ajax"), [data](const RecordedRequest& r) {
         const QStringList ids = demoStockParams(r, QStringLiteral("ids"));
         JsonArray batches;

@@ -6,6 +6,7 @@
 #include "ai_harness/core/capability_failure.h"
 #include "ai_harness/core/capability_operation_catalog.h"
 #include "ai_harness/core/text_input_type.h"
+#include "utils/anchored_regex.h"
 #include "utils/errors.h"
 
 #include <QHash>
@@ -28,7 +29,7 @@ QHash<const InputEnvironment*, const BusinessViewInputEnvironment*>& businessVie
 }
 
 bool businessViewDefinitionIsLowerIdentifier(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral("^[a-z][a-z0-9_]*$"));
+    static const QRegularExpression pattern = anchoredRegex(QStringLiteral("[a-z][a-z0-9_]*"));
     return pattern.match(text).hasMatch();
 }
 
@@ -166,7 +167,8 @@ InputContractPtr BusinessViewDefinition::effectiveInputContract() const {
 }
 
 void BusinessViewDefinition::validate(const CapabilityOperationCatalog& catalog) const {
-    static const QRegularExpression viewPattern(QStringLiteral("^[a-z][a-z0-9_]*\\.view\\.[a-z][a-z0-9_]*$"));
+    static const QRegularExpression viewPattern =
+        anchoredRegex(QStringLiteral("[a-z][a-z0-9_]*\\.view\\.[a-z][a-z0-9_]*"));
     if (!viewPattern.match(operation).hasMatch())
         businessViewDefinitionInvalid();
     const CapabilityOperation* op = catalog.find(operation);

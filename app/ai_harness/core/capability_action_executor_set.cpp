@@ -2,6 +2,7 @@
 
 #include "ai_harness/core/reference_input_type.h"
 #include "ai_harness/core/text_input_type.h"
+#include "utils/anchored_regex.h"
 #include "utils/errors.h"
 
 #include <QRegularExpression>
@@ -9,7 +10,7 @@
 namespace {
 
 void capabilityActionExecutorSetCheckFieldName(const QString& name) {
-    static const QRegularExpression pattern(QStringLiteral("^[a-z][a-z0-9_]*$"));
+    static const QRegularExpression pattern = anchoredRegex(QStringLiteral("[a-z][a-z0-9_]*"));
     if (!pattern.match(name).hasMatch() || name == u"operation" || name == u"source" || name == u"action")
         throw ArgumentError(QStringLiteral("Invalid Action input field"));
 }

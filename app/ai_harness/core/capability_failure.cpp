@@ -1,5 +1,7 @@
 #include "ai_harness/core/capability_failure.h"
 
+#include "utils/anchored_regex.h"
+
 #include <QRegularExpression>
 #include <QSet>
 
@@ -97,12 +99,12 @@ JsonObject CapabilityArgumentIssue::toJson() const {
 }
 
 std::optional<CapabilityArgumentIssue> CapabilityArgumentIssue::fromJson(const JsonValue& json) {
-    static const QRegularExpression plainPath(QRegularExpression::anchoredPattern(
-        QStringLiteral(R"([a-zA-Z][a-zA-Z0-9_]{0,63}(?:\.[a-zA-Z][a-zA-Z0-9_]{0,63}|\.\?|\[[0-9]+\])*)")));
-    static const QRegularExpression formChangePath(QRegularExpression::anchoredPattern(QStringLiteral(
-        R"(changes\[[0-9]+\]\.field|child_changes\[[0-9]+\]\.(?:list|row|operation|fields(?:\[[0-9]+\]\.field)?))")));
-    static const QRegularExpression fieldName(
-        QRegularExpression::anchoredPattern(QStringLiteral(R"([a-zA-Z][a-zA-Z0-9_]{0,63})")));
+    static const QRegularExpression plainPath = anchoredRegex(
+        QStringLiteral(R"([a-zA-Z][a-zA-Z0-9_]{0,63}(?:\.[a-zA-Z][a-zA-Z0-9_]{0,63}|\.\?|\[[0-9]+\])*)"));
+    static const QRegularExpression formChangePath = anchoredRegex(QStringLiteral(
+        R"(changes\[[0-9]+\]\.field|child_changes\[[0-9]+\]\.(?:list|row|operation|fields(?:\[[0-9]+\]\.field)?))"));
+    static const QRegularExpression fieldName =
+        anchoredRegex(QStringLiteral(R"([a-zA-Z][a-zA-Z0-9_]{0,63})"));
 
     const JsonObject* object = json.asObject();
     if (!object)

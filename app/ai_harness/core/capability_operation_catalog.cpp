@@ -1,6 +1,7 @@
 #include "ai_harness/core/capability_operation_catalog.h"
 
 #include "ai_harness/core/capability_failure.h"
+#include "utils/anchored_regex.h"
 #include "utils/errors.h"
 #include "utils/json_writer.h"
 
@@ -14,8 +15,8 @@ namespace {
 }
 
 bool capabilityOperationCatalogValid(const CapabilityOperation& op, const QSet<QString>& earlierIds) {
-    static const QRegularExpression pattern(
-        QStringLiteral("^[a-z][a-z0-9_]*\\.[a-z][a-z0-9_]*\\.[a-z][a-z0-9_]*$"));
+    static const QRegularExpression pattern =
+        anchoredRegex(QStringLiteral("[a-z][a-z0-9_]*\\.[a-z][a-z0-9_]*\\.[a-z][a-z0-9_]*"));
     if (!pattern.match(op.operation()).hasMatch())
         return false;
     if (op.operation().section(u'.', 1, 1) != capabilityOperationKinds().name(op.kind()))

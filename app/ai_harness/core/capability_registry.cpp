@@ -3,6 +3,7 @@
 #include "ai_harness/core/agent_text.h"
 #include "ai_harness/core/argument_value_error.h"
 #include "ai_harness/core/capability_execution_outcome.h"
+#include "utils/anchored_regex.h"
 
 #include <QRegularExpression>
 
@@ -11,10 +12,12 @@ CapabilityProjection CallbackCapabilityProjector::project(const JsonObject& resu
 }
 
 CapabilityRegistry& CapabilityRegistry::registerCapability(CapabilityRegistration registration) {
-    static const QRegularExpression idPattern(QStringLiteral("^[a-z][a-z0-9_]*(\\.[a-z][a-z0-9_]*)+$"));
-    static const QRegularExpression namespacePattern(
-        QStringLiteral("^[a-z][a-z0-9_]*(\\.[a-z][a-z0-9_]*)*$"));
-    static const QRegularExpression providerPattern(QStringLiteral("^[a-zA-Z][a-zA-Z0-9_-]{0,63}$"));
+    static const QRegularExpression idPattern =
+        anchoredRegex(QStringLiteral("[a-z][a-z0-9_]*(\\.[a-z][a-z0-9_]*)+"));
+    static const QRegularExpression namespacePattern =
+        anchoredRegex(QStringLiteral("[a-z][a-z0-9_]*(\\.[a-z][a-z0-9_]*)*"));
+    static const QRegularExpression providerPattern =
+        anchoredRegex(QStringLiteral("[a-zA-Z][a-zA-Z0-9_-]{0,63}"));
     const CapabilityDescriptor& d = registration.descriptor;
     const CapabilitySchema& schema = registration.inputSchema;
     const bool valid =

@@ -1,6 +1,7 @@
 #include "ai_harness/core/choice_input_type.h"
 
 #include "ai_harness/core/bounded_input_json.h"
+#include "utils/anchored_regex.h"
 #include "utils/errors.h"
 
 #include <QRegularExpression>
@@ -18,8 +19,8 @@ struct ChoiceInputNumber {
 };
 
 std::optional<ChoiceInputNumber> choiceInputReduce(const QString& text) {
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        QStringLiteral(R"((-?)([0-9]+)(?:\.([0-9]+))?(?:[eE]([+-]?[0-9]+))?)")));
+    static const QRegularExpression pattern =
+        anchoredRegex(QStringLiteral(R"((-?)([0-9]+)(?:\.([0-9]+))?(?:[eE]([+-]?[0-9]+))?)"));
     const auto match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;

@@ -1,5 +1,6 @@
 #include "ai_harness/core/date_input_type.h"
 
+#include "utils/anchored_regex.h"
 #include "utils/errors.h"
 
 #include <QRegularExpression>
@@ -122,23 +123,17 @@ JsonObject DateTimeInputType::describe() const {
 
 InputValue DateTimeInputType::parse(const JsonValue& value, const InputEnvironment&,
                                     const QString& path) const {
-    static const QRegularExpression offsetIso(QRegularExpression::anchoredPattern(QStringLiteral(
-        R"([0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(?:\.[0-9]+)?(?:Z|[+-][0-9]{2}:[0-9]{2}))")));
+    static const QRegularExpression offsetIso = anchoredRegex(QStringLiteral(
+        R"([0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(?:\.[0-9]+)?(?:Z|[+-][0-9]{2}:[0-9]{2}))"));
     static const QRegularExpression businessSeconds[] = {
-        QRegularExpression(QRegularExpression::anchoredPattern(
-            QStringLiteral("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}"))),
-        QRegularExpression(QRegularExpression::anchoredPattern(
-            QStringLiteral("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}"))),
-        QRegularExpression(QRegularExpression::anchoredPattern(
-            QStringLiteral("[0-9]{4}-[0-9]{2}-[0-9]{2}[ T][0-9]{2}:[0-9]{2}:[0-9]{2}"))),
+        anchoredRegex(QStringLiteral("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}")),
+        anchoredRegex(QStringLiteral("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}")),
+        anchoredRegex(QStringLiteral("[0-9]{4}-[0-9]{2}-[0-9]{2}[ T][0-9]{2}:[0-9]{2}:[0-9]{2}")),
     };
     static const QRegularExpression businessMinuteOrSeconds[] = {
-        QRegularExpression(QRegularExpression::anchoredPattern(
-            QStringLiteral("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}(?::[0-9]{2})?"))),
-        QRegularExpression(QRegularExpression::anchoredPattern(
-            QStringLiteral("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}(?::[0-9]{2})?"))),
-        QRegularExpression(QRegularExpression::anchoredPattern(
-            QStringLiteral("[0-9]{4}-[0-9]{2}-[0-9]{2}[ T][0-9]{2}:[0-9]{2}(?::[0-9]{2})?"))),
+        anchoredRegex(QStringLiteral("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}(?::[0-9]{2})?")),
+        anchoredRegex(QStringLiteral("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}(?::[0-9]{2})?")),
+        anchoredRegex(QStringLiteral("[0-9]{4}-[0-9]{2}-[0-9]{2}[ T][0-9]{2}:[0-9]{2}(?::[0-9]{2})?")),
     };
     const QString* text = value.asString();
     if (!text)

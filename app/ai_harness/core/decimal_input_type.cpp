@@ -1,5 +1,7 @@
 #include "ai_harness/core/decimal_input_type.h"
 
+#include "utils/anchored_regex.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -22,8 +24,8 @@ JsonObject DecimalInputType::describe() const {
 }
 
 std::optional<QString> DecimalInputType::expandNumberText(QStringView text, int maxDigits) {
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        QStringLiteral(R"((-?)([0-9]+)(?:\.([0-9]+))?(?:[eE]([+-]?[0-9]+))?)")));
+    static const QRegularExpression pattern =
+        anchoredRegex(QStringLiteral(R"((-?)([0-9]+)(?:\.([0-9]+))?(?:[eE]([+-]?[0-9]+))?)"));
     if (text.size() > qsizetype(maxDigits) + 16)
         return std::nullopt;
     const QString owned = text.toString();
@@ -71,8 +73,7 @@ JsonValue DecimalInputType::normalizeScalar(const JsonValue& value, const InputE
 
 InputValue DecimalInputType::parse(const JsonValue& value, const InputEnvironment&,
                                    const QString& path) const {
-    static const QRegularExpression exact(
-        QRegularExpression::anchoredPattern(QStringLiteral(R"(-?[0-9]+(?:\.[0-9]+)?)")));
+    static const QRegularExpression exact = anchoredRegex(QStringLiteral(R"(-?[0-9]+(?:\.[0-9]+)?)"));
     const QString* text = value.asString();
     if (!text || text->size() > qsizetype(_maxDigits) + 2 || !exact.match(*text).hasMatch())
         reject(path, QStringLiteral("decimal_string"));

@@ -2,6 +2,7 @@
 
 #include "ai_harness/core/capability_operation_catalog.h"
 #include "ai_harness/core/object_input_type.h"
+#include "utils/anchored_regex.h"
 #include "utils/errors.h"
 
 #include <QRegularExpression>
@@ -280,7 +281,7 @@ QString FormTypeDefinition::summary() const {
 }
 
 void FormTypeDefinition::validate(const CapabilityOperationCatalog& catalog) const {
-    static const QRegularExpression lowerIdentifier(QStringLiteral("^[a-z][a-z0-9_]*$"));
+    static const QRegularExpression lowerIdentifier = anchoredRegex(QStringLiteral("[a-z][a-z0-9_]*"));
     const CapabilityOperationInvocationMode mode = sourceRequirement == FormSourceRequirement::none
                                                        ? CapabilityOperationInvocationMode::direct
                                                        : CapabilityOperationInvocationMode::bound;

@@ -1,5 +1,7 @@
 #include "ai_harness/core/harness_failure_taxonomy.h"
 
+#include "utils/anchored_regex.h"
+
 #include <QHash>
 #include <QRegularExpression>
 
@@ -157,8 +159,8 @@ const std::vector<HarnessFailureTaxonomyRow>& harnessFailureTaxonomyRows() {
          QStringLiteral("Provider 暂时限流，请稍后重试。")},
         {QStringLiteral("provider_network_error"), HarnessFailureAction::retry,
          QStringLiteral("Provider 网络传输未能完成。")},
-        // Its message says retrying has stopped, so it is neither retryable nor a retry suggestion.
-        {QStringLiteral("provider_timeout_retries_exhausted"), HarnessFailureAction::stop,
+        // The automatic retries are over; the user may still retry the turn.
+        {QStringLiteral("provider_timeout_retries_exhausted"), HarnessFailureAction::retry,
          QStringLiteral("多次重试失败，已停止重试。")},
         {QStringLiteral("provider_timeout"), HarnessFailureAction::retry,
          QStringLiteral("Provider 网络传输超时。")},
@@ -344,8 +346,7 @@ QString HarnessFailureTaxonomy::safeMessage(QStringView message) {
 }
 
 QString HarnessFailureTaxonomy::normalizeCapabilityCode(const QString& code) {
-    static const QRegularExpression wellFormed(
-        QRegularExpression::anchoredPattern(QStringLiteral("[a-z][a-z0-9_]{1,63}")));
+    static const QRegularExpression wellFormed = anchoredRegex(QStringLiteral("[a-z][a-z0-9_]{1,63}"));
     if (isRegistered(code) || wellFormed.match(code).hasMatch())
         return code;
     return QStringLiteral("business_rule_rejected");

@@ -13,6 +13,7 @@
 #include "ai_harness/core/object_input_type.h"
 #include "ai_harness/core/reference_input_type.h"
 #include "ai_harness/core/text_input_type.h"
+#include "utils/anchored_regex.h"
 #include "utils/errors.h"
 #include "utils/json_writer.h"
 
@@ -267,8 +268,7 @@ JsonArray InputContract::describe() const {
 }
 
 JsonObject InputContract::submissionFact(QStringView fieldName, const JsonValue& value) const {
-    static const QRegularExpression exactDecimal(
-        QRegularExpression::anchoredPattern(QStringLiteral(R"(-?[0-9]+(?:\.[0-9]+)?)")));
+    static const QRegularExpression exactDecimal = anchoredRegex(QStringLiteral(R"(-?[0-9]+(?:\.[0-9]+)?)"));
     const InputField* known = field(fieldName);
     const InputEnvironment none;
     if (!known || value.isNull() || !known->isEditable(none))

@@ -1,5 +1,6 @@
 #include "ai_harness/core/input_value.h"
 
+#include "utils/anchored_regex.h"
 #include "utils/errors.h"
 
 #include <QRegularExpression>
@@ -10,8 +11,7 @@ struct ValidatedInput::Data {
 };
 
 InputDecimal::InputDecimal(QString text) : _text(std::move(text)) {
-    static const QRegularExpression exact(
-        QRegularExpression::anchoredPattern(QStringLiteral(R"(-?[0-9]+(?:\.[0-9]+)?)")));
+    static const QRegularExpression exact = anchoredRegex(QStringLiteral(R"(-?[0-9]+(?:\.[0-9]+)?)"));
     if (!exact.match(_text).hasMatch())
         throw ArgumentError(QStringLiteral("Invalid exact decimal"));
 }

@@ -1,12 +1,13 @@
 #include "ai_harness/core/number_input_type.h"
 
+#include "utils/anchored_regex.h"
+
 #include <QRegularExpression>
 
 namespace {
 
 const QRegularExpression& numberInputTypeIntegerPattern() {
-    static const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(QStringLiteral("-?(?:0|[1-9][0-9]*)")));
+    static const QRegularExpression pattern = anchoredRegex(QStringLiteral("-?(?:0|[1-9][0-9]*)"));
     return pattern;
 }
 

@@ -1,6 +1,7 @@
 #include "ai_harness/core/shared_definition_index.h"
 
 #include "ai_harness/core/shared_definitions.h"
+#include "utils/anchored_regex.h"
 #include "utils/errors.h"
 #include "utils/json_writer.h"
 
@@ -113,8 +114,9 @@ bool sharedDefinitionIndexIn(const JsonValue& value, std::initializer_list<const
 }
 
 void sharedDefinitionIndexValidateFieldFact(const JsonValue& factValue, QSet<QString>& names) {
-    static const QRegularExpression fieldPattern(QStringLiteral("^[a-zA-Z][a-zA-Z0-9_]{0,63}$"));
-    static const QRegularExpression kindPattern(QStringLiteral("^[a-z][a-z0-9_]{0,63}$"));
+    static const QRegularExpression fieldPattern =
+        anchoredRegex(QStringLiteral("[a-zA-Z][a-zA-Z0-9_]{0,63}"));
+    static const QRegularExpression kindPattern = anchoredRegex(QStringLiteral("[a-z][a-z0-9_]{0,63}"));
     static const QSet<QString> allowed{
         QStringLiteral("field"),       QStringLiteral("kind"),        QStringLiteral("required"),
         QStringLiteral("clearable"),   QStringLiteral("default"),     QStringLiteral("description"),
@@ -233,7 +235,7 @@ void SharedDefinitionIndex::validateInstance(const JsonObject& instance, const J
 }
 
 void SharedDefinitionIndex::validateOperationFacts(const JsonObject& description) {
-    static const QRegularExpression referencePattern(QStringLiteral("^M_[0-9a-f]{48}$"));
+    static const QRegularExpression referencePattern = anchoredRegex(QStringLiteral("M_[0-9a-f]{48}"));
     if (const JsonValue* documents = description.find(u"memory_documents")) {
         if (!documents->isArray())
             sharedDefinitionIndexFail("Invalid operation memory documents");
@@ -270,7 +272,7 @@ void SharedDefinitionIndex::validateOperationFacts(const JsonObject& description
 }
 
 JsonObject SharedDefinitionIndex::publishInto(State& state, const JsonObject& result, bool replay) {
-    static const QRegularExpression sequentialPattern(QStringLiteral("^D[1-9][0-9]*$"));
+    static const QRegularExpression sequentialPattern = anchoredRegex(QStringLiteral("D[1-9][0-9]*"));
     JsonObject copy = result;
     JsonArray added;
     if (const JsonValue* declarations = copy.find(u"definitions")) {

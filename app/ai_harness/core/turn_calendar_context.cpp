@@ -1,5 +1,6 @@
 #include "ai_harness/core/turn_calendar_context.h"
 
+#include "utils/anchored_regex.h"
 #include "utils/errors.h"
 
 #include <QRegularExpression>
@@ -19,9 +20,9 @@ TurnCalendarContext TurnCalendarContext::capture(const QDateTime& local) {
 }
 
 QDateTime TurnCalendarContext::instantUtc() const {
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral(
+    static const QRegularExpression pattern = anchoredRegex(QStringLiteral(
         "([0-9]{4})-([0-9]{2})-([0-9]{2})[T ]([0-9]{2}):([0-9]{2})(?::([0-9]{2})(?:[.,]([0-9]+))?)?"
-        "(Z|z|[+-][0-9]{2}(?::?[0-9]{2})?)")));
+        "(Z|z|[+-][0-9]{2}(?::?[0-9]{2})?)"));
     const auto match = pattern.match(instant);
     const auto fail = [] { return FormatException(QStringLiteral("invalid turn calendar instant")); };
     if (!match.hasMatch())

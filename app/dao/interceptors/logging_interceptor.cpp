@@ -1,39 +1,16 @@
 #include "dao/interceptors/logging_interceptor.h"
 
+#include "dao/session_error_code.h"
 #include "utils/app_clock.h"
 #include "utils/json_reader.h"
 #include "utils/json_writer.h"
 #include "utils/log_util.h"
+#include "utils/secret_redaction.h"
 
 #include <QDateTime>
+#include <QUrl>
 
 namespace {
-
-const QString loggingInterceptorRedacted = QStringLiteral("<redacted>");
-
-// Words of a field name: split at every non-alphanumeric character and where a lower-case
-// letter or digit is followed by an upper-case one ("x-api-key", "accessKeyId").
-QStringList loggingInterceptorWords(const QString& name) {
-    QStringList words;
-    QString current;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const QChar c = name[i];
-        if (!c.isLetterOrNumber()) {
-            if (!current.isEmpty())
-                words.append(current.toLower());
-            current.clear();
-            continue;
-        }
-        if (c.isUpper() && !current.isEmpty() && !current.back().isUpper()) {
-            words.append(current.toLower());
-            current.clear();
-        }
-        current += c;
-    }
-    if (!current.isEmpty())
-        words.append(current.toLower());
-    return words;
-}
 
 bool loggingInterceptorNotBlankText(const JsonValue& value) {
     const QString* text = value.asString();
@@ -54,31 +31,14 @@ bool LoggingInterceptor::shouldNotifyUser(const HttpRequest& request) {
 }
 
 bool LoggingInterceptor::isSecretField(const QString& name) {
-    const QString lower = name.toLower();
-    if (lower == u"authorization" || lower == u"cookie" || lower == u"password" || lower == u"secret" ||
-        lower == u"apikey" || lower.endsWith(u"token"))
-        return true;
-    const QStringList words = loggingInterceptorWords(name);
-    const QString compact = words.join(QString());
-    static const char* const secretParts[] = {"password",      "passwd",    "secret",     "token",
-                                              "apikey",        "accesskey", "privatekey", "smscode",
-                                              "authorization", "cookie",    "credential", "authword"};
-    for (const char* part : secretParts) {
-        if (compact.contains(QLatin1String(part)))
-            return true;
-    }
-    for (const QString& word : words) {
-        if (word == u"key" || word == u"pwd" || word == u"sms")
-            return true;
-    }
-    return false;
+    return isSecretKeyName(name);
 }
 
 JsonValue LoggingInterceptor::redactForLog(const JsonValue& value, const std::optional<QString>& fieldName) {
     if (fieldName) {
         const QString lower = fieldName->toLower();
         if (isSecretField(lower) || isSecretField(*fieldName))
-            return JsonValue(loggingInterceptorRedacted);
+            return JsonValue(redactedSecretText());
         if (lower == u"endpoint") {
             if (const QString* text = value.asString()) {
                 qsizetype cut = text->size();
@@ -124,8 +84,8 @@ QString LoggingInterceptor::redactUrl(const QString& url) {
         const qsizetype eq = part.indexOf(u'=');
         const QString key =
             QUrl::fromPercentEncoding(part.left(eq < 0 ? part.size() : eq).toUtf8()).replace(u'+', u' ');
-        if (eq >= 0 && isSecretField(key))
-            part = part.left(eq + 1) + loggingInterceptorRedacted;
+        if (eq >= 0 && isSecretField(key) && isMaskedSecretPairValue(QStringView(part).mid(eq + 1)))
+            part = part.left(eq + 1) + redactedSecretText();
     }
     return url.left(q + 1) + parts.join(u'&') + fragment;
 }
@@ -197,13 +157,10 @@ void LoggingInterceptor::onResponse(HttpResponse& response) {
             _sessionOver();
         return;
     }
-    if (map) {
-        const JsonNumber* code = map->value(u"errorCode").asNumber();
-        if (code && code->isInteger() && code->toInt() == 103) {
-            if (_sessionOver)
-                _sessionOver();
-            return;
-        }
+    if (isSessionOverErrorCode(response.data)) {
+        if (_sessionOver)
+            _sessionOver();
+        return;
     }
     const JsonValue& success = map ? map->value(u"success") : JsonValue::null();
     if (status == 297 || status == 299 || (success.isBool() && !success.toBool())) {

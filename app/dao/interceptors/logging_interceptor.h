@@ -32,8 +32,7 @@ public:
     // hold, an "endpoint" text loses its query and fragment.
     static JsonValue redactForLog(const JsonValue& value,
                                   const std::optional<QString>& fieldName = std::nullopt);
-    // A field that names a password, secret, key, token, cookie, authorization or SMS
-    // code, in any case and spelling (passwordConfirm, x-api-key, accessToken, smsCode).
+    // A field named by a secret key (isSecretKeyName of utils/secret_redaction.h).
     static bool isSecretField(const QString& name);
     // The URL with the values of secret query parameters masked.
     static QString redactUrl(const QString& url);

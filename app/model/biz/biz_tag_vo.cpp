@@ -85,3 +85,94 @@ JsonValue BizTagVo::toJson() const {
     w.put(QStringLiteral("modifyUserId"), modifyUserId);
     return w.toValue();
 }
+
+const EnumTable<BizTagType, QString>& BizTagTypes::table() {
+    static const EnumTable<BizTagType, QString> types{
+        {BizTagType::qr, QStringLiteral("qr"), QStringLiteral("QR"), QStringLiteral("二维码")},
+        {BizTagType::nfc, QStringLiteral("nfc"), QStringLiteral("NFC"), QStringLiteral("NFC卡片")},
+    };
+    return types;
+}
+
+BizTagType BizTagTypes::fromValue(const std::optional<QString>& value) {
+    if (!value)
+        return BizTagType::nfc;
+    return table().fromCode(value->toUpper()).value_or(BizTagType::nfc);
+}
+
+namespace {
+
+std::optional<QString> bizTagVoFirstFilled(const std::optional<QString>& preferred,
+                                           const std::optional<QString>& fallback) {
+    if (preferred && !preferred->trimmed().isEmpty())
+        return preferred;
+    if (fallback && !fallback->trimmed().isEmpty())
+        return fallback;
+    return std::nullopt;
+}
+
+template <class T>
+void bizTagVoTake(std::optional<T>& field, const std::optional<T>& value) {
+    if (value)
+        field = value;
+}
+
+}  // namespace
+
+std::optional<QString> BizTagVo::lastOperationDate() const {
+    return bizTagVoFirstFilled(modifyDate, createDate);
+}
+
+std::optional<QString> BizTagVo::lastOperationUserId() const {
+    return bizTagVoFirstFilled(modifyUserId, createUserId);
+}
+
+BizTagVo BizTagVo::copyWith(const Changes& c) const {
+    BizTagVo t = *this;
+    bizTagVoTake(t.tagType, c.tagType);
+    bizTagVoTake(t.tagNo, c.tagNo);
+    bizTagVoTake(t.cardNo, c.cardNo);
+    bizTagVoTake(t.taskId, c.taskId);
+    bizTagVoTake(t.partnerId, c.partnerId);
+    bizTagVoTake(t.batchId, c.batchId);
+    bizTagVoTake(t.batchCode, c.batchCode);
+    bizTagVoTake(t.nodeId, c.nodeId);
+    bizTagVoTake(t.partName, c.partName);
+    bizTagVoTake(t.shelfId, c.shelfId);
+    bizTagVoTake(t.belongItemId, c.belongItemId);
+    bizTagVoTake(t.nextNodeId, c.nextNodeId);
+    bizTagVoTake(t.number, c.number);
+    bizTagVoTake(t.unitId, c.unitId);
+    bizTagVoTake(t.realAmount, c.realAmount);
+    bizTagVoTake(t.sts, c.sts);
+    bizTagVoTake(t.tagStatusType, c.tagStatusType);
+    bizTagVoTake(t.memo, c.memo);
+    return t;
+}
+
+BizTagVo BizTagVo::mergeCreated(const BizTagVo& sent, const BizTagVo& created) {
+    BizTagVo merged = created;
+    const auto fill = [](auto& field, const auto& value) {
+        if (!field)
+            field = value;
+    };
+    fill(merged.tagType, sent.tagType);
+    fill(merged.tagNo, sent.tagNo);
+    fill(merged.cardNo, sent.cardNo);
+    fill(merged.taskId, sent.taskId);
+    fill(merged.partnerId, sent.partnerId);
+    fill(merged.batchId, sent.batchId);
+    fill(merged.batchCode, sent.batchCode);
+    fill(merged.nodeId, sent.nodeId);
+    fill(merged.partName, sent.partName);
+    fill(merged.shelfId, sent.shelfId);
+    fill(merged.belongItemId, sent.belongItemId);
+    fill(merged.nextNodeId, sent.nextNodeId);
+    fill(merged.number, sent.number);
+    fill(merged.unitId, sent.unitId);
+    fill(merged.realAmount, sent.realAmount);
+    fill(merged.sts, sent.sts);
+    fill(merged.tagStatusType, sent.tagStatusType);
+    fill(merged.memo, sent.memo);
+    return merged;
+}

@@ -21,6 +21,17 @@ public:
     static bool isOutStock(const std::optional<QString>& code);
 };
 
+// The medium of a tag: a printed QR code or an NFC card.
+enum class BizTagType { qr, nfc };
+
+class BizTagTypes {
+public:
+    // Name, wire value ("QR", "NFC") and display label ("二维码", "NFC卡片").
+    static const EnumTable<BizTagType, QString>& table();
+    // Upper-cased and matched by wire value; anything else, none included, is nfc.
+    static BizTagType fromValue(const std::optional<QString>& value);
+};
+
 // A production tag: a reusable NFC card or printed QR number standing for a
 // quantity of material at a node. The node's stock, not the tag, holds the truth.
 class BizTagVo {
@@ -54,6 +65,25 @@ public:
     std::optional<QString> createUserId;
     std::optional<QString> modifyDate;
     std::optional<QString> modifyUserId;
+
+    BizTagType type() const { return BizTagTypes::fromValue(tagType); }
+    // The modification, else the creation, skipping blank texts.
+    std::optional<QString> lastOperationDate() const;
+    std::optional<QString> lastOperationUserId() const;
+
+    // Each given, non-null value replaces its field; a null value cannot clear one.
+    struct Changes {
+        std::optional<QString> tagType, tagNo, cardNo, taskId, partnerId, batchId, batchCode, nodeId,
+            partName, shelfId, belongItemId, nextNodeId;
+        std::optional<Decimal> number;
+        std::optional<QString> unitId;
+        std::optional<Decimal> realAmount;
+        std::optional<QString> sts, tagStatusType, memo;
+    };
+    BizTagVo copyWith(const Changes& changes) const;
+    // The created record as the server sent it, with the sent tag's values where the
+    // server left a field out.
+    static BizTagVo mergeCreated(const BizTagVo& sent, const BizTagVo& created);
 
     static BizTagVo fromJson(const JsonValue& json);
     JsonValue toJson() const;

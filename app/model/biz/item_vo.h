@@ -50,6 +50,9 @@ public:
     std::optional<QString> realRootId;
     std::shared_ptr<ItemScoreVo> itemScore;
 
+    // The row a form table inserts after this one: a blank item, not user-modified.
+    ItemVo copy() const { return ItemVo(); }
+
     static ItemVo fromJson(const JsonValue& json);
     // 25 keys; each node of "materials" by its own class's writer.
     JsonValue toJson() const override;

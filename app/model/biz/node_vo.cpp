@@ -2,6 +2,9 @@
 
 #include "model/biz/biz_json.h"
 #include "model/biz/process/base_process_vo.h"
+#include "model/biz/process/node_process_vo.h"
+
+#include <unordered_set>
 
 NodeVo NodeVo::fromJson(const JsonValue& json) {
     const StrictJsonReader r(json, u"NodeVo");
@@ -104,4 +107,112 @@ void NodeVo::writeNodeFields(JsonRecordWriter& w) const {
     w.putValue(QStringLiteral("predecessorHidden"), predecessorHidden);
     w.putValue(QStringLiteral("attrivalIds"), BizJson::stringsValue(attrivalIds));
     w.putValue(QStringLiteral("children"), BizJson::recordPtrsValue(children));
+}
+
+namespace {
+
+// The node's value when it differs from the step's own, else none.
+template <class T>
+std::optional<T> nodeVoOverride(const std::optional<T>& nodeValue, const std::optional<T>& stepValue) {
+    return nodeValue == stepValue ? std::nullopt : nodeValue;
+}
+
+std::optional<QString> nodeVoFlag(const QString& flag) {
+    return flag.isNull() ? std::nullopt : std::optional<QString>(flag);
+}
+
+bool nodeVoHasBusinessValues(const NodeProcessVo& o) {
+    return o.processingEmployeeConstrained || o.machineRequired || o.batchQuantity || o.batchUnitId ||
+           o.allowPartialBatch || o.toolingCandidates || o.toolingCount || o.nodeProcess || o.name ||
+           o.memo || o.requiredFlag || o.baseDuration || o.machineTypeId || o.employeTypeId || o.teamId ||
+           o.unitPrice || o.wagesWay || o.lostedUnitPrice || o.unacceptedUnitPrice || o.repairUnitPrice;
+}
+
+}  // namespace
+
+void NodeVo::extractPricesFromProcessList() {
+    if (!nodeProcessList || nodeProcessList->empty() || !nodeProcessList->front()) {
+        unitPrice.reset();
+        unacceptedUnitPrice.reset();
+        repairUnitPrice.reset();
+        wagesWay.reset();
+        return;
+    }
+    const BaseProcessVo& first = *nodeProcessList->front();
+    const NodeProcessVo* override = first.nodeProcess.get();
+    const auto pick = [override](auto member, const auto& own) {
+        return override && (override->*member) ? (override->*member) : own;
+    };
+    unitPrice = pick(&BaseProcessVo::unitPrice, first.unitPrice);
+    unacceptedUnitPrice = pick(&BaseProcessVo::unacceptedUnitPrice, first.unacceptedUnitPrice);
+    repairUnitPrice = pick(&BaseProcessVo::repairUnitPrice, first.repairUnitPrice);
+    wagesWay = pick(&BaseProcessVo::wagesWay, first.wagesWay);
+}
+
+void NodeVo::extractSingleProcessFieldsFromProcessList() {
+    extractPricesFromProcessList();
+    if (!nodeProcessList || nodeProcessList->empty() || !nodeProcessList->front()) {
+        employeTypeId.reset();
+        requiredFlag = QStringLiteral("N");
+        return;
+    }
+    const BaseProcessVo& first = *nodeProcessList->front();
+    const NodeProcessVo* override = first.nodeProcess.get();
+    employeTypeId = override && override->employeTypeId ? override->employeTypeId : first.employeTypeId;
+    const std::optional<QString> flag =
+        override && override->requiredFlag ? override->requiredFlag : first.requiredFlag;
+    requiredFlag = flag.value_or(QStringLiteral("N"));
+}
+
+void NodeVo::syncSingleProcessFieldsToProcessList(bool includeRepairUnitPrice,
+                                                  bool includeUnacceptedUnitPrice) {
+    if (!nodeProcessList)
+        nodeProcessList.emplace();
+    if (nodeProcessList->empty() || !nodeProcessList->front()) {
+        if (nodeProcessList->empty())
+            nodeProcessList->push_back(std::make_shared<BaseProcessVo>());
+        else
+            nodeProcessList->front() = std::make_shared<BaseProcessVo>();
+    }
+    BaseProcessVo& first = *nodeProcessList->front();
+    const std::optional<QString> employeType = nodeVoOverride(employeTypeId, first.employeTypeId);
+    const std::optional<QString> flag = nodeVoOverride(nodeVoFlag(requiredFlag), first.requiredFlag);
+    const std::optional<QString> wages = nodeVoOverride(wagesWay, first.wagesWay);
+    const std::optional<Decimal> price = nodeVoOverride(unitPrice, first.unitPrice);
+    const std::optional<Decimal> unaccepted =
+        includeUnacceptedUnitPrice
+            ? nodeVoOverride(unacceptedUnitPrice, first.unacceptedUnitPrice)
+            : (first.nodeProcess ? first.nodeProcess->unacceptedUnitPrice : std::nullopt);
+    const std::optional<Decimal> repair =
+        includeRepairUnitPrice ? nodeVoOverride(repairUnitPrice, first.repairUnitPrice)
+                               : (first.nodeProcess ? first.nodeProcess->repairUnitPrice : std::nullopt);
+    if (!first.nodeProcess && (employeType || flag || wages || price || unaccepted || repair))
+        first.nodeProcess = std::make_shared<NodeProcessVo>();
+    if (!first.nodeProcess)
+        return;
+    NodeProcessVo& override = *first.nodeProcess;
+    override.employeTypeId = employeType;
+    override.requiredFlag = flag;
+    override.wagesWay = wages;
+    override.unitPrice = price;
+    if (includeUnacceptedUnitPrice)
+        override.unacceptedUnitPrice = unaccepted;
+    if (includeRepairUnitPrice)
+        override.repairUnitPrice = repair;
+    if (!nodeVoHasBusinessValues(override))
+        first.nodeProcess.reset();
+}
+
+bool NodeVo::checkNested(const NodeVo& start, const NodeVo& target) {
+    // Every node visited once: a chain of any length is walked to its end, a loop stops the walk.
+    std::unordered_set<const NodeVo*> visited{&start};
+    std::shared_ptr<NodeVo> next = start.nextNode.lock();
+    while (next) {
+        if (next.get() == &target || (next->id && target.id && *next->id == *target.id))
+            return true;
+        if (!visited.insert(next.get()).second)
+            return true;
+        next = next->nextNode.lock();
+    }
+    return false;
 }

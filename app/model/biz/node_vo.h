@@ -90,6 +90,20 @@ public:
     bool canMoveUp() const { return (ctrl & 1) != 0; }
     bool canMoveDown() const { return (ctrl & 2) != 0; }
 
+    // The prices and wages way of the node's first step: the node override's value when
+    // set, else the step's own; none without steps.
+    void extractPricesFromProcessList();
+    // The prices, then the employee type and process type the same way ("N" without steps).
+    void extractSingleProcessFieldsFromProcessList();
+    // Writes the single-step fields into the first step's override, keeping there only
+    // values that differ from the step's own; an override left without business values
+    // is removed. Without the include flags the stored price overrides stay untouched.
+    void syncSingleProcessFieldsToProcessList(bool includeRepairUnitPrice = true,
+                                              bool includeUnacceptedUnitPrice = true);
+    // Whether target lies downstream of start along the nextNode links. A loop in the
+    // links counts as downstream, so that no link is added to a broken graph.
+    static bool checkNested(const NodeVo& start, const NodeVo& target);
+
     static NodeVo fromJson(const JsonValue& json);
     // The writer of the object's own class: a stock row writes its stock keys too.
     virtual JsonValue toJson() const;

@@ -44,6 +44,9 @@ public:
     // The order row's check mark.
     bool selected = false;
 
+    // The row a form table inserts after this one: a blank order.
+    OrderVo copy() const { return OrderVo(); }
+
     static OrderVo fromJson(const JsonValue& json);
     // A stored order (one with an id) sends its delivery mode only after the user picked one;
     // an order without a delivery mode never sends the key.

@@ -26,6 +26,9 @@ public:
     std::optional<QString> memo;
     std::optional<IsoDateTime> createDate;
 
+    // The row a form table inserts after this one: a blank purchase record.
+    PurchaseVo copy() const { return PurchaseVo(); }
+
     static PurchaseVo fromJson(const JsonValue& json);
     JsonValue toJson() const;
 };

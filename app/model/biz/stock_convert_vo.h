@@ -25,6 +25,9 @@ public:
     std::optional<Decimal> realAmount;
     std::optional<Decimal> badNumber;
 
+    // The row a form table inserts after this one: a blank line of source type 0.
+    StockConvertVo copy() const { return StockConvertVo(); }
+
     static StockConvertVo fromJson(const JsonValue& json);
     JsonValue toJson() const;
 };

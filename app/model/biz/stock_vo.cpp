@@ -2,6 +2,8 @@
 
 #include "model/biz/biz_json.h"
 
+#include <algorithm>
+
 StockVo StockVo::fromJson(const JsonValue& json) {
     const StrictJsonReader r(json, u"StockVo");
     StockVo s;
@@ -65,4 +67,115 @@ JsonValue StockVo::toJson() const {
     w.putValue(QStringLiteral("supplierDistributedList"), BizJson::recordsValue(supplierDistributedList));
     w.putValue(QStringLiteral("taskList"), BizJson::recordsValue(taskList));
     return w.toValue();
+}
+
+Decimal StockVo::lackedAmount() const {
+    const Decimal lacked = needAmount + safeAmount - availableStockAmount;
+    return lacked.signum() > 0 ? lacked : Decimal();
+}
+
+Decimal StockVo::realNeedAmount() const {
+    Decimal open;
+    if (taskList) {
+        for (const TaskVo& task : *taskList)
+            open += task.lackedAmount();
+    }
+    return lackedAmount() - open;
+}
+
+std::vector<StockDistributedVo> StockVo::getRepairDistributedList() const {
+    std::vector<StockDistributedVo> out;
+    if (!distributedList)
+        return out;
+    for (const StockDistributedVo& entry : *distributedList) {
+        if (entry.stockType > 0 && entry.nextNodeId == id)
+            out.push_back(entry);
+    }
+    return out;
+}
+
+Decimal StockVo::repairingAmount() const {
+    if (!_repairingAmount) {
+        Decimal sum;
+        for (const StockDistributedVo& entry : getRepairDistributedList())
+            sum += entry.amount;
+        _repairingAmount = sum;
+    }
+    return *_repairingAmount;
+}
+
+std::vector<StockDistributedVo> StockVo::getDistributedList(const std::optional<QString>& partnerId,
+                                                            const std::optional<QString>& nextNodeId) const {
+    std::vector<StockDistributedVo> out;
+    if (!distributedList)
+        return out;
+    const std::optional<QString> target = nextNodeId ? nextNodeId : this->nextNodeId;
+    for (const StockDistributedVo& entry : *distributedList) {
+        if (entry.stockType == 0 && entry.nextNodeId == target &&
+            (!partnerId || entry.partnerId == partnerId))
+            out.push_back(entry);
+    }
+    return out;
+}
+
+Decimal StockVo::getDistributedAmount(const std::optional<QString>& nextNodeId,
+                                      const std::optional<QString>& partnerId) const {
+    Decimal sum;
+    for (const StockDistributedVo& entry : getDistributedList(partnerId, nextNodeId))
+        sum += entry.amount;
+    return sum;
+}
+
+bool StockVo::isValidDistributed(const StockDistributedVo& entry) const {
+    return entry.amount.isNegative() || (entry.stockType == 0 && entry.nextNodeId != id);
+}
+
+std::vector<StockDistributedVo> StockVo::getAllValidDistributedList(
+    const std::optional<QString>& preferredNextNodeId) const {
+    std::vector<StockDistributedVo> out;
+    if (!distributedList)
+        return out;
+    for (const StockDistributedVo& entry : *distributedList) {
+        if (isValidDistributed(entry))
+            out.push_back(entry);
+    }
+    if (preferredNextNodeId) {
+        std::stable_partition(out.begin(), out.end(), [&](const StockDistributedVo& entry) {
+            return entry.nextNodeId == preferredNextNodeId;
+        });
+    }
+    return out;
+}
+
+Decimal StockVo::totalValidDistributedAmount() const {
+    if (!_totalValidDistributedAmount) {
+        Decimal sum;
+        if (distributedList) {
+            for (const StockDistributedVo& entry : *distributedList) {
+                if (isValidDistributed(entry))
+                    sum += entry.amount;
+            }
+        }
+        _totalValidDistributedAmount = sum;
+    }
+    return *_totalValidDistributedAmount;
+}
+
+bool StockVo::checkBatchExists(const std::optional<QString>& batchId,
+                               const std::optional<QString>& targetNodeId) const {
+    if (!batchId || (targetNodeId && targetNodeId == id))
+        return true;
+    if (allStockBatchList) {
+        for (const StockBatchVo& line : *allStockBatchList) {
+            if (line.batchId == batchId)
+                return true;
+        }
+    }
+    if (distributedList) {
+        for (const StockDistributedVo& entry : *distributedList) {
+            if (entry.batchId == batchId)
+                return true;
+        }
+    }
+    return false;
 }

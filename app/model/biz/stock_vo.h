@@ -47,10 +47,37 @@ public:
     std::optional<std::vector<SupplierDistributedVo>> supplierDistributedList;
     std::optional<std::vector<TaskVo>> taskList;
 
+    // need + safety − available, when above zero; else zero.
+    Decimal lackedAmount() const;
+    // lackedAmount minus the open amounts of the node's tasks; may be negative.
+    Decimal realNeedAmount() const;
+    // Stock taken out for repair: the repair entries' amounts (computed once, then kept).
+    Decimal repairingAmount() const;
+    // The valid entries' amounts (computed once, then kept).
+    Decimal totalValidDistributedAmount() const;
+    // Entries of a positive stock type handed on to this node itself, in list order.
+    std::vector<StockDistributedVo> getRepairDistributedList() const;
+    // Ordinary entries handed on to the next node (the given one, else this node's),
+    // of the given partner when one is given.
+    std::vector<StockDistributedVo> getDistributedList(const std::optional<QString>& partnerId,
+                                                       const std::optional<QString>& nextNodeId) const;
+    Decimal getDistributedAmount(const std::optional<QString>& nextNodeId,
+                                 const std::optional<QString>& partnerId = std::nullopt) const;
+    // Negative entries and ordinary ones handed on to another node; those to the preferred
+    // next node first.
+    std::vector<StockDistributedVo> getAllValidDistributedList(
+        const std::optional<QString>& preferredNextNodeId) const;
+    // Whether the batch can be at this node: always without a batch or when the target is
+    // this node, else when a batch line or a distributed entry holds it.
+    bool checkBatchExists(const std::optional<QString>& batchId,
+                          const std::optional<QString>& targetNodeId) const;
+
     static StockVo fromJson(const JsonValue& json);
     JsonValue toJson() const override;
 
 private:
+    bool isValidDistributed(const StockDistributedVo& entry) const;
+
     // Filled on first use by the derived totals; never read from or written to JSON.
     mutable std::optional<Decimal> _repairingAmount;
     mutable std::optional<Decimal> _totalValidDistributedAmount;

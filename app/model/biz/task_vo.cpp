@@ -53,6 +53,27 @@ TaskVo TaskVo::fromJson(const JsonValue& json) {
     return t;
 }
 
+Decimal TaskVo::lackedAmount() const {
+    const Decimal open = realAmount.value_or(Decimal()) - finishAmount.value_or(Decimal());
+    return open.isNegative() ? Decimal() : open;
+}
+
+void TaskVo::setAssignedEmploye(const std::optional<QString>& employeId) {
+    assignedEmployeId = employeId;
+    assignedEmployeSet = true;
+}
+
+void TaskVo::setAssignedMachine(const std::optional<QString>& machineId) {
+    assignedMachineId = machineId;
+    assignedMachineSet = true;
+}
+
+void TaskVo::setAssignedTooling(const std::optional<QStringList>& toolingIds) {
+    assignedToolingIds = toolingIds;
+    assignedToolingKnown = toolingIds.has_value();
+    assignedToolingSet = true;
+}
+
 JsonObject TaskVo::plainJson() const {
     JsonRecordWriter w;
     w.put(QStringLiteral("createByAi"), createByAi);

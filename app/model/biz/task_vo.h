@@ -69,6 +69,16 @@ public:
     bool assignedMachineSet = false;
     bool assignedToolingSet = false;
 
+    // The amount still to be done: real minus finished (none counts as 0), never below 0.
+    Decimal lackedAmount() const;
+    // Each sets the assignment and marks it set, so that a cleared one is sent as null.
+    void setAssignedEmploye(const std::optional<QString>& employeId);
+    void setAssignedMachine(const std::optional<QString>& machineId);
+    // Nothing means "unknown tooling"; a list, however empty, a known one.
+    void setAssignedTooling(const std::optional<QStringList>& toolingIds);
+    // The row a form table inserts after this one: a blank task.
+    TaskVo copy() const { return TaskVo(); }
+
     static TaskVo fromJson(const JsonValue& json);
     // The plain writer plus the assignments that were set or hold a value.
     JsonValue toJson() const;

@@ -1,13 +1,11 @@
 #pragma once
 
 #include "model/machine_status/machine_status_board_data.h"
+#include "utils/async.h"
 
 #include <QCoroTask>
 #include <QFuture>
-#include <QPromise>
 #include <functional>
-#include <map>
-#include <memory>
 #include <tuple>
 
 // Shares one board request among every caller that asks for the same board while it
@@ -29,24 +27,15 @@ public:
     using Request = std::function<QCoro::Task<MachineStatusBoardData>()>;
 
     // The pending request of the key, or `request` started at once. The future holds
-    // the request's result or failure for every caller that shares it.
-    QFuture<MachineStatusBoardData> run(const Key& key, Request request);
+    // the request's result or failure for every caller that shares it; requests that
+    // outlive the coalescer still complete their callers.
+    QFuture<MachineStatusBoardData> run(const Key& key, Request request) {
+        return _requests.run(key, std::move(request));
+    }
 
-    bool isPending(const Key& key) const { return _state->inFlight.count(key) != 0; }
-    qsizetype pendingCount() const { return static_cast<qsizetype>(_state->inFlight.size()); }
+    bool isPending(const Key& key) const { return _requests.contains(key); }
+    qsizetype pendingCount() const { return static_cast<qsizetype>(_requests.size()); }
 
 private:
-    struct Pending {
-        quint64 serial;
-        QFuture<MachineStatusBoardData> future;
-    };
-    // Requests that outlive the coalescer still complete their callers.
-    struct State {
-        std::map<Key, Pending> inFlight;
-        quint64 nextSerial = 0;
-    };
-    static QCoro::Task<> drive(std::weak_ptr<State> state, Key key, quint64 serial, Request request,
-                               std::shared_ptr<QPromise<MachineStatusBoardData>> promise);
-
-    std::shared_ptr<State> _state = std::make_shared<State>();
+    InFlightRequests<Key, MachineStatusBoardData> _requests;
 };

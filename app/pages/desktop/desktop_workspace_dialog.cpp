@@ -1,6 +1,7 @@
 #include "pages/desktop/desktop_workspace_dialog.h"
 
 #include "pages/desktop/desktop_workspace.h"
+#include "utils/async.h"
 
 #include <QPromise>
 #include <QVBoxLayout>
@@ -25,12 +26,7 @@ WorkspaceDialogUnavailable::WorkspaceDialogUnavailable(WorkspaceDialogRejection 
     , _utf8(_message.toUtf8()) {}
 
 QFuture<QVariant> failedWorkspaceDialogFuture(WorkspaceDialogRejection reason) {
-    QPromise<QVariant> promise;
-    QFuture<QVariant> future = promise.future();
-    promise.start();
-    promise.setException(std::make_exception_ptr(WorkspaceDialogUnavailable(reason)));
-    promise.finish();
-    return future;
+    return failedFuture<QVariant>(std::make_exception_ptr(WorkspaceDialogUnavailable(reason)));
 }
 
 bool isDesktopPlatform() {

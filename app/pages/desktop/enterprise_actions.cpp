@@ -18,12 +18,8 @@ std::optional<QString> enterpriseActionsFailureText(std::exception_ptr error) {
         std::rethrow_exception(error);
     } catch (const HttpException&) {
         return std::nullopt;
-    } catch (const TarnoError& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("未知错误");
+        return describeErrorIfKnown(std::current_exception()).value_or(QStringLiteral("未知错误"));
     }
 }
 

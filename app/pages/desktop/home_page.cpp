@@ -107,15 +107,8 @@ QCoro::Task<> homePageRestoreWindow(ImmersiveModeBLoC* immersive) {
     try {
         co_await immersive->exit();
     } catch (...) {
-        QString text;
-        try {
-            throw;
-        } catch (const std::exception& e) {
-            text = QString::fromUtf8(e.what());
-        } catch (...) {
-            text = QStringLiteral("unknown error");
-        }
-        debugPrint(QStringLiteral("Failed to restore window before HomePage disposal: ") + text);
+        debugPrint(QStringLiteral("Failed to restore window before HomePage disposal: ") +
+                   describeError(std::current_exception()));
     }
 }
 
@@ -517,6 +510,7 @@ QCoro::Task<> HomePage::exitImmersiveMode() {
     try {
         co_await _provider.immersiveModeBLoC().exit();
     } catch (...) {
+        debugPrint(QStringLiteral("Failed to exit full screen: ") + describeError(std::current_exception()));
         if (self && isWidgetMounted(self.data()))
             InfoUtils::error(QStringLiteral("退出全屏失败"));
     }

@@ -15,6 +15,7 @@
 #include "state/bloc_provider.h"
 #include "state/local_tenant_bloc.h"
 #include "state/user_detail_bloc.h"
+#include "utils/anchored_regex.h"
 #include "utils/app_clock.h"
 #include "utils/app_global_keys.h"
 #include "utils/app_text_styles.h"
@@ -42,7 +43,18 @@ const QString& loginPageHomeLocation() {
     return location;
 }
 
-QString loginPageErrorText(std::exception_ptr error) { return HttpException::describe(error); }
+using LoginPageCancelRemoteSupport = decltype(LoginPageOptions::cancelRemoteSupport);
+
+// Best effort: a failure is only written to the debug output.
+QCoro::Task<> loginPageCancelRemoteSupport(LoginPageCancelRemoteSupport cancel, bool loggedIn) {
+    if (!cancel)
+        co_return;
+    try {
+        co_await cancel(loggedIn);
+    } catch (...) {
+        debugPrint(QStringLiteral("取消遗留远程协助请求失败: ") + describeError(std::current_exception()));
+    }
+}
 
 bool loginPageIsClientFailure(std::exception_ptr error) {
     try {
@@ -170,8 +182,8 @@ LoginPage::~LoginPage() {
 
 bool LoginPage::isValidMobileNumber(const QString& text) {
     static const QRegularExpression nonDigits(QStringLiteral("\\D+"));
-    static const QRegularExpression mobile(
-        QStringLiteral("^1(3\\d|4[5-9]|5[0-35-9]|6[2567]|7[0-8]|8\\d|9[0-35-9])\\d{8}$"));
+    static const QRegularExpression mobile =
+        anchoredRegex(QStringLiteral("1(3\\d|4[5-9]|5[0-35-9]|6[2567]|7[0-8]|8\\d|9[0-35-9])\\d{8}"));
     QString digits = text;
     digits.remove(nonDigits);
     return digits.size() == 11 && digits.startsWith(u'1') && mobile.match(digits).hasMatch();
@@ -560,17 +572,22 @@ QCoro::Task<> LoginPage::signIn() {
         InfoUtils::error(QStringLiteral("用户名或密码不能为空"));
         co_return;
     }
+    // Taken now: a leftover remote-support request is cancelled after a successful
+    // sign-in even when the page has gone meanwhile.
+    const LoginPageCancelRemoteSupport cancel = _options.cancelRemoteSupport;
     CommonMessage reply;
     try {
         reply = co_await SysDao::doLogin(_username, _mode, _password, _smscode, _viewname);
     } catch (...) {
-        // The client has reported the failure; nothing of the password reaches the log.
+        // The client has shown the failure. Its text names the request, never its body,
+        // so the password stays out of the log.
         debugPrint(QStringLiteral("登录网络异常"));
+        debugPrint(QStringLiteral("Sign-in request failed: ") + describeError(std::current_exception()));
         co_return;
     }
-    if (!self || !reply.success)
+    if (!reply.success)
         co_return;
-    co_await cancelRemoteSupport(true);
+    co_await loginPageCancelRemoteSupport(cancel, true);
     if (!self)
         co_return;
     UserDetailVo user;
@@ -578,6 +595,7 @@ QCoro::Task<> LoginPage::signIn() {
         user = UserDetailVo::fromJson(reply.result);
     } catch (...) {
         debugPrint(QStringLiteral("登录网络异常"));
+        debugPrint(QStringLiteral("Sign-in reply unreadable: ") + describeError(std::current_exception()));
         co_return;
     }
     _provider.userDetailBLoC().update(user);
@@ -618,7 +636,7 @@ QCoro::Task<> LoginPage::enterTenant(qint64 tenantId) {
     if (failure) {
         // The client reports its own failures.
         if (!loginPageIsClientFailure(failure))
-            InfoUtils::error(QStringLiteral("进入企业失败：") + loginPageErrorText(failure));
+            InfoUtils::error(QStringLiteral("进入企业失败：") + describeError(failure));
         co_return;
     }
     // Only the entry that is still the selection goes on: another enterprise chosen
@@ -650,14 +668,7 @@ QCoro::Task<> LoginPage::logout() {
 }
 
 QCoro::Task<> LoginPage::cancelRemoteSupport(bool loggedIn) {
-    if (!_options.cancelRemoteSupport)
-        co_return;
-    try {
-        co_await _options.cancelRemoteSupport(loggedIn);
-    } catch (...) {
-        debugPrint(QStringLiteral("取消遗留远程协助请求失败: ") +
-                   loginPageErrorText(std::current_exception()));
-    }
+    return loginPageCancelRemoteSupport(_options.cancelRemoteSupport, loggedIn);
 }
 
 void LoginPage::openUrl(const QString& url) {

@@ -3,6 +3,7 @@
 #include "dao/http_byte_stream.h"
 #include "dao/http_client.h"
 #include "dao/http_exception.h"
+#include "dao/session_error_code.h"
 #include "utils/app_clock.h"
 #include "utils/json_reader.h"
 
@@ -39,12 +40,7 @@ bool DioSseTransport::isExpiredSession(int status, const QString& body) {
     if (status != 298 || body.isEmpty())
         return false;
     try {
-        const JsonValue json = JsonReader::parse(QStringView(body));
-        const JsonObject* object = json.asObject();
-        if (!object)
-            return false;
-        const JsonNumber* code = object->value(u"errorCode").asNumber();
-        return code && code->toDouble() == 103.0;
+        return isSessionOverErrorCode(JsonReader::parse(QStringView(body)));
     } catch (const std::exception&) {
         return false;
     }

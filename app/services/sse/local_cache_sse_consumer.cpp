@@ -11,7 +11,11 @@ void LocalCacheSseConsumer::start() {
     stop();
     _subscription = _manager.subscribe(
         {QStringLiteral("master.changed"), QStringLiteral("tenant.changed")},
-        [this](const SseTopicSignal& signal) { onSignal(signal); }, QStringLiteral("local-cache"));
+        [guard = std::weak_ptr<LocalCacheSseConsumer*>(_self)](const SseTopicSignal& signal) {
+            if (const auto self = guard.lock())
+                (*self)->onSignal(signal);
+        },
+        QStringLiteral("local-cache"));
 }
 
 void LocalCacheSseConsumer::stop() {

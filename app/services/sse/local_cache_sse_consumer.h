@@ -3,6 +3,7 @@
 #include "services/sse/sse_event_manager.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The lanes of the local-cache sync coordinator that the event stream wakes.
@@ -31,4 +32,7 @@ private:
     SseEventManager& _manager;
     LocalCacheSseWakeTarget _coordinator;
     std::optional<SseTopicSubscription> _subscription;
+    // What the subscription's callback holds: it ends with this consumer, so a signal
+    // already under way when the consumer goes finds it gone.
+    std::shared_ptr<LocalCacheSseConsumer*> _self = std::make_shared<LocalCacheSseConsumer*>(this);
 };

@@ -1,27 +1,11 @@
 #include "services/sse/node_change_sse_consumer.h"
 
-#include "services/sse/sse_log.h"
 #include "services/sse/sse_scheduler.h"
+#include "utils/debug_print.h"
 #include "utils/detached_task.h"
 #include "utils/errors.h"
 
 #include <QPointer>
-
-namespace {
-
-QString nodeChangeSseConsumerErrorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const TarnoError& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-}  // namespace
 
 const std::chrono::seconds NodeChangeSseConsumer::retryDelays[6] = {
     std::chrono::seconds(2),  std::chrono::seconds(4),  std::chrono::seconds(8),
@@ -50,8 +34,13 @@ QCoro::Task<> NodeChangeSseConsumer::start() {
         co_return;
     _active = true;
     const int generation = ++_generation;
+    // The manager may outlive this consumer: its callback holds a guard, not the consumer.
     _subscription = _manager.subscribe(
-        {QStringLiteral("pending.changed")}, [this](const SseTopicSignal& signal) { onSignal(signal); },
+        {QStringLiteral("pending.changed")},
+        [self](const SseTopicSignal& signal) {
+            if (self)
+                self->onSignal(signal);
+        },
         QStringLiteral("node-change"));
     _initialLoading = true;
     std::exception_ptr failure;
@@ -130,8 +119,7 @@ QCoro::Task<> NodeChangeSseConsumer::loadAndUpdate(int generation) {
     if (!self || !isCurrent(generation))
         co_return;  // a stale generation's result is dropped
     if (failure) {
-        sseDebugPrint(QStringLiteral("Node change SSE refresh failed: ") +
-                      nodeChangeSseConsumerErrorText(failure));
+        debugPrint(QStringLiteral("Node change SSE refresh failed: ") + describeError(failure));
         scheduleRetry(generation);
         co_return;
     }
@@ -145,9 +133,11 @@ void NodeChangeSseConsumer::scheduleRetry(int generation) {
         return;
     const auto delay = retryDelays[std::min(_retryAttempt, 5)];
     ++_retryAttempt;
-    _retryTask = _scheduler->schedule(delay, [this, generation] {
-        _retryTask.reset();
-        startDetached(refresh(generation));
+    _retryTask = _scheduler->schedule(delay, [self = QPointer<NodeChangeSseConsumer>(this), generation] {
+        if (!self)
+            return;
+        self->_retryTask.reset();
+        startDetached(self->refresh(generation));
     });
 }
 

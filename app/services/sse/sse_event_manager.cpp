@@ -1,16 +1,15 @@
 #include "services/sse/sse_event_manager.h"
 
-#include "services/sse/sse_log.h"
 #include "services/sse/sse_scheduler.h"
 #include "services/sse/sse_transport.h"
 #include "utils/app_clock.h"
+#include "utils/debug_print.h"
 #include "utils/detached_task.h"
 #include "utils/errors.h"
 #include "utils/json_reader.h"
 
 #include <QCoroFuture>
 #include <QPointer>
-#include <QPromise>
 #include <QRandomGenerator>
 #include <cmath>
 #include <limits>
@@ -54,25 +53,12 @@ bool sseEventManagerIsSchemaOne(const JsonValue& value) {
     return number && number->toDouble() == 1.0;
 }
 
-QString sseEventManagerErrorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const SseTransportException& e) {
-        return e.toString();
-    } catch (const TarnoError& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 QCoro::Task<> sseEventManagerCloseQuietly(std::shared_ptr<SseTransportConnection> connection) {
     try {
         co_await connection->close();
     } catch (...) {
-        // The stream is being dropped anyway.
+        // The stream is being dropped anyway; the failure is only worth a debug line.
+        debugPrint(QStringLiteral("Unable to close SSE stream: ") + describeError(std::current_exception()));
     }
 }
 
@@ -81,8 +67,8 @@ QCoro::Task<> sseEventManagerCloseOnServer(std::shared_ptr<SseTransport> transpo
     try {
         co_await transport->closeServerConnection(connectionId, tenantId);
     } catch (...) {
-        sseDebugPrint(QStringLiteral("Unable to close SSE server connection: ") +
-                      sseEventManagerErrorText(std::current_exception()));
+        debugPrint(QStringLiteral("Unable to close SSE server connection: ") +
+                   describeError(std::current_exception()));
     }
 }
 
@@ -232,7 +218,7 @@ QCoro::Task<> SseEventManager::stop() {
         try {
             listener();
         } catch (...) {
-            reportConsumerError(sseEventManagerErrorText(std::current_exception()), {});
+            reportConsumerError(describeError(std::current_exception()), {});
         }
     }
     _started = false;
@@ -294,21 +280,9 @@ QCoro::Task<> SseEventManager::retryNow() {
 QCoro::Task<> SseEventManager::connectOnce() {
     if (!_started || _suspended)
         co_return;
-    if (_connectFuture) {
-        // One attempt at a time: later callers wait for the running one.
-        QFuture<void> running = *_connectFuture;
-        co_await running;
-        co_return;
-    }
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    const quint64 serial = ++_connectSerial;
-    _connectFuture = promise->future();
-    QPointer<SseEventManager> self(this);
-    co_await performConnect();
-    promise->finish();
-    if (self && _connectSerial == serial)
-        _connectFuture.reset();
+    // One attempt at a time: later callers wait for the running one.
+    QFuture<void> attempt = _connectAttempt.run(0, [this] { return performConnect(); });
+    co_await attempt;
 }
 
 QCoro::Task<> SseEventManager::performConnect() {
@@ -334,7 +308,7 @@ QCoro::Task<> SseEventManager::performConnect() {
         } catch (const SseTransportException& e) {
             handleConnectFailure(e);
         } catch (...) {
-            sseDebugPrint(QStringLiteral("SSE connection failed: ") + sseEventManagerErrorText(failure));
+            debugPrint(QStringLiteral("SSE connection failed: ") + describeError(failure));
             scheduleReconnect();
         }
         co_return;
@@ -406,14 +380,14 @@ QCoro::Task<> SseEventManager::invalidateTransport() {
     co_await transport->cancelPendingConnect();
     if (!self)
         co_return;
-    if (_connectFuture) {
-        QFuture<void> running = *_connectFuture;
-        const quint64 serial = _connectSerial;
-        co_await running;
+    if (std::optional<QFuture<void>> running = _connectAttempt.pending(0)) {
+        try {
+            co_await *running;
+        } catch (...) {
+            // The attempt's own caller gets its failure; here only its end counts.
+        }
         if (!self)
             co_return;
-        if (_connectSerial == serial)
-            _connectFuture.reset();
     }
     detachStream();
     if (auto connection = std::exchange(_connection, nullptr))
@@ -699,7 +673,7 @@ void SseEventManager::dispatch(const QString& topic, const SseTopicSignal& signa
         try {
             subscriber.callback(signal);
         } catch (...) {
-            reportConsumerError(sseEventManagerErrorText(std::current_exception()), {});
+            reportConsumerError(describeError(std::current_exception()), {});
         }
     }
 }
@@ -719,7 +693,7 @@ void SseEventManager::reportConsumerError(const QString& error, const QString& s
         _onConsumerError(error, stackTrace);
         return;
     }
-    sseDebugPrint(QStringLiteral("SSE consumer failed: ") + error + QLatin1Char('\n') + stackTrace);
+    debugPrint(QStringLiteral("SSE consumer failed: ") + error + QLatin1Char('\n') + stackTrace);
 }
 
 void SseEventManager::setStatus(SseConnectionPhase phase) {

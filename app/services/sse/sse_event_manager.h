@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/sse/sse_frame_decoder.h"
+#include "utils/async.h"
 #include "utils/enum_table.h"
 #include "utils/json_value.h"
 
@@ -198,8 +199,8 @@ private:
     std::vector<std::pair<int, std::function<void()>>> _stopListeners;
 
     std::shared_ptr<SseTransportConnection> _connection;
-    std::optional<QFuture<void>> _connectFuture;
-    quint64 _connectSerial = 0;
+    // The running connect attempt; there is only ever one, under the one key.
+    InFlightRequests<int, void> _connectAttempt;
     SseFrameDecoder _decoder;
     int _nextSubscriberId = 1;
     std::optional<qint64> _tenantId;

@@ -1,7 +1,9 @@
 #include "utils/sqlite/sqlite_worker.h"
 
-SqliteWorker::SqliteWorker(const QString& name) {
-    Q_UNUSED(name);
+#include "utils/error_handler.h"
+#include "utils/errors.h"
+
+SqliteWorker::SqliteWorker(const QString& name) : _name(name) {
     _thread = std::thread([this] { loop(); });
 }
 
@@ -38,7 +40,10 @@ void SqliteWorker::loop() {
         try {
             job(connection);
         } catch (...) {
-            // submit() catches its own; posted jobs have nobody to tell.
+            // submit() hands its failures to the caller; a posted job has nobody to tell.
+            ErrorHandler::reportWorkerError({QStringLiteral("SQLite worker %1: %2")
+                                                 .arg(_name.isEmpty() ? QStringLiteral("-") : _name,
+                                                      describeError(std::current_exception()))});
         }
     }
     connection.close();

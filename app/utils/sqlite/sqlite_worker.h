@@ -27,7 +27,8 @@ public:
     SqliteWorker(const SqliteWorker&) = delete;
     SqliteWorker& operator=(const SqliteWorker&) = delete;
 
-    // Queues a job without a result; its exceptions are swallowed (rollbacks, closes).
+    // Queues a job without a result (rollbacks, closes). Nobody waits for it, so its
+    // failure goes to the error log as a worker error.
     void post(Job job);
 
     // Queues a job and returns the future of its result or its exception.
@@ -55,6 +56,7 @@ public:
 private:
     void loop();
 
+    QString _name;
     std::mutex _mutex;
     std::condition_variable _wake;
     std::deque<Job> _jobs;

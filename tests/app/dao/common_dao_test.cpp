@@ -294,7 +294,8 @@ TEST_F(CommonDaoServerTest, ProcessErrorGoesToLoginOnlyForErrorCode103) {
     }
     EXPECT_TRUE(navigations.isEmpty());
     BasicDao::processError(&screen, commonDaoJson(R"({"success":false,"errorCode":103})"));
-    EXPECT_EQ(navigations, QList<QWidget*>{&screen});
+    BasicDao::processError(&screen, commonDaoJson(R"({"success":false,"errorCode":103.0})"));
+    EXPECT_EQ(navigations, (QList<QWidget*>{&screen, &screen}));
 }
 
 TEST_F(CommonDaoServerTest, UploadsFilesUnderTheirBaseNameOnly) {

@@ -1,4 +1,5 @@
 #include "dao/app_dio.h"
+#include "dao/cookie_store_protector.h"
 #include "dao/http_byte_stream.h"
 #include "dao/persistent_cookie_jar.h"
 #include "http_test_fixture.h"
@@ -7,6 +8,9 @@
 
 #include <sys/stat.h>
 #include <QFile>
+#include <QNetworkCookie>
+#include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -16,6 +20,24 @@ int cookieSessionFileMode(const QString& path) {
         return -1;
     return static_cast<int>(st.st_mode & 0777);
 }
+
+// A protector that stands for the platform's encryption: it turns the bytes around and
+// marks them, and refuses bytes it did not write.
+class CookieSessionTestProtector final : public CookieStoreProtector {
+public:
+    QByteArray protect(const QByteArray& plain) const override {
+        QByteArray out = plain;
+        std::reverse(out.begin(), out.end());
+        return "P1:" + out;
+    }
+    QByteArray unprotect(const QByteArray& stored) const override {
+        if (!stored.startsWith("P1:"))
+            throw StateError(QStringLiteral("not protected by this user"));
+        QByteArray out = stored.mid(3);
+        std::reverse(out.begin(), out.end());
+        return out;
+    }
+};
 
 QCoro::Task<HttpResponse> cookieSessionGet(AppDio& dio, const QString& path) {
     return dio.get(path);
@@ -110,6 +132,45 @@ TEST_F(CookieSessionTest, TightensALooseJarFileWhenLoading) {
     damaged.close();
     PersistentCookieJar empty(cookieFolder());
     EXPECT_TRUE(empty.storedCookies().isEmpty());
+}
+
+TEST_F(CookieSessionTest, TheJarFileHoldsOnlyWhatTheProtectorWrote) {
+    const auto protector = std::make_shared<CookieSessionTestProtector>();
+    PersistentCookieJar jar(cookieFolder(), protector);
+    jar.setCookiesFromUrl(QNetworkCookie::parseCookies("JSESSIONID=s-secret-1; Path=/"),
+                          QUrl(QStringLiteral("http://127.0.0.1/")));
+    const QString file = cookieFolder() + QStringLiteral("/cookies.json");
+    QFile stored(file);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    const QByteArray bytes = stored.readAll();
+    stored.close();
+    EXPECT_TRUE(bytes.startsWith("P1:"));
+    EXPECT_FALSE(bytes.contains("s-secret-1"));
+    EXPECT_EQ(cookieSessionFileMode(file), 0600);
+
+    // The next run with the same protector resumes the session.
+    PersistentCookieJar next(cookieFolder(), protector);
+    ASSERT_EQ(next.storedCookies().size(), 1);
+    EXPECT_EQ(next.storedCookies().first().value(), "s-secret-1");
+
+    // Bytes the protector cannot recover cost only the session.
+    ASSERT_TRUE(stored.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    stored.write(R"(["JSESSIONID=plain-1; Path=/"])");
+    stored.close();
+    PersistentCookieJar refused(cookieFolder(), protector);
+    EXPECT_TRUE(refused.storedCookies().isEmpty());
+
+    // The client hands its configured protector to its jar.
+    QFile::remove(file);
+    AppDio::Config config;
+    config.baseUrl = server.baseUrl();
+    config.clock = &clock;
+    config.cookieProtector = protector;
+    AppDio client(std::move(config));
+    client.setCookieDir(cookieFolder());
+    awaitTask(client.post(QStringLiteral("login_check?remember-me=true")));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(stored.readAll().startsWith("P1:"));
 }
 
 TEST_F(CookieSessionTest, TheEventStreamClientSharesTheSessionAndReadsTheTenantHeader) {

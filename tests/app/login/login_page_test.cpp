@@ -32,6 +32,10 @@ protected:
         options.navigate = [this](const QString& location) { locations << location; };
         options.openUrl = [this](const QString& url) { openedUrls << url; };
         options.clock = &clock;
+        options.cancelRemoteSupport = [cancels = remoteSupportCancels](bool loggedIn) -> QCoro::Task<> {
+            cancels->append(loggedIn);
+            co_return;
+        };
         page = std::make_unique<LoginPage>(*provider, std::move(options));
         page->resize(1904, 1072);
         page->show();
@@ -99,6 +103,8 @@ protected:
     std::unique_ptr<LoginPage> page;
     QStringList locations;
     QStringList openedUrls;
+    // The flags of the remote-support cancels; outlives the page.
+    std::shared_ptr<QList<bool>> remoteSupportCancels = std::make_shared<QList<bool>>();
 };
 
 TEST_F(LoginPageTest, TheMobileNumberCheckIgnoresSeparatorsAndKnowsTheCarrierPrefixes) {
@@ -304,6 +310,9 @@ TEST_F(LoginPageTest, ATransportFailureOfTheSignInShowsNothingOfItsOwn) {
     type(QStringLiteral("loginPassword"), QStringLiteral("secret"));
     click(QStringLiteral("loginSubmitButton"));
     ASSERT_TRUE(waitUntil([&] { return debug().contains(QStringLiteral("登录网络异常")); }));
+    // Its cause follows it.
+    EXPECT_EQ(debug().filter(QStringLiteral("Sign-in request failed: ")).size(), 1)
+        << debug().join(u'\n').toStdString();
     EXPECT_EQ(page->face(), LoginPage::Face::signIn);
     EXPECT_TRUE(errorToasts().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("loginSubmitButton"))->isEnabled(); }));
@@ -420,3 +429,48 @@ TEST_F(LoginPageTest, TheModeLinksKeepTheTypedValues) {
 }
 
 }  // namespace
+
+TEST_F(LoginPageTest, EnterPressedAgainWhileTheSignInRunsSendsNoSecondRequest) {
+    startSignedOut();
+    auto gate = newGate();
+    server.route(QStringLiteral("POST"), loginPageTestSignInPath, [gate](const RecordedRequest&) {
+        gate->pass();
+        return FakeReply::success(JsonValue(user()), QStringLiteral("登录成功"));
+    });
+    showPage();
+    type(QStringLiteral("loginUsername"), QStringLiteral("13800000000"));
+    type(QStringLiteral("loginPassword"), QStringLiteral("secret"));
+    QTest::keyClick(input(QStringLiteral("loginPassword")), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return gate->arrived() == 1; }));
+    QTest::keyClick(input(QStringLiteral("loginPassword")), Qt::Key_Return);
+    QTest::keyClick(input(QStringLiteral("loginPassword")), Qt::Key_Enter);
+    processEventsFor(std::chrono::milliseconds(50));
+
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return page->face() == LoginPage::Face::signedIn; }));
+    processEventsFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(server.requestCount(loginPageTestSignInPath), 1);
+    EXPECT_EQ(*remoteSupportCancels, QList<bool>{true});
+}
+
+TEST_F(LoginPageTest, ASignInAnsweredAfterThePageWentStillCancelsTheLeftoverRemoteSupport) {
+    startSignedOut();
+    auto gate = newGate();
+    server.route(QStringLiteral("POST"), loginPageTestSignInPath, [gate](const RecordedRequest&) {
+        gate->pass();
+        return FakeReply::success(JsonValue(user()), QStringLiteral("登录成功"));
+    });
+    showPage();
+    type(QStringLiteral("loginUsername"), QStringLiteral("13800000000"));
+    type(QStringLiteral("loginPassword"), QStringLiteral("secret"));
+    click(QStringLiteral("loginSubmitButton"));
+    ASSERT_TRUE(waitUntil([&] { return gate->arrived() == 1; }));
+    page.reset();
+
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return !remoteSupportCancels->isEmpty(); }));
+    EXPECT_EQ(*remoteSupportCancels, QList<bool>{true});
+    // Nothing after the cancel runs for the gone page.
+    processEventsFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(provider->localTenantBLoC().value(), 0);
+}

@@ -1,8 +1,11 @@
 #include "mes_transport/mes_response_classifier.h"
+#include "utils/debug_print.h"
 #include "utils/json_reader.h"
 
 #include <gtest/gtest.h>
 #include <QMap>
+#include <QScopeGuard>
+#include <QStringList>
 #include <stdexcept>
 
 namespace {
@@ -140,10 +143,15 @@ TEST(MesResponseClassifierTest, ClassifiesByTheFirstMatchingRule) {
 
 TEST(MesResponseClassifierTest, SwallowsTheSessionActionsFailureAndCanRunWithoutOne) {
     const JsonValue body = classifierJson(R"({"errorCode":103})");
+    QStringList printed;
+    setDebugPrintHandler([&printed](const QString& line) { printed.append(line); });
+    const auto restore = qScopeGuard([] { setDebugPrintHandler({}); });
     const MesResponseClassifier throwing([] { throw std::runtime_error("navigation failed"); });
     const auto failure = throwing.classify(body, 298);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->kind, MesResponseFailureKind::sessionExpired);
+    // The cause is kept in the debug output.
+    EXPECT_EQ(printed, QStringList{QStringLiteral("MES session-expired action failed: navigation failed")});
     const auto silent = MesResponseClassifier::withoutAction().classify(body, 298);
     ASSERT_TRUE(silent);
     EXPECT_EQ(silent->code, QStringLiteral("mes_session_expired"));

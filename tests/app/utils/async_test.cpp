@@ -139,22 +139,31 @@ TEST(Async, InFlightRequestFailureClearsItsEntry) {
     QFuture<int> failing =
         requests.run(7, [open]() { return asyncTestFailAfter(open, QStringLiteral("no")); });
     EXPECT_TRUE(requests.contains(7));
+    const std::optional<QFuture<int>> pending = requests.pending(7);
+    ASSERT_TRUE(pending.has_value());
+    EXPECT_FALSE(requests.pending(8).has_value());
     gate.open();
     EXPECT_THROW(awaitTask(asyncTestAwait(failing)), StateError);
+    // Whoever picked the running request up shares its failure.
+    EXPECT_THROW(awaitTask(asyncTestAwait(*pending)), StateError);
     EXPECT_FALSE(requests.contains(7));
+    EXPECT_FALSE(requests.pending(7).has_value());
 }
 
 TEST(Async, DescribeErrorGivesTheExactMessageOfEachKind) {
     struct Case {
         std::exception_ptr error;
         QString text;
+        bool known;
     };
     const std::vector<Case> cases = {
-        {std::make_exception_ptr(FormatException(QStringLiteral("格式错误"))), QStringLiteral("格式错误")},
-        {std::make_exception_ptr(std::runtime_error("plain")), QStringLiteral("plain")},
-        {std::make_exception_ptr(42), QStringLiteral("unknown error")},
-        {nullptr, QStringLiteral("unknown error")},
+        {std::make_exception_ptr(FormatException(QStringLiteral("格式错误"))), QStringLiteral("格式错误"), true},
+        {std::make_exception_ptr(std::runtime_error("plain")), QStringLiteral("plain"), true},
+        {std::make_exception_ptr(42), QStringLiteral("unknown error"), false},
+        {nullptr, QStringLiteral("unknown error"), false},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(describeError(c.error), c.text);
+        EXPECT_EQ(describeErrorIfKnown(c.error), c.known ? std::optional<QString>(c.text) : std::nullopt);
+    }
 }

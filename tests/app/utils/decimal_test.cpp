@@ -17,8 +17,6 @@ TEST(DecimalParse, CanonicalText) {
         {"-0", "0"},
         {"+1.500", "1.5"},
         {"0012.3400", "12.34"},
-        {".5", "0.5"},
-        {"5.", "5"},
         {"1e3", "1000"},
         {"1.25E-3", "0.00125"},
         {"-1.2e+2", "-120"},
@@ -35,7 +33,9 @@ TEST(DecimalParse, CanonicalText) {
 
 TEST(DecimalParse, RefusesWhatIsNotADecimalNumber) {
     for (const char* bad : {"", " 1", "1 ", "abc", "1,5", "1.2.3", "--1", "+", ".", "e5", "1e", "1e+", "NaN",
-                            "Infinity", "0x10", "1e99999"}) {
+                            "Infinity", "0x10", "1e99999",
+                            // Digits on both sides of the point, as the records' decimal text has them.
+                            ".5", "-.5", "5.", "5.e3", ".e1"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(Decimal::tryParse(QString::fromLatin1(bad)).has_value());
         EXPECT_THROW(Decimal::parse(QString::fromLatin1(bad)), FormatException);

@@ -4,6 +4,8 @@
 #include "model/biz/biz_json.h"
 #include "model/biz/process/node_process_vo.h"
 
+#include <QDateTime>
+
 BaseProcessVo::BaseProcessVo() = default;
 BaseProcessVo::~BaseProcessVo() = default;
 BaseProcessVo::BaseProcessVo(const BaseProcessVo&) = default;
@@ -24,6 +26,63 @@ JsonValue BaseProcessVo::toJson() const {
     w.put(QStringLiteral("id"), id);
     writeStepFields(w);
     return w.toValue();
+}
+
+namespace {
+
+// A copy through JSON, as the server would see it.
+template <class T>
+std::optional<std::vector<T>> baseProcessVoDeepCopy(const std::optional<std::vector<T>>& list) {
+    if (!list)
+        return std::nullopt;
+    std::vector<T> out;
+    out.reserve(list->size());
+    for (const T& item : *list)
+        out.push_back(T::fromJson(item.toJson()));
+    return out;
+}
+
+}  // namespace
+
+BaseProcessVo BaseProcessVo::copy() const {
+    BaseProcessVo step;
+    step.localKey = QString::number(QDateTime::currentMSecsSinceEpoch() * 1000);
+    step.groupNo = groupNo;
+    step.qumRulesVersion = qumRulesVersion;
+    step.machineRequired = machineRequired;
+    step.processingEmployeeConstrained = processingEmployeeConstrained;
+    step.batchQuantity = batchQuantity;
+    step.batchUnitId = batchUnitId;
+    step.allowPartialBatch = allowPartialBatch;
+    step.toolingCount = toolingCount;
+    step.requiredFlag = requiredFlag;
+    step.machineTypeId = machineTypeId;
+    step.employeTypeId = employeTypeId;
+    step.toolingCandidates = baseProcessVoDeepCopy(toolingCandidates);
+    if (nodeProcess)
+        step.nodeProcess = std::make_shared<NodeProcessVo>(NodeProcessVo::fromJson(nodeProcess->toJson()));
+    return step;
+}
+
+std::shared_ptr<BaseProcessVo> BaseProcessVo::copyStrict() const {
+    auto copied = std::make_shared<BaseProcessVo>(BaseProcessVo::fromJson(toJson()));
+    copied->localKey = localKey;
+    return copied;
+}
+
+QString BaseProcessVo::vname() const {
+    QString text = name.value_or(QString());
+    if (memo && !memo->isEmpty())
+        text += QLatin1Char('[') + *memo + QLatin1Char(']');
+    return text;
+}
+
+QString BaseProcessVo::groupLabel() const {
+    if (!groupNo)
+        return QStringLiteral("未分组");
+    if (*groupNo == 1)
+        return QStringLiteral("主工序");
+    return QStringLiteral("替代工序") + QString::number(*groupNo);
 }
 
 void BaseProcessVo::readStepFields(const StrictJsonReader& r) {

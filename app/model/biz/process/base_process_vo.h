@@ -61,6 +61,17 @@ public:
     // the epoch as decimal digits).
     QString localKey;
 
+    // The step a form table inserts after this one: a new row key, the group, the
+    // scheduling rules, the type and the resource types; tooling candidates and the node
+    // override deep-copied. Names, prices, ids and audit stay empty.
+    BaseProcessVo copy() const;
+    // A full copy through the writer of this object's own class, keeping the row key.
+    std::shared_ptr<BaseProcessVo> copyStrict() const;
+    // The name, then "[memo]" when there is a memo.
+    QString vname() const;
+    // "主工序" for group 1, "未分组" for none, else "替代工序" followed by the number.
+    QString groupLabel() const;
+
     static BaseProcessVo fromJson(const JsonValue& json);
     // The writer of the object's own class.
     virtual JsonValue toJson() const;

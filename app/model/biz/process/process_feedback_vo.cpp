@@ -92,3 +92,14 @@ JsonValue ProcessFeedbackVo::toJson() const {
     w.put(QStringLiteral("modifyDate"), modifyDate);
     return w.toValue();
 }
+
+QString ProcessFeedbackVo::vname() const {
+    QString text;
+    if (processName)
+        text = *processName;
+    else if (stockVo && stockVo->name)
+        text = *stockVo->name;
+    if (processMemo && !processMemo->isEmpty())
+        text += QLatin1Char('[') + *processMemo + QLatin1Char(']');
+    return text;
+}

@@ -63,6 +63,9 @@ public:
     std::optional<Decimal> referenceUnacceptedUnitPrice;
     bool orphan = false;  // a stored record that matches none of the node's current steps
 
+    // The step name, else the stock node's name, then "[step memo]" when there is one.
+    QString vname() const;
+
     static ProcessFeedbackVo fromJson(const JsonValue& json);
     // 40 keys ("stockVo" is never written).
     JsonValue toJson() const;

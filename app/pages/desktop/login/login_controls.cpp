@@ -4,6 +4,7 @@
 #include "utils/app_text_styles.h"
 #include "utils/debug_print.h"
 #include "utils/detached_task.h"
+#include "utils/errors.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -259,7 +260,7 @@ QCoro::Task<> LoginRefreshButton::run() {
         co_await _action();
     } catch (...) {
         ok = false;
-        debugPrint(QStringLiteral("刷新失败"));
+        debugPrint(QStringLiteral("刷新失败: ") + describeError(std::current_exception()));
     }
     if (!self)
         co_return;

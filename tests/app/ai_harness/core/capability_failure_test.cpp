@@ -27,7 +27,7 @@ TEST(HarnessFailureTaxonomyTest, TableMatchesThePublishedRowsByteForByte) {
                      (e.retryable ? QStringLiteral("true") : QStringLiteral("false")) + u'\t' + e.message;
     }
     EXPECT_EQ(QCryptographicHash::hash(lines.join(u'\n').toUtf8(), QCryptographicHash::Sha256).toHex(),
-              QByteArray("6d9f75f250a6ea6b08ec0d6ceb465e6ae7acb8aca770e94d6f9dcd7faa93e9d3"));
+              QByteArray("4af5acd60ae5518c98c18d79bbf1cf2da0490cdcfeecc6a59093ccebddb4dcf2"));
     EXPECT_EQ(entries.front().code, QStringLiteral("coordinator_events_forbidden"));
     EXPECT_EQ(entries.back().code, QStringLiteral("cancelled"));
 }
@@ -44,11 +44,12 @@ TEST(HarnessFailureTaxonomyTest, RetryableExactlyWhenTheActionIsRetry) {
                                       "java_service_unavailable", "provider_config_changed",
                                       "provider_network_error", "provider_rate_limited",
                                       "provider_request_timeout", "provider_service_unavailable",
-                                      "provider_timeout", "state_conflict", "turn_failed"}));
-    // "多次重试失败，已停止重试。" says retrying is over: no retry is offered for it.
-    EXPECT_FALSE(HarnessFailureTaxonomy::retryableFor(u"provider_timeout_retries_exhausted"));
+                                      "provider_timeout", "provider_timeout_retries_exhausted",
+                                      "state_conflict", "turn_failed"}));
+    // "多次重试失败，已停止重试。" ends the automatic retries only: the user is still offered one.
+    EXPECT_TRUE(HarnessFailureTaxonomy::retryableFor(u"provider_timeout_retries_exhausted"));
     EXPECT_EQ(HarnessFailureTaxonomy::actionFor(u"provider_timeout_retries_exhausted"),
-              HarnessFailureAction::stop);
+              HarnessFailureAction::retry);
 }
 
 TEST(HarnessFailureTaxonomyTest, SharedMessagesAndWireValues) {
@@ -197,12 +198,12 @@ TEST(CapabilityExecutionOutcomeTest, SuccessPublishingAndStoredFailures) {
     // an issue in a reason the reader does not accept is dropped.
     const auto rebuilt = CapabilityExecutionOutcome::fromStoredFailureOutput(
         failureTestParse(
-            R"({"error":{"code":"provider_timeout_retries_exhausted","message":"旧消息","retryable":true,)"
-            R"("action":"retry","argument_issue":{"path":"arguments.a","reason":"union"}}})")
+            R"({"error":{"code":"provider_timeout_retries_exhausted","message":"旧消息","retryable":false,)"
+            R"("action":"stop","argument_issue":{"path":"arguments.a","reason":"union"}}})")
             .toObject());
     ASSERT_TRUE(rebuilt);
-    EXPECT_FALSE(rebuilt->retryable());
-    EXPECT_EQ(rebuilt->suggestedAction(), HarnessFailureAction::stop);
+    EXPECT_TRUE(rebuilt->retryable());
+    EXPECT_EQ(rebuilt->suggestedAction(), HarnessFailureAction::retry);
     EXPECT_EQ(rebuilt->message(), QStringLiteral("旧消息"));
     EXPECT_TRUE(rebuilt->callWasRegistered());
     EXPECT_FALSE(rebuilt->argumentIssue());

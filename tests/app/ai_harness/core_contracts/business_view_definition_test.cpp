@@ -191,6 +191,13 @@ TEST(BusinessViewDefinitionTest, DefinitionsThatCannotBeServedAreRefused) {
              return d;
          },
          false},
+        {"text input with a trailing line feed",
+         [] {
+             auto d = businessViewTestDirect();
+             d.textInput->field = QStringLiteral("code\n");
+             return d;
+         },
+         false},
         {"option colliding with the text input",
          [] {
              auto d = businessViewTestDirect();

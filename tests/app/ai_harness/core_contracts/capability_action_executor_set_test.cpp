@@ -173,7 +173,7 @@ TEST(CapabilityActionExecutorSetTest, TypedInputsAndInputFieldsAreValidated) {
               65536);
     for (const QString& name :
          {QStringLiteral("source"), QStringLiteral("Reason"), QStringLiteral("operation"),
-          QStringLiteral("action"), QStringLiteral("1reason"), QString()}) {
+          QStringLiteral("action"), QStringLiteral("1reason"), QStringLiteral("reason\n"), QString()}) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_EQ(contractThrown<ArgumentError>([&] { capabilityActionTestText(name); }),
                   QStringLiteral("Invalid Action input field"));

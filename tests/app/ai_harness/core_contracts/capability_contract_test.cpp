@@ -104,6 +104,8 @@ TEST(CapabilityContractTest, RegistrationChecksRefuseMalformedTools) {
         {"single segment", capabilityContractTestRegistration(descriptor(QStringLiteral("math")))},
         {"upper-case letter",
          capabilityContractTestRegistration(descriptor(QStringLiteral("math.Evaluate")))},
+        {"id with a trailing line feed",
+         capabilityContractTestRegistration(descriptor(QStringLiteral("math.evaluate\n")))},
         {"provider name of 65 characters",
          capabilityContractTestRegistration(
              descriptor(QStringLiteral("math.evaluate"), QStringLiteral("标题"), 1, QString(65, u'a')))},

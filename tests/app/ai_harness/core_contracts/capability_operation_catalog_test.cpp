@@ -180,6 +180,7 @@ TEST(CapabilityOperationCatalogTest, RegistrationRulesRejectTheWholeCatalogue) {
         {"kind differs from the middle segment", {op(QStringLiteral("a.view.b"), Kind::query)}, false},
         {"two segments", {op(QStringLiteral("a.view"), Kind::view)}, false},
         {"upper-case segment", {op(QStringLiteral("a.view.B"), Kind::view)}, false},
+        {"trailing line feed", {op(QStringLiteral("a.view.b\n"), Kind::view)}, false},
         {"no invocation mode",
          {op(QStringLiteral("a.view.b"), Kind::view,
              with([](auto& o) { o.invocationModes = QList<Mode>{}; }))},

@@ -369,8 +369,11 @@ TEST(FormTypeDefinitionTest, ProgressiveFormsTakeInitialAndCreateReferenceFields
     form.initialFields.append(structured);
     EXPECT_EQ(formTypeTestValidate(form), QStringLiteral("<no exception>"));
 
-    form.creationChoices[0].field = QStringLiteral("NodeType");
-    EXPECT_EQ(formTypeTestValidate(form), QStringLiteral("Invalid Form creation choice"));
+    for (const QString& field : {QStringLiteral("NodeType"), QStringLiteral("node_type\n")}) {
+        SCOPED_TRACE(field.toStdString());
+        form.creationChoices[0].field = field;
+        EXPECT_EQ(formTypeTestValidate(form), QStringLiteral("Invalid Form creation choice"));
+    }
     form.creationChoices.clear();
     form.createReferenceFields[0].editable = false;
     EXPECT_EQ(formTypeTestValidate(form),

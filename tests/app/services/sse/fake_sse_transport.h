@@ -68,6 +68,8 @@ public:
 
     QCoro::Task<> closeServerConnection(QString connectionId, qint64 tenantId) override {
         closeCalls.append({connectionId, tenantId});
+        if (closeFailure)
+            std::rethrow_exception(closeFailure);
         co_return;
     }
 
@@ -114,6 +116,7 @@ public:
     QList<CloseCall> closeCalls;
     int connectCount = 0;
     bool ignoreCancel = false;
+    std::exception_ptr closeFailure;  // what the server-side close throws, if anything
     int cancelCount = 0;
 };
 

@@ -405,3 +405,29 @@ TEST_F(SseConsumersTest, FactoryStatusSourceForwardsToTheManager) {
     awaitTask(manager->stop());
     EXPECT_EQ(stops, 1);
 }
+
+TEST_F(SseConsumersTest, AConsumerDroppedWhileASignalIsUnderWayIsNotCalled) {
+    transport->willConnect();
+    awaitTask(manager->start(7));
+    connection()->push(
+        sseHello(JsonObject{{QStringLiteral("node-change"), 0}, {QStringLiteral("local-cache"), 0}}));
+    // Subscribers ahead of the consumers drop them during the dispatch of one signal.
+    auto dropNodeChange = manager->subscribe(
+        {QStringLiteral("pending.changed")}, [this](const SseTopicSignal&) { nodeChange.reset(); },
+        QStringLiteral("node-change"));
+    auto dropLocalCache = manager->subscribe(
+        {QStringLiteral("master.changed")}, [this](const SseTopicSignal&) { localCache.reset(); },
+        QStringLiteral("local-cache"));
+    auto starting = nodeChange->start();
+    counts.answer(3);
+    awaitTask(std::move(starting));
+    localCache->start();
+
+    pushNodeChange();
+    connection()->push(localCacheEvent(1, QStringLiteral("master.changed")));
+    settleEvents();
+    EXPECT_EQ(nodeChange, nullptr);
+    EXPECT_EQ(localCache, nullptr);
+    EXPECT_EQ(counts.loads.size(), 1);
+    EXPECT_TRUE(wakes.isEmpty());
+}

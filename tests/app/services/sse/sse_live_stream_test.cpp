@@ -2,6 +2,7 @@
 
 #include "app/services/sse/sse_live_fixture.h"
 #include "services/sse/sse_scheduler.h"
+#include "utils/debug_print.h"
 #include "utils/json_writer.h"
 
 #include <QMutex>
@@ -32,16 +33,6 @@ QByteArray sseLiveEvent(qint64 revision, const QString& type = kLiveType, const 
     return "event: business.event" + end + "data: " + JsonWriter::writeUtf8(JsonValue(o)) + end + end;
 }
 
-// Debug lines written while a test runs.
-QStringList& sseLiveDebugLines() {
-    static QStringList lines;
-    return lines;
-}
-
-void sseLiveMessageHandler(QtMsgType, const QMessageLogContext&, const QString& message) {
-    sseLiveDebugLines().append(message);
-}
-
 }  // namespace
 
 class SseLiveStreamTest : public SseLiveFixture {
@@ -66,7 +57,7 @@ protected:
     }
 
     void TearDown() override {
-        qInstallMessageHandler(nullptr);
+        setDebugPrintHandler({});
         manager.reset();
         // Let the network stack close its sockets before the server goes, else the
         // server waits for its keep-alive time-out.
@@ -90,6 +81,8 @@ protected:
     int authenticationCalls = 0;
     int resyncs = 0;
     QList<qint64> delivered;
+    QMutex debugMutex;
+    QStringList debugLines;
 };
 
 TEST_F(SseLiveStreamTest, FramesSplitAnywhereAreDeliveredInOrder) {
@@ -200,17 +193,20 @@ TEST_F(SseLiveStreamTest, SlowCloseCallNeitherBlocksNorLingers) {
         gate.wait();
         return FakeReply::success();
     });
-    sseLiveDebugLines().clear();
-    qInstallMessageHandler(sseLiveMessageHandler);
+    setDebugPrintHandler([this](const QString& line) {
+        QMutexLocker lock(&debugMutex);
+        debugLines.append(line);
+    });
     connectWithHello(QStringLiteral("slow-1"), 1);
     awaitTask(manager->stop(), seconds(1));  // does not wait for the close call
     EXPECT_EQ(manager->status().phase, SseConnectionPhase::stopped);
     ASSERT_TRUE(waitUntil([&] { return gate.entered(); }));
     clock.advance(seconds(2));
-    ASSERT_TRUE(waitUntil([] {
-        return sseLiveDebugLines().contains(
+    ASSERT_TRUE(waitUntil([this] {
+        QMutexLocker lock(&debugMutex);
+        return debugLines.contains(
             QStringLiteral("Unable to close SSE server connection: SSE server close timed out"));
-    })) << sseLiveDebugLines().join(QLatin1Char('\n')).toStdString();
+    }));
 }
 
 TEST_F(SseLiveStreamTest, ExpiredLoginStopsReconnecting) {

@@ -1,5 +1,7 @@
 #include "utils/sqlite/sqlite_database.h"
+#include "utils/error_handler.h"
 #include "utils/sqlite/sqlite_files.h"
+#include "utils/sqlite/sqlite_worker.h"
 
 #include "test_wait.h"
 
@@ -7,6 +9,7 @@
 #include <sqlite3.h>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -200,4 +203,28 @@ TEST(SqliteFiles, QuickCheckAnswersForAHealthyFile) {
             return sqliteQuickCheckPasses(c);
         }));
     EXPECT_TRUE(ok);
+}
+
+TEST(SqliteWorkerTest, AFailedPostedJobReachesTheErrorLog) {
+    ErrorHandler::resetForTesting();
+    const auto reset = qScopeGuard([] { ErrorHandler::resetForTesting(); });
+    ErrorHandler::initializeNow();
+    const std::optional<QString> log = ErrorHandler::currentLogPath();
+    ASSERT_TRUE(log.has_value());
+    const auto logText = [&] {
+        QFile file(*log);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    {
+        SqliteWorker worker(QStringLiteral("stock"));
+        // What a failed ROLLBACK of a closing transaction looks like to the worker.
+        worker.post([](SqliteConnection&) {
+            throw SqliteException(1, QStringLiteral("cannot rollback - no transaction is active"));
+        });
+        worker.post([](SqliteConnection&) {});
+    }
+    ASSERT_TRUE(waitUntil([&] { return logText().contains(QStringLiteral("WORKER_ERROR")); }));
+    EXPECT_TRUE(logText().contains(
+        QStringLiteral("WORKER_ERROR: SQLite worker stock: cannot rollback - no transaction is active")))
+        << logText().toStdString();
 }
