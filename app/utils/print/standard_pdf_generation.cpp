@@ -172,9 +172,8 @@ TemplateValue StandardPdfGeneration::tagLabelData(const BizTagVo& tag,
         nodeLabel = *tag.nodeId;
     map.insert(QStringLiteral("nodeLabel"), nodeLabel);
     map.insert(QStringLiteral("quantityText"), quantityText(tag));
-    // Only QR and NFC exist; anything else is an NFC card.
-    const bool qrTag = tag.tagType && tag.tagType->toUpper() == u"QR";
-    map.insert(QStringLiteral("tagTypeLabel"), qrTag ? QStringLiteral("二维码") : QStringLiteral("NFC卡片"));
+    map.insert(QStringLiteral("tagTypeLabel"),
+               BizTagTypes::table().label(BizTagTypes::fromValue(tag.tagType)));
     map.insert(QStringLiteral("number"), tag.number ? tag.number->toString() : QString());
     map.insert(QStringLiteral("realAmount"), tag.realAmount ? tag.realAmount->toString() : QString());
     return data;
