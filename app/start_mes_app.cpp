@@ -13,6 +13,7 @@
 #include "utils/detached_task.h"
 #include "utils/error_handler.h"
 #include "utils/errors.h"
+#include "utils/template/template_functions.h"
 #include "widgets/window_manager.h"
 
 #include <QMetaObject>
@@ -40,6 +41,7 @@ QCoro::Task<> startMesApp(QWidget* window, AppClock& clock) {
     // Every request and the event stream carry this run's identity.
     AppDio::setClientInstanceIdSource([] { return ClientInstanceIdentity::instance().clientInstanceId(); });
     startDetached(ErrorHandler::initialize());
+    templateParserInit();
 
     co_await SysDao::initDeviceIdiom();
     co_await configurePreferredOrientations();

@@ -1,0 +1,90 @@
+#include "utils/print/standard_excel_export.h"
+
+#include "utils/errors.h"
+#include "utils/template/async_template_parser.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+TemplateValue standardExcelExportPath(const TemplateMapPtr& row, const QString& path) {
+    TemplateValue current(row);
+    for (const QString& segment : path.split(u'.')) {
+        const TemplateMapPtr map = current.mapPtr();
+        if (!map)
+            return TemplateValue();
+        current = map->value(segment);
+    }
+    return current;
+}
+
+}  // namespace
+
+QCoro::Task<ExcelRows> StandardExcelExport::collect(std::vector<ExcelExtDetailVo> columns,
+                                                    ExcelPageLoader loader, ExcelRowTransformer transformer,
+                                                    ExcelCurrencyCheck ensureCurrent,
+                                                    const AsyncTemplateParser* parser) {
+    if (columns.empty())
+        throw ArgumentError(QStringLiteral("Invalid export shape"));
+    const AsyncTemplateParser& evaluator = parser ? *parser : AsyncTemplateParser::shared();
+    ExcelRows rows;
+    ExcelRow header;
+    for (const ExcelExtDetailVo& column : columns)
+        header.append(column.name);
+    rows.append(header);
+
+    qint64 begin = 0;
+    while (true) {
+        if (ensureCurrent)
+            co_await ensureCurrent();
+        const TemplateList page = co_await loader(begin, pageSize);
+        if (ensureCurrent)
+            co_await ensureCurrent();
+        for (const TemplateValue& source : page) {
+            if (ensureCurrent)
+                co_await ensureCurrent();
+            const TemplateMapPtr sourceMap = source.mapPtr();
+            if (!sourceMap)
+                throw ArgumentError(QStringLiteral("Export rows must be objects"));
+            auto row = std::make_shared<TemplateMap>(*sourceMap);
+            if (transformer)
+                row = co_await transformer(row);
+            if (const TemplateMapPtr custom = row->value(QStringLiteral("customizeProps")).mapPtr()) {
+                for (const auto& [key, value] : *custom)
+                    row->insert(key, value);
+                row->remove(QStringLiteral("customizeProps"));
+            }
+            ExcelRow cells;
+            cells.reserve(static_cast<qsizetype>(columns.size()));
+            const TemplateValue rowValue(row);
+            for (const ExcelExtDetailVo& column : columns) {
+                TemplateValue value;
+                if (!column.prop) {
+                    if (!column.type.isEmpty())
+                        value = co_await evaluator.evalExpression(column.type, rowValue);
+                } else {
+                    value = standardExcelExportPath(row, *column.prop);
+                    if (column.type == u"decimal" && value.isText())
+                        value = Decimal::parse(*value.text());
+                }
+                cells.append(ExcelGeneration::cellValue(value));
+            }
+            rows.append(std::move(cells));
+        }
+        begin += pageSize;
+        if (page.size() < pageSize)
+            break;
+    }
+    co_return rows;
+}
+
+QCoro::Task<QByteArray> StandardExcelExport::encode(ExcelRows rows) {
+    // The worker gets its own copy; nothing it touches is shared with the UI thread.
+    QFuture<std::optional<QByteArray>> work =
+        QtConcurrent::run([copy = std::move(rows)] { return ExcelGeneration::generateStandardRows(copy); });
+    const std::optional<QByteArray> bytes = co_await work;
+    if (!bytes)
+        throw StateError(QStringLiteral("Excel encoding failed"));
+    co_return *bytes;
+}
