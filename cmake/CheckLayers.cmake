@@ -6,10 +6,13 @@
 # - components never include pages.
 cmake_minimum_required(VERSION 3.25)
 
-set(core_folders utils model dao mes_transport repository services state consts ai_harness)
+set(core_folders utils model dao mes_transport repository services state consts ai_harness host_channel)
 set(ui_folders components pages widgets)
 # Folders below a core folder that belong to the UI.
 set(ui_subfolders ai_harness/adapters/ui)
+# Folders below a core folder that stand above other core folders (document output reads
+# records and app state), so they count as folders of their own in the cycle check.
+set(core_subfolders utils/print utils/template)
 # Includes that still close a cycle between core folders or reach from components into
 # pages, each waiting on its fix ("file -> included file"); they are left out of the graph.
 # Remove a line when its include is gone; any other cycle fails the check.
@@ -47,6 +50,13 @@ function(layer_of rel out_layer out_folder)
       set(layer ui)
     endif()
   endif()
+  foreach(sub IN LISTS core_subfolders)
+    string(LENGTH "${sub}/" n)
+    string(SUBSTRING "${rel}" 0 ${n} head)
+    if(head STREQUAL "${sub}/")
+      set(folder "${sub}")
+    endif()
+  endforeach()
   foreach(sub IN LISTS ui_subfolders)
     string(LENGTH "${sub}/" n)
     string(SUBSTRING "${rel}" 0 ${n} head)
