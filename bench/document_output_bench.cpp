@@ -7,8 +7,8 @@
 #include "utils/template/async_template_parser.h"
 
 #include <benchmark/benchmark.h>
-#include <QGuiApplication>
 #include <QCoroTask>
+#include <QGuiApplication>
 #include <cstring>
 #include <vector>
 

@@ -5,6 +5,7 @@
 #include "dao/http_exception.h"
 #include "fake_clock.h"
 #include "fake_mes_server.h"
+#include "machine_status_dao_fixture.h"
 #include "test_wait.h"
 #include "utils/errors.h"
 #include "utils/json_reader.h"
@@ -38,33 +39,7 @@ public:
     using MachineStatusHttpDao::_unwrapResponseData;
 };
 
-class MachineStatusHttpDaoTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        LogUtil::setDebugOutput([this](const QString& text) { debugLines.append(text); });
-        LogUtil::setConsoleSink([](const QString&) {});
-        AppDio::Config config;
-        config.baseUrl = server.baseUrl();
-        config.clientInstanceId = QStringLiteral("0f6b2c1e-5a7d-4c3b-9e8f-1a2b3c4d5e6f");
-        config.clock = &clock;
-        config.errorNotice = [this](const QString& message) { notices.append(message); };
-        config.sessionOver = [] {};
-        dio = std::make_unique<AppDio>(std::move(config));
-        AppDio::setInstanceForTesting(dio.get());
-    }
-    void TearDown() override {
-        AppDio::setInstanceForTesting(nullptr);
-        LogUtil::setDebugOutput({});
-        LogUtil::setConsoleSink({});
-    }
-
-    FakeMesServer server;
-    FakeClock clock;
-    std::unique_ptr<AppDio> dio;
-    QStringList notices;
-    QStringList debugLines;
-    const MachineStatusHttpDao dao;
-};
+class MachineStatusHttpDaoTest : public MachineStatusDaoFixture {};
 
 const char* const boardReply = R"({
   "factoryAreaId": "FA1",

@@ -3,6 +3,7 @@
 #include "dao/machine_status_http_dao.h"
 #include "fake_clock.h"
 #include "fake_mes_server.h"
+#include "machine_status_dao_fixture.h"
 #include "model/basic/local/machine_vo.h"
 #include "model/machine_status/machine_maintenance_record_vo.h"
 #include "test_wait.h"
@@ -19,35 +20,7 @@ JsonValue writesJson(const char* text) {
     return JsonReader::parse(QByteArray(text));
 }
 
-class MachineStatusWritesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        LogUtil::setDebugOutput([this](const QString& text) { debugLines.append(text); });
-        LogUtil::setConsoleSink([](const QString&) {});
-        AppDio::Config config;
-        config.baseUrl = server.baseUrl();
-        config.clientInstanceId = QStringLiteral("0f6b2c1e-5a7d-4c3b-9e8f-1a2b3c4d5e6f");
-        config.clock = &clock;
-        config.errorNotice = [this](const QString& message) { notices.append(message); };
-        config.sessionOver = [] {};
-        dio = std::make_unique<AppDio>(std::move(config));
-        AppDio::setInstanceForTesting(dio.get());
-    }
-    void TearDown() override {
-        AppDio::setInstanceForTesting(nullptr);
-        LogUtil::setDebugOutput({});
-        LogUtil::setConsoleSink({});
-    }
-
-    QString sent(const QString& path) const { return JsonWriter::write(server.lastRequest(path)->json()); }
-
-    FakeMesServer server;
-    FakeClock clock;
-    std::unique_ptr<AppDio> dio;
-    QStringList notices;
-    QStringList debugLines;
-    const MachineStatusHttpDao dao;
-};
+class MachineStatusWritesTest : public MachineStatusDaoFixture {};
 
 TEST_F(MachineStatusWritesTest, GroupListingsSendReasonOrIgnoredOnly) {
     const QString path = QStringLiteral("biz/machine-status/r_tag_reconciliation/groups.ajax");
