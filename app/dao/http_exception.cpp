@@ -31,10 +31,6 @@ std::optional<int> HttpException::statusCode() const {
     return std::nullopt;
 }
 
-QString HttpException::describe(std::exception_ptr error) {
-    return describeError(std::move(error));
-}
-
 HttpException HttpException::fromCurrentException(const HttpRequest& request) {
     const std::exception_ptr current = std::current_exception();
     try {

@@ -23,10 +23,6 @@ const EnumTable<HttpErrorKind>& httpErrorKinds();
 // could not be decoded).
 class HttpException : public std::exception {
 public:
-    // The message of any failure, for logs and notices: the exact text of project
-    // errors and HTTP failures, what() of other exceptions.
-    static QString describe(std::exception_ptr error);
-
     HttpException(HttpErrorKind kind, HttpRequest request, QString message,
                   std::optional<HttpResponse> response = std::nullopt, std::exception_ptr cause = nullptr);
 

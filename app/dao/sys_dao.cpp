@@ -21,10 +21,6 @@
 
 namespace {
 
-QString sysDaoErrorText(std::exception_ptr error) {
-    return HttpException::describe(error);
-}
-
 // The dictionary entries of a reply body: an object from code to entry. Throws
 // FormatException for any other body or a malformed entry.
 DictionaryEntries sysDaoDictionaryEntries(const JsonValue& body) {
@@ -53,7 +49,7 @@ QCoro::Task<> sysDaoLoadDictionary(QPointer<BlocProvider> host, QString key) {
         if (host)
             host->dictionaryBLoC().finishLoading(key);
         LogUtil::e(QStringLiteral("加载数据字典失败：") + key + QStringLiteral(" ") +
-                   sysDaoErrorText(std::current_exception()));
+                   describeError(std::current_exception()));
     }
 }
 
@@ -128,19 +124,19 @@ QCoro::Task<> SysDao::doLogout(std::function<QCoro::Task<>()> stopSession) {
         if (stopSession)
             co_await stopSession();
     } catch (...) {
-        LogUtil::e(QStringLiteral("停止实时通道异常: ") + sysDaoErrorText(std::current_exception()));
+        LogUtil::e(QStringLiteral("停止实时通道异常: ") + describeError(std::current_exception()));
     }
     try {
         const QString path = QStringLiteral("logout");
         co_await AppDio::instance().get(path);
     } catch (...) {
-        LogUtil::e(QStringLiteral("服务端注销异常: ") + sysDaoErrorText(std::current_exception()));
+        LogUtil::e(QStringLiteral("服务端注销异常: ") + describeError(std::current_exception()));
     }
     try {
         if (AppDio::instance().hasCookieJar())
             AppDio::instance().cookieJar().deleteAll();
     } catch (...) {
-        LogUtil::e(QStringLiteral("删除 Cookie 异常: ") + sysDaoErrorText(std::current_exception()));
+        LogUtil::e(QStringLiteral("删除 Cookie 异常: ") + describeError(std::current_exception()));
     }
 }
 
@@ -166,7 +162,7 @@ QCoro::Task<UserDetailVo> SysDao::updateTenantModel(QObject* context) {
         }
         co_return UserDetailVo::fromJson(reply.data);
     } catch (...) {
-        LogUtil::e(QStringLiteral("获取用户信息失败: ") + sysDaoErrorText(std::current_exception()));
+        LogUtil::e(QStringLiteral("获取用户信息失败: ") + describeError(std::current_exception()));
         co_return UserDetailVo();
     }
 }
@@ -235,7 +231,7 @@ QCoro::Task<> SysDao::localCheckOne(BlocProvider& host, QString referUnitId) {
         const QString ns = QStringLiteral("unit");
         co_await host.session().resolveHistorical(ns, referUnitId);
     } catch (...) {
-        LogUtil::e(QStringLiteral("历史基础数据加载失败: ") + sysDaoErrorText(std::current_exception()));
+        LogUtil::e(QStringLiteral("历史基础数据加载失败: ") + describeError(std::current_exception()));
     }
 }
 
