@@ -4,7 +4,7 @@
 #include "platform/host_platform.h"
 #include "platform/text_utils.h"
 #include "remote_support/elevated_preparation.h"
-#include "remote_support/tool_inspection.h"
+#include "remote_support/remote_tool_probe.h"
 
 #include <QString>
 #include <exception>

@@ -6,7 +6,7 @@
 #include "platform/win32/win32_host_platform.h"
 #include "platform/win32/win32_raw_input.h"
 #include "remote_support/elevated_preparation.h"
-#include "remote_support/tool_inspection.h"
+#include "remote_support/remote_tool_probe.h"
 
 // clang-format off
 #include <windows.h>

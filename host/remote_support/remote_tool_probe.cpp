@@ -1,4 +1,4 @@
-#include "remote_support/tool_inspection.h"
+#include "remote_support/remote_tool_probe.h"
 
 #include "platform/host_platform.h"
 #include "platform/text_utils.h"

@@ -1,4 +1,4 @@
-#include "remote_support/tool_inspection.h"
+#include "remote_support/remote_tool_probe.h"
 
 #include "host/fake_host_platform.h"
 
