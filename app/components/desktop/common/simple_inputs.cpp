@@ -302,7 +302,8 @@ QCoro::Task<> RefreshButton::handleRefresh() {
     refreshLook();
     _rotate->start();
     try {
-        auto refresh = _onRefresh();
+        auto onRefresh = _onRefresh;  // kept alive for the coroutine even if the button goes
+        auto refresh = onRefresh();
         co_await std::move(refresh);
     } catch (...) {
         if (self) {
