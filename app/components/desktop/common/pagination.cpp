@@ -60,10 +60,8 @@ Pagination::Pagination(const CommonPage& page, std::function<void(qint64)> onCha
     _total->setObjectName(QStringLiteral("paginationTotal"));
     _total->setStyleSheet(QStringLiteral("color: grey; font-size: 12px;"));
     // The counts follow the width the pager is given; they never widen it.
-    _count->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    _total->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    _count->setMinimumWidth(0);
-    _total->setMinimumWidth(0);
+    _count->setMinimumWidth(1);
+    _total->setMinimumWidth(1);
     _previous->setFixedWidth(32);
     _next->setFixedWidth(32);
     row->addWidget(_previous);

@@ -78,6 +78,10 @@ SelectBox::SelectBox(SelectBoxConfig config, AppClock& clock, QWidget* parent)
     _field = new QWidget(this);
     _field->setObjectName(QStringLiteral("selectBoxField"));
     _field->setFixedHeight(34);
+    _field->setAttribute(Qt::WA_StyledBackground);
+    _field->setStyleSheet(
+        QStringLiteral("#selectBoxField { background: white; border: 1px solid #D1D5DB; border-radius: 4px; }"
+                       "#selectBoxField QLineEdit { background: transparent; }"));
     _fieldLayout = new QHBoxLayout(_field);
     _fieldLayout->setContentsMargins(0, 0, 0, 0);
     _fieldLayout->setSpacing(0);

@@ -122,6 +122,7 @@ void VMTabView::rebuildStrip() {
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->viewport()->installEventFilter(this);
+    _scroll->installEventFilter(this);
     _tabsHost = new QWidget(_scroll);
     auto* row = new QHBoxLayout(_tabsHost);
     row->setContentsMargins(0, 0, 0, 0);
@@ -164,7 +165,7 @@ void VMTabView::rebuildStrip() {
 
 void VMTabView::layoutTabs() {
     // The room the tabs get: the strip less header, footer and the scroll buttons' slots.
-    const double room = std::max(0, _scroll->width() + (_backward->isVisible() ? 0 : 0));
+    const double room = _scroll->width();
     const int n = int(_config.tabs.size());
     _preferred = tab_view::preferredTabWidth(room, n);
     const bool over = tab_view::overflows(_preferred, n, room);
@@ -263,6 +264,8 @@ void VMTabView::resizeEvent(QResizeEvent* event) {
 bool VMTabView::eventFilter(QObject* watched, QEvent* event) {
     if (!watched->isWidgetType())
         return QWidget::eventFilter(watched, event);
+    if (watched == _scroll && event->type() == QEvent::Resize)
+        layoutTabs();
     if (watched == _scroll->viewport() && event->type() == QEvent::Wheel) {
         scrollBy(static_cast<QWheelEvent*>(event)->angleDelta().y() > 0 ? 1 : -1);
         return true;
