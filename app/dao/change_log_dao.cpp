@@ -1,5 +1,6 @@
 #include "dao/change_log_dao.h"
 
+#include "dao/app_dio.h"
 #include "dao/common_dao.h"
 #include "utils/async.h"
 #include "utils/errors.h"
@@ -29,7 +30,15 @@ QCoro::Task<ChangeLogDao::Logs> ChangeLogDao::load(QString businessKey, std::opt
     if (itemId)
         parame.insert(QStringLiteral("itemId"), JsonValue(*itemId));
     const QString path = CommonDao::encodedUrl(QStringLiteral("biz/change_log/r/list.ajax"), parame);
-    const std::optional<JsonObject> body = co_await _requests.load(path);
+    // Rows may carry values the user may not see: the reply never goes to the log.
+    HttpRequestOptions options;
+    options.extra.insert(QStringLiteral("sensitiveLog"), true);
+    HttpQuery query;
+    auto request = _requests.dio().get(path, std::move(query), std::move(options));
+    const HttpResponse response = co_await std::move(request);
+    std::optional<JsonObject> body;
+    if (const JsonObject* map = response.statusCode == 200 ? response.data.asObject() : nullptr)
+        body = *map;
     const JsonValue& success = body ? body->value(u"success") : JsonValue::null();
     if (!body || (success.isBool() && !success.toBool()))
         throw StateError(QStringLiteral("变更记录加载失败"));

@@ -18,6 +18,7 @@
 #include "utils/errors.h"
 #include "utils/json_reader.h"
 #include "utils/json_writer.h"
+#include "utils/log_util.h"
 
 #include <QCoroFuture>
 
@@ -403,6 +404,28 @@ TEST_F(RecordsDaoTest, ChangeLogsCarryTheirItemScopeAndShareReferences) {
     EXPECT_FALSE(server.requests(QStringLiteral("biz/change_log/r/reference.ajax"))
                      .last()
                      .rawQuery.contains(u"itemId"));
+}
+
+TEST_F(RecordsDaoTest, ChangeLogRowsNeverReachTheLog) {
+    server.route(QStringLiteral("biz/change_log/r/list.ajax"), [](const RecordedRequest&) {
+        return FakeReply::json(recordsDaoJson(
+            R"({"success":true,"rows":[{"id":"L1","fieldName":"单价","oldVal":"8848.17","newVal":"9527.31","hidden":true}]})"));
+    });
+    QStringList lines;
+    const bool wasDebuggable = LogUtil::debuggable;
+    LogUtil::debuggable = true;
+    LogUtil::setConsoleSink([&lines](const QString& line) { lines.append(line); });
+    ChangeLogDao dao(*dio);
+    const ChangeLogDao::Logs logs = awaitTask(dao.order(QStringLiteral("O1")));
+    LogUtil::setConsoleSink({});
+    LogUtil::debuggable = wasDebuggable;
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0]->oldVal, QStringLiteral("8848.17"));
+    EXPECT_FALSE(lines.isEmpty()) << "the request itself is still logged";
+    for (const QString& line : lines) {
+        EXPECT_FALSE(line.contains(u"8848.17")) << line.toStdString();
+        EXPECT_FALSE(line.contains(u"9527.31")) << line.toStdString();
+    }
 }
 
 TEST_F(RecordsDaoTest, ChangeLogFailuresAndEmptyRows) {
