@@ -1,0 +1,99 @@
+#include "ai_harness/adapters/storage/application_ai_harness_storage.h"
+
+#include "ai_harness/adapters/storage/ai_harness_database_recovery.h"
+#include "ai_harness/adapters/storage/sqlite_work_repository.h"
+#include "utils/app_clock.h"
+#include "utils/async.h"
+#include "utils/errors.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+QString applicationAiHarnessStorageClosedMessage() {
+    return QStringLiteral("AI storage is closed");
+}
+
+}  // namespace
+
+ApplicationAiHarnessStorage::ApplicationAiHarnessStorage(QString userId, QString tenantId, AppClock* clock)
+    : _clock(clock ? *clock : AppClock::system()) {
+    _opener = [userId = std::move(userId), tenantId = std::move(tenantId), clock]() {
+        return SqliteWorkRepository::openApplicationPartition(databasePath(), userId, tenantId, clock);
+    };
+}
+
+ApplicationAiHarnessStorage::ApplicationAiHarnessStorage(Opener opener, AppClock* clock)
+    : _opener(std::move(opener)), _clock(clock ? *clock : AppClock::system()) {}
+
+ApplicationAiHarnessStorage::~ApplicationAiHarnessStorage() = default;
+
+QString ApplicationAiHarnessStorage::databasePath() {
+    const QString base = qEnvironmentVariable("LOCALAPPDATA");
+    if (base.isEmpty())
+        throw StateError(QStringLiteral("Windows local application-data path is unavailable"));
+    const QString folder = QDir(base).filePath(QStringLiteral("TarnoMES/ai_harness"));
+    if (!QDir().mkpath(folder))
+        throw StateError(QStringLiteral("Could not create the agent store folder"));
+    // Every user's and tenant's agent history of the account lives here.
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("ai-harness.sqlite")));
+}
+
+QFuture<SqliteWorkRepository*> ApplicationAiHarnessStorage::store() {
+    if (_closed)
+        return failedFuture<SqliteWorkRepository*>(
+            std::make_exception_ptr(StateError(applicationAiHarnessStorageClosedMessage())));
+    if (!_openTask)
+        _openTask = shareTask(openDelegate());
+    return *_openTask;
+}
+
+QCoro::Task<SqliteWorkRepository*> ApplicationAiHarnessStorage::openDelegate() {
+    try {
+        Opener opener = _opener;
+        std::unique_ptr<SqliteWorkRepository> opened = co_await opener();
+        _store = std::move(opened);
+    } catch (...) {
+        _openTask.reset();
+        throw;
+    }
+    // The store stays in its field so that the closing closes it.
+    if (_closed)
+        throw StateError(applicationAiHarnessStorageClosedMessage());
+    co_return _store.get();
+}
+
+QFuture<void> ApplicationAiHarnessStorage::close() {
+    _closed = true;
+    if (!_closeTask)
+        _closeTask = shareTask(closeDelegate());
+    return *_closeTask;
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::closeDelegate() {
+    if (!_store && _openTask) {
+        try {
+            QFuture<SqliteWorkRepository*> pending = *_openTask;
+            co_await pending;
+        } catch (...) {
+            // A failed opening leaves nothing to close.
+        }
+    }
+    if (_store)
+        co_await _store->close();
+}
+
+QCoro::Task<WorkStoragePartition> ApplicationAiHarnessStorage::storagePartition() {
+    SqliteWorkRepository* repository = co_await store();
+    co_return repository->partition();
+}
+
+QCoro::Task<bool> ApplicationAiHarnessStorage::deleteConfirmedPhysicalCorruption(std::exception_ptr error,
+                                                                                 bool confirmed) {
+    Q_UNUSED(confirmed);
+    AiHarnessDatabaseRecovery recovery(
+        databasePath(), [this]() -> QCoro::Task<> { co_await close(); }, &_clock);
+    co_return co_await recovery.deleteConfirmedPhysicalCorruption(error);
+}
