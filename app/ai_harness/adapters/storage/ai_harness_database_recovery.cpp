@@ -11,22 +11,21 @@
 
 namespace {
 
-// True while another connection holds a lock on the file. A damaged file answers with its
-// own error here, which is not a lock.
+// True while another connection holds a write lock on the file. The probe only reads, so
+// it changes none of the files it looks at; a damaged file answers with its own error.
 bool aiHarnessDatabaseRecoveryFileInUse(const QString& path) {
     if (!QFileInfo::exists(path))
         return false;
-    SqliteConnection probe;
-    try {
-        probe.open(path);
-        probe.setBusyTimeout(0);
-        probe.exec("BEGIN EXCLUSIVE");
-        probe.exec("ROLLBACK");
-    } catch (const SqliteException& e) {
-        const int primary = e.primaryResultCode();
-        return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 0);
+        rc = sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+        rc = sqlite3_errcode(db);
     }
-    return false;
+    sqlite3_close_v2(db);
+    const int primary = rc & 0xFF;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
 }  // namespace

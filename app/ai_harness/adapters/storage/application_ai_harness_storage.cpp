@@ -45,9 +45,14 @@ QFuture<SqliteWorkRepository*> ApplicationAiHarnessStorage::store() {
     if (_closed)
         return failedFuture<SqliteWorkRepository*>(
             std::make_exception_ptr(StateError(applicationAiHarnessStorageClosedMessage())));
-    if (!_openTask)
-        _openTask = shareTask(openDelegate());
-    return *_openTask;
+    if (_openTask)
+        return *_openTask;
+    _openFailed = false;
+    QFuture<SqliteWorkRepository*> opening = shareTask(openDelegate());
+    // An opening that failed at once has already cleared itself; the next call opens again.
+    if (!_openFailed)
+        _openTask = opening;
+    return opening;
 }
 
 QCoro::Task<SqliteWorkRepository*> ApplicationAiHarnessStorage::openDelegate() {
@@ -56,6 +61,7 @@ QCoro::Task<SqliteWorkRepository*> ApplicationAiHarnessStorage::openDelegate() {
         std::unique_ptr<SqliteWorkRepository> opened = co_await opener();
         _store = std::move(opened);
     } catch (...) {
+        _openFailed = true;
         _openTask.reset();
         throw;
     }

@@ -51,6 +51,7 @@ private:
     Opener _opener;
     AppClock& _clock;
     std::optional<QFuture<SqliteWorkRepository*>> _openTask;
+    bool _openFailed = false;
     std::unique_ptr<SqliteWorkRepository> _store;
     bool _closed = false;
     std::optional<QFuture<void>> _closeTask;
