@@ -4,10 +4,13 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class AppClock;
+enum class CapabilityWriteStageStatus;
 class SqliteDatabase;
 
 // The agent store of one partition (user, tenant and the file's client instance id) in
@@ -26,6 +29,25 @@ public:
     const QString& databasePath() const { return _databasePath; }
     const WorkStoragePartition& partition() const { return _partition; }
     QCoro::Task<> close();
+
+    // Write claims of a running call: one write identity (64 lower-case hex digits) per
+    // purpose and work at a time. False when any identity is held already; nothing is then
+    // claimed. Confirmed claims of calls that succeeded are dropped first.
+    QCoro::Task<bool> claimCapabilityWrites(QString callId, QStringList identities, QString purpose,
+                                            QString turnId, QString workId);
+    QCoro::Task<> confirmCapabilityWrites(QString callId, QStringList identities, QString purpose,
+                                          QString turnId, QString workId);
+    QCoro::Task<> releaseCapabilityWrites(QString callId, QStringList identities, QString purpose,
+                                          QString turnId, QString workId);
+    // How far one step of a running call got; a stage only moves forward.
+    QCoro::Task<> recordCapabilityWriteStage(QString callId, QString stage, CapabilityWriteStageStatus status,
+                                             QString turnId, QString workId);
+
+    // Provider exception records of a turn. Only redacted text is stored: members named
+    // like secrets lose their values and texts lose credentials, whatever the caller sent.
+    QCoro::Task<> appendProviderExceptionLog(QString workId, QString turnId, QString diagnosticJson);
+    // A work's records in the order they were appended.
+    QCoro::Task<QStringList> loadProviderExceptionLogs(QString workId);
 
     // 16 bytes of the system's secure random source as 32 lower-case hexadecimal digits.
     static QString secureIdentifier();
