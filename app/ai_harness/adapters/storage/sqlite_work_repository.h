@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai_harness/adapters/storage/work_turn_repository_port.h"
 #include "ai_harness/core/work_execution_record.h"
 
 #include <QCoroTask>
@@ -16,19 +17,31 @@ class SqliteDatabase;
 // The agent store of one partition (user, tenant and the file's client instance id) in
 // one SQLite file that every user and tenant of the account shares. Every statement is
 // confined to the partition; writes of several rows run in one transaction.
-class SqliteWorkRepository {
+class SqliteWorkRepository final : public WorkTurnRepositoryPort {
 public:
     // Opens (creating or upgrading) the file, then reads or makes the file's client
     // instance id. The only way to obtain a repository.
     static QCoro::Task<std::unique_ptr<SqliteWorkRepository>> openApplicationPartition(
         QString databasePath, QString userId, QString tenantId, AppClock* clock = nullptr);
-    ~SqliteWorkRepository();
+    ~SqliteWorkRepository() override;
     SqliteWorkRepository(const SqliteWorkRepository&) = delete;
     SqliteWorkRepository& operator=(const SqliteWorkRepository&) = delete;
 
     const QString& databasePath() const { return _databasePath; }
     const WorkStoragePartition& partition() const { return _partition; }
     QCoro::Task<> close();
+
+    QCoro::Task<WorkAdmissionReceipt> admitInput(WorkInputAdmission admission) override;
+    QCoro::Task<std::optional<WorkAdmissionReceipt>> loadAdmissionReceipt(QString submissionId) override;
+    QCoro::Task<> updateWorkMetadata(WorkAggregate work) override;
+    QCoro::Task<std::optional<WorkAggregate>> loadAgentWork(QString workId) override;
+    QCoro::Task<WorkTurnItemProjection> appendCompletedTurnItem(
+        QString workId, QString turnId, QString itemId, QString itemJson, QDateTime completedAt,
+        std::optional<std::chrono::milliseconds> reasoningDuration = std::nullopt) override;
+    QCoro::Task<QList<WorkTurnItemProjection>> loadTurnItemsForReplay(QString workId,
+                                                                      QString turnId) override;
+    QCoro::Task<> finishTurn(QString workId, QString turnId, WorkTurnStatus status, QDateTime completedAt,
+                             WorkTurnFinish finish = {}) override;
 
     // Write claims of a running call: one write identity (64 lower-case hex digits) per
     // purpose and work at a time. False when any identity is held already; nothing is then
