@@ -103,3 +103,90 @@ QCoro::Task<bool> ApplicationAiHarnessStorage::deleteConfirmedPhysicalCorruption
         databasePath(), [this]() -> QCoro::Task<> { co_await close(); }, &_clock);
     co_return co_await recovery.deleteConfirmedPhysicalCorruption(error);
 }
+
+QCoro::Task<WorkAdmissionReceipt> ApplicationAiHarnessStorage::admitInput(WorkInputAdmission admission) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->admitInput(std::move(admission));
+}
+
+QCoro::Task<std::optional<WorkAdmissionReceipt>> ApplicationAiHarnessStorage::loadAdmissionReceipt(
+    QString submissionId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadAdmissionReceipt(std::move(submissionId));
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::updateWorkMetadata(WorkAggregate work) {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->updateWorkMetadata(std::move(work));
+}
+
+QCoro::Task<std::optional<WorkAggregate>> ApplicationAiHarnessStorage::loadAgentWork(QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadAgentWork(std::move(workId));
+}
+
+QCoro::Task<WorkTurnItemProjection> ApplicationAiHarnessStorage::appendCompletedTurnItem(
+    QString workId, QString turnId, QString itemId, QString itemJson, QDateTime completedAt,
+    std::optional<std::chrono::milliseconds> reasoningDuration) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->appendCompletedTurnItem(std::move(workId), std::move(turnId),
+                                                           std::move(itemId), std::move(itemJson),
+                                                           std::move(completedAt), reasoningDuration);
+}
+
+QCoro::Task<QList<WorkTurnItemProjection>> ApplicationAiHarnessStorage::loadTurnItemsForReplay(
+    QString workId, QString turnId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadTurnItemsForReplay(std::move(workId), std::move(turnId));
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::finishTurn(QString workId, QString turnId, WorkTurnStatus status,
+                                                      QDateTime completedAt, WorkTurnFinish finish) {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->finishTurn(std::move(workId), std::move(turnId), status, std::move(completedAt),
+                                    std::move(finish));
+}
+
+QCoro::Task<bool> ApplicationAiHarnessStorage::claimCapabilityWrites(QString callId, QStringList identities,
+                                                                     QString purpose, QString turnId,
+                                                                     QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->claimCapabilityWrites(
+        std::move(callId), std::move(identities), std::move(purpose), std::move(turnId), std::move(workId));
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::confirmCapabilityWrites(QString callId, QStringList identities,
+                                                                   QString purpose, QString turnId,
+                                                                   QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->confirmCapabilityWrites(std::move(callId), std::move(identities), std::move(purpose),
+                                                 std::move(turnId), std::move(workId));
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::releaseCapabilityWrites(QString callId, QStringList identities,
+                                                                   QString purpose, QString turnId,
+                                                                   QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->releaseCapabilityWrites(std::move(callId), std::move(identities), std::move(purpose),
+                                                 std::move(turnId), std::move(workId));
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::recordCapabilityWriteStage(QString callId, QString stage,
+                                                                      CapabilityWriteStageStatus status,
+                                                                      QString turnId, QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->recordCapabilityWriteStage(std::move(callId), std::move(stage), status,
+                                                    std::move(turnId), std::move(workId));
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::appendProviderExceptionLog(QString workId, QString turnId,
+                                                                      QString diagnosticJson) {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->appendProviderExceptionLog(std::move(workId), std::move(turnId),
+                                                    std::move(diagnosticJson));
+}
+
+QCoro::Task<QStringList> ApplicationAiHarnessStorage::loadProviderExceptionLogs(QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadProviderExceptionLogs(std::move(workId));
+}

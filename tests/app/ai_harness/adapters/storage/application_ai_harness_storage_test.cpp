@@ -247,3 +247,27 @@ TEST_F(ApplicationAiHarnessStorageTest, AFileAnotherProcessIsUsingIsLeftAlone) {
     EXPECT_TRUE(QFileInfo::exists(path()));
     other.exec(QStringLiteral("COMMIT"));
 }
+
+TEST_F(ApplicationAiHarnessStorageTest, OperationsForwardToTheStoreUntilClosed) {
+    ApplicationAiHarnessStorage storage(QStringLiteral("u"), QStringLiteral("t"));
+    WorkInputAdmission admission;
+    admission.submissionId = QStringLiteral("s1");
+    admission.workId = QStringLiteral("w1");
+    admission.turnId = QStringLiteral("turn-1");
+    admission.userMessage = QStringLiteral("你好");
+    admission.admittedAt = QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC);
+    admission.newWork = WorkAggregate::create(admission.workId, admission.userMessage);
+    EXPECT_EQ(awaitTask(storage.admitInput(admission)).turnId, u"turn-1");
+    EXPECT_EQ(awaitTask(storage.loadAgentWork(QStringLiteral("w1")))->status(), WorkStatus::running);
+    awaitTask(applicationAiHarnessStorageClose(storage));
+    try {
+        awaitTask(storage.loadAgentWork(QStringLiteral("w1")));
+        FAIL() << "served after close";
+    } catch (const StateError& e) {
+        EXPECT_EQ(e.message(), u"AI storage is closed");
+    }
+    // What was admitted is in the file for the next facade.
+    ApplicationAiHarnessStorage next(QStringLiteral("u"), QStringLiteral("t"));
+    EXPECT_TRUE(awaitTask(next.loadAdmissionReceipt(QStringLiteral("s1"))));
+    awaitTask(applicationAiHarnessStorageClose(next));
+}

@@ -241,3 +241,13 @@ TEST_F(SqliteCapabilityWritesTest, ExceptionLogsAreStoredRedactedInOrderPerWork)
     // The turn must exist.
     EXPECT_THROW(awaitTask(_repository->appendProviderExceptionLog("w", "missing", "{}")), SqliteException);
 }
+
+TEST_F(SqliteCapabilityWritesTest, ClaimsOutliveTheStoreObject) {
+    ASSERT_TRUE(claim("c1", {capabilityWritesDigest('a')}));
+    settle("w", "c1", "outcomeUnknown");
+    // A restart: a new store object on the same file.
+    awaitTask(_repository->close());
+    _repository = awaitTask(SqliteWorkRepository::openApplicationPartition(_path, "u", "t"));
+    EXPECT_FALSE(claim("c2", {capabilityWritesDigest('a')}));
+    EXPECT_TRUE(claim("c2", {capabilityWritesDigest('b')}));
+}
