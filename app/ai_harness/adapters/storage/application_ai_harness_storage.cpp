@@ -2,6 +2,7 @@
 
 #include "ai_harness/adapters/storage/ai_harness_database_recovery.h"
 #include "ai_harness/adapters/storage/sqlite_work_repository.h"
+#include "ai_harness/core/capability_call_claim.h"
 #include "utils/app_clock.h"
 #include "utils/async.h"
 #include "utils/errors.h"
@@ -189,4 +190,51 @@ QCoro::Task<> ApplicationAiHarnessStorage::appendProviderExceptionLog(QString wo
 QCoro::Task<QStringList> ApplicationAiHarnessStorage::loadProviderExceptionLogs(QString workId) {
     SqliteWorkRepository* repository = co_await store();
     co_return co_await repository->loadProviderExceptionLogs(std::move(workId));
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::registerCapabilityCall(QString capabilityId,
+                                                                  QString functionCallItemId,
+                                                                  QString functionCallItemJson,
+                                                                  qint64 schemaRevision, QDateTime startedAt,
+                                                                  QString turnId, QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->registerCapabilityCall(std::move(capabilityId), std::move(functionCallItemId),
+                                                std::move(functionCallItemJson), schemaRevision,
+                                                std::move(startedAt), std::move(turnId), std::move(workId));
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::completeCapabilityExchange(QString callId, QDateTime completedAt,
+                                                                      QString output,
+                                                                      WorkCapabilityCallStatus status,
+                                                                      QString turnId, QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->completeCapabilityExchange(std::move(callId), std::move(completedAt),
+                                                    std::move(output), status, std::move(turnId),
+                                                    std::move(workId));
+}
+
+QCoro::Task<std::optional<WorkCapabilityCallProjection>> ApplicationAiHarnessStorage::loadCapabilityCall(
+    QString callId, QString turnId, QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadCapabilityCall(std::move(callId), std::move(turnId),
+                                                      std::move(workId));
+}
+
+QCoro::Task<CapabilityExchangeDetails> ApplicationAiHarnessStorage::loadCapabilityExchangeDetails(
+    QString callId, QString turnId, QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadCapabilityExchangeDetails(std::move(callId), std::move(turnId),
+                                                                 std::move(workId));
+}
+
+QCoro::Task<QString> ApplicationAiHarnessStorage::bindCapabilityContract(QString contractId, QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->bindCapabilityContract(std::move(contractId), std::move(workId));
+}
+
+QCoro::Task<qint64> ApplicationAiHarnessStorage::reserveCapabilityReferenceOrdinal(QString referenceKind,
+                                                                                   QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->reserveCapabilityReferenceOrdinal(std::move(referenceKind),
+                                                                     std::move(workId));
 }

@@ -14,6 +14,9 @@
 
 class AppClock;
 class SqliteWorkRepository;
+struct CapabilityExchangeDetails;
+struct WorkCapabilityCallProjection;
+enum class WorkCapabilityCallStatus;
 enum class CapabilityWriteStageStatus;
 
 // The one way the agent framework of a signed-in user in a tenant reaches its store. The
@@ -56,6 +59,18 @@ public:
                                                                       QString turnId) override;
     QCoro::Task<> finishTurn(QString workId, QString turnId, WorkTurnStatus status, QDateTime completedAt,
                              WorkTurnFinish finish = {}) override;
+    QCoro::Task<> registerCapabilityCall(QString capabilityId, QString functionCallItemId,
+                                         QString functionCallItemJson, qint64 schemaRevision,
+                                         QDateTime startedAt, QString turnId, QString workId);
+    QCoro::Task<> completeCapabilityExchange(QString callId, QDateTime completedAt, QString output,
+                                             WorkCapabilityCallStatus status, QString turnId, QString workId);
+    QCoro::Task<std::optional<WorkCapabilityCallProjection>> loadCapabilityCall(QString callId,
+                                                                                QString turnId,
+                                                                                QString workId);
+    QCoro::Task<CapabilityExchangeDetails> loadCapabilityExchangeDetails(QString callId, QString turnId,
+                                                                         QString workId);
+    QCoro::Task<QString> bindCapabilityContract(QString contractId, QString workId);
+    QCoro::Task<qint64> reserveCapabilityReferenceOrdinal(QString referenceKind, QString workId);
     QCoro::Task<bool> claimCapabilityWrites(QString callId, QStringList identities, QString purpose,
                                             QString turnId, QString workId);
     QCoro::Task<> confirmCapabilityWrites(QString callId, QStringList identities, QString purpose,

@@ -11,6 +11,9 @@
 #include <memory>
 
 class AppClock;
+struct CapabilityExchangeDetails;
+struct WorkCapabilityCallProjection;
+enum class WorkCapabilityCallStatus;
 enum class CapabilityWriteStageStatus;
 class SqliteDatabase;
 
@@ -42,6 +45,24 @@ public:
                                                                       QString turnId) override;
     QCoro::Task<> finishTurn(QString workId, QString turnId, WorkTurnStatus status, QDateTime completedAt,
                              WorkTurnFinish finish = {}) override;
+
+    // The durable record of a model function call: registered "calling" with its
+    // function-call item, then settled once with its output item.
+    QCoro::Task<> registerCapabilityCall(QString capabilityId, QString functionCallItemId,
+                                         QString functionCallItemJson, qint64 schemaRevision,
+                                         QDateTime startedAt, QString turnId, QString workId);
+    // Folds the call's write stages into the output as "write_stages".
+    QCoro::Task<> completeCapabilityExchange(QString callId, QDateTime completedAt, QString output,
+                                             WorkCapabilityCallStatus status, QString turnId, QString workId);
+    QCoro::Task<std::optional<WorkCapabilityCallProjection>> loadCapabilityCall(QString callId,
+                                                                                QString turnId,
+                                                                                QString workId);
+    QCoro::Task<CapabilityExchangeDetails> loadCapabilityExchangeDetails(QString callId, QString turnId,
+                                                                         QString workId);
+    // The first contract bound to the work, for ever.
+    QCoro::Task<QString> bindCapabilityContract(QString contractId, QString workId);
+    // The next ordinal of a one-letter reference kind in the work, from 1.
+    QCoro::Task<qint64> reserveCapabilityReferenceOrdinal(QString referenceKind, QString workId);
 
     // Write claims of a running call: one write identity (64 lower-case hex digits) per
     // purpose and work at a time. False when any identity is held already; nothing is then
