@@ -164,9 +164,7 @@ QCoro::Task<CapabilityCallClaim> DurableCapabilityCallStore::claimUncontended(Ca
             const std::optional<PersistedCall> stored = co_await persistedCall(key);
             if (!stored)
                 std::rethrow_exception(registration);
-            const bool sameCall = stored->capabilityId == call.capabilityId &&
-                                  stored->schemaRevision == call.inputSchemaRevision;
-            if (sameCall && stored->calling)
+            if (storedIdentityMatches(*stored, call) && stored->calling)
                 result = CapabilityCallClaim::acquired();
             else
                 result = co_await persistedClaim(key, *stored, call);
@@ -181,6 +179,19 @@ QCoro::Task<CapabilityCallClaim> DurableCapabilityCallStore::claimUncontended(Ca
         }
         _calls.erase(key);
         throw;
+    }
+}
+
+bool DurableCapabilityCallStore::storedIdentityMatches(const PersistedCall& stored,
+                                                       const CapabilityToolCall& call) {
+    if (stored.capabilityId != call.capabilityId || stored.schemaRevision != call.inputSchemaRevision)
+        return false;
+    try {
+        const JsonObject arguments =
+            BoundedInputJson::decodeObject(stored.arguments, stored.arguments.toUtf8().size() + 1);
+        return BoundedInputJson::canonicalJson(arguments) == call.canonicalArgumentsJson();
+    } catch (...) {
+        return false;
     }
 }
 
@@ -206,17 +217,7 @@ DurableCapabilityCallStore::persistedCall(CapabilityCallKey key) {
 QCoro::Task<CapabilityCallClaim> DurableCapabilityCallStore::persistedClaim(CapabilityCallKey key,
                                                                             PersistedCall stored,
                                                                             CapabilityToolCall call) {
-    bool identical =
-        stored.capabilityId == call.capabilityId && stored.schemaRevision == call.inputSchemaRevision;
-    if (identical) {
-        try {
-            const JsonObject arguments =
-                BoundedInputJson::decodeObject(stored.arguments, stored.arguments.toUtf8().size() + 1);
-            identical = BoundedInputJson::canonicalJson(arguments) == call.canonicalArgumentsJson();
-        } catch (...) {
-            identical = false;
-        }
-    }
+    const bool identical = storedIdentityMatches(stored, call);
     if (!identical)
         co_return CapabilityCallClaim::completed(durableCallIdentityConflict());
     _calls.insert_or_assign(key, call);

@@ -62,6 +62,8 @@ private:
         std::optional<QString> errorCode;
     };
 
+    // Same capability, input schema revision and canonical arguments as the stored call.
+    static bool storedIdentityMatches(const PersistedCall& stored, const CapabilityToolCall& call);
     QCoro::Task<CapabilityCallClaim> claimUncontended(CapabilityCallKey key, CapabilityToolCall call);
     std::optional<CapabilityCallClaim> memoryClaim(const CapabilityCallKey& key) const;
     QCoro::Task<std::optional<PersistedCall>> persistedCall(CapabilityCallKey key);
