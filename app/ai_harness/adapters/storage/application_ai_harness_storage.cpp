@@ -1,0 +1,240 @@
+#include "ai_harness/adapters/storage/application_ai_harness_storage.h"
+
+#include "ai_harness/adapters/storage/ai_harness_database_recovery.h"
+#include "ai_harness/adapters/storage/sqlite_work_repository.h"
+#include "ai_harness/core/capability_call_claim.h"
+#include "utils/app_clock.h"
+#include "utils/async.h"
+#include "utils/errors.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+QString applicationAiHarnessStorageClosedMessage() {
+    return QStringLiteral("AI storage is closed");
+}
+
+}  // namespace
+
+ApplicationAiHarnessStorage::ApplicationAiHarnessStorage(QString userId, QString tenantId, AppClock* clock)
+    : _clock(clock ? *clock : AppClock::system()) {
+    _opener = [userId = std::move(userId), tenantId = std::move(tenantId), clock]() {
+        return SqliteWorkRepository::openApplicationPartition(databasePath(), userId, tenantId, clock);
+    };
+}
+
+ApplicationAiHarnessStorage::ApplicationAiHarnessStorage(Opener opener, AppClock* clock)
+    : _opener(std::move(opener)), _clock(clock ? *clock : AppClock::system()) {}
+
+ApplicationAiHarnessStorage::~ApplicationAiHarnessStorage() = default;
+
+QString ApplicationAiHarnessStorage::databasePath() {
+    const QString base = qEnvironmentVariable("LOCALAPPDATA");
+    if (base.isEmpty())
+        throw StateError(QStringLiteral("Windows local application-data path is unavailable"));
+    const QString folder = QDir(base).filePath(QStringLiteral("TarnoMES/ai_harness"));
+    if (!QDir().mkpath(folder))
+        throw StateError(QStringLiteral("Could not create the agent store folder"));
+    // Every user's and tenant's agent history of the account lives here.
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("ai-harness.sqlite")));
+}
+
+QFuture<SqliteWorkRepository*> ApplicationAiHarnessStorage::store() {
+    if (_closed)
+        return failedFuture<SqliteWorkRepository*>(
+            std::make_exception_ptr(StateError(applicationAiHarnessStorageClosedMessage())));
+    if (_openTask)
+        return *_openTask;
+    _openFailed = false;
+    QFuture<SqliteWorkRepository*> opening = shareTask(openDelegate());
+    // An opening that failed at once has already cleared itself; the next call opens again.
+    if (!_openFailed)
+        _openTask = opening;
+    return opening;
+}
+
+QCoro::Task<SqliteWorkRepository*> ApplicationAiHarnessStorage::openDelegate() {
+    try {
+        Opener opener = _opener;
+        std::unique_ptr<SqliteWorkRepository> opened = co_await opener();
+        _store = std::move(opened);
+    } catch (...) {
+        _openFailed = true;
+        _openTask.reset();
+        throw;
+    }
+    // The store stays in its field so that the closing closes it.
+    if (_closed)
+        throw StateError(applicationAiHarnessStorageClosedMessage());
+    co_return _store.get();
+}
+
+QFuture<void> ApplicationAiHarnessStorage::close() {
+    _closed = true;
+    if (!_closeTask)
+        _closeTask = shareTask(closeDelegate());
+    return *_closeTask;
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::closeDelegate() {
+    if (!_store && _openTask) {
+        try {
+            QFuture<SqliteWorkRepository*> pending = *_openTask;
+            co_await pending;
+        } catch (...) {
+            // A failed opening leaves nothing to close.
+        }
+    }
+    if (_store)
+        co_await _store->close();
+}
+
+QCoro::Task<WorkStoragePartition> ApplicationAiHarnessStorage::storagePartition() {
+    SqliteWorkRepository* repository = co_await store();
+    co_return repository->partition();
+}
+
+QCoro::Task<bool> ApplicationAiHarnessStorage::deleteConfirmedPhysicalCorruption(std::exception_ptr error,
+                                                                                 bool confirmed) {
+    Q_UNUSED(confirmed);
+    AiHarnessDatabaseRecovery recovery(
+        databasePath(), [this]() -> QCoro::Task<> { co_await close(); }, &_clock);
+    co_return co_await recovery.deleteConfirmedPhysicalCorruption(error);
+}
+
+QCoro::Task<WorkAdmissionReceipt> ApplicationAiHarnessStorage::admitInput(WorkInputAdmission admission) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->admitInput(std::move(admission));
+}
+
+QCoro::Task<std::optional<WorkAdmissionReceipt>> ApplicationAiHarnessStorage::loadAdmissionReceipt(
+    QString submissionId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadAdmissionReceipt(std::move(submissionId));
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::updateWorkMetadata(WorkAggregate work) {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->updateWorkMetadata(std::move(work));
+}
+
+QCoro::Task<std::optional<WorkAggregate>> ApplicationAiHarnessStorage::loadAgentWork(QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadAgentWork(std::move(workId));
+}
+
+QCoro::Task<WorkTurnItemProjection> ApplicationAiHarnessStorage::appendCompletedTurnItem(
+    QString workId, QString turnId, QString itemId, QString itemJson, QDateTime completedAt,
+    std::optional<std::chrono::milliseconds> reasoningDuration) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->appendCompletedTurnItem(std::move(workId), std::move(turnId),
+                                                           std::move(itemId), std::move(itemJson),
+                                                           std::move(completedAt), reasoningDuration);
+}
+
+QCoro::Task<QList<WorkTurnItemProjection>> ApplicationAiHarnessStorage::loadTurnItemsForReplay(
+    QString workId, QString turnId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadTurnItemsForReplay(std::move(workId), std::move(turnId));
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::finishTurn(QString workId, QString turnId, WorkTurnStatus status,
+                                                      QDateTime completedAt, WorkTurnFinish finish) {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->finishTurn(std::move(workId), std::move(turnId), status, std::move(completedAt),
+                                    std::move(finish));
+}
+
+QCoro::Task<bool> ApplicationAiHarnessStorage::claimCapabilityWrites(QString callId, QStringList identities,
+                                                                     QString purpose, QString turnId,
+                                                                     QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->claimCapabilityWrites(
+        std::move(callId), std::move(identities), std::move(purpose), std::move(turnId), std::move(workId));
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::confirmCapabilityWrites(QString callId, QStringList identities,
+                                                                   QString purpose, QString turnId,
+                                                                   QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->confirmCapabilityWrites(std::move(callId), std::move(identities), std::move(purpose),
+                                                 std::move(turnId), std::move(workId));
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::releaseCapabilityWrites(QString callId, QStringList identities,
+                                                                   QString purpose, QString turnId,
+                                                                   QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->releaseCapabilityWrites(std::move(callId), std::move(identities), std::move(purpose),
+                                                 std::move(turnId), std::move(workId));
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::recordCapabilityWriteStage(QString callId, QString stage,
+                                                                      CapabilityWriteStageStatus status,
+                                                                      QString turnId, QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->recordCapabilityWriteStage(std::move(callId), std::move(stage), status,
+                                                    std::move(turnId), std::move(workId));
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::appendProviderExceptionLog(QString workId, QString turnId,
+                                                                      QString diagnosticJson) {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->appendProviderExceptionLog(std::move(workId), std::move(turnId),
+                                                    std::move(diagnosticJson));
+}
+
+QCoro::Task<QStringList> ApplicationAiHarnessStorage::loadProviderExceptionLogs(QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadProviderExceptionLogs(std::move(workId));
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::registerCapabilityCall(QString capabilityId,
+                                                                  QString functionCallItemId,
+                                                                  QString functionCallItemJson,
+                                                                  qint64 schemaRevision, QDateTime startedAt,
+                                                                  QString turnId, QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->registerCapabilityCall(std::move(capabilityId), std::move(functionCallItemId),
+                                                std::move(functionCallItemJson), schemaRevision,
+                                                std::move(startedAt), std::move(turnId), std::move(workId));
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::completeCapabilityExchange(QString callId, QDateTime completedAt,
+                                                                      QString output,
+                                                                      WorkCapabilityCallStatus status,
+                                                                      QString turnId, QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->completeCapabilityExchange(std::move(callId), std::move(completedAt),
+                                                    std::move(output), status, std::move(turnId),
+                                                    std::move(workId));
+}
+
+QCoro::Task<std::optional<WorkCapabilityCallProjection>> ApplicationAiHarnessStorage::loadCapabilityCall(
+    QString callId, QString turnId, QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadCapabilityCall(std::move(callId), std::move(turnId),
+                                                      std::move(workId));
+}
+
+QCoro::Task<CapabilityExchangeDetails> ApplicationAiHarnessStorage::loadCapabilityExchangeDetails(
+    QString callId, QString turnId, QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadCapabilityExchangeDetails(std::move(callId), std::move(turnId),
+                                                                 std::move(workId));
+}
+
+QCoro::Task<QString> ApplicationAiHarnessStorage::bindCapabilityContract(QString contractId, QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->bindCapabilityContract(std::move(contractId), std::move(workId));
+}
+
+QCoro::Task<qint64> ApplicationAiHarnessStorage::reserveCapabilityReferenceOrdinal(QString referenceKind,
+                                                                                   QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->reserveCapabilityReferenceOrdinal(std::move(referenceKind),
+                                                                     std::move(workId));
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "ai_harness/adapters/storage/work_turn_repository_port.h"
+#include "ai_harness/core/work_execution_record.h"
+
+#include <QCoroTask>
+#include <QFuture>
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppClock;
+class SqliteWorkRepository;
+struct CapabilityExchangeDetails;
+struct WorkCapabilityCallProjection;
+enum class WorkCapabilityCallStatus;
+enum class CapabilityWriteStageStatus;
+
+// The one way the agent framework of a signed-in user in a tenant reaches its store. The
+// first operation opens the store; operations started meanwhile share that opening, and
+// a failed opening is tried again by the next operation. After close every operation
+// fails with "AI storage is closed"; a closed facade is never reopened.
+class ApplicationAiHarnessStorage final : public WorkTurnRepositoryPort {
+public:
+    using Opener = std::function<QCoro::Task<std::unique_ptr<SqliteWorkRepository>>()>;
+
+    ApplicationAiHarnessStorage(QString userId, QString tenantId, AppClock* clock = nullptr);
+    // Opens through the given step instead of the file under the local application-data folder.
+    explicit ApplicationAiHarnessStorage(Opener opener, AppClock* clock = nullptr);
+    // Close and await the closing first: pending operations refer to the facade.
+    ~ApplicationAiHarnessStorage() override;
+    ApplicationAiHarnessStorage(const ApplicationAiHarnessStorage&) = delete;
+    ApplicationAiHarnessStorage& operator=(const ApplicationAiHarnessStorage&) = delete;
+
+    // "LOCALAPPDATA"/TarnoMES/ai_harness/ai-harness.sqlite; creates the folder, readable by
+    // its owner only. StateError "Windows local application-data path is unavailable".
+    static QString databasePath();
+
+    QFuture<void> close();
+    bool isClosed() const { return _closed; }
+
+    // The open store (opening it on first use). Operations forward to it.
+    QFuture<SqliteWorkRepository*> store();
+    QCoro::Task<WorkStoragePartition> storagePartition();
+
+    // Forwarders: each waits for the store, so after close or a failed opening it fails
+    // with that failure.
+    QCoro::Task<WorkAdmissionReceipt> admitInput(WorkInputAdmission admission) override;
+    QCoro::Task<std::optional<WorkAdmissionReceipt>> loadAdmissionReceipt(QString submissionId) override;
+    QCoro::Task<> updateWorkMetadata(WorkAggregate work) override;
+    QCoro::Task<std::optional<WorkAggregate>> loadAgentWork(QString workId) override;
+    QCoro::Task<WorkTurnItemProjection> appendCompletedTurnItem(
+        QString workId, QString turnId, QString itemId, QString itemJson, QDateTime completedAt,
+        std::optional<std::chrono::milliseconds> reasoningDuration = std::nullopt) override;
+    QCoro::Task<QList<WorkTurnItemProjection>> loadTurnItemsForReplay(QString workId,
+                                                                      QString turnId) override;
+    QCoro::Task<> finishTurn(QString workId, QString turnId, WorkTurnStatus status, QDateTime completedAt,
+                             WorkTurnFinish finish = {}) override;
+    QCoro::Task<> registerCapabilityCall(QString capabilityId, QString functionCallItemId,
+                                         QString functionCallItemJson, qint64 schemaRevision,
+                                         QDateTime startedAt, QString turnId, QString workId);
+    QCoro::Task<> completeCapabilityExchange(QString callId, QDateTime completedAt, QString output,
+                                             WorkCapabilityCallStatus status, QString turnId, QString workId);
+    QCoro::Task<std::optional<WorkCapabilityCallProjection>> loadCapabilityCall(QString callId,
+                                                                                QString turnId,
+                                                                                QString workId);
+    QCoro::Task<CapabilityExchangeDetails> loadCapabilityExchangeDetails(QString callId, QString turnId,
+                                                                         QString workId);
+    QCoro::Task<QString> bindCapabilityContract(QString contractId, QString workId);
+    QCoro::Task<qint64> reserveCapabilityReferenceOrdinal(QString referenceKind, QString workId);
+    QCoro::Task<bool> claimCapabilityWrites(QString callId, QStringList identities, QString purpose,
+                                            QString turnId, QString workId);
+    QCoro::Task<> confirmCapabilityWrites(QString callId, QStringList identities, QString purpose,
+                                          QString turnId, QString workId);
+    QCoro::Task<> releaseCapabilityWrites(QString callId, QStringList identities, QString purpose,
+                                          QString turnId, QString workId);
+    QCoro::Task<> recordCapabilityWriteStage(QString callId, QString stage, CapabilityWriteStageStatus status,
+                                             QString turnId, QString workId);
+    QCoro::Task<> appendProviderExceptionLog(QString workId, QString turnId, QString diagnosticJson);
+    QCoro::Task<QStringList> loadProviderExceptionLogs(QString workId);
+
+    // After the user's confirmation: closes the facade and moves a physically damaged file
+    // aside. False, touching nothing, for any other failure.
+    QCoro::Task<bool> deleteConfirmedPhysicalCorruption(std::exception_ptr error, bool confirmed = true);
+
+private:
+    QCoro::Task<SqliteWorkRepository*> openDelegate();
+    QCoro::Task<> closeDelegate();
+
+    Opener _opener;
+    AppClock& _clock;
+    std::optional<QFuture<SqliteWorkRepository*>> _openTask;
+    bool _openFailed = false;
+    std::unique_ptr<SqliteWorkRepository> _store;
+    bool _closed = false;
+    std::optional<QFuture<void>> _closeTask;
+};

@@ -1,0 +1,325 @@
+#include "ai_harness/adapters/storage/in_memory_work_repository.h"
+
+#include "utils/errors.h"
+
+namespace {
+
+WorkProjection::Metadata inMemoryWorkRepositoryMetadata(const WorkAggregate& work) {
+    WorkProjection::Metadata m;
+    m.archived = work.archived();
+    m.id = work.id();
+    m.modelSelection = work.modelSelection();
+    m.objective = work.objective();
+    m.providerEpoch = work.providerEpoch();
+    m.revision = work.revision();
+    m.status = work.status();
+    m.title = work.title();
+    m.workErrorCode = work.errorCode();
+    m.workErrorMessage = work.errorMessage();
+    return m;
+}
+
+const WorkTurnProjection* inMemoryWorkRepositoryTurn(const WorkProjection& projection,
+                                                     const QString& turnId) {
+    for (const WorkTurnProjection& turn : projection.turns()) {
+        if (turn.id() == turnId)
+            return &turn;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void InMemoryWorkRepository::createWork(const WorkAggregate& work, const QDateTime& createdAt) {
+    if (_aggregates.contains(work.id()))
+        throw StateError(QStringLiteral("Normalized Work already exists"));
+    _memberships.insert(work.id(), Membership{work.id(), std::nullopt, 0});
+    _creationTimes.insert(work.id(), QDateTime::fromMSecsSinceEpoch(createdAt.toMSecsSinceEpoch(), Qt::UTC));
+    _aggregates.insert(work.id(), work);
+    _projections.insert(work.id(), WorkProjection::fromTurns(inMemoryWorkRepositoryMetadata(work), {}));
+    _workOrder.append(work.id());
+}
+
+void InMemoryWorkRepository::forgetWork(const QString& workId) {
+    _aggregates.remove(workId);
+    _projections.remove(workId);
+    _creationTimes.remove(workId);
+    _memberships.remove(workId);
+    _workOrder.removeAll(workId);
+}
+
+void InMemoryWorkRepository::acceptTurn(const WorkAggregate& work, const QDateTime& acceptedAt,
+                                        const QString& turnId, const QString& message,
+                                        const std::optional<WorkInputMessage>& userInput) {
+    const auto projection = _projections.constFind(work.id());
+    bool available = projection != _projections.constEnd();
+    if (available) {
+        for (const WorkTurnProjection& turn : projection->turns())
+            available = available && turn.id() != turnId && turn.status() != WorkTurnStatus::running;
+    }
+    if (!available)
+        throw StateError(QStringLiteral("Turn identity is unavailable"));
+    QList<WorkTurnProjection> turns = projection->turns();
+    WorkTurnProjection::Fields fields;
+    fields.id = turnId;
+    fields.userMessage = message;
+    fields.userInput = userInput;
+    fields.status = WorkTurnStatus::running;
+    fields.startedAt = acceptedAt.toUTC();
+    turns.append(WorkTurnProjection(std::move(fields)));
+    _aggregates.insert(work.id(), work);
+    _projections.insert(work.id(),
+                        WorkProjection::fromTurns(inMemoryWorkRepositoryMetadata(work), std::move(turns)));
+}
+
+void InMemoryWorkRepository::replaceTurn(const QString& workId, const WorkTurnProjection& turn) {
+    const WorkProjection stored = *_projections.constFind(workId);
+    QList<WorkTurnProjection> turns;
+    for (const WorkTurnProjection& existing : stored.turns())
+        turns.append(existing.id() == turn.id() ? turn : existing);
+    WorkProjection::Metadata m = stored.metadata();
+    const auto aggregate = _aggregates.constFind(workId);
+    m.workErrorCode = aggregate != _aggregates.constEnd() ? aggregate->errorCode() : std::nullopt;
+    m.workErrorMessage = aggregate != _aggregates.constEnd() ? aggregate->errorMessage() : std::nullopt;
+    _projections.insert(workId, WorkProjection::fromTurns(std::move(m), std::move(turns)));
+}
+
+QCoro::Task<WorkAdmissionReceipt> InMemoryWorkRepository::admitInput(WorkInputAdmission admission) {
+    if (const auto known = _receipts.constFind(admission.submissionId); known != _receipts.constEnd())
+        co_return *known;
+    if (const auto membership = _memberships.constFind(admission.workId);
+        membership != _memberships.constEnd() && membership->parentWorkId)
+        throw StateError(QStringLiteral("Human input belongs to a root Work"));
+    admission.validateOwnership();
+    if (admission.guard)
+        admission.guard();
+    const bool existed = _aggregates.contains(admission.workId);
+    const std::optional<WorkAggregate> previousAggregate =
+        existed ? std::optional<WorkAggregate>(*_aggregates.constFind(admission.workId)) : std::nullopt;
+    const std::optional<WorkProjection> previousProjection = projection(admission.workId);
+    const QDateTime previousCreation = _creationTimes.value(admission.workId);
+    try {
+        if (admission.newWork)
+            createWork(*admission.newWork, admission.admittedAt);
+        if (!_aggregates.contains(admission.workId))
+            throw StateError(QStringLiteral("Work does not exist"));
+        const WorkAdmissionReceipt receipt = WorkAdmissionReceipt::forAdmission(admission);
+        if (admission.mode == WorkInputAdmissionMode::currentTurn) {
+            const WorkProjection& stored = *_projections.constFind(admission.workId);
+            const WorkTurnProjection* turn = inMemoryWorkRepositoryTurn(stored, admission.turnId);
+            if (!turn || turn->status() != WorkTurnStatus::running)
+                throw StateError(QStringLiteral("Active input turn is stale"));
+            if (admission.sourceDraftWork &&
+                _composerDrafts.value(*admission.sourceDraftWork) != admission.userMessage)
+                throw StateError(QStringLiteral("Composer draft changed"));
+            if (admission.guard)
+                admission.guard();
+            if (admission.sourceDraftWork)
+                _composerDrafts.remove(*admission.sourceDraftWork);
+            AcceptedWorkInput accepted =
+                AcceptedWorkInput::fromAdmission(admission, turn->fields().acceptedInputs.size());
+            WorkTurnProjection::Fields fields = turn->fields();
+            fields.acceptedInputs.append(accepted);
+            _acceptedInputs.insert(accepted.inputId, accepted);
+            replaceTurn(admission.workId, WorkTurnProjection(std::move(fields)));
+        } else {
+            const WorkTransitionResult started = _aggregates.constFind(admission.workId)->startTurnMetadata();
+            if (!started.isAccepted())
+                throw StateError(QStringLiteral("Work cannot accept input"));
+            acceptTurn(started.aggregate(), admission.admittedAt, admission.turnId, admission.userMessage,
+                       admission.input);
+            if (admission.guard)
+                admission.guard();
+            if (admission.sourceDraftWork &&
+                _composerDrafts.value(*admission.sourceDraftWork) == admission.userMessage)
+                _composerDrafts.remove(*admission.sourceDraftWork);
+        }
+        _receipts.insert(admission.submissionId, receipt);
+        co_return receipt;
+    } catch (...) {
+        if (!existed) {
+            forgetWork(admission.workId);
+        } else {
+            _aggregates.insert(admission.workId, *previousAggregate);
+            if (previousProjection)
+                _projections.insert(admission.workId, *previousProjection);
+            _creationTimes.insert(admission.workId, previousCreation);
+        }
+        throw;
+    }
+}
+
+QCoro::Task<std::optional<WorkAdmissionReceipt>> InMemoryWorkRepository::loadAdmissionReceipt(
+    QString submissionId) {
+    const auto known = _receipts.constFind(submissionId);
+    co_return known == _receipts.constEnd() ? std::nullopt : std::optional<WorkAdmissionReceipt>(*known);
+}
+
+QCoro::Task<> InMemoryWorkRepository::updateWorkMetadata(WorkAggregate work) {
+    const auto stored = _projections.constFind(work.id());
+    if (stored == _projections.constEnd())
+        throw StateError(QStringLiteral("Work does not exist"));
+    const WorkProjection updated = stored->withWorkMetadata(work);
+    _aggregates.insert(work.id(), work);
+    _projections.insert(work.id(), updated);
+    if (isFinalWorkStatus(work.status()) || work.archived())
+        _composerDrafts.remove(work.id());
+    co_return;
+}
+
+QCoro::Task<std::optional<WorkAggregate>> InMemoryWorkRepository::loadAgentWork(QString workId) {
+    const auto stored = _aggregates.constFind(workId);
+    co_return stored == _aggregates.constEnd() ? std::nullopt : std::optional<WorkAggregate>(*stored);
+}
+
+QCoro::Task<WorkTurnItemProjection> InMemoryWorkRepository::appendCompletedTurnItem(
+    QString workId, QString turnId, QString itemId, QString itemJson, QDateTime completedAt,
+    std::optional<std::chrono::milliseconds> reasoningDuration) {
+    const auto stored = _projections.constFind(workId);
+    const WorkTurnProjection* turn =
+        stored == _projections.constEnd() ? nullptr : inMemoryWorkRepositoryTurn(*stored, turnId);
+    bool available = turn && turn->status() == WorkTurnStatus::running;
+    if (available) {
+        for (const WorkTurnItemProjection& item : turn->items())
+            available = available && item.id() != itemId;
+    }
+    if (!available)
+        throw StateError(QStringLiteral("Turn item owner is unavailable"));
+    WorkTurnItemProjection item(itemId, turn->items().size() + 1, itemJson, completedAt.toUTC(), {},
+                                reasoningDuration);
+    WorkTurnProjection::Fields fields = turn->fields();
+    fields.items.append(item);
+    replaceTurn(workId, WorkTurnProjection(std::move(fields)));
+    co_return item;
+}
+
+QCoro::Task<QList<WorkTurnItemProjection>> InMemoryWorkRepository::loadTurnItemsForReplay(QString workId,
+                                                                                          QString turnId) {
+    const auto stored = _projections.constFind(workId);
+    if (stored == _projections.constEnd())
+        co_return QList<WorkTurnItemProjection>{};
+    const WorkTurnProjection* turn = inMemoryWorkRepositoryTurn(*stored, turnId);
+    co_return turn ? turn->items() : QList<WorkTurnItemProjection>{};
+}
+
+QCoro::Task<> InMemoryWorkRepository::finishTurn(QString workId, QString turnId, WorkTurnStatus status,
+                                                 QDateTime completedAt, WorkTurnFinish finish) {
+    if (finish.workStatus && !matchesTurnStatus(status, finish.workStatus))
+        throw ArgumentError(QStringLiteral("Work status does not match the completed turn"));
+    if (status == WorkTurnStatus::running)
+        throw ArgumentError(QStringLiteral("Invalid argument (status): a finished turn cannot be running"));
+    const auto stored = _projections.constFind(workId);
+    const WorkTurnProjection* turn =
+        stored == _projections.constEnd() ? nullptr : inMemoryWorkRepositoryTurn(*stored, turnId);
+    if (!turn || !_aggregates.contains(workId) || turn->status() != WorkTurnStatus::running)
+        throw StateError(QStringLiteral("Turn is not running"));
+    const bool success = status == WorkTurnStatus::succeeded || status == WorkTurnStatus::waitingForUser;
+    const auto undelivered = [](const AcceptedWorkInput& input) {
+        return input.state == WorkInputDeliveryState::pending || input.state == WorkInputDeliveryState::bound;
+    };
+    if (success &&
+        std::any_of(turn->fields().acceptedInputs.begin(), turn->fields().acceptedInputs.end(), undelivered))
+        throw StateError(QStringLiteral("Turn has undelivered inputs"));
+    if (success && !finish.finalItemId)
+        throw StateError(QStringLiteral("A successful turn requires its final item locator"));
+    if (finish.finalItemId) {
+        const QList<WorkTurnItemProjection>& items = turn->items();
+        if (std::none_of(items.begin(), items.end(), [&](const WorkTurnItemProjection& item) {
+                return item.id() == *finish.finalItemId;
+            }))
+            throw StateError(QStringLiteral("Final item does not belong to the turn"));
+        const WorkTurnItemProjection* last = nullptr;
+        for (const WorkTurnItemProjection& item : items) {
+            if (item.type() != u"harness_provider_timeout_retry")
+                last = &item;
+        }
+        if (!last || last->id() != *finish.finalItemId || !last->assistantText())
+            throw StateError(QStringLiteral("Final response must locate the last assistant item"));
+    }
+    const WorkAggregate current = *_aggregates.constFind(workId);
+    WorkAggregate next = current;
+    switch (status) {
+        case WorkTurnStatus::succeeded:
+        case WorkTurnStatus::waitingForUser:
+            next = current.resultReady().aggregate();
+            break;
+        case WorkTurnStatus::failed:
+        case WorkTurnStatus::outcomeUnknown:
+            next = current
+                       .requireAttention(
+                           finish.errorCode.value_or(QStringLiteral("turn_failed")),
+                           finish.errorMessage.value_or(QStringLiteral("AI 请求未能完成，请重试。")))
+                       .aggregate();
+            break;
+        default: {
+            const QList<WorkTurnProjection>& turns = stored->turns();
+            const bool keptOutput = std::any_of(turns.begin(), turns.end(), [](const WorkTurnProjection& t) {
+                return t.finalResponse().has_value();
+            });
+            next = current.stopTurn(keptOutput).aggregate();
+            break;
+        }
+    }
+    WorkAggregate::Fields fields = next.fields();
+    if (status == WorkTurnStatus::waitingForUser)
+        fields.status = WorkStatus::waitingForUser;
+    if (finish.workStatus)
+        fields.status = *finish.workStatus;
+    if (finish.workRevision)
+        fields.revision = *finish.workRevision;
+    if (finish.providerEpoch)
+        fields.providerEpoch = *finish.providerEpoch;
+    const WorkAggregate restored = WorkAggregate::restore(std::move(fields));
+
+    WorkTurnProjection::Fields turnFields = turn->fields();
+    if (!turnFields.responseUsage.isEmpty())
+        turnFields.usage = WorkUsageProjection::fromProviderResponses(turnFields.responseUsage);
+    else if (finish.usage)
+        turnFields.usage = finish.usage;
+    if (!success) {
+        for (AcceptedWorkInput& input : turnFields.acceptedInputs) {
+            if (undelivered(input)) {
+                input = input.delivered(WorkInputDeliveryState::interrupted);
+                _acceptedInputs.insert(input.inputId, input);
+            }
+        }
+    }
+    turnFields.status = status;
+    turnFields.completedAt = completedAt.toUTC();
+    if (finish.finalItemId)
+        turnFields.finalItemId = finish.finalItemId;
+    if (finish.errorCode)
+        turnFields.errorCode = finish.errorCode;
+    if (finish.errorMessage)
+        turnFields.errorMessage = finish.errorMessage;
+    if (finish.providerCheckpoint)
+        turnFields.providerCheckpoint = finish.providerCheckpoint;
+    _aggregates.insert(workId, restored);
+    _projections.insert(workId, stored->withWorkMetadata(restored));
+    replaceTurn(workId, WorkTurnProjection(std::move(turnFields)));
+    co_return;
+}
+
+std::optional<WorkProjection> InMemoryWorkRepository::projection(const QString& workId) const {
+    const auto stored = _projections.constFind(workId);
+    return stored == _projections.constEnd() ? std::nullopt : std::optional<WorkProjection>(*stored);
+}
+
+QCoro::Task<QList<WorkAggregate>> InMemoryWorkRepository::loadAll() {
+    QList<WorkAggregate> all;
+    for (const QString& workId : _workOrder)
+        all.append(*_aggregates.constFind(workId));
+    co_return all;
+}
+
+QCoro::Task<> InMemoryWorkRepository::clearPartition() {
+    _workOrder.clear();
+    _aggregates.clear();
+    _projections.clear();
+    _creationTimes.clear();
+    _memberships.clear();
+    _acceptedInputs.clear();
+    _receipts.clear();
+    _composerDrafts.clear();
+    co_return;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ai_harness/adapters/storage/work_turn_repository_port.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <optional>
+
+// The agent's works while no signed-in partition is current: the same meaning as the
+// SQLite store for the operations they share, kept in memory and gone with the app.
+class InMemoryWorkRepository final : public WorkTurnRepositoryPort {
+public:
+    InMemoryWorkRepository() = default;
+
+    QCoro::Task<WorkAdmissionReceipt> admitInput(WorkInputAdmission admission) override;
+    QCoro::Task<std::optional<WorkAdmissionReceipt>> loadAdmissionReceipt(QString submissionId) override;
+    QCoro::Task<> updateWorkMetadata(WorkAggregate work) override;
+    QCoro::Task<std::optional<WorkAggregate>> loadAgentWork(QString workId) override;
+    QCoro::Task<WorkTurnItemProjection> appendCompletedTurnItem(
+        QString workId, QString turnId, QString itemId, QString itemJson, QDateTime completedAt,
+        std::optional<std::chrono::milliseconds> reasoningDuration = std::nullopt) override;
+    QCoro::Task<QList<WorkTurnItemProjection>> loadTurnItemsForReplay(QString workId,
+                                                                      QString turnId) override;
+    QCoro::Task<> finishTurn(QString workId, QString turnId, WorkTurnStatus status, QDateTime completedAt,
+                             WorkTurnFinish finish = {}) override;
+
+    std::optional<WorkProjection> projection(const QString& workId) const;
+    // Every work's aggregate in the order the works were created.
+    QCoro::Task<QList<WorkAggregate>> loadAll();
+    QCoro::Task<> clearPartition();
+
+private:
+    struct Membership {
+        QString rootWorkId;
+        std::optional<QString> parentWorkId;
+        qint64 depth = 0;
+    };
+
+    void createWork(const WorkAggregate& work, const QDateTime& createdAt);
+    void acceptTurn(const WorkAggregate& work, const QDateTime& acceptedAt, const QString& turnId,
+                    const QString& message, const std::optional<WorkInputMessage>& userInput);
+    void replaceTurn(const QString& workId, const WorkTurnProjection& turn);
+    void forgetWork(const QString& workId);
+
+    QList<QString> _workOrder;
+    QHash<QString, WorkAggregate> _aggregates;
+    QHash<QString, WorkProjection> _projections;
+    QHash<QString, QDateTime> _creationTimes;
+    QHash<QString, Membership> _memberships;
+    QHash<QString, AcceptedWorkInput> _acceptedInputs;
+    QHash<QString, WorkAdmissionReceipt> _receipts;
+    QHash<QString, QString> _composerDrafts;
+};
