@@ -1,5 +1,7 @@
 #include "dao/app_dio.h"
 
+#include "dao/dispatch/dispatch_warning_invalidation.h"
+
 #include "dao/cookie_store_protector.h"
 #include "dao/interceptors/cookie_manager.h"
 #include "dao/interceptors/mes_execution_origin_interceptor.h"
@@ -65,6 +67,8 @@ AppDio::AppDio(Config config)
     _dio->addInterceptor(
         std::make_shared<LoggingInterceptor>(_config.errorNotice, _config.sessionOver, _clock));
     _dio->addInterceptor(_dispatchWarning);
+    _dispatchWarnings = std::make_shared<DispatchWarningInvalidation>();
+    _dispatchWarning->delegate = _dispatchWarnings;
 }
 
 AppDio::~AppDio() = default;

@@ -9,6 +9,7 @@
 
 class AppClock;
 class CookieStoreProtector;
+class DispatchWarningInvalidation;
 class PersistentCookieJar;
 
 // The one HTTP client of the process, through which every screen, data-access object
@@ -86,6 +87,9 @@ public:
 
     // The dispatch-warning step (third in the chain); its owner installs it.
     void setDispatchWarningInterceptor(std::shared_ptr<HttpInterceptor> interceptor);
+    // The step installed by default: its `changes` announce writes that make resource
+    // warnings stale.
+    DispatchWarningInvalidation& dispatchWarnings() const { return *_dispatchWarnings; }
 
 private:
     class DispatchWarningSlot;
@@ -94,6 +98,7 @@ private:
     AppClock& _clock;
     std::unique_ptr<HttpClient> _dio;
     std::shared_ptr<DispatchWarningSlot> _dispatchWarning;
+    std::shared_ptr<DispatchWarningInvalidation> _dispatchWarnings;
     std::shared_ptr<PersistentCookieJar> _cookieJar;
     QString _cookieFolder;
 };

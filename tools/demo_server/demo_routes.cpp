@@ -1,5 +1,6 @@
 #include "demo_routes.h"
 
+#include "demo_dispatch_routes.h"
 #include "demo_enterprise_routes.h"
 #include "demo_records_routes.h"
 #include "demo_session_routes.h"
@@ -35,6 +36,7 @@ void installDemoRoutes(FakeMesServer& server, const QString& dataFolder) {
     installDemoSessionRoutes(server, dataFolder);
     installDemoStockRoutes(server);
     installDemoRecordsRoutes(server);
+    installDemoDispatchRoutes(server);
     installLocalCacheDemoRoutes(server, QDir(dataFolder).filePath(QStringLiteral("local_cache.json")));
     installDemoSysRoutes(server, dataFolder);
     installDemoEnterpriseRoutes(server, dataFolder);

@@ -18,4 +18,5 @@ public:
 
     static TaskToolingRequirementVo fromJson(const JsonValue& json);
     JsonValue toJson() const;
+    bool operator==(const TaskToolingRequirementVo&) const = default;
 };
