@@ -23,7 +23,8 @@ MachineStatusBoardState MachineStatusBoardState::initial(std::vector<FactoryArea
                                    showShelfLayer);
 }
 
-LinkedHashMap<MachineTypeVo> MachineStatusBoardState::machineTypeMapOf(const std::vector<MachineTypeVo>& types) {
+LinkedHashMap<MachineTypeVo> MachineStatusBoardState::machineTypeMapOf(
+    const std::vector<MachineTypeVo>& types) {
     LinkedHashMap<MachineTypeVo> map;
     for (const MachineTypeVo& type : types) {
         if (!type.id || type.id->isEmpty())
@@ -91,7 +92,8 @@ MachineStatusBoardState MachineStatusBoardState::copyWith(Changes c) const {
     next._activeReconciliationFilter = c.activeReconciliationFilter.value_or(_activeReconciliationFilter);
     next._reconciliationTotal = c.reconciliationTotal.value_or(_reconciliationTotal);
     if (c.reconciliationCounts)
-        next._reconciliationCounts = std::make_shared<const TagReconciliationCounts>(std::move(*c.reconciliationCounts));
+        next._reconciliationCounts =
+            std::make_shared<const TagReconciliationCounts>(std::move(*c.reconciliationCounts));
     next._isLoadingReconciliation = c.isLoadingReconciliation.value_or(_isLoadingReconciliation);
     next._isReconciliationMode = c.isReconciliationMode.value_or(_isReconciliationMode);
     return next;

@@ -46,7 +46,8 @@ double MachineStatusCanvasMath::clampCanvasHeight(double height) {
 }
 
 double MachineStatusCanvasMath::clampMachineWidth(std::optional<double> width) {
-    return machineStatusCanvasMathClamp(width.value_or(defaultMachineWidth), minMachineWidth, maxMachineWidth);
+    return machineStatusCanvasMathClamp(width.value_or(defaultMachineWidth), minMachineWidth,
+                                        maxMachineWidth);
 }
 
 double MachineStatusCanvasMath::clampMachineHeight(std::optional<double> height) {
@@ -72,8 +73,10 @@ QRectF MachineStatusCanvasMath::rectOf(const MachineVo& machine, int index, cons
 }
 
 QRectF MachineStatusCanvasMath::clampToCanvas(const QRectF& rect, const QSizeF& canvas) {
-    const double left = machineStatusCanvasMathClamp(rect.left(), 0, std::max(0.0, canvas.width() - rect.width()));
-    const double top = machineStatusCanvasMathClamp(rect.top(), 0, std::max(0.0, canvas.height() - rect.height()));
+    const double left =
+        machineStatusCanvasMathClamp(rect.left(), 0, std::max(0.0, canvas.width() - rect.width()));
+    const double top =
+        machineStatusCanvasMathClamp(rect.top(), 0, std::max(0.0, canvas.height() - rect.height()));
     return {QPointF(left, top), rect.size()};
 }
 
@@ -118,7 +121,7 @@ double MachineStatusCanvasMath::minimumScaleForViewport(const QSizeF& canvas, co
 }
 
 QMarginsF MachineStatusCanvasMath::boundaryMarginForViewport(const QSizeF& canvas, const QSizeF& viewport,
-                                                            double scale) {
+                                                             double scale) {
     const double values[] = {viewport.width(), viewport.height(), canvas.width(), canvas.height(), scale};
     for (double v : values) {
         if (!std::isfinite(v) || v <= 0)

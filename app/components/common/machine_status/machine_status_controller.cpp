@@ -48,10 +48,12 @@ bool machineStatusControllerExactlyCovers(const QStringList& returned, const QSt
     }
     if (seen.size() != requested.size())
         return false;
-    return std::all_of(requested.begin(), requested.end(), [&](const QString& id) { return seen.contains(id); });
+    return std::all_of(requested.begin(), requested.end(),
+                       [&](const QString& id) { return seen.contains(id); });
 }
 
-LinkedHashMap<MachineTaskLoadVo> machineStatusControllerLoads(const std::map<QString, MachineTaskLoadVo>& loads) {
+LinkedHashMap<MachineTaskLoadVo> machineStatusControllerLoads(
+    const std::map<QString, MachineTaskLoadVo>& loads) {
     LinkedHashMap<MachineTaskLoadVo> out;
     for (const auto& [id, load] : loads)
         out.insert(id, load);
@@ -69,14 +71,16 @@ MachineStatusController::MachineStatusController(bool canReadBoard, bool canRead
                                                  std::vector<FactoryAreaVo> factoryAreas,
                                                  FactoryStatusSseSource* eventSource,
                                                  const std::vector<MachineTypeVo>& machineTypes,
-                                                 const MachineStatusDao& dao, Options options, QObject* parent)
+                                                 const MachineStatusDao& dao, Options options,
+                                                 QObject* parent)
     : QObject(parent)
     , _canReadBoard(canReadBoard)
     , _canReadTasks(canReadTasks)
     , _eventSource(eventSource)
     , _dao(dao)
     , _options(options)
-    , _state(MachineStatusBoardState::initial(std::move(factoryAreas), machineTypes, options.showShelfLayer)) {}
+    , _state(
+          MachineStatusBoardState::initial(std::move(factoryAreas), machineTypes, options.showShelfLayer)) {}
 
 MachineStatusController::~MachineStatusController() {
     dispose();
@@ -192,7 +196,8 @@ QCoro::Task<> MachineStatusController::syncFactoryAreas(std::vector<FactoryAreaV
     const QString currentId = _currentAreaId();
     std::optional<FactoryAreaVo> match;
     if (!currentId.isEmpty()) {
-        const auto it = std::find_if(list.begin(), list.end(), [&](const FactoryAreaVo& a) { return a.id == currentId; });
+        const auto it =
+            std::find_if(list.begin(), list.end(), [&](const FactoryAreaVo& a) { return a.id == currentId; });
         if (it != list.end())
             match = *it;
     }
@@ -250,8 +255,9 @@ QFuture<bool> MachineStatusController::_loadBoard(const FactoryAreaVo& area, boo
     return future;
 }
 
-QCoro::Task<> MachineStatusController::_runBoardLoad(FactoryAreaVo area, LoadKey key, qint64 token, bool automatic,
-                                                     qint64 automaticGeneration, qint64 fullRefreshRequests,
+QCoro::Task<> MachineStatusController::_runBoardLoad(FactoryAreaVo area, LoadKey key, qint64 token,
+                                                     bool automatic, qint64 automaticGeneration,
+                                                     qint64 fullRefreshRequests,
                                                      std::shared_ptr<QPromise<bool>> promise) {
     QPointer<MachineStatusController> self(this);
     const bool includeShelves = std::get<1>(key);
@@ -278,7 +284,8 @@ bool MachineStatusController::_isActiveLoad(qint64 token, const QString& areaId)
 }
 
 QCoro::Task<bool> MachineStatusController::_performBoardLoad(FactoryAreaVo area, qint64 token, bool automatic,
-                                                             qint64 automaticGeneration, bool includeShelves) {
+                                                             qint64 automaticGeneration,
+                                                             bool includeShelves) {
     QPointer<MachineStatusController> self(this);
     const QString areaId = area.id.value_or(QString());
     std::exception_ptr failure;
@@ -376,7 +383,8 @@ void MachineStatusController::selectMachine(const std::optional<QString>& machin
         c.clearSelectedMachine = true;
     } else {
         const auto& machines = _state.machines();
-        if (std::none_of(machines.begin(), machines.end(), [&](const MachineVo& m) { return m.id == machineId; }))
+        if (std::none_of(machines.begin(), machines.end(),
+                         [&](const MachineVo& m) { return m.id == machineId; }))
             return;
         c.selectedMachineId = machineId;
         c.clearSelectedAreaRegion = true;
@@ -519,13 +527,15 @@ void MachineStatusController::activateFactoryStatusSse() {
         };
         const QSet<QString> layoutTypes{QStringLiteral("configuration.changed")};
         const QSet<QString> snapshotTypes{QStringLiteral("snapshot.changed")};
-        _factorySubscriptions.push_back(_eventSource->subscribe(
-            layoutTypes, route(&MachineStatusController::_handleFactoryLayoutSignal), QStringLiteral("factory-layout")));
+        _factorySubscriptions.push_back(
+            _eventSource->subscribe(layoutTypes, route(&MachineStatusController::_handleFactoryLayoutSignal),
+                                    QStringLiteral("factory-layout")));
         _factorySubscriptions.push_back(_eventSource->subscribe(
             snapshotTypes, route(&MachineStatusController::_handleFactoryMachineSignal),
             QStringLiteral("factory-machine")));
-        _factorySubscriptions.push_back(_eventSource->subscribe(
-            snapshotTypes, route(&MachineStatusController::_handleFactoryShelfSignal), QStringLiteral("factory-shelf")));
+        _factorySubscriptions.push_back(
+            _eventSource->subscribe(snapshotTypes, route(&MachineStatusController::_handleFactoryShelfSignal),
+                                    QStringLiteral("factory-shelf")));
     }
     _requestFullRefresh();
 }
@@ -651,7 +661,8 @@ QFuture<void> MachineStatusController::_enqueuePartialRefresh(PartialRefreshKind
         auto promise = std::make_shared<QPromise<void>>();
         promise->start();
         result = promise->future();
-        _waiters.push_back({kind, QSet<QString>(cleaned.begin(), cleaned.end()), _contextGeneration, promise});
+        _waiters.push_back(
+            {kind, QSet<QString>(cleaned.begin(), cleaned.end()), _contextGeneration, promise});
     }
     if (_fullRefreshRunning || pending.size() > machineStatusControllerMaxPartialIds)
         _requestFullRefresh();
@@ -714,7 +725,8 @@ bool MachineStatusController::_hasCoveredLocalWaiter(PartialRefreshKind kind, co
 }
 
 bool MachineStatusController::_canApplyPartialRefresh(qint64 contextGeneration, qint64 loadToken,
-                                                      qint64 automaticGeneration, const QString& areaId) const {
+                                                      qint64 automaticGeneration,
+                                                      const QString& areaId) const {
     return !_disposed && contextGeneration == _contextGeneration && loadToken == _loadToken &&
            automaticGeneration == _automaticGeneration && _currentAreaId() == areaId &&
            !_isAutomaticRefreshBlocked() && !_fullRefreshPending;
@@ -1041,7 +1053,8 @@ std::vector<ShelfLayoutGroupVo> MachineStatusController::clampShelfLayoutGroupsT
         copy.startColumn = std::max<qint64>(copy.startColumn, 1);
         copy.startRow = std::max<qint64>(copy.startRow, 1);
         ShelfLayoutMath::applyGroupRect(
-            copy, ShelfLayoutMath::clampGroupToCanvas(ShelfLayoutMath::groupRectOf(copy, static_cast<int>(i)), canvas));
+            copy, ShelfLayoutMath::clampGroupToCanvas(ShelfLayoutMath::groupRectOf(copy, static_cast<int>(i)),
+                                                      canvas));
         out.push_back(std::move(copy));
     }
     return out;
@@ -1059,8 +1072,8 @@ std::vector<ShelfVo> MachineStatusController::clampShelvesToCanvas(const std::ve
             copy.factoryAreaId = layout.factoryAreaId;
         if (machineStatusControllerTrimmed(copy.layoutGroupId).isEmpty()) {
             ShelfLayoutMath::applyStandaloneRect(
-                copy, ShelfLayoutMath::clampStandaloneToCanvas(ShelfLayoutMath::standaloneRectOf(copy, standalone),
-                                                               canvas));
+                copy, ShelfLayoutMath::clampStandaloneToCanvas(
+                          ShelfLayoutMath::standaloneRectOf(copy, standalone), canvas));
             ++standalone;
         }
         out.push_back(std::move(copy));

@@ -2,13 +2,13 @@
 
 #include "model/machine_status/machine_status_board_state.h"
 
+#include <QCoroTask>
 #include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QCoroTask>
 #include <map>
 #include <memory>
 #include <optional>
@@ -43,8 +43,9 @@ public:
 
     // `eventSource` may be null (no live refresh); it and `dao` outlive the controller.
     MachineStatusController(bool canReadBoard, bool canReadTasks, std::vector<FactoryAreaVo> factoryAreas,
-                            FactoryStatusSseSource* eventSource, const std::vector<MachineTypeVo>& machineTypes,
-                            const MachineStatusDao& dao, Options options, QObject* parent = nullptr);
+                            FactoryStatusSseSource* eventSource,
+                            const std::vector<MachineTypeVo>& machineTypes, const MachineStatusDao& dao,
+                            Options options, QObject* parent = nullptr);
     ~MachineStatusController() override;
 
     const MachineStatusBoardState& state() const { return _state; }
@@ -84,8 +85,8 @@ public:
 
     // ---- Placing loaded records on the canvas (new records; the input is untouched) ----
     static MachineAreaLayoutVo normalizeAreaLayout(const MachineAreaLayoutVo& layout);
-    static std::vector<MachineAreaRegionVo> clampRegionsToCanvas(const std::vector<MachineAreaRegionVo>& regions,
-                                                                 const MachineAreaLayoutVo& layout);
+    static std::vector<MachineAreaRegionVo> clampRegionsToCanvas(
+        const std::vector<MachineAreaRegionVo>& regions, const MachineAreaLayoutVo& layout);
     static std::vector<MachineVo> clampMachinesToCanvas(const std::vector<MachineVo>& machines,
                                                         const SharedMap<MachineTypeVo>& types,
                                                         const MachineAreaLayoutVo& layout);

@@ -20,8 +20,8 @@ bool globalQueryContains(const std::optional<QString>& text, const QString& keyw
     return !normalized.isEmpty() && normalized.contains(keyword);
 }
 
-bool globalQueryMatchesItem(const LinkedHashMap<BasicLocalVoPtr>& lookup, const std::optional<QString>& itemId,
-                            const QString& keyword) {
+bool globalQueryMatchesItem(const LinkedHashMap<BasicLocalVoPtr>& lookup,
+                            const std::optional<QString>& itemId, const QString& keyword) {
     const QString id = itemId ? itemId->trimmed() : QString();
     if (id.isEmpty())
         return false;

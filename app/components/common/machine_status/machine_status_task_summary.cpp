@@ -24,7 +24,7 @@ QString taskSummaryGroupText(const TaskVo& task) {
         QStringList names;
         for (const TaskProcessVo& process : *task.processList)
             names.append(process.processName && !process.processName->isEmpty() ? *process.processName
-                                                                                 : QStringLiteral("工序"));
+                                                                                : QStringLiteral("工序"));
         text += names.join(QStringLiteral(" / "));
     }
     return text;
@@ -124,8 +124,9 @@ std::vector<MachineStatusTaskSummary> MachineStatusTaskSummaryBuilder::build(con
 
         if (finished) {
             s.remainingLabel = QStringLiteral("已完成");
-            s.remainingText =
-                task.finishTime ? DateFormatUtils::formatToDateTime(task.finishTime->toDateTime()) : QStringLiteral("-");
+            s.remainingText = task.finishTime
+                                  ? DateFormatUtils::formatToDateTime(task.finishTime->toDateTime())
+                                  : QStringLiteral("-");
         } else if (!due) {
             s.remainingLabel = QStringLiteral("剩余");
             s.remainingText = QStringLiteral("未指定");
@@ -135,17 +136,19 @@ std::vector<MachineStatusTaskSummary> MachineStatusTaskSummaryBuilder::build(con
         }
         out.push_back(std::move(s));
     }
-    std::stable_sort(out.begin(), out.end(), [](const MachineStatusTaskSummary& a, const MachineStatusTaskSummary& b) {
-        if (a.risk != b.risk)
-            return a.risk < b.risk;
-        if (!a.task.planTime || !b.task.planTime)
-            return a.task.planTime.has_value() && !b.task.planTime.has_value();
-        return a.task.planTime->toDateTime() < b.task.planTime->toDateTime();
-    });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const MachineStatusTaskSummary& a, const MachineStatusTaskSummary& b) {
+                         if (a.risk != b.risk)
+                             return a.risk < b.risk;
+                         if (!a.task.planTime || !b.task.planTime)
+                             return a.task.planTime.has_value() && !b.task.planTime.has_value();
+                         return a.task.planTime->toDateTime() < b.task.planTime->toDateTime();
+                     });
     return out;
 }
 
-MachineStatusTaskStats MachineStatusTaskSummaryBuilder::statsOf(const std::vector<MachineStatusTaskSummary>& summaries) {
+MachineStatusTaskStats MachineStatusTaskSummaryBuilder::statsOf(
+    const std::vector<MachineStatusTaskSummary>& summaries) {
     MachineStatusTaskStats stats;
     for (const MachineStatusTaskSummary& s : summaries) {
         ++stats.total;
@@ -165,16 +168,15 @@ QString MachineStatusAssignableProcess::processName() const {
     return taskSummaryPartOrNode(task);
 }
 
-MachineStatusTaskDragPayload MachineStatusTaskDragPayload::assigned(const MachineStatusAssignableProcess& process,
-                                                                    const QString& sourceMachineId,
-                                                                    const QString& taskId) {
+MachineStatusTaskDragPayload MachineStatusTaskDragPayload::assigned(
+    const MachineStatusAssignableProcess& process, const QString& sourceMachineId, const QString& taskId) {
     MachineStatusTaskDragPayload payload = unassigned(process, taskId);
     payload.sourceMachineId = sourceMachineId;
     return payload;
 }
 
-MachineStatusTaskDragPayload MachineStatusTaskDragPayload::unassigned(const MachineStatusAssignableProcess& process,
-                                                                      const QString& taskId) {
+MachineStatusTaskDragPayload MachineStatusTaskDragPayload::unassigned(
+    const MachineStatusAssignableProcess& process, const QString& taskId) {
     MachineStatusTaskDragPayload payload;
     payload.taskId = taskId;
     payload.processIndex = process.processIndex;

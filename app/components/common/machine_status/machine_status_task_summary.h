@@ -35,8 +35,10 @@ struct MachineStatusTaskStats {
 class MachineStatusTaskSummaryBuilder {
 public:
     // Due within 72 hours (inclusive) is soon due. Sorted by risk, then plan time (none last).
-    static std::vector<MachineStatusTaskSummary> build(const std::vector<TaskVo>& tasks, const AppClock& clock);
-    static std::vector<MachineStatusTaskSummary> build(const std::vector<TaskVo>& tasks, const QDateTime& now);
+    static std::vector<MachineStatusTaskSummary> build(const std::vector<TaskVo>& tasks,
+                                                       const AppClock& clock);
+    static std::vector<MachineStatusTaskSummary> build(const std::vector<TaskVo>& tasks,
+                                                       const QDateTime& now);
     static MachineStatusTaskStats statsOf(const std::vector<MachineStatusTaskSummary>& summaries);
     // "工序组" number " · " process names; or the first process name, part name, node id, "-".
     static QString processTextOf(const TaskVo& task);

@@ -38,8 +38,8 @@ std::vector<qint64> shelfLayoutMathOrderedIndexes(qint64 count, bool reverse, qi
     return out;
 }
 
-QString shelfLayoutMathCellName(const QString& prefix, qint64 columns, qint64 rows, bool rowFirst, qint64 column,
-                                qint64 row) {
+QString shelfLayoutMathCellName(const QString& prefix, qint64 columns, qint64 rows, bool rowFirst,
+                                qint64 column, qint64 row) {
     if (rows <= 1)
         return prefix + QString::number(column);
     if (columns <= 1)
@@ -133,13 +133,15 @@ std::vector<ShelfLayoutPreviewCell> ShelfLayoutMath::previewCells(const ShelfLay
     QString prefix = n.prefix ? n.prefix->trimmed() : QString();
     if (prefix.isEmpty())
         prefix = QStringLiteral("D");
-    const std::vector<qint64> columns = shelfLayoutMathOrderedIndexes(n.columnCount, n.reverseColumns, n.startColumn);
+    const std::vector<qint64> columns =
+        shelfLayoutMathOrderedIndexes(n.columnCount, n.reverseColumns, n.startColumn);
     const std::vector<qint64> rows = shelfLayoutMathOrderedIndexes(n.rowCount, n.reverseRows, n.startRow);
     std::vector<ShelfLayoutPreviewCell> cells;
     cells.reserve(columns.size() * rows.size());
     const auto add = [&](qint64 column, qint64 row) {
-        cells.push_back({column, row, static_cast<qint64>(cells.size()) + 1,
-                         shelfLayoutMathCellName(prefix, n.columnCount, n.rowCount, n.rowFirst, column, row)});
+        cells.push_back(
+            {column, row, static_cast<qint64>(cells.size()) + 1,
+             shelfLayoutMathCellName(prefix, n.columnCount, n.rowCount, n.rowFirst, column, row)});
     };
     if (n.rowFirst) {
         for (qint64 row : rows)
@@ -157,7 +159,8 @@ ShelfLayoutNumbering ShelfLayoutMath::numberingOf(const ShelfLayoutGroupVo& grou
     ShelfLayoutNumbering n;
     n.columnCount = group.columnCount;
     n.rowCount = group.rowCount;
-    n.prefix = group.prefix ? group.prefix : (group.name ? group.name : std::optional<QString>(QStringLiteral("D")));
+    n.prefix =
+        group.prefix ? group.prefix : (group.name ? group.name : std::optional<QString>(QStringLiteral("D")));
     n.reverseColumns = group.reverseColumns;
     n.reverseRows = group.reverseRows;
     n.rowFirst = group.rowFirst;
@@ -193,8 +196,8 @@ std::vector<QRectF> ShelfLayoutMath::cellRectsOf(const ShelfLayoutGroupVo& group
 }
 
 std::vector<ShelfLayoutResolvedCell> ShelfLayoutMath::resolvePreviewCells(
-    const ShelfLayoutNumbering& proposed, const std::optional<QString>& currentGroupId, qint64 currentStartColumn,
-    qint64 currentStartRow, const std::vector<ShelfVo>& candidates) {
+    const ShelfLayoutNumbering& proposed, const std::optional<QString>& currentGroupId,
+    qint64 currentStartColumn, qint64 currentStartRow, const std::vector<ShelfVo>& candidates) {
     const std::vector<ShelfLayoutPreviewCell> cells = previewCells(proposed);
     QSet<QString> cellKeys;
     for (const ShelfLayoutPreviewCell& cell : cells)
@@ -206,7 +209,8 @@ std::vector<ShelfLayoutResolvedCell> ShelfLayoutMath::resolvePreviewCells(
             byName[name].push_back(&shelf);
     }
     const QString groupId = shelfLayoutMathTrimmed(currentGroupId);
-    const qint64 columnShift = std::max<qint64>(currentStartColumn, 1) - std::max<qint64>(proposed.startColumn, 1);
+    const qint64 columnShift =
+        std::max<qint64>(currentStartColumn, 1) - std::max<qint64>(proposed.startColumn, 1);
     const qint64 rowShift = std::max<qint64>(currentStartRow, 1) - std::max<qint64>(proposed.startRow, 1);
 
     std::vector<ShelfLayoutResolvedCell> out;
@@ -216,7 +220,8 @@ std::vector<ShelfLayoutResolvedCell> ShelfLayoutMath::resolvePreviewCells(
         if (!groupId.isEmpty()) {
             for (const ShelfVo& shelf : candidates) {
                 if (shelfLayoutMathTrimmed(shelf.layoutGroupId) == groupId &&
-                    shelf.layoutColumn == cell.column + columnShift && shelf.layoutRow == cell.row + rowShift) {
+                    shelf.layoutColumn == cell.column + columnShift &&
+                    shelf.layoutRow == cell.row + rowShift) {
                     occupant = &shelf;
                     break;
                 }

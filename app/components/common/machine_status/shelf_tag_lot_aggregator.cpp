@@ -46,8 +46,10 @@ QString ShelfTagLotSummary::quantityText() const {
 }
 
 QString ShelfTagLotSummary::reconciliationKey() const {
-    const bool defaultBatch = std::any_of(tags.begin(), tags.end(), [](const BizTagVo& tag) { return tag.defaultBatch; });
-    return shelfTagLotTrimmed(nodeId) + QStringLiteral("::") + (defaultBatch ? QString() : shelfTagLotTrimmed(batchId));
+    const bool defaultBatch =
+        std::any_of(tags.begin(), tags.end(), [](const BizTagVo& tag) { return tag.defaultBatch; });
+    return shelfTagLotTrimmed(nodeId) + QStringLiteral("::") +
+           (defaultBatch ? QString() : shelfTagLotTrimmed(batchId));
 }
 
 QString ShelfTagLotAggregator::lotKeyOf(const BizTagVo& tag) {
@@ -55,10 +57,14 @@ QString ShelfTagLotAggregator::lotKeyOf(const BizTagVo& tag) {
     if (batch.isEmpty())
         batch = shelfTagLotTrimmed(tag.batchCode);
     const QString task = batch.isEmpty() ? shelfTagLotTrimmed(tag.taskId) : QString();
-    const QString parts[] = {shelfTagLotTrimmed(tag.tagStatusType), shelfTagLotTrimmed(tag.belongItemId),
-                             shelfTagLotTrimmed(tag.nodeId),        shelfTagLotTrimmed(tag.nextNodeId),
-                             shelfTagLotTrimmed(tag.partnerId),     shelfTagLotTrimmed(tag.partName),
-                             shelfTagLotTrimmed(tag.unitId),        batch,
+    const QString parts[] = {shelfTagLotTrimmed(tag.tagStatusType),
+                             shelfTagLotTrimmed(tag.belongItemId),
+                             shelfTagLotTrimmed(tag.nodeId),
+                             shelfTagLotTrimmed(tag.nextNodeId),
+                             shelfTagLotTrimmed(tag.partnerId),
+                             shelfTagLotTrimmed(tag.partName),
+                             shelfTagLotTrimmed(tag.unitId),
+                             batch,
                              task};
     QString key;
     for (const QString& part : parts) {

@@ -43,7 +43,8 @@ void shelfTagLotCollect(std::vector<ShelfTagLotCandidate>& out, int k, QSizeF si
                         bool strict) {
     const double W = size.width();
     const double H = size.height();
-    for (auto density : {ShelfTagLotDensity::comfortable, ShelfTagLotDensity::standard, ShelfTagLotDensity::compact}) {
+    for (auto density :
+         {ShelfTagLotDensity::comfortable, ShelfTagLotDensity::standard, ShelfTagLotDensity::compact}) {
         const ShelfTagLotProfile& p = ShelfTagLotProfile::of(density);
         const double g = p.gap;
         const double minW = p.minSize.width();
@@ -63,7 +64,8 @@ void shelfTagLotCollect(std::vector<ShelfTagLotCandidate>& out, int k, QSizeF si
                 continue;
             double width = std::min(p.maxSize.width(), (W - (c - 1) * g) / c);
             double height =
-                std::min({p.maxSize.height(), (H - static_cast<double>(rows - 1) * g) / static_cast<double>(rows), width});
+                std::min({p.maxSize.height(),
+                          (H - static_cast<double>(rows - 1) * g) / static_cast<double>(rows), width});
             if (width * height > areaBound) {
                 height = std::min(height, areaBound / width);
                 if (height < minH) {
@@ -119,28 +121,28 @@ ShelfTagLotLayoutPlan shelfTagLotPlanFor(int k, QSizeF size, double areaBound) {
 
 const char* shelfTagLotDensityName(ShelfTagLotDensity density) {
     switch (density) {
-    case ShelfTagLotDensity::compact:
-        return "compact";
-    case ShelfTagLotDensity::standard:
-        return "standard";
-    case ShelfTagLotDensity::comfortable:
-        return "comfortable";
+        case ShelfTagLotDensity::compact:
+            return "compact";
+        case ShelfTagLotDensity::standard:
+            return "standard";
+        case ShelfTagLotDensity::comfortable:
+            return "comfortable";
     }
     return "";
 }
 
 const char* shelfTagLotOverflowName(ShelfTagLotOverflowMode mode) {
     switch (mode) {
-    case ShelfTagLotOverflowMode::none:
-        return "none";
-    case ShelfTagLotOverflowMode::inlineBadge:
-        return "inlineBadge";
-    case ShelfTagLotOverflowMode::separateTile:
-        return "separateTile";
-    case ShelfTagLotOverflowMode::fallbackStrip:
-        return "fallbackStrip";
-    case ShelfTagLotOverflowMode::headerBadge:
-        return "headerBadge";
+        case ShelfTagLotOverflowMode::none:
+            return "none";
+        case ShelfTagLotOverflowMode::inlineBadge:
+            return "inlineBadge";
+        case ShelfTagLotOverflowMode::separateTile:
+            return "separateTile";
+        case ShelfTagLotOverflowMode::fallbackStrip:
+            return "fallbackStrip";
+        case ShelfTagLotOverflowMode::headerBadge:
+            return "headerBadge";
     }
     return "";
 }
@@ -152,8 +154,9 @@ const ShelfTagLotProfile& ShelfTagLotProfile::of(ShelfTagLotDensity density) {
 }
 
 QString ShelfTagLotLayoutPlan::toString() const {
-    return QStringLiteral("ShelfTagLotLayoutPlan(profile: %1, cardSize: Size(%2, %3), columns: %4, rows: %5, "
-                          "capacity: %6, visible: %7, overflow: %8)")
+    return QStringLiteral(
+               "ShelfTagLotLayoutPlan(profile: %1, cardSize: Size(%2, %3), columns: %4, rows: %5, "
+               "capacity: %6, visible: %7, overflow: %8)")
         .arg(density ? QString::fromLatin1(shelfTagLotDensityName(*density)) : QStringLiteral("null"))
         .arg(cardSize.width(), 0, 'f', 1)
         .arg(cardSize.height(), 0, 'f', 1)

@@ -143,23 +143,19 @@ TEST(MachineStatusBoardStateTest, CopyWithSharesUntouchedListsAndNeverTheCallers
 
 TEST(MachineStatusBoardStateTest, SelectedGettersFollowTheIds) {
     MachineStatusBoardState::Changes changes;
-    changes.machines = std::vector<MachineVo>{boardStateMachine(u"m1"_qs, u"t1"_qs),
-                                              boardStateMachine(u"m2"_qs, u""_qs),
-                                              boardStateMachine(u"m3"_qs, std::nullopt),
-                                              boardStateMachine(u"m4"_qs, u"missing"_qs)};
-    const auto base = MachineStatusBoardState::initial({}, {boardStateType(u"t1"_qs, u"lathe"_qs)}, true)
-                          .copyWith(changes);
+    changes.machines = std::vector<MachineVo>{
+        boardStateMachine(u"m1"_qs, u"t1"_qs), boardStateMachine(u"m2"_qs, u""_qs),
+        boardStateMachine(u"m3"_qs, std::nullopt), boardStateMachine(u"m4"_qs, u"missing"_qs)};
+    const auto base =
+        MachineStatusBoardState::initial({}, {boardStateType(u"t1"_qs, u"lathe"_qs)}, true).copyWith(changes);
     struct Case {
         QString machineId;
         bool machineFound;
         std::optional<QString> typeName;
     };
     const std::vector<Case> cases = {
-        {u"m1"_qs, true, u"lathe"_qs},
-        {u"m2"_qs, true, std::nullopt},
-        {u"m3"_qs, true, std::nullopt},
-        {u"m4"_qs, true, std::nullopt},
-        {u" m1"_qs, false, std::nullopt},  // ids are compared exactly
+        {u"m1"_qs, true, u"lathe"_qs},     {u"m2"_qs, true, std::nullopt},   {u"m3"_qs, true, std::nullopt},
+        {u"m4"_qs, true, std::nullopt},    {u" m1"_qs, false, std::nullopt},  // ids are compared exactly
         {u"nope"_qs, false, std::nullopt},
     };
     for (const Case& item : cases) {
