@@ -251,7 +251,7 @@ void MachineFloorPlanCanvas::paintShelfContent(QPainter& painter, const FloorPla
     if (!c.statText.isEmpty()) {
         painter.setFont(floorPlanCanvasFont(c.badgeSize, QFont::Bold));
         const double textWidth = QFontMetricsF(painter.font()).horizontalAdvance(c.statText);
-        const double w = std::min(textWidth + 8, 62.0 - c.sidePadding);
+        const double w = std::min(textWidth + 8, header.width() / 2);
         const QRectF badge(header.right() - c.sidePadding - w,
                            header.center().y() - (c.badgeSize + 2) / 2 - 1, w, c.badgeSize + 4);
         QColor fill(0x17, 0x32, 0x4D);
