@@ -1,0 +1,623 @@
+#include "components/common/machine_status/machine_floor_plan_canvas.h"
+
+#include "components/common/machine_status/machine_floor_plan_painter.h"
+#include "components/common/machine_status/machine_status_canvas_math.h"
+#include "utils/app_clock.h"
+
+#include <QAction>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double floorPlanCanvasDragThreshold = 4;
+constexpr qint64 floorPlanCanvasLongPressMs = 500;
+
+QFont floorPlanCanvasFont(double pixelSize, QFont::Weight weight) {
+    QFont font;
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize))));
+    font.setWeight(weight);
+    return font;
+}
+
+void floorPlanCanvasText(QPainter& painter, const QRectF& rect, const QString& text, int flags) {
+    const QString elided =
+        QFontMetricsF(painter.font()).elidedText(text, Qt::ElideRight, std::max(0.0, rect.width()));
+    painter.drawText(rect, flags | Qt::TextSingleLine, elided);
+}
+
+QColor floorPlanCanvasMarkColor(ShelfTagReconciliationMark mark) {
+    switch (mark) {
+        case ShelfTagReconciliationMark::conflict:
+            return QColor(0xE8, 0xA5, 0xA0);
+        case ShelfTagReconciliationMark::uncovered:
+            return QColor(0xE5, 0xC4, 0x6A);
+        case ShelfTagReconciliationMark::none:
+            break;
+    }
+    return QColor(0x0F, 0x6C, 0xBD);
+}
+
+}  // namespace
+
+struct MachineFloorPlanCanvas::Press {
+    QPointF widgetPoint;
+    QPointF lastWidgetPoint;
+    QPoint globalPoint;
+    qint64 atMs = 0;
+    MachineFloorPlanHit hit;
+    bool moved = false;
+    bool panning = false;
+};
+
+void MachineFloorPlanViewController::setView(double scale, QPointF offset) {
+    if (scale == _scale && offset == _offset)
+        return;
+    _scale = scale;
+    _offset = offset;
+    Q_EMIT changed();
+}
+
+MachineFloorPlanCanvas::MachineFloorPlanCanvas(MachineFloorPlanViewController& view, AppClock& clock,
+                                               QWidget* parent)
+    : QWidget(parent), _view(view), _clock(clock) {
+    setObjectName(QStringLiteral("machineFloorPlanCanvas"));
+    setMouseTracking(true);
+    _scene = MachineFloorPlanScene::build(_inputs);
+    connect(&_view, &MachineFloorPlanViewController::changed, this, qOverload<>(&QWidget::update));
+}
+
+MachineFloorPlanCanvas::~MachineFloorPlanCanvas() = default;
+
+void MachineFloorPlanCanvas::setInputs(MachineFloorPlanInputs inputs) {
+    _inputs = std::move(inputs);
+    _scene = MachineFloorPlanScene::build(_inputs);
+    _hoveredLot.reset();
+    update();
+}
+
+void MachineFloorPlanCanvas::setMachineDelegate(std::shared_ptr<MachineFloorPlanMachineDelegate> delegate) {
+    _machineDelegate = std::move(delegate);
+    update();
+}
+
+void MachineFloorPlanCanvas::setTextLookup(MachineFloorPlanTextLookup lookup) {
+    _texts = std::move(lookup);
+    update();
+}
+
+double MachineFloorPlanCanvas::minimumScale() const {
+    return MachineStatusCanvasMath::minimumScaleForViewport(_scene.canvasSize(), QSizeF(size()));
+}
+
+void MachineFloorPlanCanvas::fitToView() {
+    const QSizeF canvas = _scene.canvasSize();
+    const double fit =
+        std::clamp(std::min(width() / canvas.width(), height() / canvas.height()), minimumScale(), maxScale);
+    _view.setView(fit, QPointF((width() - canvas.width() * fit) / 2, (height() - canvas.height() * fit) / 2));
+}
+
+QPointF MachineFloorPlanCanvas::toCanvas(QPointF widgetPoint) const {
+    return (widgetPoint - _view.offset()) / _view.scale();
+}
+
+void MachineFloorPlanCanvas::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0xF1, 0xF5, 0xF9));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(_view.offset());
+    painter.scale(_view.scale(), _view.scale());
+    paintCanvas(painter, QRectF(toCanvas(QPointF(0, 0)), toCanvas(QPointF(width(), height()))));
+}
+
+void MachineFloorPlanCanvas::paintCanvas(QPainter& painter, const QRectF& exposed) const {
+    MachineFloorPlanPainter(_inputs.areaLayout).paint(painter, _scene.canvasSize());
+    const auto& items = _scene.items();
+    for (std::size_t n = 0; n < items.size(); ++n) {
+        const FloorPlanItem& item = items[n];
+        if (!item.rect.intersects(exposed) && item.kind != FloorPlanItemKind::shelfGroup)
+            continue;
+        if (item.kind == FloorPlanItemKind::machine) {
+            if (!_machineDelegate)
+                continue;
+            painter.save();
+            painter.setOpacity(item.opacity);
+            _machineDelegate->paint(painter, _inputs.machines[item.index], item.rect, item.index);
+            painter.restore();
+            continue;
+        }
+        paintItem(painter, item);
+        // The group's border lies over its cells: draw it after the last cell.
+        if (item.kind == FloorPlanItemKind::groupCell &&
+            (n + 1 == items.size() || items[n + 1].kind != FloorPlanItemKind::groupCell)) {
+            for (std::size_t g = n; g-- > 0;) {
+                if (items[g].kind == FloorPlanItemKind::shelfGroup) {
+                    painter.save();
+                    painter.setOpacity(items[g].opacity);
+                    QPen pen(items[g].border);
+                    pen.setWidthF(items[g].borderWidth);
+                    painter.setPen(pen);
+                    painter.setBrush(Qt::NoBrush);
+                    painter.drawRect(items[g].rect);
+                    painter.restore();
+                    break;
+                }
+            }
+        }
+    }
+    for (const FloorPlanHandle& handle : _scene.handles()) {
+        painter.save();
+        QPen pen(handle.color);
+        pen.setWidthF(2);
+        painter.setPen(pen);
+        painter.setBrush(Qt::white);
+        painter.drawRect(handle.rect);
+        painter.restore();
+    }
+    if (_dragPayload) {
+        // The dragged lot follows the pointer.
+        painter.save();
+        painter.setOpacity(0.92);
+        const QRectF ghost(_dragPoint - QPointF(40, 14), QSizeF(80, 28));
+        painter.setBrush(QColor(0xFF, 0xFF, 0xFF));
+        painter.setPen(QPen(QColor(0x2D, 0x7F, 0x83), 1.2));
+        painter.drawRoundedRect(ghost, 3, 3);
+        painter.setPen(QColor(0x17, 0x32, 0x4D));
+        painter.setFont(floorPlanCanvasFont(10, QFont::Bold));
+        floorPlanCanvasText(painter, ghost.adjusted(4, 0, -4, 0),
+                            QString::number(_dragPayload->tags.size()) + QStringLiteral("签"),
+                            Qt::AlignCenter);
+        painter.restore();
+    }
+}
+
+void MachineFloorPlanCanvas::paintItem(QPainter& painter, const FloorPlanItem& item) const {
+    painter.save();
+    painter.setOpacity(item.opacity);
+    switch (item.kind) {
+        case FloorPlanItemKind::region: {
+            painter.setBrush(item.fill);
+            QPen pen(item.border);
+            pen.setWidthF(item.borderWidth);
+            painter.setPen(pen);
+            painter.drawRect(item.rect);
+            painter.setPen(item.textColor);
+            painter.setFont(floorPlanCanvasFont(13, QFont::DemiBold));
+            const double left = _inputs.isEditing ? 24 : 8;
+            floorPlanCanvasText(
+                painter,
+                QRectF(item.rect.left() + left, item.rect.top() + 4, item.rect.width() - left - 8, 18),
+                item.title, Qt::AlignLeft | Qt::AlignVCenter);
+            break;
+        }
+        case FloorPlanItemKind::shelfGroup:
+            break;  // its cells and border are drawn by the cells
+        case FloorPlanItemKind::groupCell:
+        case FloorPlanItemKind::standaloneShelf: {
+            painter.setBrush(item.fill);
+            QPen pen(item.border);
+            pen.setWidthF(item.borderWidth);
+            painter.setPen(pen);
+            painter.drawRect(item.rect);
+            if (item.content)
+                paintShelfContent(painter, item, *item.content);
+            // Drop looks: an accepted hover, else any running lot drag.
+            const bool accepts = _dragPayload && !item.id.isEmpty() && _dragHoverShelf == item.id &&
+                                 _dragPayload->canMoveToShelf(item.id);
+            if (accepts || (_inputs.shelfTagDragPayload && !item.id.isEmpty() &&
+                            _callbacks.onShelfTagDropped && !_inputs.isEditing)) {
+                QColor teal(0x2D, 0x7F, 0x83);
+                if (!accepts)
+                    teal.setAlphaF(0.38f);
+                QPen drop(teal);
+                drop.setWidthF(accepts ? 2.4 : 1.2);
+                painter.setPen(drop);
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRect(item.rect);
+            }
+            break;
+        }
+        case FloorPlanItemKind::machine:
+            break;
+    }
+    painter.restore();
+}
+
+void MachineFloorPlanCanvas::paintShelfContent(QPainter& painter, const FloorPlanItem& item,
+                                               const FloorPlanShelfContent& c) const {
+    const QRectF box = item.rect;
+    const QRectF header(box.left(), box.top(), box.width(), std::min(c.headerHeight, box.height()));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xEA, 0xF0, 0xF4));
+    painter.drawRect(header);
+    QColor line(0x17, 0x32, 0x4D);
+    line.setAlphaF(0.16f);
+    painter.setPen(QPen(line, 0.7));
+    painter.drawLine(header.bottomLeft(), header.bottomRight());
+    painter.setPen(QColor(0x17, 0x32, 0x4D));
+    painter.setFont(floorPlanCanvasFont(c.titleSize, QFont::ExtraBold));
+    const double right = c.statText.isEmpty() ? c.sidePadding : 62;
+    floorPlanCanvasText(painter,
+                        QRectF(header.left() + c.sidePadding, header.top(),
+                               header.width() - c.sidePadding - right, header.height()),
+                        c.label, Qt::AlignLeft | Qt::AlignVCenter);
+    if (!c.statText.isEmpty()) {
+        painter.setFont(floorPlanCanvasFont(c.badgeSize, QFont::Bold));
+        const double textWidth = QFontMetricsF(painter.font()).horizontalAdvance(c.statText);
+        const double w = std::min(textWidth + 8, header.width() / 2);
+        const QRectF badge(header.right() - c.sidePadding - w,
+                           header.center().y() - (c.badgeSize + 2) / 2 - 1, w, c.badgeSize + 4);
+        QColor fill(0x17, 0x32, 0x4D);
+        fill.setAlphaF(0.085f);
+        painter.setBrush(fill);
+        painter.setPen(c.badgeMatched ? QPen(QColor(0x4D, 0x8D, 0xFF), 1.5) : QPen(Qt::NoPen));
+        painter.drawRoundedRect(badge, 2, 2);
+        painter.setPen(QColor(0x65, 0x7B, 0x8B));
+        floorPlanCanvasText(painter, badge.adjusted(4, 0, -4, 0), c.statText, Qt::AlignCenter);
+    }
+    if (c.lots.empty() || c.plan.overflow == ShelfTagLotOverflowMode::headerBadge)
+        return;
+    painter.save();
+    painter.setClipRect(c.lotArea);
+    const QPointF origin = c.lotArea.topLeft();
+    if (c.plan.overflow == ShelfTagLotOverflowMode::fallbackStrip) {
+        const QRectF strip(origin, QSizeF(c.lotArea.width(), std::min(c.lotArea.height(), 18.0)));
+        painter.setBrush(QColor(0xFF, 0xFF, 0xFF));
+        painter.setPen(c.flow.anyMatched ? QPen(QColor(0x4D, 0x8D, 0xFF), 1.5)
+                                         : QPen(QColor(0xB8, 0xC7, 0xD2), 0.8));
+        painter.drawRoundedRect(strip, 3, 3);
+        painter.setPen(QColor(0x17, 0x32, 0x4D));
+        painter.setFont(floorPlanCanvasFont(9, QFont::Bold));
+        floorPlanCanvasText(painter, strip.adjusted(4, 0, -4, 0),
+                            QStringLiteral("≡ ") + QString::number(c.flow.totalLots) + QStringLiteral("批/") +
+                                QString::number(c.flow.totalTags) + QStringLiteral("签 · 查看"),
+                            Qt::AlignLeft | Qt::AlignVCenter);
+        painter.restore();
+        return;
+    }
+    const ShelfTagLotCardMetrics metrics = ShelfTagLotCardMetrics::fromPlan(c.plan);
+    const std::size_t itemIndex = static_cast<std::size_t>(&item - _scene.items().data());
+    for (const ShelfTagLotFlowCard& card : c.flow.cards) {
+        const bool hovered =
+            _hoveredLot && _hoveredLot->first == itemIndex && _hoveredLot->second == card.lotIndex;
+        paintLotCard(painter, c.lots[card.lotIndex], card, card.rect.translated(origin), metrics, hovered);
+    }
+    const QColor dark(0x17, 0x32, 0x4D);
+    if (c.flow.inlineBadge) {
+        const QRectF badge = c.flow.inlineBadge->translated(origin);
+        painter.setBrush(dark);
+        painter.setPen(c.flow.hiddenMatched ? QPen(QColor(0x4D, 0x8D, 0xFF), 1.5) : QPen(Qt::NoPen));
+        painter.drawRoundedRect(badge, 3, 3);
+        painter.setPen(Qt::white);
+        painter.setFont(floorPlanCanvasFont(9, QFont::Bold));
+        painter.drawText(badge, Qt::AlignCenter,
+                         u'+' + QString::number(c.flow.hiddenLots) + QStringLiteral("批"));
+    }
+    if (c.flow.separateTile) {
+        const QRectF tile = c.flow.separateTile->translated(origin);
+        painter.setBrush(dark);
+        painter.setPen(c.flow.hiddenMatched ? QPen(QColor(0x4D, 0x8D, 0xFF), 1.5) : QPen(Qt::NoPen));
+        painter.drawRoundedRect(tile, 3, 3);
+        painter.setPen(Qt::white);
+        painter.setFont(floorPlanCanvasFont(std::min(10.0, tile.height() / 3), QFont::Bold));
+        floorPlanCanvasText(painter, QRectF(tile.left() + 3, tile.top(), tile.width() - 6, tile.height() / 2),
+                            QStringLiteral("查看完整列表"), Qt::AlignHCenter | Qt::AlignBottom);
+        floorPlanCanvasText(painter,
+                            QRectF(tile.left() + 3, tile.center().y(), tile.width() - 6, tile.height() / 2),
+                            u'+' + QString::number(c.flow.hiddenLots) + QStringLiteral("批 · +") +
+                                QString::number(c.flow.hiddenTags) + QStringLiteral("签"),
+                            Qt::AlignHCenter | Qt::AlignTop);
+    }
+    painter.restore();
+}
+
+void MachineFloorPlanCanvas::paintLotCard(QPainter& painter, const ShelfTagLotSummary& lot,
+                                          const ShelfTagLotFlowCard& card, const QRectF& rect,
+                                          const ShelfTagLotCardMetrics& m, bool hovered) const {
+    painter.save();
+    const bool dragging = _dragPayload && !_dragPayload->tags.empty() && !lot.tags.empty() &&
+                          _dragPayload->tags.front().id == lot.tags.front().id;
+    painter.setOpacity(painter.opacity() * (dragging ? 0.35 : card.opacity));
+    const QColor teal(0x2D, 0x7F, 0x83);
+    QColor border(0xB8, 0xC7, 0xD2);
+    double width = 0.8;
+    if (card.focused) {
+        border = floorPlanCanvasMarkColor(card.mark);
+        width = 1.5;
+    } else if (card.matched) {
+        border = QColor(0x4D, 0x8D, 0xFF);
+        width = 1.5;
+    } else if (hovered) {
+        border = teal;
+        border.setAlphaF(0.82f);
+    }
+    painter.setBrush(hovered ? QColor(0xF4, 0xFA, 0xFA) : QColor(0xFF, 0xFF, 0xFF));
+    painter.setPen(QPen(border, width));
+    painter.drawRoundedRect(rect, 3, 3);
+    const QRectF inner = rect.marginsRemoved(m.padding);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(teal);
+    painter.drawRect(QRectF(inner.left(), inner.top(), m.accentWidth, inner.height()));
+    const QRectF body(inner.left() + m.accentWidth + m.spacing, inner.top(),
+                      inner.width() - m.accentWidth - m.spacing, inner.height());
+    const QString itemName =
+        lot.belongItemId && _texts.itemName ? _texts.itemName(*lot.belongItemId) : QString();
+    const QString unitName = lot.unitId && _texts.unitName ? _texts.unitName(*lot.unitId) : QString();
+    const ShelfTagLotCardTexts texts = ShelfTagLotCardTexts::of(lot, m, itemName, unitName);
+    const bool showMeta = m.density != ShelfTagLotDensity::compact || (m.showNode && !lot.isPurchase()) ||
+                          m.showBatch || m.showTagCount;
+    QStringList lines{texts.title, texts.quantity};
+    if (m.density == ShelfTagLotDensity::comfortable && !texts.part.isEmpty())
+        lines.append(texts.part);
+    if (showMeta && !texts.meta.isEmpty())
+        lines.append(texts.meta);
+    const double lineHeight = body.height() / static_cast<double>(lines.size());
+    const double reserve = card.mark == ShelfTagReconciliationMark::none ? 0 : 58;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QRectF lineRect(body.left(), body.top() + lineHeight * static_cast<double>(i), body.width(),
+                              lineHeight);
+        if (i == 0) {
+            painter.setPen(QColor(0x17, 0x32, 0x4D));
+            painter.setFont(floorPlanCanvasFont(m.titleFontSize, QFont::ExtraBold));
+            floorPlanCanvasText(painter, lineRect.adjusted(0, 0, hovered ? -17 : 0, 0), lines[i],
+                                Qt::AlignLeft | Qt::AlignVCenter);
+        } else if (i == 1) {
+            painter.setPen(QColor(0x0B, 0x1F, 0x33));
+            painter.setFont(floorPlanCanvasFont(m.quantityFontSize, QFont::Black));
+            QString quantity = lines[i];
+            if (m.density == ShelfTagLotDensity::standard && !texts.part.isEmpty())
+                quantity += QStringLiteral("  ") + texts.part;
+            floorPlanCanvasText(painter, lineRect.adjusted(0, 0, -reserve, 0), quantity,
+                                Qt::AlignLeft | Qt::AlignVCenter);
+            if (card.mark != ShelfTagReconciliationMark::none) {
+                const bool conflict = card.mark == ShelfTagReconciliationMark::conflict;
+                const QRectF badge(lineRect.right() - 54, lineRect.center().y() - 7, 54, 14);
+                painter.setBrush(conflict ? QColor(0xFD, 0xEC, 0xEA) : QColor(0xFD, 0xF6, 0xDD));
+                painter.setPen(QPen(floorPlanCanvasMarkColor(card.mark), 1));
+                painter.drawRoundedRect(badge, 2, 2);
+                painter.setPen(conflict ? QColor(0x9B, 0x1C, 0x1C) : QColor(0x7A, 0x4E, 0x0B));
+                painter.setFont(floorPlanCanvasFont(9, QFont::Bold));
+                painter.drawText(badge, Qt::AlignCenter,
+                                 conflict ? QStringLiteral("标签冲突") : QStringLiteral("覆盖不足"));
+            }
+        } else {
+            painter.setPen(QColor(0x65, 0x7B, 0x8B));
+            const bool part = lines[i] == texts.part && i == 2 && lines.size() == 4;
+            painter.setFont(floorPlanCanvasFont(part ? m.titleFontSize : m.metaFontSize, QFont::Normal));
+            floorPlanCanvasText(
+                painter, lineRect, lines[i],
+                part ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignVCenter));
+        }
+    }
+    if (hovered && !_inputs.isEditing) {
+        const QRectF menu(rect.right() - 17, rect.top() + 1, 16, 16);
+        painter.setPen(QColor(0x65, 0x7B, 0x8B));
+        painter.setFont(floorPlanCanvasFont(11, QFont::Bold));
+        painter.drawText(menu, Qt::AlignCenter, QStringLiteral("⋯"));
+    }
+    painter.restore();
+}
+
+const ShelfTagLotSummary* MachineFloorPlanCanvas::lotOf(const MachineFloorPlanHit& hit) const {
+    if (!hit.itemIndex || !hit.lotIndex)
+        return nullptr;
+    const auto& content = _scene.items()[*hit.itemIndex].content;
+    return content ? &content->lots[*hit.lotIndex] : nullptr;
+}
+
+void MachineFloorPlanCanvas::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        if (event->button() == Qt::RightButton) {
+            const auto hit = _scene.hitTest(toCanvas(event->position()), _inputs, _callbacks);
+            if (const ShelfTagLotSummary* lot = lotOf(hit))
+                openLotMenu(*lot, event->globalPosition().toPoint());
+        }
+        return;
+    }
+    _press = std::make_unique<Press>();
+    _press->widgetPoint = _press->lastWidgetPoint = event->position();
+    _press->globalPoint = event->globalPosition().toPoint();
+    _press->atMs = _clock.elapsedMs();
+    const QPointF canvasPoint = toCanvas(event->position());
+    _press->hit = _scene.hitTest(canvasPoint, _inputs, _callbacks, [&](std::size_t n, QPointF p) {
+        const FloorPlanItem& item = _scene.items()[n];
+        return _machineDelegate && _machineDelegate->hitTest(_inputs.machines[item.index], item.rect, p);
+    });
+}
+
+void MachineFloorPlanCanvas::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF canvasPoint = toCanvas(event->position());
+    if (!_press) {
+        const auto hit = _scene.hitTest(canvasPoint, _inputs, _callbacks);
+        std::optional<std::pair<std::size_t, std::size_t>> hovered;
+        if ((hit.target == MachineFloorPlanHit::Target::lotCard ||
+             hit.target == MachineFloorPlanHit::Target::lotMenu) &&
+            hit.itemIndex && hit.lotIndex)
+            hovered = std::make_pair(*hit.itemIndex, *hit.lotIndex);
+        if (hovered != _hoveredLot) {
+            _hoveredLot = hovered;
+            update();
+        }
+        return;
+    }
+    const QPointF delta = event->position() - _press->lastWidgetPoint;
+    _press->lastWidgetPoint = event->position();
+    if (!_press->moved &&
+        QLineF(_press->widgetPoint, event->position()).length() < floorPlanCanvasDragThreshold)
+        return;
+    _press->moved = true;
+    using T = MachineFloorPlanHit::Target;
+    const MachineFloorPlanHit& hit = _press->hit;
+    if (hit.target == T::handle && hit.handleIndex) {
+        const FloorPlanHandle& handle = _scene.handles()[*hit.handleIndex];
+        const QPointF canvasDelta = delta / _view.scale();
+        const bool move = handle.kind == FloorPlanHandleKind::move;
+        const MachineFloorPlanCallbacks::MoveCallback* callback = nullptr;
+        if (handle.target == FloorPlanItemKind::region)
+            callback = move ? &_callbacks.onAreaRegionMove : &_callbacks.onAreaRegionResize;
+        else if (handle.target == FloorPlanItemKind::shelfGroup)
+            callback = move ? &_callbacks.onShelfLayoutGroupMove : &_callbacks.onShelfLayoutGroupResize;
+        else
+            callback = move ? &_callbacks.onStandaloneShelfMove : &_callbacks.onStandaloneShelfResize;
+        if (*callback)
+            (*callback)(handle.id, canvasDelta);
+        return;
+    }
+    if (hit.target == T::lotCard && !_dragPayload &&
+        _inputs.shelfTagDragMode != MachineStatusShelfTagDragMode::disabled && !_inputs.isEditing) {
+        const bool longEnough = _inputs.shelfTagDragMode == MachineStatusShelfTagDragMode::immediate ||
+                                _clock.elapsedMs() - _press->atMs >= floorPlanCanvasLongPressMs;
+        if (const ShelfTagLotSummary* lot = lotOf(hit); lot && longEnough) {
+            _dragPayload = MachineStatusShelfTagDragPayload{lot->tags};
+            if (_callbacks.onTagDragChanged)
+                _callbacks.onTagDragChanged(_dragPayload);
+        }
+    }
+    if (_dragPayload) {
+        _dragPoint = canvasPoint;
+        _dragHoverShelf = _scene.dropTargetAt(canvasPoint, _inputs, _callbacks);
+        update();
+        return;
+    }
+    if (hit.target == T::background || !_press->panning) {
+        _press->panning = true;
+        _view.setView(_view.scale(), _view.offset() + delta);
+    }
+}
+
+void MachineFloorPlanCanvas::mouseReleaseEvent(QMouseEvent* event) {
+    if (!_press || event->button() != Qt::LeftButton)
+        return;
+    const std::unique_ptr<Press> press = std::move(_press);
+    const QPointF canvasPoint = toCanvas(event->position());
+    if (_dragPayload) {
+        const auto target = _scene.dropTargetAt(canvasPoint, _inputs, _callbacks);
+        endLotDrag(target && _dragPayload->canMoveToShelf(*target) ? target : std::nullopt);
+        return;
+    }
+    if (press->moved)
+        return;
+    activate(press->hit, canvasPoint, press->globalPoint);
+}
+
+void MachineFloorPlanCanvas::endLotDrag(std::optional<QString> dropShelfId) {
+    const MachineStatusShelfTagDragPayload payload = std::move(*_dragPayload);
+    _dragPayload.reset();
+    _dragHoverShelf.reset();
+    update();
+    if (_callbacks.onTagDragChanged)
+        _callbacks.onTagDragChanged(std::nullopt);
+    if (dropShelfId && _callbacks.onShelfTagDropped)
+        _callbacks.onShelfTagDropped(payload, *dropShelfId);
+}
+
+void MachineFloorPlanCanvas::activate(const MachineFloorPlanHit& hit, QPointF canvasPoint, QPoint globalPos) {
+    using T = MachineFloorPlanHit::Target;
+    const auto call = [](const MachineFloorPlanCallbacks::IdCallback& callback, const QString& id) {
+        if (callback && !id.isEmpty())
+            callback(id);
+    };
+    switch (hit.target) {
+        case T::background:
+            if (_callbacks.onBackgroundTap)
+                _callbacks.onBackgroundTap();
+            break;
+        case T::region:
+            call(_callbacks.onAreaRegionTap, hit.id);
+            break;
+        case T::shelfGroup:
+            call(_callbacks.onShelfLayoutGroupTap, hit.id);
+            break;
+        case T::groupCell:
+            call(_callbacks.onShelfTap, hit.id);
+            break;
+        case T::standaloneShelf:
+            call(_inputs.isEditing ? _callbacks.onShelfSelected : _callbacks.onShelfTap, hit.id);
+            break;
+        case T::machine:
+            if (_machineDelegate && hit.itemIndex) {
+                const FloorPlanItem& item = _scene.items()[*hit.itemIndex];
+                _machineDelegate->tap(_inputs.machines[item.index], item.rect, canvasPoint);
+            }
+            break;
+        case T::lotCard: {
+            const ShelfTagLotSummary* lot = lotOf(hit);
+            if (!lot)
+                break;
+            ShelfTagLotFlowInputs marks{
+                _inputs.matchedTagKeys, _inputs.conflictKeys, _inputs.uncoveredKeys, {}, false};
+            if (ShelfTagLotFlowLayout::markOf(*lot, marks) != ShelfTagReconciliationMark::none) {
+                if (_callbacks.onReconciliationLotTap)
+                    _callbacks.onReconciliationLotTap(*lot);
+            } else {
+                call(_callbacks.onOpenShelfDetail, hit.id);
+            }
+            break;
+        }
+        case T::lotMenu:
+            if (const ShelfTagLotSummary* lot = lotOf(hit))
+                openLotMenu(*lot, globalPos);
+            break;
+        case T::overflow:
+        case T::headerBadge:
+            call(_callbacks.onOpenShelfDetail, hit.id);
+            break;
+        case T::handle:
+            break;
+    }
+}
+
+void MachineFloorPlanCanvas::openLotMenu(const ShelfTagLotSummary& lot, QPoint globalPos) {
+    if (_inputs.isEditing)
+        return;
+    const std::vector<BizTagVo> tags = lot.tags;
+    const QString itemId = lot.belongItemId ? lot.belongItemId->trimmed() : QString();
+    const std::optional<QString> nodeId = lot.nodeId;
+    // Shown without a nested event loop; it deletes itself when closed.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setObjectName(QStringLiteral("shelfLotMenu"));
+    const auto add = [&](const QString& text, std::function<void()> run) {
+        QAction* action = menu->addAction(text);
+        connect(action, &QAction::triggered, this, std::move(run));
+    };
+    const auto withTags = [tags](const MachineFloorPlanCallbacks::TagsCallback& callback) {
+        return [callback, tags] {
+            if (callback)
+                callback(tags);
+        };
+    };
+    add(QStringLiteral("查看节点图"), [this, itemId, nodeId] {
+        if (!itemId.isEmpty() && _callbacks.openNodeGraph)
+            _callbacks.openNodeGraph(itemId, nodeId);
+    });
+    add(QStringLiteral("出料"), withTags(_callbacks.onStockOut));
+    add(QStringLiteral("领料派工"), withTags(_callbacks.onDispatch));
+    add(QStringLiteral("更改库位"), withTags(_callbacks.onChangeShelf));
+    add(QStringLiteral("更改标签数量"), withTags(_callbacks.onChangeQuantity));
+    add(QStringLiteral("重置（清空）"), withTags(_callbacks.onResetTags));
+    menu->popup(globalPos);
+}
+
+void MachineFloorPlanCanvas::wheelEvent(QWheelEvent* event) {
+    const double steps = event->angleDelta().y() / 120.0;
+    if (steps == 0)
+        return;
+    const double scale = std::clamp(_view.scale() * std::pow(1.15, steps), minimumScale(), maxScale);
+    const QPointF anchor = toCanvas(event->position());
+    _view.setView(scale, event->position() - anchor * scale);
+}
+
+void MachineFloorPlanCanvas::leaveEvent(QEvent*) {
+    if (_hoveredLot) {
+        _hoveredLot.reset();
+        update();
+    }
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "components/common/machine_status/machine_floor_plan_scene.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppClock;
+class QPainter;
+
+// Zoom and pan of the floor plan, owned by the screen.
+class MachineFloorPlanViewController : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    double scale() const { return _scale; }
+    QPointF offset() const { return _offset; }  // widget position of the canvas origin
+    void setView(double scale, QPointF offset);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    double _scale = 1;
+    QPointF _offset;
+};
+
+// Paints and hit-tests one machine card; the machine status screens supply it.
+class MachineFloorPlanMachineDelegate {
+public:
+    virtual ~MachineFloorPlanMachineDelegate() = default;
+    virtual void paint(QPainter& painter, const MachineVo& machine, const QRectF& rect, int index) const = 0;
+    // Whether the card takes a tap at the canvas point (then tap is called).
+    virtual bool hitTest(const MachineVo& machine, const QRectF& rect, QPointF point) const {
+        return rect.contains(point);
+    }
+    virtual void tap(const MachineVo& machine, const QRectF& rect, QPointF point) {}
+};
+
+// Resolves the texts a lot card shows from the local dictionaries.
+struct MachineFloorPlanTextLookup {
+    std::function<QString(const QString& itemId)> itemName;
+    std::function<QString(const QString& unitId)> unitName;
+};
+
+// The zoomable floor plan of one factory area: one painted view over MachineFloorPlanScene.
+class MachineFloorPlanCanvas : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr double maxScale = 3;
+
+    MachineFloorPlanCanvas(MachineFloorPlanViewController& view, AppClock& clock, QWidget* parent = nullptr);
+    ~MachineFloorPlanCanvas() override;
+
+    // Rebuilds the scene; the screen calls it with every new board state.
+    void setInputs(MachineFloorPlanInputs inputs);
+    void setCallbacks(MachineFloorPlanCallbacks callbacks) { _callbacks = std::move(callbacks); }
+    void setMachineDelegate(std::shared_ptr<MachineFloorPlanMachineDelegate> delegate);
+    void setTextLookup(MachineFloorPlanTextLookup lookup);
+
+    const MachineFloorPlanScene& scene() const { return _scene; }
+    const MachineFloorPlanInputs& inputs() const { return _inputs; }
+    // The smallest zoom the view allows for its current size.
+    double minimumScale() const;
+    // Fits the whole canvas into the view, centred.
+    void fitToView();
+    // Paints the canvas (canvas coordinates) without the view transform.
+    void paintCanvas(QPainter& painter, const QRectF& exposed) const;
+    // Canvas point of a widget point.
+    QPointF toCanvas(QPointF widgetPoint) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    struct Press;
+    void paintItem(QPainter& painter, const FloorPlanItem& item) const;
+    void paintShelfContent(QPainter& painter, const FloorPlanItem& item,
+                           const FloorPlanShelfContent& content) const;
+    void paintLotCard(QPainter& painter, const ShelfTagLotSummary& lot, const ShelfTagLotFlowCard& card,
+                      const QRectF& rect, const ShelfTagLotCardMetrics& metrics, bool hovered) const;
+    void activate(const MachineFloorPlanHit& hit, QPointF canvasPoint, QPoint globalPos);
+    void openLotMenu(const ShelfTagLotSummary& lot, QPoint globalPos);
+    void endLotDrag(std::optional<QString> dropShelfId);
+    const ShelfTagLotSummary* lotOf(const MachineFloorPlanHit& hit) const;
+
+    MachineFloorPlanViewController& _view;
+    AppClock& _clock;
+    MachineFloorPlanInputs _inputs;
+    MachineFloorPlanCallbacks _callbacks;
+    MachineFloorPlanScene _scene;
+    std::shared_ptr<MachineFloorPlanMachineDelegate> _machineDelegate;
+    MachineFloorPlanTextLookup _texts;
+    std::unique_ptr<Press> _press;
+    std::optional<MachineStatusShelfTagDragPayload> _dragPayload;
+    std::optional<QString> _dragHoverShelf;
+    QPointF _dragPoint;
+    std::optional<std::pair<std::size_t, std::size_t>> _hoveredLot;  // item, lot
+};

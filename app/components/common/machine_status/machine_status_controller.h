@@ -1,0 +1,205 @@
+#pragma once
+
+#include "model/machine_status/machine_status_board_state.h"
+
+#include <QCoroTask>
+#include <QFuture>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <tuple>
+#include <vector>
+
+class FactoryStatusSseSource;
+class FactoryStatusSseSubscription;
+class JsonValue;
+class MachineStatusDao;
+struct MachineStatusBoardData;
+struct MachineStatusShelfSnapshotData;
+struct MachineStatusSnapshotData;
+struct SseTopicSignal;
+template <class T>
+class QPromise;
+
+// The machine status board of one open page: holds the one current board state, replaces it
+// whole on every change (then emits changed), loads areas and keeps them current from the
+// factory event topics. Every asynchronous step that comes back late is dropped by counters.
+class MachineStatusController : public QObject {
+    Q_OBJECT
+
+public:
+    struct Options {
+        bool canReadTagReconciliation = true;
+        bool canUseTagReconciliation = true;
+        bool enableTagReconciliationSse = false;
+        bool showShelfLayer = true;
+    };
+
+    // `eventSource` may be null (no live refresh); it and `dao` outlive the controller.
+    MachineStatusController(bool canReadBoard, bool canReadTasks, std::vector<FactoryAreaVo> factoryAreas,
+                            FactoryStatusSseSource* eventSource,
+                            const std::vector<MachineTypeVo>& machineTypes, const MachineStatusDao& dao,
+                            Options options, QObject* parent = nullptr);
+    ~MachineStatusController() override;
+
+    const MachineStatusBoardState& state() const { return _state; }
+    bool isDisposed() const { return _disposed; }
+
+    // ---- Loading ----
+    QCoro::Task<> loadInitial();
+    QCoro::Task<> selectArea(FactoryAreaVo area);
+    QCoro::Task<> syncFactoryAreas(std::vector<FactoryAreaVo> areas);
+    QCoro::Task<> refresh();
+
+    // ---- Foreground blockers: no automatic refresh while one is held ----
+    std::optional<qint64> beginForegroundRefreshBlocker(bool leased = false);
+    void endForegroundRefreshBlocker(std::optional<qint64> lease = std::nullopt);
+    bool hasForegroundRefreshBlocker() const { return _anonymousBlockers > 0 || !_leases.empty(); }
+
+    // ---- Selection and search ----
+    void selectMachine(const std::optional<QString>& machineId);
+    void selectShelf(const std::optional<QString>& shelfId);
+    void clearSelection();
+    void updateGlobalQuery(const QString& query);
+
+    // ---- Side panels (reads) ----
+    QCoro::Task<> toggleUnassignedTasks();
+    QCoro::Task<> refreshUnassignedTasks();
+    QCoro::Task<> toggleUnassignedShelfTags();
+    QCoro::Task<> refreshUnassignedShelfTags();
+
+    // ---- Live refresh ----
+    void activateFactoryStatusSse();
+    void deactivateFactoryStatusSse();
+    // Completes when the board shows the machines (or the wait was released).
+    QCoro::Task<> refreshMachineSnapshots(QStringList machineIds);
+    QCoro::Task<> refreshShelfSnapshots(QStringList shelfIds);
+
+    void dispose();
+
+    // ---- Placing loaded records on the canvas (new records; the input is untouched) ----
+    static MachineAreaLayoutVo normalizeAreaLayout(const MachineAreaLayoutVo& layout);
+    static std::vector<MachineAreaRegionVo> clampRegionsToCanvas(
+        const std::vector<MachineAreaRegionVo>& regions, const MachineAreaLayoutVo& layout);
+    static std::vector<MachineVo> clampMachinesToCanvas(const std::vector<MachineVo>& machines,
+                                                        const SharedMap<MachineTypeVo>& types,
+                                                        const MachineAreaLayoutVo& layout);
+    static std::vector<ShelfLayoutGroupVo> clampShelfLayoutGroupsToCanvas(
+        const std::vector<ShelfLayoutGroupVo>& groups, const MachineAreaLayoutVo& layout);
+    static std::vector<ShelfVo> clampShelvesToCanvas(const std::vector<ShelfVo>& shelves,
+                                                     const MachineAreaLayoutVo& layout);
+    // A list of 1 to 100 distinct trimmed texts of at most 256 characters, else nothing.
+    static std::optional<QStringList> parseSseIdList(const JsonValue* value);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    enum class PartialRefreshKind { machine, shelf };
+    struct PartialRefreshWaiter {
+        PartialRefreshKind kind;
+        QSet<QString> ids;
+        qint64 contextGeneration;
+        std::shared_ptr<QPromise<void>> promise;
+    };
+    // Ids waiting for a partial refresh, in insertion order.
+    struct PendingIds {
+        QStringList order;
+        QSet<QString> index;
+        void add(const QString& id) {
+            if (!index.contains(id)) {
+                index.insert(id);
+                order.append(id);
+            }
+        }
+        QStringList takeAll() {
+            index.clear();
+            return std::exchange(order, {});
+        }
+        void clear() {
+            index.clear();
+            order.clear();
+        }
+        qsizetype size() const { return order.size(); }
+    };
+    using LoadKey = std::tuple<QString, bool, bool>;  // area id, shelf layer, automatic
+    struct InFlightLoad {
+        QFuture<bool> future;
+        qint64 token;
+    };
+
+    void _setState(MachineStatusBoardState next);
+    void _update(MachineStatusBoardState::Changes changes);
+    bool _blocks(const MachineStatusBoardState& state) const;
+    bool _isAutomaticRefreshBlocked() const { return _blocks(_state); }
+    void _clearBoardForMissingPermission();
+    void _emptyBoard(bool touchLoadingFlags);
+    QString _currentAreaId() const;
+
+    QFuture<bool> _loadBoard(const FactoryAreaVo& area, bool automatic);
+    QCoro::Task<> _runBoardLoad(FactoryAreaVo area, LoadKey key, qint64 token, bool automatic,
+                                qint64 automaticGeneration, qint64 fullRefreshRequests,
+                                std::shared_ptr<QPromise<bool>> promise);
+    QCoro::Task<bool> _performBoardLoad(FactoryAreaVo area, qint64 token, bool automatic,
+                                        qint64 automaticGeneration, bool includeShelves);
+    bool _isActiveLoad(qint64 token, const QString& areaId) const;
+    void _installBoard(const FactoryAreaVo& area, const MachineStatusBoardData& data, bool includeShelves);
+    QStringList _currentFactoryMachineTypeIds() const;
+
+    void _handleFactoryLayoutSignal(const SseTopicSignal& signal);
+    void _handleFactoryMachineSignal(const SseTopicSignal& signal);
+    void _handleFactoryShelfSignal(const SseTopicSignal& signal);
+    void _handlePartialSignal(const SseTopicSignal& signal, PartialRefreshKind kind);
+    void _invalidateFactoryRefreshContext(bool preserveForegroundBlockers);
+    QFuture<void> _enqueuePartialRefresh(PartialRefreshKind kind, const QStringList& ids, bool wait);
+    void _requestFullRefresh();
+    void _scheduleRefreshDrain();
+    void _drainRefreshQueue();
+    QCoro::Task<> _runMachineRefresh(QStringList ids);
+    QCoro::Task<> _runShelfRefresh(QStringList ids);
+    QCoro::Task<> _runAutomaticFullRefresh();
+    bool _hasCoveredLocalWaiter(PartialRefreshKind kind, const QStringList& ids, qint64 generation) const;
+    bool _canApplyPartialRefresh(qint64 contextGeneration, qint64 loadToken, qint64 automaticGeneration,
+                                 const QString& areaId) const;
+    void _mergeMachineSnapshot(const MachineStatusSnapshotData& data);
+    void _mergeShelfSnapshot(const MachineStatusShelfSnapshotData& data);
+    void _completeCoveredWaiters(PartialRefreshKind kind, const QStringList& refreshed, qint64 generation);
+    void _completeAllPartialRefreshWaiters();
+    void _logActionError(const QString& action, std::exception_ptr error) const;
+
+    const bool _canReadBoard;
+    const bool _canReadTasks;
+    FactoryStatusSseSource* const _eventSource;
+    const MachineStatusDao& _dao;
+    const Options _options;
+    MachineStatusBoardState _state;
+
+    qint64 _loadToken = 0;
+    std::map<LoadKey, InFlightLoad> _inFlightLoads;
+    bool _disposed = false;
+    qint64 _anonymousBlockers = 0;
+    std::set<qint64> _leases;
+    qint64 _lastLease = 0;
+    qint64 _automaticGeneration = 0;
+
+    bool _factorySseActive = false;
+    std::vector<std::shared_ptr<FactoryStatusSseSubscription>> _factorySubscriptions;
+    qint64 _contextGeneration = 0;
+    qint64 _fullRefreshRequestCount = 0;
+    bool _fullRefreshPending = false;
+    bool _fullRefreshRunning = false;
+    // An automatic load was discarded because a block began while it ran.
+    bool _automaticLoadDiscardedByBlock = false;
+    bool _machineRefreshRunning = false;
+    bool _shelfRefreshRunning = false;
+    bool _drainScheduled = false;
+    PendingIds _pendingMachineIds;
+    PendingIds _pendingShelfIds;
+    std::vector<PartialRefreshWaiter> _waiters;
+};
