@@ -6,7 +6,7 @@
 # - components never include pages.
 cmake_minimum_required(VERSION 3.25)
 
-set(core_folders utils model dao mes_transport repository services state consts ai_harness host_channel)
+set(core_folders utils model dao mes_transport repository services state consts ai_harness host_channel rxdart)
 set(ui_folders components pages widgets)
 # Folders below a core folder that belong to the UI.
 set(ui_subfolders ai_harness/adapters/ui)

@@ -3,6 +3,7 @@
 #include "dao/app_dio.h"
 #include "dao/common_dao.h"
 #include "dao/sys_dao.h"
+#include "rxdart/biz_tag_card_scan_bloc.h"
 #include "services/customer_flow/customer_flow_customer_memory.h"
 #include "services/local_cache/local_cache_namespace_catalog.h"
 #include "services/sse/sse_event_manager.h"
@@ -14,9 +15,11 @@
 #include "state/local_tenant_bloc.h"
 #include "state/local_unit_bloc.h"
 #include "state/user_detail_bloc.h"
+#include "utils/app_clock.h"
 #include "utils/app_global_keys.h"
 #include "utils/app_preferences.h"
 #include "utils/async.h"
+#include "utils/biz_tag_scan_diagnostics.h"
 #include "utils/debug_print.h"
 #include "utils/detached_task.h"
 #include "utils/errors.h"
@@ -98,6 +101,8 @@ BlocProvider::BlocProvider(Options options, QObject* parent) : QObject(parent), 
     _nodeChangeCountBLoC = new SingleValBLoC<qint64>(0, this);
     _immersiveModeBLoC = new ImmersiveModeBLoC(_options.setFullScreen, bool(_options.setFullScreen), this);
     _customerFlowCustomerMemory = std::make_unique<CustomerFlowCustomerMemory>();
+    _bizTagScanDiagnostics = std::make_unique<BizTagScanDiagnostics>(AppClock::system());
+    _bizTagCardScanBLoC = std::make_unique<BizTagCardScanBLoC>(*_bizTagScanDiagnostics, AppClock::system());
     _userDetailBLoC = new UserDetailBLoC(this);
     _dictionaryBLoC = new DictionaryBLoC(this);
     _unitBloc = new LocalUnitBloc(this);

@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+class BizTagCardScanBLoC;
+class BizTagScanDiagnostics;
 class CustomerFlowCustomerMemory;
 class DictionaryBLoC;
 class ImmersiveModeBLoC;
@@ -59,6 +61,9 @@ public:
     SingleValBLoC<qint64>& nodeChangeCountBLoC() { return *_nodeChangeCountBLoC; }
     ImmersiveModeBLoC& immersiveModeBLoC() { return *_immersiveModeBLoC; }
     CustomerFlowCustomerMemory& customerFlowCustomerMemory() { return *_customerFlowCustomerMemory; }
+    // The card-scan hub and the scan log it writes to, one each for the process.
+    BizTagScanDiagnostics& bizTagScanDiagnostics() { return *_bizTagScanDiagnostics; }
+    BizTagCardScanBLoC& bizTagCardScanBLoC() { return *_bizTagCardScanBLoC; }
     UserDetailBLoC& userDetailBLoC() { return *_userDetailBLoC; }
     DictionaryBLoC& dictionaryBLoC() { return *_dictionaryBLoC; }
     LocalUnitBloc& unitBloc() { return *_unitBloc; }
@@ -104,6 +109,8 @@ private:
     bool _cookieDirSet = false;
     ImmersiveModeBLoC* _immersiveModeBLoC;
     std::unique_ptr<CustomerFlowCustomerMemory> _customerFlowCustomerMemory;
+    std::unique_ptr<BizTagScanDiagnostics> _bizTagScanDiagnostics;
+    std::unique_ptr<BizTagCardScanBLoC> _bizTagCardScanBLoC;
     UserDetailBLoC* _userDetailBLoC;
     DictionaryBLoC* _dictionaryBLoC;
     LocalUnitBloc* _unitBloc;
