@@ -23,7 +23,9 @@ bool providerRuntimeConfigurationBlank(const QString& text) {
 }
 
 bool providerRuntimeConfigurationIsUtc(const QDateTime& time) {
-    return time.isValid() && time.timeSpec() == Qt::UTC;
+    // Qt::UTC, or a zone that is UTC itself (not merely an offset of zero).
+    return time.isValid() && (time.timeSpec() == Qt::UTC ||
+                              (time.timeSpec() == Qt::TimeZone && time.timeZone() == QTimeZone::utc()));
 }
 
 }  // namespace
