@@ -186,9 +186,9 @@ QCoro::Task<QString> ProviderFailureClassification::readErrorBody(std::shared_pt
     try {
         for (;;) {
             const qint64 remaining = deadline - clock.elapsedMs();
-            const auto next = remaining > 0 ? co_await nextBodyChunkWithin(
-                                                  *stream, clock, std::chrono::milliseconds(remaining))
-                                            : std::optional<std::optional<QByteArray>>();
+            std::optional<std::optional<QByteArray>> next;
+            if (remaining > 0)
+                next = co_await nextBodyChunkWithin(*stream, clock, std::chrono::milliseconds(remaining));
             if (!next) {
                 failureType = QStringLiteral("TimeoutException");
                 break;
