@@ -2,6 +2,8 @@
 
 #include "utils/errors.h"
 
+#include <QNetworkReply>
+
 const EnumTable<HttpErrorKind>& httpErrorKinds() {
     static const EnumTable<HttpErrorKind> table{
         {HttpErrorKind::connectionTimeout, QStringLiteral("connectionTimeout"), 0, QString()},
@@ -45,5 +47,46 @@ HttpException HttpException::fromCurrentException(const HttpRequest& request) {
     } catch (...) {
         return HttpException(HttpErrorKind::unknown, request, QStringLiteral("unknown error"), std::nullopt,
                              current);
+    }
+}
+
+const EnumTable<HttpTransportCause>& httpTransportCauses() {
+    static const EnumTable<HttpTransportCause> table{
+        {HttpTransportCause::none, QStringLiteral("none"), 0, QString()},
+        {HttpTransportCause::socket, QStringLiteral("socket"), 1, QString()},
+        {HttpTransportCause::tls, QStringLiteral("tls"), 2, QString()},
+        {HttpTransportCause::timeout, QStringLiteral("timeout"), 3, QString()},
+        {HttpTransportCause::protocol, QStringLiteral("protocol"), 4, QString()},
+    };
+    return table;
+}
+
+HttpTransportCause HttpException::transportCauseOf(int networkError) {
+    switch (static_cast<QNetworkReply::NetworkError>(networkError)) {
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::RemoteHostClosedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::BackgroundRequestNotAllowedError:
+        case QNetworkReply::UnknownNetworkError:
+        case QNetworkReply::ProxyConnectionRefusedError:
+        case QNetworkReply::ProxyConnectionClosedError:
+        case QNetworkReply::ProxyNotFoundError:
+        case QNetworkReply::UnknownProxyError:
+            return HttpTransportCause::socket;
+        case QNetworkReply::SslHandshakeFailedError:
+            return HttpTransportCause::tls;
+        case QNetworkReply::TimeoutError:
+        case QNetworkReply::ProxyTimeoutError:
+            return HttpTransportCause::timeout;
+        case QNetworkReply::ProtocolUnknownError:
+        case QNetworkReply::ProtocolInvalidOperationError:
+        case QNetworkReply::ProtocolFailure:
+        case QNetworkReply::TooManyRedirectsError:
+        case QNetworkReply::InsecureRedirectError:
+            return HttpTransportCause::protocol;
+        default:
+            return HttpTransportCause::none;
     }
 }

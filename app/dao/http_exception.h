@@ -18,6 +18,11 @@ enum class HttpErrorKind {
 };
 const EnumTable<HttpErrorKind>& httpErrorKinds();
 
+// What a transport failure came from, for callers that must tell a broken socket, a TLS
+// failure, a time-out and a broken HTTP exchange apart.
+enum class HttpTransportCause { none, socket, tls, timeout, protocol };
+const EnumTable<HttpTransportCause>& httpTransportCauses();
+
 // The client's failure: its kind, the request, the reply when there was one, and the
 // cause when another error made the request fail (an interceptor's refusal, a body that
 // could not be decoded).
@@ -39,11 +44,17 @@ public:
     // HttpException is returned unchanged).
     static HttpException fromCurrentException(const HttpRequest& request);
 
+    HttpTransportCause transportCause() const { return _transportCause; }
+    void setTransportCause(HttpTransportCause cause) { _transportCause = cause; }
+    // The one mapping of a QNetworkReply::NetworkError code to its cause.
+    static HttpTransportCause transportCauseOf(int networkError);
+
 private:
     HttpErrorKind _kind;
     HttpRequest _request;
     QString _message;
     std::optional<HttpResponse> _response;
     std::exception_ptr _cause;
+    HttpTransportCause _transportCause = HttpTransportCause::none;
     QByteArray _what;
 };

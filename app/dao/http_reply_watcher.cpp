@@ -114,12 +114,19 @@ bool HttpReplyWatcher::hasTransportFailure() const {
 }
 
 HttpException HttpReplyWatcher::transportFailure(std::optional<HttpResponse> response) const {
-    if (_abortKind)
-        return HttpException(*_abortKind, _request, _abortMessage, std::move(response));
+    if (_abortKind) {
+        HttpException aborted(*_abortKind, _request, _abortMessage, std::move(response));
+        if (*_abortKind == HttpErrorKind::connectionTimeout || *_abortKind == HttpErrorKind::sendTimeout ||
+            *_abortKind == HttpErrorKind::receiveTimeout)
+            aborted.setTransportCause(HttpTransportCause::timeout);
+        return aborted;
+    }
     const QNetworkReply::NetworkError error =
         _reply ? _reply->error() : QNetworkReply::OperationCanceledError;
     const QString message = _reply ? _reply->errorString() : QStringLiteral("The request was cancelled");
-    return HttpException(httpReplyWatcherKindOf(error), _request, message, std::move(response));
+    HttpException failure(httpReplyWatcherKindOf(error), _request, message, std::move(response));
+    failure.setTransportCause(HttpException::transportCauseOf(error));
+    return failure;
 }
 
 HttpResponse HttpReplyWatcher::head() const {
