@@ -31,6 +31,8 @@ TextInput::TextInput(TextInputConfig config, QWidget* parent) : QWidget(parent),
     _edit->setFrame(false);
     _edit->setTextMargins(10, 5, 6, 6);
     _edit->setFixedHeight(32);
+    _edit->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; lineedit-password-character: 8226; }"));
     _edit->setText(_config.value);
     _edit->installEventFilter(this);
     row->addWidget(_edit, 1);
@@ -78,8 +80,7 @@ void TextInput::applyLook() {
     auto* box = _edit->parentWidget();
     box->setStyleSheet(
         _config.filled
-            ? QStringLiteral("#textInputBox { background: #F2F2F6; border: none; border-radius: 4px; }"
-                             "QLineEdit { background: transparent; lineedit-password-character: 8226; }")
+            ? QStringLiteral("#textInputBox { background: #F2F2F6; border: none; border-radius: 4px; }")
             : QStringLiteral(
                   "#textInputBox { background: white; border: 1px solid #D1D5DB; border-radius: 4px; }"
                   "#textInputBox[focused=\"true\"] { border-color: #B8C0CC; }"

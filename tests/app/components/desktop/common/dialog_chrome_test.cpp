@@ -4,6 +4,7 @@
 #include "fake_clock.h"
 #include "test_wait.h"
 #include "utils/info_utils.h"
+#include "widgets/info_bar.h"
 
 #include <gtest/gtest.h>
 #include <QLabel>
@@ -21,7 +22,8 @@ protected:
             return true;
         });
     }
-    void TearDown() override { InfoUtils::setNoticePresenter({}); }
+    // Back to the app's own notices, which other screens' tests rely on.
+    void TearDown() override { InfoBar::presentNotices(); }
 
     // An action that ends after 100 virtual ms, failing when `fail` is set.
     std::function<QCoro::Task<>()> slowAction() {

@@ -62,6 +62,7 @@ TEST_F(SimpleInputsTest, TextInputRequiredCheckClearButtonAndPassword) {
     p.password = true;
     p.value = QStringLiteral("secret");
     auto* password = place(new TextInput(p, window.get()));
+    password->lineEdit()->ensurePolished();
     EXPECT_EQ(password->lineEdit()->echoMode(), QLineEdit::Password);
     EXPECT_EQ(password->lineEdit()->displayText(), QString(6, QChar(0x2022)));
 }
