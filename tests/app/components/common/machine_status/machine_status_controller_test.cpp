@@ -572,3 +572,71 @@ TEST(MachineStatusControllerIdListTest, ParseSseIdList) {
     const JsonValue edge = list({JsonValue(QString(256, u'x')), JsonValue(u" b "_qs)});
     EXPECT_EQ(MachineStatusController::parseSseIdList(&edge), (QStringList{QString(256, u'x'), u"b"_qs}));
 }
+
+TEST(MachineStatusControllerPlacementTest, LoadedRecordsArePlacedOnTheCanvas) {
+    MachineAreaLayoutVo layout;
+    layout.factoryAreaId = u"fa"_qs;
+    layout.canvasWidth = 800;
+    layout.canvasHeight = 480;
+
+    MachineAreaRegionVo region;
+    region.name = u"  "_qs;
+    region.colorHex = u"aabbcc"_qs;
+    region.layoutWidth = 90;
+    region.layoutHeight = 3000;
+    const auto regions = MachineStatusController::clampRegionsToCanvas({region}, layout);
+    EXPECT_EQ(regions[0].name, u"未命名区域");
+    EXPECT_EQ(regions[0].colorHex, u"#AABBCC");
+    EXPECT_EQ(regions[0].layoutWidth, 160);
+    EXPECT_EQ(regions[0].layoutHeight, 480);
+    EXPECT_EQ(regions[0].layoutY, 0);
+    EXPECT_FALSE(region.layoutX.has_value());  // the input is untouched
+
+    ShelfLayoutGroupVo group;
+    group.columnCount = 0;
+    group.rowCount = -2;
+    group.startColumn = 0;
+    group.startRow = 5;
+    const auto groups = MachineStatusController::clampShelfLayoutGroupsToCanvas({group}, layout);
+    EXPECT_EQ(groups[0].factoryAreaId, u"fa");
+    EXPECT_EQ(groups[0].columnCount, 1);
+    EXPECT_EQ(groups[0].rowCount, 1);
+    EXPECT_EQ(groups[0].startColumn, 1);
+    EXPECT_EQ(groups[0].startRow, 5);
+    EXPECT_EQ(groups[0].layoutX, 96);
+    EXPECT_EQ(groups[0].layoutWidth, 420);
+
+    // Standalone shelves count among themselves; grouped shelves keep their fields.
+    ShelfVo grouped;
+    grouped.layoutGroupId = u"g"_qs;
+    grouped.factoryAreaId = u"other"_qs;
+    ShelfVo first;
+    first.layoutGroupId = u"  "_qs;
+    ShelfVo second;
+    const auto shelves = MachineStatusController::clampShelvesToCanvas({grouped, first, second}, layout);
+    EXPECT_EQ(shelves[0].factoryAreaId, u"other");
+    EXPECT_FALSE(shelves[0].layoutX.has_value());
+    EXPECT_EQ(shelves[1].layoutX, 0);
+    EXPECT_NEAR(*shelves[2].layoutX, 0.1, 1e-9);
+    EXPECT_EQ(shelves[2].layoutWidth, 160);
+    EXPECT_EQ(shelves[2].factoryAreaId, u"fa");
+
+    MachineTypeVo wide;
+    wide.id = u"wide"_qs;
+    wide.layoutWidth = 500;
+    LinkedHashMap<MachineTypeVo> types;
+    types.insert(u"wide"_qs, wide);
+    MachineVo machine;
+    machine.machineTypeId = u"wide"_qs;
+    machine.layoutX = 700;
+    const auto machines =
+        MachineStatusController::clampMachinesToCanvas({machine}, SharedMap<MachineTypeVo>(types), layout);
+    EXPECT_EQ(machines[0].layoutX, 800 - 420);
+    EXPECT_EQ(machines[0].layoutY, 120);
+
+    MachineAreaLayoutVo big;
+    big.canvasWidth = 9000;
+    big.canvasHeight = 100;
+    EXPECT_EQ(MachineStatusController::normalizeAreaLayout(big).canvasWidth, 6000);
+    EXPECT_EQ(MachineStatusController::normalizeAreaLayout(big).canvasHeight, 480);
+}
