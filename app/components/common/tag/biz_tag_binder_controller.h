@@ -78,6 +78,10 @@ public:
     bool isPrinting() const { return _isPrinting; }
     bool isDisposed() const { return _isDisposed; }
     bool isWaitingForReinput(const BizTagRef& tag) const;
+    // The split source's key while a split runs.
+    std::optional<QString> splitSourceTagKey() const {
+        return _splitSourceTag ? std::optional<QString>(tagKey(_splitSourceTag)) : std::nullopt;
+    }
 
     void configure(const BizTagBinderConfig& config);
     QCoro::Task<> bindScannedCard(QString cardNo, std::function<bool()> isCurrent = {});
