@@ -82,7 +82,7 @@ QString ProviderExceptionLog::cleanText(const QString& text, const QStringList& 
     static const QRegularExpression bearer(QStringLiteral("\\bBearer\\s+[^\\s\"'<>]+"),
                                            QRegularExpression::CaseInsensitiveOption);
     out.replace(bearer, QStringLiteral("Bearer [REDACTED]"));
-    static const QRegularExpression apiKey(QStringLiteral("(?<![A-Za-z0-9_-])sk-[A-Za-z0-9_-]+"));
+    static const QRegularExpression apiKey(QStringLiteral("sk-[A-Za-z0-9_-]+"));
     out.replace(apiKey, providerExceptionLogRedacted());
     static const QRegularExpression member(
         QStringLiteral("(\"(?:authorization|credential|token|api[_-]?key|access[_-]?token|refresh[_-]?token|"

@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -18,19 +19,30 @@ namespace {
 std::pair<qsizetype, qsizetype> StrictSseDecoder::boundary(qsizetype from) const {
     const char* data = _buffer.constData();
     const qsizetype size = _buffer.size();
-    for (qsizetype i = from; i + 1 < size; ++i) {
+    // Jump between line breaks with memchr; the next CR and the next LF are each found once.
+    const auto next = [&](char c, qsizetype at) -> qsizetype {
+        const void* hit = at < size ? std::memchr(data + at, c, static_cast<size_t>(size - at)) : nullptr;
+        return hit ? static_cast<const char*>(hit) - data : size;
+    };
+    qsizetype lf = next('\n', from);
+    qsizetype cr = next('\r', from);
+    for (;;) {
+        const qsizetype i = std::min(lf, cr);
+        if (i + 1 >= size)
+            return {-1, 0};
         const char c = data[i];
-        if (c != '\n' && c != '\r')
-            continue;
-        const char next = data[i + 1];
-        if (c == '\n' && next == '\n')
+        const char after = data[i + 1];
+        if (c == '\n' && after == '\n')
             return {i, 2};
-        if (c == '\r' && next == '\r')
+        if (c == '\r' && after == '\r')
             return {i, 2};
-        if (c == '\r' && next == '\n' && i + 3 < size && data[i + 2] == '\r' && data[i + 3] == '\n')
+        if (c == '\r' && after == '\n' && i + 3 < size && data[i + 2] == '\r' && data[i + 3] == '\n')
             return {i, 4};
+        if (c == '\n')
+            lf = next('\n', i + 1);
+        else
+            cr = next('\r', i + 1);
     }
-    return {-1, 0};
 }
 
 QList<SseFrame> StrictSseDecoder::add(const QByteArray& chunk) {
