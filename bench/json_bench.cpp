@@ -1,7 +1,8 @@
 // Reading and writing a cache snapshot: an array of 100,000 records of about 300 bytes
 // (30 MB), by our reader and writer and, on the same document in the same run, by
 // RapidJSON (a DOM with numbers kept as strings, and its compact Writer). Prints each
-// rate and our share of RapidJSON's. TARNO_BENCH_RECORDS sets the record count (a smoke
+// rate and our share of RapidJSON's, by processor time: on a shared machine the wall clock
+// mostly measures the other processes. TARNO_BENCH_RECORDS sets the record count (a smoke
 // run uses a few hundred).
 #include "bench_size.h"
 #include "utils/json_reader.h"
@@ -13,10 +14,13 @@
 #include <rapidjson/writer.h>
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -101,17 +105,28 @@ BENCHMARK(BM_ParseSnapshotRapidJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteSnapshot)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteSnapshotRapidJson)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's documents per second for the closing lines.
+// Keeps each benchmark's documents per processor second, one entry per repetition
+// (--benchmark_repetitions), for the closing lines.
 class JsonBenchReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> rates;  // documents per second, by benchmark name
+    std::map<std::string, std::vector<double>> rates;
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.iterations > 0 && run.real_accumulated_time > 0)
-                rates[run.benchmark_name()] = static_cast<double>(run.iterations) / run.real_accumulated_time;
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && run.cpu_accumulated_time > 0)
+                rates[run.run_name.function_name].push_back(static_cast<double>(run.iterations) /
+                                                            run.cpu_accumulated_time);
         }
         ConsoleReporter::ReportRuns(runs);
+    }
+
+    std::optional<double> median(const std::string& name) const {
+        const auto it = rates.find(name);
+        if (it == rates.end() || it->second.empty())
+            return std::nullopt;
+        std::vector<double> sorted = it->second;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
     }
 };
 
@@ -124,12 +139,12 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     const double mb = static_cast<double>(jsonBenchDocument().size()) / 1e6;
     auto ratio = [&](const char* ours, const char* theirs, const char* what) {
-        const auto a = reporter.rates.find(ours);
-        const auto b = reporter.rates.find(theirs);
-        if (a == reporter.rates.end() || b == reporter.rates.end())
+        const auto a = reporter.median(ours);
+        const auto b = reporter.median(theirs);
+        if (!a || !b)
             return;
-        std::printf("%s: ours %.0f MB/s, RapidJSON %.0f MB/s, ratio (goal >= 0.5): %.2f\n", what,
-                    a->second * mb, b->second * mb, a->second / b->second);
+        std::printf("%s: ours %.0f MB/s, RapidJSON %.0f MB/s, ratio (goal >= 0.5): %.2f\n", what, *a * mb,
+                    *b * mb, *a / *b);
     };
     std::printf("document: %d records, %.1f MB\n", benchRecords(100'000), mb);
     ratio("BM_ParseSnapshot", "BM_ParseSnapshotRapidJson", "read ");

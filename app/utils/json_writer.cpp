@@ -4,6 +4,7 @@
 #include <QLatin1StringView>
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -90,7 +91,7 @@ public:
                     if (!first)
                         put(',');
                     first = false;
-                    string(m.first);
+                    key(m.first);
                     put(':');
                     this->value(m.second, order);
                 };
@@ -169,6 +170,23 @@ private:
         _size = out - _out.data();
     }
 
+    // The records of a document share their keys' text (the reader keeps one copy of each),
+    // so a key already written is copied from the earlier output instead of encoded again.
+    // The values outlive the writer, so a text's address and length name its content.
+    void key(const QString& text) {
+        const auto address = reinterpret_cast<quintptr>(text.constData());
+        KeyWritten& slot = _keys[((address >> 4) ^ static_cast<quintptr>(text.size())) % std::size(_keys)];
+        if (slot.address == address && slot.size == text.size() && slot.length > 0) {
+            char* out = room(slot.length);
+            std::copy_n(_out.constData() + slot.offset, slot.length, out);
+            _size += slot.length;
+            return;
+        }
+        const qsizetype start = _size;
+        string(text);
+        slot = KeyWritten{address, text.size(), start, _size - start};
+    }
+
     static char* hex4(char* out, char16_t c) {
         *out++ = '\\';
         *out++ = 'u';
@@ -179,6 +197,13 @@ private:
         return out;
     }
 
+    struct KeyWritten {
+        quintptr address = 0;
+        qsizetype size = 0;
+        qsizetype offset = 0;  // where in the output it was written, quotation marks included
+        qsizetype length = 0;
+    };
+    KeyWritten _keys[64];
     QByteArray _out;
     qsizetype _size = 0;
 };
@@ -243,54 +268,60 @@ QString JsonWriter::quote(QStringView text) {
 
 void JsonWriter::appendValue(QString& out, const JsonValue& value, KeyOrder order) {
     switch (value.type()) {
-    case JsonValue::Type::Null: out.append(u"null"); return;
-    case JsonValue::Type::Bool: out.append(value.toBool() ? u"true" : u"false"); return;
-    case JsonValue::Type::Number: {
-        const JsonNumber& number = *value.asNumber();
-        if (number.isPlainInteger()) {
-            char buf[24];
-            const auto res = std::to_chars(buf, buf + sizeof buf, number.toInt());
-            out.append(QLatin1StringView(buf, res.ptr - buf));
-        } else {
-            out.append(number.sourceText());
+        case JsonValue::Type::Null:
+            out.append(u"null");
+            return;
+        case JsonValue::Type::Bool:
+            out.append(value.toBool() ? u"true" : u"false");
+            return;
+        case JsonValue::Type::Number: {
+            const JsonNumber& number = *value.asNumber();
+            if (number.isPlainInteger()) {
+                char buf[24];
+                const auto res = std::to_chars(buf, buf + sizeof buf, number.toInt());
+                out.append(QLatin1StringView(buf, res.ptr - buf));
+            } else {
+                out.append(number.sourceText());
+            }
+            return;
         }
-        return;
-    }
-    case JsonValue::Type::String: appendString(out, value.toString()); return;
-    case JsonValue::Type::Array: {
-        out.append(u'[');
-        bool first = true;
-        for (const JsonValue& item : *value.asArray()) {
-            if (!first)
-                out.append(u',');
-            first = false;
-            appendValue(out, item, order);
+        case JsonValue::Type::String:
+            appendString(out, value.toString());
+            return;
+        case JsonValue::Type::Array: {
+            out.append(u'[');
+            bool first = true;
+            for (const JsonValue& item : *value.asArray()) {
+                if (!first)
+                    out.append(u',');
+                first = false;
+                appendValue(out, item, order);
+            }
+            out.append(u']');
+            return;
         }
-        out.append(u']');
-        return;
-    }
-    case JsonValue::Type::Object: {
-        const JsonObject& object = *value.asObject();
-        out.append(u'{');
-        bool first = true;
-        auto writeMember = [&](const JsonObject::Member& m) {
-            if (!first)
-                out.append(u',');
-            first = false;
-            appendString(out, m.first);
-            out.append(u':');
-            appendValue(out, m.second, order);
-        };
-        if (order == KeyOrder::Sorted && object.size() > 1) {
-            for (const JsonObject::Member* m : sortedMembers(object))
-                writeMember(*m);
-        } else {
-            for (const auto& m : object)
-                writeMember(m);
+        case JsonValue::Type::Object: {
+            const JsonObject& object = *value.asObject();
+            out.append(u'{');
+            bool first = true;
+            auto writeMember = [&](const JsonObject::Member& m) {
+                if (!first)
+                    out.append(u',');
+                first = false;
+                appendString(out, m.first);
+                out.append(u':');
+                appendValue(out, m.second, order);
+            };
+            if (order == KeyOrder::Sorted && object.size() > 1) {
+                for (const JsonObject::Member* m : sortedMembers(object))
+                    writeMember(*m);
+            } else {
+                for (const auto& m : object)
+                    writeMember(m);
+            }
+            out.append(u'}');
+            return;
         }
-        out.append(u'}');
-        return;
-    }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "demo_dispatch_routes.h"
 
+#include "demo_data_path.h"
+
 #include "fake_mes_server.h"
 #include "utils/json_reader.h"
 
@@ -58,7 +60,7 @@ FakeReply demoDispatchStore(QHash<QString, JsonObject>& store, DemoDispatchState
 }
 
 void demoDispatchLoad(DemoDispatchState& state, const QString& dataFile) {
-    QFile file(dataFile);
+    QFile file(demoDataPath(dataFile));
     if (!file.open(QIODevice::ReadOnly))
         return;
     state.data = JsonReader::parse(file.readAll()).toObject();

@@ -1,5 +1,6 @@
 #include "demo_records_routes.h"
 
+#include "demo_data_path.h"
 #include "fake_mes_server.h"
 #include "utils/json_reader.h"
 
@@ -65,7 +66,7 @@ FakeReply demoRecordsMissing(const QString& what) {
 }  // namespace
 
 void installDemoRecordsRoutes(FakeMesServer& server, const QString& dataFile) {
-    QFile file(dataFile);
+    QFile file(demoDataPath(dataFile));
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("demo records data missing: " + dataFile.toStdString());
     auto data = std::make_shared<const DemoRecordsData>(JsonReader::parse(file.readAll()).toObject());

@@ -1,5 +1,6 @@
 #include "demo_routes.h"
 
+#include "demo_data_path.h"
 #include "demo_dispatch_routes.h"
 #include "demo_enterprise_routes.h"
 #include "demo_records_routes.h"
@@ -26,7 +27,8 @@ JsonValue demoRoutesReadJson(const QString& path) {
 
 }  // namespace
 
-void installDemoRoutes(FakeMesServer& server, const QString& dataFolder) {
+void installDemoRoutes(FakeMesServer& server, const QString& folder) {
+    const QString dataFolder = demoDataPath(folder);
     // routes.json: { "<path below the base>": <result of a success envelope>, ... }
     const JsonValue routes = demoRoutesReadJson(QDir(dataFolder).filePath(QStringLiteral("routes.json")));
     if (const JsonObject* object = routes.asObject()) {

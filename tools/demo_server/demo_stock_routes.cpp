@@ -1,5 +1,6 @@
 #include "demo_stock_routes.h"
 
+#include "demo_data_path.h"
 #include "fake_mes_server.h"
 #include "model/biz/stock_vo.h"
 #include "utils/json_reader.h"
@@ -227,7 +228,7 @@ JsonObject demoStockBoard(const DemoStockData& data, const QStringList& onlyMach
 }  // namespace
 
 void installDemoStockRoutes(FakeMesServer& server, const QString& dataFile) {
-    QFile file(dataFile);
+    QFile file(demoDataPath(dataFile));
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("demo stock data missing: " + dataFile.toStdString());
     auto data = std::make_shared<const DemoStockData>(JsonReader::parse(file.readAll()).toObject());

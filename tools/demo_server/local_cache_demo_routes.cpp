@@ -1,5 +1,6 @@
 #include "local_cache_demo_routes.h"
 
+#include "demo_data_path.h"
 #include "fake_mes_server.h"
 #include "local_cache_protocol_model.h"
 #include "services/local_cache/local_cache_namespace_catalog.h"
@@ -45,7 +46,7 @@ void localCacheDemoSeed(LocalCacheProtocolModel& model, const JsonObject& namesp
 
 std::shared_ptr<const LocalCacheDemoModels> localCacheDemoLoad(const QString& dataFile) {
     auto models = std::make_shared<LocalCacheDemoModels>();
-    QFile file(dataFile);
+    QFile file(demoDataPath(dataFile));
     if (!file.open(QIODevice::ReadOnly))
         return models;
     const JsonValue json = JsonReader::parse(file.readAll());

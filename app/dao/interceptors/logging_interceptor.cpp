@@ -91,6 +91,7 @@ QString LoggingInterceptor::redactUrl(const QString& url) {
 }
 
 QString LoggingInterceptor::bodyForLog(const HttpBody& body) {
+    ++_bodiesWritten;
     if (std::holds_alternative<std::monostate>(body))
         return QStringLiteral("null");
     if (const auto* json = std::get_if<JsonValue>(&body))
@@ -115,7 +116,9 @@ QString LoggingInterceptor::bodyForLog(const HttpBody& body) {
 }
 
 void LoggingInterceptor::onRequest(HttpRequest& request) {
-    if (!isSensitive(request)) {
+    // Debug lines are off in the app: masking and writing out a body nobody reads would
+    // cost as much as the request's own encoding.
+    if (LogUtil::debuggable && !isSensitive(request)) {
         LogUtil::d(QStringLiteral("dioLog-url: ") + redactUrl(request.url()));
         LogUtil::d(QStringLiteral("dioLog-parameter: ") + bodyForLog(request.data));
     }
@@ -123,6 +126,8 @@ void LoggingInterceptor::onRequest(HttpRequest& request) {
 }
 
 void LoggingInterceptor::logDuration(const HttpRequest& request) const {
+    if (!LogUtil::debuggable)
+        return;
     const auto it = request.extra.constFind(QStringLiteral("startTime"));
     if (it == request.extra.constEnd())
         return;
@@ -136,17 +141,21 @@ void LoggingInterceptor::logDuration(const HttpRequest& request) const {
 void LoggingInterceptor::onResponse(HttpResponse& response) {
     const HttpRequest& request = response.request;
     logDuration(request);
-    if (!isSensitive(request)) {
-        QString body;
-        if (response.stream)
-            body = QStringLiteral("<stream>");
-        else if (request.responseType == HttpResponseType::bytes)
-            body = QStringLiteral("<%1 bytes>").arg(response.bytes.size());
-        else
-            body = JsonWriter::write(redactForLog(response.data));
-        LogUtil::d(QStringLiteral("dioLog-result: ") + body);
+    if (LogUtil::debuggable) {
+        if (!isSensitive(request)) {
+            QString body;
+            if (response.stream) {
+                body = QStringLiteral("<stream>");
+            } else if (request.responseType == HttpResponseType::bytes) {
+                body = QStringLiteral("<%1 bytes>").arg(response.bytes.size());
+            } else {
+                ++_bodiesWritten;
+                body = JsonWriter::write(redactForLog(response.data));
+            }
+            LogUtil::d(QStringLiteral("dioLog-result: ") + body);
+        }
+        LogUtil::d(QStringLiteral("======== Status: %1 ========").arg(response.statusCode));
     }
-    LogUtil::d(QStringLiteral("======== Status: %1 ========").arg(response.statusCode));
     if (!shouldNotifyUser(request))
         return;
     const int status = response.statusCode;

@@ -39,11 +39,16 @@ public:
     // The notice a failure shows; nothing for a cancellation.
     static std::optional<QString> errorNotice(const HttpException& error);
 
+    // How many request and reply bodies this interceptor has written out for the log:
+    // none while debug lines are off, where the work would be thrown away.
+    int bodiesWrittenForLog() const { return _bodiesWritten; }
+
 private:
     void logDuration(const HttpRequest& request) const;
-    static QString bodyForLog(const HttpBody& body);
+    QString bodyForLog(const HttpBody& body);
 
     ErrorNotice _errorNotice;
     SessionOver _sessionOver;
     AppClock& _clock;
+    int _bodiesWritten = 0;
 };

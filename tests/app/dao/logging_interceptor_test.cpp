@@ -1,7 +1,9 @@
 #include "dao/interceptors/logging_interceptor.h"
+#include "fake_clock.h"
 #include "http_test_fixture.h"
 #include "utils/json_reader.h"
 #include "utils/json_writer.h"
+#include "utils/log_util.h"
 
 namespace {
 
@@ -106,4 +108,49 @@ TEST(LoggingInterceptorTest, OnlyExactlyTrueExtrasCount) {
     request.extra.insert(QStringLiteral("sensitiveLog"), true);
     EXPECT_FALSE(LoggingInterceptor::shouldNotifyUser(request));
     EXPECT_TRUE(LoggingInterceptor::isSensitive(request));
+}
+
+TEST(LoggingInterceptorTest, WritesBodiesOutOnlyWhileDebugLinesAreOn) {
+    QStringList lines;
+    LogUtil::setConsoleSink([&](const QString& line) { lines.append(line); });
+    FakeClock clock;
+    QStringList notices;
+    LoggingInterceptor interceptor([&](const QString& message) { notices.append(message); }, {}, clock);
+    struct Case {
+        bool debug;
+        int bodiesWritten;
+        int lines;
+    };
+    // A refusal (297) so that the notice, which never depends on logging, is checked too.
+    for (const Case& c : {Case{false, 0, 0}, Case{true, 2, 5}}) {
+        SCOPED_TRACE(c.debug);
+        LogUtil::debuggable = c.debug;
+        lines.clear();
+        notices.clear();
+        const int before = interceptor.bodiesWrittenForLog();
+        HttpRequest request;
+        request.data = loggingJson(R"({"password":"pw-1","qty":"2.50"})");
+        interceptor.onRequest(request);
+        clock.advance(std::chrono::milliseconds(7));
+        HttpResponse response;
+        response.request = request;
+        response.statusCode = 297;
+        response.data = loggingJson(R"({"rows":[{"token":"t-9","name":"螺丝"}]})");
+        interceptor.onResponse(response);
+        EXPECT_EQ(interceptor.bodiesWrittenForLog() - before, c.bodiesWritten);
+        EXPECT_EQ(lines.size(), c.lines) << lines.join(u'\n').toStdString();
+        EXPECT_EQ(notices, QStringList{QStringLiteral("当前账号无权执行此操作")});
+        EXPECT_TRUE(request.extra.contains(QStringLiteral("startTime")));
+        if (c.debug) {
+            const QString all = lines.join(u'\n');
+            EXPECT_TRUE(
+                all.contains(QStringLiteral(R"(dioLog-parameter: {"password":"<redacted>","qty":"2.50"})")));
+            EXPECT_TRUE(all.contains(
+                QStringLiteral(R"(dioLog-result: {"rows":[{"token":"<redacted>","name":"螺丝"}]})")));
+            EXPECT_TRUE(all.contains(QStringLiteral("dioLog-请求耗时: 7ms")));
+            EXPECT_FALSE(all.contains(QStringLiteral("pw-1")) || all.contains(QStringLiteral("t-9")));
+        }
+    }
+    LogUtil::debuggable = false;
+    LogUtil::setConsoleSink({});
 }

@@ -97,9 +97,11 @@ TEST(JsonErrors, MessagesAndOffsets) {
         {QStringLiteral(R"({"n":+1})"), QStringLiteral("Invalid JSON at offset 5")},
         {QStringLiteral(R"({"n":1.})"), QStringLiteral("Invalid JSON at offset 6")},
         {QStringLiteral(R"({"n":tru})"), QStringLiteral("Invalid JSON at offset 5")},
-        {QStringLiteral("{\"s\":\"a\tb\"}"), QStringLiteral("Invalid JSON at offset 8")},  // after the raw tab
-        {QStringLiteral(R"({"s":"\x"})"), QStringLiteral("Invalid JSON at offset 9")},  // after the closing quote
-        {QStringLiteral(R"({"s":"abc)"), QStringLiteral("Invalid JSON at offset 9")},   // end of text
+        {QStringLiteral("{\"s\":\"a\tb\"}"),
+         QStringLiteral("Invalid JSON at offset 8")},  // after the raw tab
+        {QStringLiteral(R"({"s":"\x"})"),
+         QStringLiteral("Invalid JSON at offset 9")},  // after the closing quote
+        {QStringLiteral(R"({"s":"abc)"), QStringLiteral("Invalid JSON at offset 9")},  // end of text
         {QStringLiteral(R"({"s":"\u12"})"), QStringLiteral("Invalid JSON at offset 11")},
         {QStringLiteral(R"({"中文":1,"中文":2})"), QStringLiteral("Duplicate key at offset 12")},
         {QStringLiteral("[1] x"), QStringLiteral("Invalid JSON at offset 4")},
@@ -123,13 +125,13 @@ TEST(JsonErrors, DuplicatesInLargeAndNestedObjectsAreFound) {
         return s;
     };
     const QString inner = u'{' + members(0, 20) + QStringLiteral("\"last\":0}");
-    const QString okText = u'{' + members(0, 20) + QStringLiteral("\"inner\":") + inner + u',' + members(20, 30) +
-                           QStringLiteral("\"end\":1}");
+    const QString okText = u'{' + members(0, 20) + QStringLiteral("\"inner\":") + inner + u',' +
+                           members(20, 30) + QStringLiteral("\"end\":1}");
     const JsonValue ok = JsonReader::parse(QStringView(okText));
     EXPECT_EQ(ok.toObject().size(), 32);
     EXPECT_EQ(ok[u"inner"].toObject().size(), 21);
-    const QString dupText = u'{' + members(0, 20) + QStringLiteral("\"inner\":") + inner + u',' + members(20, 30) +
-                            QStringLiteral("\"k3\":1}");
+    const QString dupText = u'{' + members(0, 20) + QStringLiteral("\"inner\":") + inner + u',' +
+                            members(20, 30) + QStringLiteral("\"k3\":1}");
     EXPECT_EQ(parseError(dupText), QStringLiteral("Duplicate key at offset %1").arg(dupText.size() - 3));
 }
 
@@ -164,10 +166,33 @@ TEST(JsonLimits, DepthAndValueCount) {
 
 TEST(JsonWriter, SortsKeysByUtf16CodeUnits) {
     // U+FF21 sorts after U+00E9 by code unit; the astral 😀 (D83D) sorts before U+FF21.
-    const JsonValue v = JsonReader::parse(QStringLiteral(R"({"b":2,"a":true,"Ａ":1,"é":0,"😀":3,"B":{"y":1,"x":2}})"));
+    const JsonValue v =
+        JsonReader::parse(QStringLiteral(R"({"b":2,"a":true,"Ａ":1,"é":0,"😀":3,"B":{"y":1,"x":2}})"));
     EXPECT_EQ(JsonWriter::write(v, JsonWriter::KeyOrder::Sorted),
               QStringLiteral(R"({"B":{"x":2,"y":1},"a":true,"b":2,"é":0,"😀":3,"Ａ":1})"));
     EXPECT_EQ(JsonWriter::writeUtf8(JsonValue(QStringLiteral("é"))), QByteArray("\"\xc3\xa9\""));
+}
+
+TEST(JsonWriter, KeysSharedAcrossRecordsAreWrittenLikeEveryOtherKey) {
+    // Records read from one document share their keys' text; more distinct keys than the
+    // writer remembers, escaped and non-ASCII keys, keys in nested objects and sorted order.
+    QByteArray text = "[";
+    for (int i = 0; i < 300; ++i) {
+        if (i)
+            text += ',';
+        text += "{\"k" + QByteArray::number(i % 97) + "\":" + QByteArray::number(i) +
+                R"(,"a\"b":1,"名称":"x","\u00e9":{"id":2,"k0":[{"id":3}]},"id":)" + QByteArray::number(i) +
+                "}";
+    }
+    text += "]";
+    const JsonValue v = JsonReader::parse(text);
+    for (auto order : {JsonWriter::KeyOrder::AsIs, JsonWriter::KeyOrder::Sorted}) {
+        const QByteArray written = JsonWriter::writeUtf8(v, order);
+        EXPECT_EQ(written, JsonWriter::write(v, order).toUtf8());
+    }
+    EXPECT_EQ(JsonReader::parse(JsonWriter::writeUtf8(v)), v);
+    EXPECT_TRUE(JsonWriter::writeUtf8(v).startsWith(
+        R"([{"k0":0,"a\"b":1,"名称":"x","é":{"id":2,"k0":[{"id":3}]},"id":0},{"k1":1,)"));
 }
 
 TEST(JsonValueTest, CopiesAreIndependentAfterWrites) {
@@ -207,7 +232,8 @@ TEST(JsonNumberTest, FromTextAndDouble) {
 
 // A literal too small for a double is zero with its text kept; only one too large fails.
 TEST(JsonNumberTest, UnderflowReadsAsZeroOverflowFails) {
-    for (const char* text : {"1e-400", "-2.5e-999", "0.00000000000000000000000000001e-320", "1e-99999999999999999999"}) {
+    for (const char* text :
+         {"1e-400", "-2.5e-999", "0.00000000000000000000000000001e-320", "1e-99999999999999999999"}) {
         SCOPED_TRACE(text);
         const JsonValue v = JsonReader::parse(QString::fromLatin1(text));
         EXPECT_EQ(v.toNumber().toDouble(), 0.0);

@@ -2,6 +2,7 @@
 // the records refer to each other consistently, and the routes serve them.
 #include "dao/app_dio.h"
 #include "dao/machine_status_http_dao.h"
+#include "demo_data_path.h"
 #include "demo_stock_routes.h"
 #include "fake_clock.h"
 #include "fake_mes_server.h"
@@ -21,7 +22,7 @@
 namespace {
 
 JsonObject demoStockDataFile() {
-    QFile file(QStringLiteral(TARNO_DEMO_STOCK_DATA));
+    QFile file(demoDataPath(QStringLiteral(TARNO_DEMO_STOCK_DATA)));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return JsonReader::parse(file.readAll()).toObject();
 }
