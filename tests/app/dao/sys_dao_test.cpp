@@ -198,7 +198,9 @@ public:
     }
     bool hasLocalDictionary(const QString&) const override { return false; }
     BasicLocalVoPtr heldLocalRecord(const QString&, const QString&) const override { return nullptr; }
-    QCoro::Task<BasicLocalVoPtr> resolveHistoricalRecord(QString, QString) override { co_return nullptr; }
+    QCoro::Task<BasicLocalVoPtr> resolveHistoricalRecord(QString, QString) override {
+        co_return BasicLocalVoPtr();
+    }
 
     std::unique_ptr<QObject> lifetime = std::make_unique<QObject>();
     QHash<QString, DictionaryEntries> held;
