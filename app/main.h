@@ -2,16 +2,20 @@
 
 #include <QList>
 #include <QStringList>
+#include <memory>
 
+class CookieStoreProtector;
 class QWidget;
 class HostChannel;
 
 // What the host hands the app: its hidden main window, the command-line
-// arguments meant for the app, and the host's message channels.
+// arguments meant for the app, the host's message channels, and the platform's
+// user-scoped encryption for the cookie file (none: the owner-only file mode alone).
 struct TarnoHostContext {
     QWidget* window = nullptr;
     QStringList arguments;
     QList<HostChannel*> channels;
+    std::shared_ptr<const CookieStoreProtector> cookieProtector;
 };
 
 #if defined(_WIN32)

@@ -21,7 +21,13 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-MesAppContext::MesAppContext(QWidget* window) : QObject(window) {}
+MesAppContext::MesAppContext(QWidget* window) : QObject(window), _scope(AppScope::current()) {
+    if (!_scope) {
+        _ownScope = std::make_unique<AppScope>();
+        _installation = std::make_unique<AppScope::Installation>(*_ownScope);
+        _scope = _ownScope.get();
+    }
+}
 
 MesAppContext::~MesAppContext() {
     delete _root.data();
@@ -32,12 +38,18 @@ MesAppContext::~MesAppContext() {
     _windowManager.reset();
 }
 
-QCoro::Task<> startMesApp(QWidget* window, AppClock& clock) {
+QCoro::Task<> startMesApp(QWidget* window, AppClock& clock,
+                          std::shared_ptr<const CookieStoreProtector> cookieProtector) {
     if (!window)
         throw ArgumentError(QStringLiteral("startMesApp needs the host's main window"));
     QPointer<QWidget> host(window);
+    // Created first: everything below lives in its app scope. The window deletes it (and
+    // with it the screens, in the right order) before anything else it holds.
+    QPointer<MesAppContext> context(new MesAppContext(host));
 
     AppConst::initialize(AppConst::fromEnvironment());
+    if (cookieProtector)
+        AppDio::setCookieProtector(std::move(cookieProtector));
     // Every request and the event stream carry this run's identity.
     AppDio::setClientInstanceIdSource([] { return ClientInstanceIdentity::instance().clientInstanceId(); });
     startDetached(ErrorHandler::initialize());
@@ -45,12 +57,9 @@ QCoro::Task<> startMesApp(QWidget* window, AppClock& clock) {
 
     co_await SysDao::initDeviceIdiom();
     co_await configurePreferredOrientations();
-    if (!host)
+    if (!host || !context)
         co_return;
 
-    // Created before the screens, so the window deletes it (and with it the screens,
-    // in the right order) before anything else it holds.
-    QPointer<MesAppContext> context(new MesAppContext(host));
     if (isDesktop()) {
         context->_windowManager = std::make_unique<WindowManager>(host);
         co_await context->_windowManager->ensureInitialized();

@@ -18,17 +18,6 @@ set(core_subfolders utils/print utils/template ai_harness/adapters/provider)
 # pages, each waiting on its fix ("file -> included file"); they are left out of the graph.
 # Remove a line when its include is gone; any other cycle fails the check.
 set(pending_includes
-  # The session stop and the dictionary cache move behind interfaces the dao owns.
-  "dao/sys_dao.cpp -> state/bloc_provider.h"
-  "dao/sys_dao.cpp -> state/dictionary_bloc.h"
-  "dao/sys_dao.cpp -> state/live_data_session.h"
-  "dao/sys_dao.cpp -> state/local_bloc.h"
-  "dao/sys_dao.h -> state/dictionary_bloc.h"
-  # The local cache reaches the record holders through a port of its own.
-  "services/local_cache/local_cache_download_rounds.cpp -> state/local_bloc.h"
-  "services/local_cache/local_cache_historical_resolver.cpp -> state/local_bloc.h"
-  "services/local_cache/local_cache_rebuild.cpp -> state/local_bloc.h"
-  "services/local_cache/local_cache_sync_coordinator.cpp -> state/local_bloc.h"
   # The namespace catalog moves below the repository.
   "repository/local_cache/local_cache_database.h -> services/local_cache/local_cache_namespace_catalog.h"
 )

@@ -8,6 +8,7 @@
 #include "platform/text_utils.h"
 #include "remote_support/remote_support_helper.h"
 #include "remote_support_channel.h"
+#include "user_data_cookie_protector.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,9 +23,13 @@
 #if defined(_WIN32)
 #include "platform/win32/win32_host_platform.h"
 #include "platform/win32/win32_raw_input.h"
+#include "platform/win32/win32_window_support.h"
 
 #include <windows.h>
 #include <QAbstractNativeEventFilter>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 
 namespace {
 
@@ -46,6 +51,9 @@ public:
         }
         if (msg->message == WM_INPUT_DEVICE_CHANGE)
             _channel.HandleDeviceChange(msg->wParam, static_cast<std::uint64_t>(msg->lParam));
+        // The user switched the system theme: the title bar follows.
+        if (IsSystemThemeChangeMessage(msg->message))
+            ApplySystemTheme(reinterpret_cast<std::uintptr_t>(msg->hwnd));
         return false;
     }
 
@@ -79,7 +87,13 @@ HostServices defaultHostServices() {
 std::optional<int> runHostHelperMode(int argc, char** argv, HostPlatform& platform) {
     if (argc != 3 || std::strcmp(argv[1], "--remote-support-helper") != 0)
         return std::nullopt;
+#if defined(_WIN32)
     return RunRemoteSupportHelper(platform, Utf8ToWide(argv[2]));
+#else
+    // Exit statuses carry 8 bits here; the helper's codes go to the starter whole.
+    PosixHostPlatform::keepExitReportToSelf();
+    return PosixHostPlatform::reportExitCode(RunRemoteSupportHelper(platform, Utf8ToWide(argv[2])));
+#endif
 }
 
 int runTarnoHost(QApplication& application, const QStringList& appArguments, const QString& dataFolder,
@@ -95,6 +109,12 @@ int runTarnoHost(QApplication& application, const QStringList& appArguments, con
         delete window;
         return 1;
     }
+#if defined(_WIN32)
+    // The executable's icon 101 and the title bar of the user's app theme.
+    if (HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(101)))
+        window->setWindowIcon(QIcon(QPixmap::fromImage(QImage::fromHICON(icon))));
+    ApplySystemTheme(static_cast<std::uintptr_t>(window->winId()));
+#endif
 
     QLibrary library(QDir(dataFolder).filePath(QStringLiteral("app")));
     auto entry = reinterpret_cast<TarnoAppMainFunction>(library.resolve("tarno_app_main"));
@@ -119,6 +139,8 @@ int runTarnoHost(QApplication& application, const QStringList& appArguments, con
     context.window = window;
     context.arguments = appArguments;
     context.channels = {rawInput->channel(), remoteSupport->channel()};
+    if (services.platform->hasUserDataProtection())
+        context.cookieProtector = std::make_shared<UserDataCookieProtector>(services.platform);
 
     QObject::connect(window, &QObject::destroyed, &application, &QCoreApplication::quit);
     application.setQuitOnLastWindowClosed(false);

@@ -9,6 +9,7 @@
 #include "dao/sse_dio_factory.h"
 #include "utils/app_clock.h"
 #include "utils/app_const.h"
+#include "utils/app_scope.h"
 #include "utils/errors.h"
 #include "utils/info_utils.h"
 
@@ -17,14 +18,16 @@
 
 namespace {
 
-AppDio*& appDioTestInstance() {
-    static AppDio* instance = nullptr;
-    return instance;
-}
+// The app scope's client: made on first use, or one a test lends.
+struct AppDioSlot {
+    AppDio* lent = nullptr;
+    std::unique_ptr<AppDio> own;
+    std::function<QString()> clientIdSource;
+    std::shared_ptr<const CookieStoreProtector> cookieProtector;
+};
 
-std::function<QString()>& appDioClientIdSource() {
-    static std::function<QString()> source;
-    return source;
+AppDioSlot& appDioSlot() {
+    return AppScope::require().service<AppDioSlot>();
 }
 
 }  // namespace
@@ -74,15 +77,17 @@ AppDio::AppDio(Config config)
 AppDio::~AppDio() = default;
 
 AppDio& AppDio::instance() {
-    if (AppDio* test = appDioTestInstance())
-        return *test;
-    // Lives until the process ends; never destroyed, so no request outlives its client.
-    static AppDio* instance = new AppDio(defaultConfig());
-    return *instance;
+    AppDioSlot& slot = appDioSlot();
+    if (slot.lent)
+        return *slot.lent;
+    // Lives as long as the app scope, which outlives every screen and state holder.
+    if (!slot.own)
+        slot.own = std::make_unique<AppDio>(defaultConfig());
+    return *slot.own;
 }
 
 void AppDio::setInstanceForTesting(AppDio* dio) {
-    appDioTestInstance() = dio;
+    appDioSlot().lent = dio;
 }
 
 AppDio::Config AppDio::defaultConfig() {
@@ -91,18 +96,30 @@ AppDio::Config AppDio::defaultConfig() {
     config.clientInstanceId = clientInstanceId();
     config.errorNotice = [](const QString& message) { InfoUtils::error(message); };
     config.sessionOver = [] { InfoUtils::noLogin(); };
-    // The portable stand-in; a Windows build plugs the user-scoped encryption in here.
-    config.cookieProtector = std::make_shared<OwnerOnlyCookieStoreProtector>();
+    // The host platform's user-scoped encryption when start-up plugged it in, else the
+    // owner-only stand-in.
+    AppScope* scope = AppScope::current();
+    const AppDioSlot* slot = scope ? scope->find<AppDioSlot>() : nullptr;
+    if (slot && slot->cookieProtector)
+        config.cookieProtector = slot->cookieProtector;
+    else
+        config.cookieProtector = std::make_shared<OwnerOnlyCookieStoreProtector>();
     return config;
 }
 
+void AppDio::setCookieProtector(std::shared_ptr<const CookieStoreProtector> protector) {
+    appDioSlot().cookieProtector = std::move(protector);
+}
+
 void AppDio::setClientInstanceIdSource(std::function<QString()> source) {
-    appDioClientIdSource() = std::move(source);
+    appDioSlot().clientIdSource = std::move(source);
 }
 
 QString AppDio::clientInstanceId() {
-    if (const auto& source = appDioClientIdSource())
-        return source();
+    AppScope* scope = AppScope::current();
+    const AppDioSlot* slot = scope ? scope->find<AppDioSlot>() : nullptr;
+    if (slot && slot->clientIdSource)
+        return slot->clientIdSource();
     static const QString ownId = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
     return ownId;
 }

@@ -35,12 +35,17 @@ public:
     AppDio(const AppDio&) = delete;
     AppDio& operator=(const AppDio&) = delete;
 
-    // The process's client: the base URL of AppConst, the client instance id, and the
-    // notices of InfoUtils. Created on first use; never closed or rebuilt.
+    // The app scope's client: the base URL of AppConst, the client instance id, and the
+    // notices of InfoUtils. Created on first use; goes with the scope. Throws StateError
+    // without an installed app scope.
     static AppDio& instance();
     static Config defaultConfig();
-    // Tests only: makes instance() return `dio` (nullptr restores the process's client).
+    // Tests only: makes instance() return `dio` (nullptr restores the scope's client).
     static void setInstanceForTesting(AppDio* dio);
+
+    // The platform's protection of the cookie file, plugged in by start-up before the
+    // scope's client is made (none: the owner-only stand-in).
+    static void setCookieProtector(std::shared_ptr<const CookieStoreProtector> protector);
 
     // The client instance id of this run (a random version-4 UUID made once). The owner of
     // the client identity plugs its source in before the first request.

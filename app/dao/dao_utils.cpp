@@ -2,13 +2,18 @@
 
 #include "dao/common_dao.h"
 #include "utils/app_global_keys.h"
+#include "utils/app_scope.h"
 #include "utils/errors.h"
 
 namespace {
 
+// The dialog the UI installed in the app scope.
+struct DaoUtilsDialog {
+    ConfirmPostDialog dialog;
+};
+
 ConfirmPostDialog& daoUtilsDialog() {
-    static ConfirmPostDialog dialog;
-    return dialog;
+    return AppScope::require().service<DaoUtilsDialog>().dialog;
 }
 
 QCoro::Task<std::optional<CommonMessage>> daoUtilsShow(ConfirmPostRequest request) {

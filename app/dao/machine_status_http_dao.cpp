@@ -3,6 +3,7 @@
 #include "dao/app_dio.h"
 #include "dao/http_exception.h"
 #include "model/machine_status/machine_status_load_calculator.h"
+#include "utils/app_scope.h"
 #include "utils/errors.h"
 #include "utils/json_writer.h"
 #include "utils/log_util.h"
@@ -79,8 +80,7 @@ QString machineStatusDaoErrorText(const QString& label, const QString& error, co
 }
 
 MachineStatusBoardRequestCoalescer& MachineStatusHttpDao::_boardRequestCoalescer() {
-    static MachineStatusBoardRequestCoalescer coalescer;
-    return coalescer;
+    return AppScope::require().service<MachineStatusBoardRequestCoalescer>();
 }
 
 // ---- Shared routines -------------------------------------------------------

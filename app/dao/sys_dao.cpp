@@ -5,10 +5,7 @@
 #include "dao/http_client.h"
 #include "dao/http_exception.h"
 #include "dao/persistent_cookie_jar.h"
-#include "state/bloc_provider.h"
-#include "state/dictionary_bloc.h"
-#include "state/live_data_session.h"
-#include "state/local_bloc.h"
+#include "dao/sys_dao_lookups.h"
 #include "utils/app_clock.h"
 #include "utils/detached_task.h"
 #include "utils/errors.h"
@@ -36,18 +33,19 @@ QCoro::Task<HttpResponse> sysDaoGetDictionary(const QString& key) {
                                   HttpQuery{{QStringLiteral("dickey"), JsonValue(key)}});
 }
 
-QCoro::Task<> sysDaoLoadDictionary(QPointer<BlocProvider> host, QString key) {
+QCoro::Task<> sysDaoLoadDictionary(SysDaoLookups& host, QString key) {
+    QPointer<QObject> alive(host.lookupsLifetime());
     try {
         const HttpResponse reply = co_await sysDaoGetDictionary(key);
-        if (!host)
+        if (!alive)
             co_return;
-        host->dictionaryBLoC().finishLoading(key);
+        host.finishDictionaryLoad(key);
         if (reply.statusCode == 200)
-            host->dictionaryBLoC().update(key, sysDaoDictionaryEntries(reply.data));
+            host.storeDictionary(key, sysDaoDictionaryEntries(reply.data));
     } catch (...) {
         // The key is free again, so that a later check asks the server once more.
-        if (host)
-            host->dictionaryBLoC().finishLoading(key);
+        if (alive)
+            host.finishDictionaryLoad(key);
         LogUtil::e(QStringLiteral("加载数据字典失败：") + key + QStringLiteral(" ") +
                    describeError(std::current_exception()));
     }
@@ -182,54 +180,51 @@ QCoro::Task<UserDetailVo> SysDao::loadAuthorizedUser() {
     co_return detail;
 }
 
-std::optional<DictionaryEntries> SysDao::dictionaryCheck(BlocProvider& host, const QString& key) {
+std::optional<DictionaryEntries> SysDao::dictionaryCheck(SysDaoLookups& host, const QString& key) {
     if (key.isEmpty())
         return std::nullopt;
-    const auto& held = host.dictionaryBLoC().map();
-    if (auto it = held.constFind(key); it != held.constEnd())
-        return *it;
-    if (host.dictionaryBLoC().startLoading(key))
-        startDetached(sysDaoLoadDictionary(&host, key));
+    if (std::optional<DictionaryEntries> held = host.heldDictionary(key))
+        return held;
+    if (host.startDictionaryLoad(key))
+        startDetached(sysDaoLoadDictionary(host, key));
     return std::nullopt;
 }
 
-QCoro::Task<DictionaryEntries> SysDao::dictionaryCheckAwait(BlocProvider& host, QString key, bool cacheResult,
-                                                            bool reload) {
+QCoro::Task<DictionaryEntries> SysDao::dictionaryCheckAwait(SysDaoLookups& host, QString key,
+                                                            bool cacheResult, bool reload) {
     if (key.isEmpty())
         throw ArgumentError(QStringLiteral("dickey is empty"));
     if (!reload) {
-        const auto& held = host.dictionaryBLoC().map();
-        if (auto it = held.constFind(key); it != held.constEnd())
-            co_return *it;
+        if (std::optional<DictionaryEntries> held = host.heldDictionary(key))
+            co_return std::move(*held);
     }
-    QPointer<BlocProvider> self(&host);
+    QPointer<QObject> alive(host.lookupsLifetime());
     const HttpResponse reply = co_await sysDaoGetDictionary(key);
     std::optional<DictionaryEntries> entries;
     if (reply.statusCode == 200 && reply.data.isObject())
         entries = sysDaoDictionaryEntries(reply.data);
     if (!entries)
         throw StateError(QStringLiteral("加载数据字典失败：") + key);
-    if (cacheResult && self)
-        self->dictionaryBLoC().update(key, *entries);
+    if (cacheResult && alive)
+        host.storeDictionary(key, *entries);
     co_return *entries;
 }
 
-QCoro::Task<BasicLocalVoPtr> SysDao::localCheckAwait(BlocProvider& host, QString ns,
+QCoro::Task<BasicLocalVoPtr> SysDao::localCheckAwait(SysDaoLookups& host, QString ns,
                                                      std::optional<QString> id) {
-    LocalBLoC* dictionary = host.local(ns);
-    if (!dictionary)
+    if (!host.hasLocalDictionary(ns))
         throw ArgumentError(QStringLiteral("Unknown local dictionary: ") + ns);
     if (!id || id->isEmpty())
         co_return BasicLocalVoPtr();
-    if (BasicLocalVoPtr record = dictionary->get(id))
+    if (BasicLocalVoPtr record = host.heldLocalRecord(ns, *id))
         co_return record;
-    co_return co_await host.session().resolveHistorical(ns, *id);
+    co_return co_await host.resolveHistoricalRecord(ns, *id);
 }
 
-QCoro::Task<> SysDao::localCheckOne(BlocProvider& host, QString referUnitId) {
+QCoro::Task<> SysDao::localCheckOne(SysDaoLookups& host, QString referUnitId) {
     try {
         const QString ns = QStringLiteral("unit");
-        co_await host.session().resolveHistorical(ns, referUnitId);
+        co_await host.resolveHistoricalRecord(ns, referUnitId);
     } catch (...) {
         LogUtil::e(QStringLiteral("历史基础数据加载失败: ") + describeError(std::current_exception()));
     }

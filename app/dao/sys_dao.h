@@ -3,9 +3,9 @@
 #include "dao/http_cancel_token.h"
 #include "model/sys/basic_local_vo.h"
 #include "model/sys/common_message.h"
+#include "model/sys/dictionary_vo.h"
 #include "model/sys/platform_version_vo.h"
 #include "model/sys/user_detail_vo.h"
-#include "state/dictionary_bloc.h"
 #include "utils/app_device_idiom.h"
 
 #include <QByteArray>
@@ -16,8 +16,8 @@
 #include <functional>
 #include <optional>
 
-class BlocProvider;
 class QObject;
+class SysDaoLookups;
 
 // How a download ended when it did not fail.
 enum class DownloadResult { completed, cancelled };
@@ -54,20 +54,21 @@ public:
     // StateError "无法确认企业访问权限" for a refusal or a reply without a user.
     static QCoro::Task<UserDetailVo> loadAuthorizedUser();
 
+    // The lookups come from the app-wide state holder (a BlocProvider converts).
     // The dictionary when it is loaded; otherwise starts one load of it (unless one is
     // under way) whose result the dictionary holder publishes, and gives none.
-    static std::optional<DictionaryEntries> dictionaryCheck(BlocProvider& host, const QString& key);
+    static std::optional<DictionaryEntries> dictionaryCheck(SysDaoLookups& host, const QString& key);
     // The dictionary, loaded when the holder lacks it or `reload` is set. Throws
     // ArgumentError "dickey is empty", or StateError "加载数据字典失败：" + key.
-    static QCoro::Task<DictionaryEntries> dictionaryCheckAwait(BlocProvider& host, QString key,
+    static QCoro::Task<DictionaryEntries> dictionaryCheckAwait(SysDaoLookups& host, QString key,
                                                                bool cacheResult = true, bool reload = false);
 
     // The master-data record from the namespace's dictionary, else through the historical
     // resolver; none for no id. Throws ArgumentError for a namespace without dictionary.
-    static QCoro::Task<BasicLocalVoPtr> localCheckAwait(BlocProvider& host, QString ns,
+    static QCoro::Task<BasicLocalVoPtr> localCheckAwait(SysDaoLookups& host, QString ns,
                                                         std::optional<QString> id);
     // Brings a reference unit that the unit dictionary lacks into it; failures are logged.
-    static QCoro::Task<> localCheckOne(BlocProvider& host, QString referUnitId);
+    static QCoro::Task<> localCheckOne(SysDaoLookups& host, QString referUnitId);
 
     // The newest published version to offer, or none.
     static QCoro::Task<std::optional<PlatformVersionVo>> checkPlatformVersion(

@@ -18,6 +18,7 @@
 #include "utils/app_clock.h"
 #include "utils/app_global_keys.h"
 #include "utils/app_preferences.h"
+#include "utils/app_scope.h"
 #include "utils/async.h"
 #include "utils/biz_tag_scan_diagnostics.h"
 #include "utils/debug_print.h"
@@ -36,9 +37,15 @@
 
 namespace {
 
-QPointer<BlocProvider>& blocProviderInstance() {
-    static QPointer<BlocProvider> instance;
-    return instance;
+// The state holder of the installed app scope.
+struct BlocProviderInstance {
+    QPointer<BlocProvider> provider;
+};
+
+BlocProvider* blocProviderInstance() {
+    AppScope* scope = AppScope::current();
+    const BlocProviderInstance* set = scope ? scope->find<BlocProviderInstance>() : nullptr;
+    return set ? set->provider.data() : nullptr;
 }
 
 // The 23 dictionaries by namespace, in this order.
@@ -109,7 +116,8 @@ BlocProvider::BlocProvider(Options options, QObject* parent) : QObject(parent), 
     _materialBloc = new LocalMaterialBloc(this);
     _initFailure = new ValueNotifier<QString>(QString(), this);
 
-    blocProviderInstance() = this;
+    if (AppScope* scope = AppScope::current())
+        scope->service<BlocProviderInstance>().provider = this;
 
     for (const QString& name : blocProviderLocalNames()) {
         if (name == u"unit")
@@ -160,8 +168,6 @@ BlocProvider::BlocProvider(Options options, QObject* parent) : QObject(parent), 
 }
 
 BlocProvider::~BlocProvider() {
-    if (blocProviderInstance() == this)
-        blocProviderInstance() = nullptr;
     if (LocalUnitBloc::appUnitBloc() == _unitBloc)
         LocalUnitBloc::setAppUnitBloc(nullptr);
 }
@@ -205,6 +211,34 @@ ValueNotifier<bool>& BlocProvider::liveDataActive() {
 
 LocalBLoC* BlocProvider::local(const QString& ns) const {
     return _localsBLoC.value(ns);
+}
+
+std::optional<DictionaryEntries> BlocProvider::heldDictionary(const QString& key) const {
+    const auto& held = _dictionaryBLoC->map();
+    if (auto it = held.constFind(key); it != held.constEnd())
+        return *it;
+    return std::nullopt;
+}
+
+bool BlocProvider::startDictionaryLoad(const QString& key) {
+    return _dictionaryBLoC->startLoading(key);
+}
+
+void BlocProvider::finishDictionaryLoad(const QString& key) {
+    _dictionaryBLoC->finishLoading(key);
+}
+
+void BlocProvider::storeDictionary(const QString& key, const DictionaryEntries& entries) {
+    _dictionaryBLoC->update(key, entries);
+}
+
+BasicLocalVoPtr BlocProvider::heldLocalRecord(const QString& ns, const QString& id) const {
+    LocalBLoC* dictionary = local(ns);
+    return dictionary ? dictionary->get(id) : BasicLocalVoPtr();
+}
+
+QCoro::Task<BasicLocalVoPtr> BlocProvider::resolveHistoricalRecord(QString ns, QString id) {
+    return _session->resolveHistorical(std::move(ns), std::move(id));
 }
 
 // ---- initialisation ----------------------------------------------------------------

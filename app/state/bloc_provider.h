@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dao/sys_dao_lookups.h"
 #include "model/sys/basic_local_vo.h"
 #include "state/single_val_bloc.h"
 #include "state/value_notifier.h"
@@ -41,7 +42,7 @@ struct BlocProviderOptions {
 // server dictionaries, the 23 local master-data dictionaries, the immersive mode, the
 // customer memory, and the live-data session (the current tenant, its local cache and
 // its event stream).
-class BlocProvider : public QObject {
+class BlocProvider : public QObject, public SysDaoLookups {
     Q_OBJECT
 public:
     using Options = BlocProviderOptions;
@@ -94,6 +95,16 @@ public:
     void updateUserDetail(UserDetailVo detail, std::optional<qint64> tenantId);
     // The count of pending product-node changes.
     QCoro::Task<qint64> loadNodeChangeCount();
+
+    // ---- the system calls' lookups
+    QObject* lookupsLifetime() override { return this; }
+    std::optional<DictionaryEntries> heldDictionary(const QString& key) const override;
+    bool startDictionaryLoad(const QString& key) override;
+    void finishDictionaryLoad(const QString& key) override;
+    void storeDictionary(const QString& key, const DictionaryEntries& entries) override;
+    bool hasLocalDictionary(const QString& ns) const override { return local(ns) != nullptr; }
+    BasicLocalVoPtr heldLocalRecord(const QString& ns, const QString& id) const override;
+    QCoro::Task<BasicLocalVoPtr> resolveHistoricalRecord(QString ns, QString id) override;
 
 private:
     QCoro::Task<> init();

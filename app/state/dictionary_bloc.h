@@ -9,9 +9,6 @@
 #include <QSet>
 #include <QString>
 
-// The entries of one server dictionary by code, in the server's order.
-using DictionaryEntries = LinkedHashMap<DictionaryVo>;
-
 // The server dictionaries loaded so far, by type name. Loading belongs to the
 // dictionary check of the system calls, which stores what the server returned
 // through update(); `changed` carries each stored dictionary after update() returns.

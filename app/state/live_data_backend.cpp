@@ -40,7 +40,7 @@ public:
     AppLiveDataLocalCache(std::unique_ptr<LocalCacheDatabase> database,
                           const LiveDataFactory::LocalCacheSetup& setup, AppClock& clock)
         : _database(std::move(database)), _api(AppDio::instance()) {
-        QHash<QString, LocalBLoC*> dictionaries;
+        QHash<QString, LocalCacheProjectionTarget*> dictionaries;
         if (setup.dictionaries) {
             for (const auto& [name, dictionary] : *setup.dictionaries)
                 dictionaries.insert(name, dictionary);

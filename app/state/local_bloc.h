@@ -2,6 +2,7 @@
 
 #include "model/sys/basic_local_vo.h"
 #include "services/local_cache/local_cache_projection_context.h"
+#include "services/local_cache/local_cache_projection_target.h"
 #include "utils/linked_hash_map.h"
 
 #include <QList>
@@ -18,10 +19,10 @@
 // `changed` is the change stream: one event per change, delivered after the
 // changing call has returned, in order; listeners read what they need from map()
 // or valuesEnabled().
-class LocalBLoC : public QObject {
+class LocalBLoC : public QObject, public LocalCacheProjectionTarget {
     Q_OBJECT
 public:
-    using RecordList = QList<BasicLocalVoPtr>;
+    using RecordList = LocalCacheProjectionTarget::RecordList;
 
     explicit LocalBLoC(QObject* parent = nullptr);
 
@@ -30,7 +31,7 @@ public:
     LinkedHashMap<BasicLocalVoPtr>& map() { return _mapValues; }
     const LinkedHashMap<BasicLocalVoPtr>& map() const { return _mapValues; }
     // The record under the id, or nullptr.
-    BasicLocalVoPtr get(const std::optional<QString>& id) const;
+    BasicLocalVoPtr get(const std::optional<QString>& id) const override;
     bool isHistoryOnly(const QString& id) const { return _historyOnlyIds.contains(id); }
 
     // Active records that are not history-only, sorted by vname in UTF-16 order.
@@ -50,12 +51,12 @@ public:
     // current context; otherwise they change nothing and answer false. A record of
     // another tenant or an invalid upsert throws StateError.
     bool loadTenantSnapshot(const std::optional<LocalCacheProjectionContext>& current,
-                            const LocalCacheProjectionContext& context, const RecordList& records);
+                            const LocalCacheProjectionContext& context, const RecordList& records) override;
     bool applyBatch(const std::optional<LocalCacheProjectionContext>& current,
                     const LocalCacheProjectionContext& context, const QStringList& evictedIds,
-                    const RecordList& upserts);
+                    const RecordList& upserts) override;
     bool applyHistorical(const std::optional<LocalCacheProjectionContext>& current,
-                         const LocalCacheProjectionContext& context, const BasicLocalVoPtr& record);
+                         const LocalCacheProjectionContext& context, const BasicLocalVoPtr& record) override;
 
     // The same, with the current context read from its source at the moment of the call.
     bool loadTenantSnapshot(const LocalCacheProjectionContextSource& current,
@@ -67,7 +68,7 @@ public:
                          const LocalCacheProjectionContext& context, const BasicLocalVoPtr& record);
 
     // Empties the dictionary without publishing (live data stopped or tenant changed).
-    void clear();
+    void clear() override;
     // Ends the change stream; nothing is published afterwards.
     void dispose();
 

@@ -1,5 +1,6 @@
 #include "state/local_unit_bloc.h"
 
+#include "utils/app_scope.h"
 #include "utils/errors.h"
 #include "utils/num_utils.h"
 
@@ -11,19 +12,24 @@
 
 namespace {
 
-QPointer<LocalUnitBloc>& localUnitBlocAppWide() {
-    static QPointer<LocalUnitBloc> units;
-    return units;
-}
+// The app-wide unit dictionary of the installed app scope.
+struct LocalUnitBlocAppWide {
+    QPointer<LocalUnitBloc> units;
+};
 
 }  // namespace
 
 LocalUnitBloc* LocalUnitBloc::appUnitBloc() {
-    return localUnitBlocAppWide().data();
+    AppScope* scope = AppScope::current();
+    const LocalUnitBlocAppWide* set = scope ? scope->find<LocalUnitBlocAppWide>() : nullptr;
+    return set ? set->units.data() : nullptr;
 }
 
 void LocalUnitBloc::setAppUnitBloc(LocalUnitBloc* units) {
-    localUnitBlocAppWide() = units;
+    AppScope* scope = AppScope::current();
+    if (!scope)
+        return;  // nothing app-wide to set (or to clear) outside an app scope
+    scope->service<LocalUnitBlocAppWide>().units = units;
     UnitVo::setViewnames(units);
 }
 

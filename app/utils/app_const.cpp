@@ -1,13 +1,10 @@
 #include "utils/app_const.h"
 
+#include "utils/app_scope.h"
+
 #include <memory>
 
 namespace {
-
-std::unique_ptr<AppConst>& appConstInstance() {
-    static std::unique_ptr<AppConst> instance;
-    return instance;
-}
 
 QString appConstSetting(QStringView name, const QString& builtIn) {
     const QByteArray value = qgetenv(AppConst::environmentName(name).toLatin1().constData());
@@ -46,21 +43,12 @@ AppConst AppConst::fromEnvironment() {
 }
 
 const AppConst& AppConst::initialize(const AppConst& values) {
-    auto& instance = appConstInstance();
-    if (!instance)
-        instance = std::make_unique<AppConst>(values);
-    return *instance;
+    return AppScope::require().service<AppConst>([&values] { return std::make_unique<AppConst>(values); });
 }
 
 const AppConst& AppConst::instance() {
-    auto& instance = appConstInstance();
-    if (!instance)
-        instance = std::make_unique<AppConst>(fromEnvironment());
-    return *instance;
-}
-
-void AppConst::resetForTesting() {
-    appConstInstance().reset();
+    return AppScope::require().service<AppConst>(
+        [] { return std::make_unique<AppConst>(fromEnvironment()); });
 }
 
 QString AppConst::environmentName(QStringView settingName) {

@@ -10,8 +10,9 @@ struct StatusColor {
     QColor foreground;
 };
 
-// The app's built-in settings. One instance per process: start-up creates it first
-// thing (initialize); everything later reads it through instance(). Each setting has a
+// The app's built-in settings. One instance per app scope, never changed once made:
+// start-up creates it first thing (initialize); everything later reads it through
+// instance(). Both throw StateError without an installed app scope. Each setting has a
 // built-in default and may be overridden by the environment variable "TARNO_" plus the
 // setting's name in upper snake case (baseUrl -> TARNO_BASE_URL).
 class AppConst {
@@ -22,13 +23,11 @@ public:
     static AppConst fromEnvironment();
     static AppConst defaults();
 
-    // Creates the process's instance from `values` unless one exists; returns the instance.
+    // Creates the scope's instance from `values` unless one exists; returns the instance.
     static const AppConst& initialize(const AppConst& values);
-    // The process's instance; created from the environment on first use when start-up
+    // The scope's instance; created from the environment on first use when start-up
     // has not created it.
     static const AppConst& instance();
-    // Tests only: forgets the instance so that the next call creates a new one.
-    static void resetForTesting();
 
     const QString& projectName() const { return _projectName; }
     // The server API base URL; its path ends in "kyv-qum-webapi/".

@@ -8,11 +8,18 @@
 // screens as plain objects; the UI casts them back to widgets.
 class GlobalKey {
 public:
+    enum Detached { detached };
+
     GlobalKey() = default;
+    // A key that never binds anything.
+    explicit GlobalKey(Detached) : _detached(true) {}
     GlobalKey(const GlobalKey&) = delete;
     GlobalKey& operator=(const GlobalKey&) = delete;
 
-    void bind(QObject* screen) { _screen = screen; }
+    void bind(QObject* screen) {
+        if (!_detached)
+            _screen = screen;
+    }
     void unbind(const QObject* screen) {
         if (_screen == screen)
             _screen = nullptr;
@@ -22,9 +29,11 @@ public:
     bool isMounted() const { return !_screen.isNull(); }
 
 private:
+    const bool _detached = false;
     QPointer<QObject> _screen;
 };
 
+// The keys belong to the installed app scope.
 // The home shell page, once a user is in.
 GlobalKey& homeKey();
 // The login page; notices fall back to it when no home page is mounted.

@@ -1,5 +1,6 @@
 #include "utils/app_preferences.h"
 
+#include "utils/app_scope.h"
 #include "utils/errors.h"
 #include "utils/json_reader.h"
 #include "utils/json_writer.h"
@@ -19,14 +20,15 @@ QString appPreferencesKey(const QString& key) {
     return k;
 }
 
+// What the initialisation set up, in the installed app scope.
 struct AppSpState {
     std::shared_ptr<AppPreferences> presf;
     QString docmentDir;
 };
 
-AppSpState& appSpState() {
-    static AppSpState state;
-    return state;
+const AppSpState* appSpState() {
+    AppScope* scope = AppScope::current();
+    return scope ? scope->find<AppSpState>() : nullptr;
 }
 
 }  // namespace
@@ -163,23 +165,27 @@ bool AppPreferences::write(const QString& key, const QVariant& value) {
 }
 
 AppPreferences& AppSp::presf() {
-    if (!appSpState().presf)
+    const AppSpState* state = appSpState();
+    if (!state || !state->presf)
         throw StateError(QStringLiteral("AppSp.presf is not initialised"));
-    return *appSpState().presf;
+    return *state->presf;
 }
 
 bool AppSp::hasPresf() {
-    return appSpState().presf != nullptr;
+    const AppSpState* state = appSpState();
+    return state && state->presf;
 }
 
 const QString& AppSp::docmentDir() {
-    return appSpState().docmentDir;
+    static const QString none;
+    const AppSpState* state = appSpState();
+    return state ? state->docmentDir : none;
 }
 
 void AppSp::setPresf(std::shared_ptr<AppPreferences> preferences) {
-    appSpState().presf = std::move(preferences);
+    AppScope::require().service<AppSpState>().presf = std::move(preferences);
 }
 
 void AppSp::setDocmentDir(const QString& folder) {
-    appSpState().docmentDir = folder;
+    AppScope::require().service<AppSpState>().docmentDir = folder;
 }

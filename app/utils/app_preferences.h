@@ -45,7 +45,8 @@ private:
 };
 
 // What the app's initialisation sets up and the whole app reads: the preferences store
-// and the app's data folder (documents folder + "/Tarno").
+// and the app's data folder (documents folder + "/Tarno"). Both belong to the installed
+// app scope.
 class AppSp {
 public:
     // Throws StateError before the app's initialisation has opened the store.

@@ -1,5 +1,7 @@
 #include "utils/debug_print.h"
 
+#include "utils/app_scope.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 #include <cstdio>
@@ -11,9 +13,13 @@ struct DebugPrintState {
     DebugPrintHandler handler;
 };
 
-DebugPrintState& debugPrintState() {
-    static DebugPrintState state;
-    return state;
+DebugPrintHandler debugPrintHandler() {
+    AppScope* scope = AppScope::current();
+    DebugPrintState* state = scope ? scope->find<DebugPrintState>() : nullptr;
+    if (!state)
+        return {};
+    QMutexLocker lock(&state->mutex);
+    return state->handler;
 }
 
 }  // namespace
@@ -21,12 +27,7 @@ DebugPrintState& debugPrintState() {
 void debugPrint(const QString& message) {
     if (message.isNull())
         return;
-    DebugPrintHandler handler;
-    {
-        QMutexLocker lock(&debugPrintState().mutex);
-        handler = debugPrintState().handler;
-    }
-    if (handler) {
+    if (const DebugPrintHandler handler = debugPrintHandler()) {
         handler(message);
         return;
     }
@@ -34,8 +35,9 @@ void debugPrint(const QString& message) {
 }
 
 void setDebugPrintHandler(DebugPrintHandler handler) {
-    QMutexLocker lock(&debugPrintState().mutex);
-    debugPrintState().handler = std::move(handler);
+    DebugPrintState& state = AppScope::require().service<DebugPrintState>();
+    QMutexLocker lock(&state.mutex);
+    state.handler = std::move(handler);
 }
 
 void consolePrint(const QString& message) {

@@ -1,13 +1,21 @@
 #include "utils/detached_task.h"
 
+#include "utils/app_scope.h"
+
 #include <cstdio>
 #include <exception>
 
 namespace {
 
-UncaughtAsyncErrorHandler& detachedTaskHandler() {
-    static UncaughtAsyncErrorHandler handler;
-    return handler;
+// The handler of the installed app scope.
+struct DetachedTaskHandler {
+    UncaughtAsyncErrorHandler handler;
+};
+
+UncaughtAsyncErrorHandler detachedTaskHandler() {
+    AppScope* scope = AppScope::current();
+    const DetachedTaskHandler* installed = scope ? scope->find<DetachedTaskHandler>() : nullptr;
+    return installed ? installed->handler : UncaughtAsyncErrorHandler();
 }
 
 QCoro::Task<> detachedTaskRunner(QCoro::Task<> task) {
@@ -22,10 +30,12 @@ QCoro::Task<> detachedTaskRunner(QCoro::Task<> task) {
 
 }  // namespace
 
-void setUncaughtAsyncErrorHandler(UncaughtAsyncErrorHandler handler) { detachedTaskHandler() = std::move(handler); }
+void setUncaughtAsyncErrorHandler(UncaughtAsyncErrorHandler handler) {
+    AppScope::require().service<DetachedTaskHandler>().handler = std::move(handler);
+}
 
 void reportUncaughtAsyncError(const QString& error, const QString& detail) {
-    if (auto& handler = detachedTaskHandler()) {
+    if (const UncaughtAsyncErrorHandler handler = detachedTaskHandler()) {
         handler(error, detail);
         return;
     }

@@ -1,6 +1,7 @@
 #include "utils/error_handler.h"
 
 #include "utils/app_clock.h"
+#include "utils/app_scope.h"
 #include "utils/debug_print.h"
 #include "utils/detached_task.h"
 #include "utils/errors.h"
@@ -21,6 +22,10 @@
 
 namespace {
 
+void errorHandlerMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
+
+// The log of the installed app scope. Going with the scope, it hands Qt's messages back
+// to the handler it replaced and drops the writes still queued.
 struct ErrorHandlerState {
     bool initialized = false;
     std::optional<QString> logFile;
@@ -28,30 +33,46 @@ struct ErrorHandlerState {
     std::function<bool(const QString&)> folderLauncher;
     QtMessageHandler previousMessageHandler = nullptr;
     bool messageHandlerInstalled = false;
+    // The handler replaced was ours already (an outer scope's log): it stays when this goes.
+    bool replacedOwnHandler = false;
     // Receives the queued writes; lives on the UI thread.
     std::atomic<QObject*> writeQueue{nullptr};
+
+    ErrorHandlerState() = default;
+    ErrorHandlerState(const ErrorHandlerState&) = delete;
+    ErrorHandlerState& operator=(const ErrorHandlerState&) = delete;
+    ~ErrorHandlerState() {
+        // Only when ours is still the installed handler: a later one chained to ours.
+        if (messageHandlerInstalled && !replacedOwnHandler) {
+            const QtMessageHandler current = qInstallMessageHandler(previousMessageHandler);
+            if (current != errorHandlerMessageHandler)
+                qInstallMessageHandler(current);
+        }
+        delete writeQueue.exchange(nullptr);
+    }
 };
 
-ErrorHandlerState& errorHandlerState() {
-    static ErrorHandlerState state;
-    return state;
+// The state of the installed scope, made on first use; none without a scope (then every
+// entry is dropped).
+ErrorHandlerState* errorHandlerState() {
+    AppScope* scope = AppScope::current();
+    return scope ? &scope->service<ErrorHandlerState>() : nullptr;
 }
 
 thread_local bool errorHandlerInsideMessageHandler = false;
 
-QString errorHandlerTimestamp() {
-    ErrorHandlerState& state = errorHandlerState();
+QString errorHandlerTimestamp(const ErrorHandlerState& state) {
     const AppClock& clock = state.clock ? *state.clock : AppClock::system();
     // Local time, ISO 8601 extended form with milliseconds and no zone designator.
     return clock.now().toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
 // One entry: length check, possible rotation, append. Every failure loses the entry.
-void errorHandlerAppendLog(const QString& tag, const QString& message, const QString& detail) {
-    ErrorHandlerState& state = errorHandlerState();
+void errorHandlerAppendLog(ErrorHandlerState& state, const QString& tag, const QString& message,
+                           const QString& detail) {
     if (!state.logFile)
         return;
-    const QString entry = QLatin1Char('[') + errorHandlerTimestamp() + QStringLiteral("] ") + tag +
+    const QString entry = QLatin1Char('[') + errorHandlerTimestamp(state) + QStringLiteral("] ") + tag +
                           QStringLiteral(": ") + redactSecretsInText(message) + QLatin1Char('\n') +
                           redactSecretsInText(detail) + QLatin1Char('\n');
     const QFileInfo info(*state.logFile);
@@ -72,12 +93,15 @@ QString errorHandlerLogFolder() {
 }
 
 void errorHandlerMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    ErrorHandlerState& state = errorHandlerState();
+    ErrorHandlerState* installed = errorHandlerState();
     // Qt prints the message to the console in its usual form first.
-    if (state.previousMessageHandler)
-        state.previousMessageHandler(type, context, message);
+    if (installed && installed->previousMessageHandler)
+        installed->previousMessageHandler(type, context, message);
     else
         std::fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(type, context, message)));
+    if (!installed)
+        return;
+    ErrorHandlerState& state = *installed;
     if (type == QtDebugMsg || type == QtInfoMsg || errorHandlerInsideMessageHandler)
         return;
     errorHandlerInsideMessageHandler = true;
@@ -89,7 +113,7 @@ void errorHandlerMessageHandler(QtMsgType type, const QMessageLogContext& contex
                      .arg(QString::fromUtf8(context.function ? context.function : ""));
     if (type == QtFatalMsg && QThread::currentThread() == qApp->thread()) {
         // The process ends right after this handler: write now, not later.
-        errorHandlerAppendLog(QString::fromLatin1(ErrorHandler::toolkitErrorTag), message, detail);
+        errorHandlerAppendLog(state, QString::fromLatin1(ErrorHandler::toolkitErrorTag), message, detail);
     } else {
         ErrorHandler::appendLogSync(QString::fromLatin1(ErrorHandler::toolkitErrorTag), message, detail);
     }
@@ -105,7 +129,12 @@ QCoro::Task<> ErrorHandler::initialize() {
 }
 
 void ErrorHandler::initializeNow() {
-    ErrorHandlerState& state = errorHandlerState();
+    ErrorHandlerState* installed = errorHandlerState();
+    if (!installed) {
+        std::fprintf(stderr, "ErrorHandler.initialize failed: no app scope\n\n");
+        return;
+    }
+    ErrorHandlerState& state = *installed;
     if (state.initialized)
         return;
     state.initialized = true;
@@ -124,7 +153,9 @@ void ErrorHandler::initializeNow() {
         rotateIfNeeded();
         appendLogSync(QString::fromLatin1(initTag), QStringLiteral("ErrorHandler initialized"));
 
-        state.previousMessageHandler = qInstallMessageHandler(errorHandlerMessageHandler);
+        const QtMessageHandler previous = qInstallMessageHandler(errorHandlerMessageHandler);
+        state.replacedOwnHandler = previous == errorHandlerMessageHandler;
+        state.previousMessageHandler = state.replacedOwnHandler ? nullptr : previous;
         state.messageHandlerInstalled = true;
 
         setUncaughtAsyncErrorHandler([](const QString& error, const QString& detail) {
@@ -146,18 +177,21 @@ void ErrorHandler::initializeNow() {
 }
 
 void ErrorHandler::appendLogSync(const QString& tag, const QString& message, const QString& detail) {
-    QObject* queue = errorHandlerState().writeQueue.load();
+    ErrorHandlerState* target = errorHandlerState();
+    QObject* queue = target ? target->writeQueue.load() : nullptr;
     if (!queue)
         return;
+    // The queue goes with the state, and its pending writes with it.
     QMetaObject::invokeMethod(
-        queue, [tag, message, detail] { errorHandlerAppendLog(tag, message, detail); }, Qt::QueuedConnection);
+        queue, [target, tag, message, detail] { errorHandlerAppendLog(*target, tag, message, detail); },
+        Qt::QueuedConnection);
 }
 
 void ErrorHandler::rotateIfNeeded() {
-    ErrorHandlerState& state = errorHandlerState();
-    if (!state.logFile)
+    const ErrorHandlerState* state = errorHandlerState();
+    if (!state || !state->logFile)
         return;
-    const QString path = *state.logFile;
+    const QString path = *state->logFile;
     const QFileInfo info(path);
     if (!info.exists() || info.size() <= maxLogBytes)
         return;
@@ -174,14 +208,16 @@ void ErrorHandler::rotateIfNeeded() {
 }
 
 std::optional<QString> ErrorHandler::currentLogPath() {
-    ErrorHandlerState& state = errorHandlerState();
-    if (!state.logFile) {
-        const QString folder = errorHandlerLogFolder();
-        if (folder.isEmpty())
-            return std::nullopt;
-        state.logFile = QDir(folder).filePath(QStringLiteral("app.log"));
-    }
-    return state.logFile;
+    ErrorHandlerState* state = errorHandlerState();
+    if (state && state->logFile)
+        return state->logFile;
+    const QString folder = errorHandlerLogFolder();
+    if (folder.isEmpty())
+        return std::nullopt;
+    const QString path = QDir(folder).filePath(QStringLiteral("app.log"));
+    if (state)
+        state->logFile = path;
+    return path;
 }
 
 void ErrorHandler::openLogsFolder() {
@@ -189,15 +225,16 @@ void ErrorHandler::openLogsFolder() {
     if (!path)
         return;
     const QString folder = QFileInfo(*path).absolutePath();
-    ErrorHandlerState& state = errorHandlerState();
-    if (state.folderLauncher)
-        state.folderLauncher(folder);
+    const ErrorHandlerState* state = errorHandlerState();
+    if (state && state->folderLauncher)
+        state->folderLauncher(folder);
     else
         QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 QString ErrorHandler::tailLog() {
-    const std::optional<QString>& path = errorHandlerState().logFile;
+    const ErrorHandlerState* state = errorHandlerState();
+    const std::optional<QString> path = state ? state->logFile : std::nullopt;
     if (!path || !QFile::exists(*path))
         return QStringLiteral("No log file found");
     QFile file(*path);
@@ -234,27 +271,9 @@ void ErrorHandler::reportWorkerError(const QStringList& message) {
 }
 
 void ErrorHandler::setClock(AppClock* clock) {
-    errorHandlerState().clock = clock;
+    AppScope::require().service<ErrorHandlerState>().clock = clock;
 }
 
 void ErrorHandler::setFolderLauncher(std::function<bool(const QString&)> launcher) {
-    errorHandlerState().folderLauncher = std::move(launcher);
-}
-
-void ErrorHandler::resetForTesting() {
-    ErrorHandlerState& state = errorHandlerState();
-    if (state.messageHandlerInstalled) {
-        qInstallMessageHandler(state.previousMessageHandler);
-        state.messageHandlerInstalled = false;
-    }
-    state.previousMessageHandler = nullptr;
-    setUncaughtAsyncErrorHandler({});
-    setDebugPrintHandler({});
-    LogUtil::setDebugOutput({});
-    if (QObject* queue = state.writeQueue.exchange(nullptr))
-        delete queue;  // drops writes still queued
-    state.initialized = false;
-    state.logFile.reset();
-    state.clock = nullptr;
-    state.folderLauncher = {};
+    AppScope::require().service<ErrorHandlerState>().folderLauncher = std::move(launcher);
 }

@@ -13,7 +13,7 @@ class AppClock;
 // reports, exceptions of tasks nobody awaits, errors of worker threads, and the debug
 // output. Entries go to "logs/app.log" under the application-support folder; the file
 // rotates to .1, .2 and .3 once it has grown past maxLogBytes. Static only: there is
-// one log per process.
+// one log per app scope, and it goes with the scope (handlers uninstalled).
 class ErrorHandler {
 public:
     static constexpr qint64 maxLogBytes = 2097152;
@@ -54,9 +54,7 @@ public:
     // call from any thread.
     static void reportWorkerError(const QStringList& message);
 
-    // Test seams: the clock of the entries' time stamps, the launcher of the log folder,
-    // and a full reset of the static state (handlers uninstalled).
+    // Test seams: the clock of the entries' time stamps and the launcher of the log folder.
     static void setClock(AppClock* clock);
     static void setFolderLauncher(std::function<bool(const QString& folder)> launcher);
-    static void resetForTesting();
 };

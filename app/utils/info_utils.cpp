@@ -2,6 +2,7 @@
 
 #include "utils/app_clock.h"
 #include "utils/app_global_keys.h"
+#include "utils/app_scope.h"
 #include "utils/log_util.h"
 
 namespace {
@@ -13,9 +14,16 @@ struct InfoUtilsHooks {
     std::function<void(QObject*)> loginNavigator;
 };
 
-InfoUtilsHooks& infoUtilsHooks() {
-    static InfoUtilsHooks hooks;
-    return hooks;
+// The hooks of the installed app scope; none without one.
+const InfoUtilsHooks& infoUtilsHooks() {
+    static const InfoUtilsHooks none;
+    AppScope* scope = AppScope::current();
+    const InfoUtilsHooks* hooks = scope ? scope->find<InfoUtilsHooks>() : nullptr;
+    return hooks ? *hooks : none;
+}
+
+InfoUtilsHooks& infoUtilsInstalledHooks() {
+    return AppScope::require().service<InfoUtilsHooks>();
 }
 
 }  // namespace
@@ -48,7 +56,7 @@ InfoUtils::Presentation InfoUtils::presentation(AdaptiveSeverity severity) {
 }
 
 void InfoUtils::message(const QString& text, AdaptiveSeverity severity, InfoAlignment alignment) {
-    const NoticePresenter& present = infoUtilsHooks().presenter;
+    const NoticePresenter present = infoUtilsHooks().presenter;
     if (!present || !present(text, severity, alignment))
         LogUtil::debugOutput(QStringLiteral("桌面端 Context 为空，无法弹出 InfoBa"));
 }
@@ -70,33 +78,34 @@ void InfoUtils::error(const QString& text, InfoAlignment alignment) {
 }
 
 void InfoUtils::noLogin() {
-    if (const auto& publish = infoUtilsHooks().signedOut)
+    if (const std::function<void()> publish = infoUtilsHooks().signedOut)
         publish();
     if (QObject* home = homeKey().current())
         goToLogin(home);
 }
 
 void InfoUtils::setNoticePresenter(NoticePresenter presenter) {
-    infoUtilsHooks().presenter = std::move(presenter);
+    infoUtilsInstalledHooks().presenter = std::move(presenter);
 }
 
 void InfoUtils::setClock(AppClock* clock) {
-    infoUtilsHooks().clock = clock;
+    infoUtilsInstalledHooks().clock = clock;
 }
 
 AppClock& InfoUtils::clock() {
-    return infoUtilsHooks().clock ? *infoUtilsHooks().clock : AppClock::system();
+    AppClock* clock = infoUtilsHooks().clock;
+    return clock ? *clock : AppClock::system();
 }
 
 void InfoUtils::setSignedOutPublisher(std::function<void()> publisher) {
-    infoUtilsHooks().signedOut = std::move(publisher);
+    infoUtilsInstalledHooks().signedOut = std::move(publisher);
 }
 
 void InfoUtils::setLoginNavigator(std::function<void(QObject*)> navigator) {
-    infoUtilsHooks().loginNavigator = std::move(navigator);
+    infoUtilsInstalledHooks().loginNavigator = std::move(navigator);
 }
 
 void InfoUtils::goToLogin(QObject* from) {
-    if (const auto& navigate = infoUtilsHooks().loginNavigator)
+    if (const std::function<void(QObject*)> navigate = infoUtilsHooks().loginNavigator)
         navigate(from);
 }

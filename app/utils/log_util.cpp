@@ -1,17 +1,21 @@
 #include "utils/log_util.h"
 
+#include "utils/app_scope.h"
+
 #include <cstdio>
 
 namespace {
 
-LogUtil::Sink& logUtilConsoleSink() {
-    static LogUtil::Sink sink;
-    return sink;
-}
+// The sinks of the installed app scope.
+struct LogUtilSinks {
+    LogUtil::Sink console;
+    LogUtil::Sink debugOutput;
+};
 
-LogUtil::Sink& logUtilDebugOutput() {
-    static LogUtil::Sink sink;
-    return sink;
+LogUtil::Sink logUtilSink(LogUtil::Sink LogUtilSinks::*which) {
+    AppScope* scope = AppScope::current();
+    const LogUtilSinks* sinks = scope ? scope->find<LogUtilSinks>() : nullptr;
+    return sinks ? sinks->*which : LogUtil::Sink();
 }
 
 void logUtilWriteStderr(const QString& line) {
@@ -20,7 +24,7 @@ void logUtilWriteStderr(const QString& line) {
 }
 
 void logUtilConsole(const QString& line) {
-    if (const auto& sink = logUtilConsoleSink())
+    if (const LogUtil::Sink sink = logUtilSink(&LogUtilSinks::console))
         sink(line);
     else
         logUtilWriteStderr(line);
@@ -41,15 +45,15 @@ void LogUtil::d(const QString& message) {
 }
 
 void LogUtil::setConsoleSink(Sink sink) {
-    logUtilConsoleSink() = std::move(sink);
+    AppScope::require().service<LogUtilSinks>().console = std::move(sink);
 }
 
 void LogUtil::setDebugOutput(Sink sink) {
-    logUtilDebugOutput() = std::move(sink);
+    AppScope::require().service<LogUtilSinks>().debugOutput = std::move(sink);
 }
 
 void LogUtil::debugOutput(const QString& text) {
-    if (const auto& sink = logUtilDebugOutput())
+    if (const LogUtil::Sink sink = logUtilSink(&LogUtilSinks::debugOutput))
         sink(text);
     else
         logUtilWriteStderr(text);

@@ -15,7 +15,8 @@ public:
     // "Log  #debug#  <message>", only while debuggable.
     static void d(const QString& message);
 
-    // Where console lines go; standard error until replaced. Tests capture lines here.
+    // Where console lines go; standard error until replaced. The sinks belong to the
+    // installed app scope (setting one without a scope throws StateError).
     using Sink = std::function<void(const QString& line)>;
     static void setConsoleSink(Sink sink);
 

@@ -1,13 +1,15 @@
 #include "utils/theme_provider.h"
 
+#include "utils/app_scope.h"
+
 #include <cmath>
 
 namespace {
 
-AppTheme& themeProviderCurrent() {
-    static AppTheme theme = AppTheme::light();
-    return theme;
-}
+// The theme the app shell set in the installed app scope.
+struct ThemeProviderTheme {
+    AppTheme theme;
+};
 
 }  // namespace
 
@@ -35,11 +37,14 @@ AppTheme AppTheme::light() {
 }
 
 const AppTheme& ThemeProvider::theme() {
-    return themeProviderCurrent();
+    static const AppTheme light = AppTheme::light();
+    AppScope* scope = AppScope::current();
+    const ThemeProviderTheme* set = scope ? scope->find<ThemeProviderTheme>() : nullptr;
+    return set ? set->theme : light;
 }
 
 void ThemeProvider::setTheme(AppTheme theme) {
-    themeProviderCurrent() = std::move(theme);
+    AppScope::require().service<ThemeProviderTheme>().theme = std::move(theme);
 }
 
 TextStyle ThemeProvider::dialogContent() {

@@ -51,7 +51,8 @@ struct AppTheme {
     static AppTheme light();
 };
 
-// Static access to the current theme; each getter reads it at the time of the call.
+// Static access to the current theme; each getter reads it at the time of the call. The
+// theme set belongs to the installed app scope; without one it is the light theme.
 class ThemeProvider {
 public:
     static const AppTheme& theme();

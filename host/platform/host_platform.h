@@ -106,4 +106,12 @@ public:
     virtual void removeFolder(const std::u16string& path) = 0;
     // The helper's machine-wide guard; null while another helper holds it.
     virtual std::unique_ptr<PlatformHold> acquireHelperMutex() = 0;
+
+    // Encryption only the signed-in user can undo (on this machine), for secrets the app
+    // keeps at rest such as its session cookies. Whether the platform has it; without it the
+    // two calls give nullopt and an owner-only file is the only protection.
+    virtual bool hasUserDataProtection() = 0;
+    virtual std::optional<std::string> protectForUser(const std::string& plain) = 0;
+    // nullopt for bytes of another user or machine, or damaged ones.
+    virtual std::optional<std::string> unprotectForUser(const std::string& stored) = 0;
 };

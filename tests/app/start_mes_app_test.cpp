@@ -21,14 +21,12 @@ class StartMesAppTest : public CoreStateTest {
 protected:
     void SetUp() override {
         CoreStateTest::SetUp();
-        ErrorHandler::resetForTesting();
         window = new QWidget(nullptr, Qt::Window);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setGeometry(10, 10, 1920, 1080);
     }
     void TearDown() override {
         delete window.data();
-        ErrorHandler::resetForTesting();
         CoreStateTest::TearDown();
     }
     // The face of the login page at "/".

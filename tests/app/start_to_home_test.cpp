@@ -25,7 +25,6 @@ class LoginStartToHomeTest : public LoginTest {
 protected:
     void SetUp() override {
         LoginTest::SetUp();
-        ErrorHandler::resetForTesting();
         installDemoRoutes(server, QStringLiteral(TARNO_DEMO_DATA_DIR));
         eventStreamOwner = std::make_unique<QObject>();
         installDemoEventStreamRoutes(server, eventStreamOwner.get());
@@ -37,7 +36,6 @@ protected:
         // As the host does at exit: the window goes with its screens and the state holder,
         // which the screens read until they are gone.
         delete window.data();
-        ErrorHandler::resetForTesting();
         LogUtil::setDebugOutput({});
         LoginTest::TearDown();
         eventStreamOwner.reset();

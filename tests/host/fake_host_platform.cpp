@@ -175,6 +175,23 @@ std::unique_ptr<PlatformHold> FakeHostPlatform::acquireHelperMutex() {
     return std::make_unique<FakeHostHold>();
 }
 
+// A reversible stand-in for the user's encryption: marked, reversed, refused unmarked.
+bool FakeHostPlatform::hasUserDataProtection() {
+    return userDataProtection;
+}
+
+std::optional<std::string> FakeHostPlatform::protectForUser(const std::string& plain) {
+    if (!userDataProtection)
+        return std::nullopt;
+    return "user:" + std::string(plain.rbegin(), plain.rend());
+}
+
+std::optional<std::string> FakeHostPlatform::unprotectForUser(const std::string& stored) {
+    if (!userDataProtection || stored.rfind("user:", 0) != 0)
+        return std::nullopt;
+    return std::string(stored.rbegin(), stored.rend() - 5);
+}
+
 void FakeHostPlatform::sign(const std::u16string& path, const std::string& digest, std::u16string subject) {
     signatures[path] = AuthenticodeResult{true, std::move(subject), 0};
     digests[path] = digest;

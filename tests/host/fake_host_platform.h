@@ -62,6 +62,7 @@ public:
     // The helper's run: how the waits end and its exit code.
     std::vector<ElevatedProcess::Wait> helperWaits{ElevatedProcess::Wait::Signalled};
     std::optional<std::uint32_t> helperExitCode = 0;
+    bool userDataProtection = true;
     std::optional<std::uint32_t> terminatedWith;
     // What the manifest held when the helper started.
     std::map<std::u16string, std::u16string> manifestAtStart;
@@ -102,6 +103,9 @@ public:
     bool copyFile(const std::u16string& from, const std::u16string& to) override;
     void removeFolder(const std::u16string& path) override { removedFolders.push_back(path); }
     std::unique_ptr<PlatformHold> acquireHelperMutex() override;
+    bool hasUserDataProtection() override;
+    std::optional<std::string> protectForUser(const std::string& plain) override;
+    std::optional<std::string> unprotectForUser(const std::string& stored) override;
 
     // A trusted signature of the tool's signer with this digest.
     void sign(const std::u16string& path, const std::string& digest, std::u16string subject = u"PURSLANE");

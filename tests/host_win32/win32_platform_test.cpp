@@ -5,6 +5,7 @@
 #include "platform/text_utils.h"
 #include "platform/win32/win32_host_platform.h"
 #include "platform/win32/win32_raw_input.h"
+#include "platform/win32/win32_window_support.h"
 #include "remote_support/elevated_preparation.h"
 #include "remote_support/remote_tool_probe.h"
 
@@ -15,10 +16,12 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -300,6 +303,102 @@ int win32TestChild(const std::vector<std::wstring>& args) {
     return 9;
 }
 
+// The cookie file's protection: only this user undoes it, and damage is refused.
+void testUserDataProtection() {
+    Win32HostPlatform platform;
+    WIN32_CHECK(platform.hasUserDataProtection());
+    const std::string plain = "[\"SESSION=s3cr3t; path=/\"]";
+    const std::optional<std::string> stored = platform.protectForUser(plain);
+    WIN32_CHECK(stored.has_value());
+    if (!stored)
+        return;
+    WIN32_CHECK(stored->find("s3cr3t") == std::string::npos);
+    WIN32_CHECK(platform.unprotectForUser(*stored) == std::optional<std::string>(plain));
+    WIN32_CHECK(platform.protectForUser(std::string()).has_value());
+    std::string damaged = *stored;
+    damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x5A);
+    WIN32_CHECK(!platform.unprotectForUser(damaged).has_value());
+    WIN32_CHECK(!platform.unprotectForUser(plain).has_value());
+    WIN32_CHECK(!platform.unprotectForUser(std::string()).has_value());
+}
+
+// The executable's resources as Windows reads them: icon 101, the manifest, the version.
+void testExecutableResources(const std::u16string& self) {
+    HMODULE module = GetModuleHandleW(nullptr);
+    WIN32_CHECK(LoadIconW(module, MAKEINTRESOURCEW(101)) != nullptr);
+    for (int size : {16, 24, 32, 48, 64, 96, 128, 256}) {
+        HANDLE icon = LoadImageW(module, MAKEINTRESOURCEW(101), IMAGE_ICON, size, size, 0);
+        WIN32_CHECK(icon != nullptr);
+        if (icon)
+            DestroyIcon(static_cast<HICON>(icon));
+    }
+    HRSRC manifest = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    WIN32_CHECK(manifest != nullptr);
+    if (manifest) {
+        const char* text = static_cast<const char*>(LockResource(LoadResource(module, manifest)));
+        const std::string xml(text, SizeofResource(module, manifest));
+        WIN32_CHECK(xml.find("level=\"asInvoker\"") != std::string::npos);
+        WIN32_CHECK(xml.find(">PerMonitorV2<") != std::string::npos);
+    }
+    Win32HostPlatform platform;
+    const auto version = platform.readFileVersion(self);
+    WIN32_CHECK(version.has_value() && *version == (std::array<std::uint16_t, 4>{1, 2, 3, 53}));
+    // The string fields, as Explorer shows them.
+    DWORD ignored = 0;
+    std::vector<char> block(GetFileVersionInfoSizeW(win32TestWide(self).c_str(), &ignored));
+    WIN32_CHECK(!block.empty() && GetFileVersionInfoW(win32TestWide(self).c_str(), 0,
+                                                      static_cast<DWORD>(block.size()), block.data()));
+    const auto field = [&](const wchar_t* name) {
+        wchar_t* value = nullptr;
+        UINT length = 0;
+        const std::wstring path = std::wstring(L"\\StringFileInfo\\040904b0\\") + name;
+        if (!VerQueryValueW(block.data(), path.c_str(), reinterpret_cast<void**>(&value), &length) || !value)
+            return std::u16string();
+        return win32TestText(value);
+    };
+    WIN32_CHECK(field(L"FileVersion") == u"1.2.3+53");
+    WIN32_CHECK(field(L"ProductVersion") == u"1.2.3+53");
+    WIN32_CHECK(field(L"ProductName") == u"\u6f88\u5cadMES");
+    WIN32_CHECK(field(L"FileDescription") == u"\u6f88\u5cadMES");
+    WIN32_CHECK(field(L"CompanyName") == u"com.kyv.qum");
+    WIN32_CHECK(field(L"InternalName") == u"Tarno_Host");
+    WIN32_CHECK(field(L"OriginalFilename") == u"Tarno_Host.exe");
+}
+
+// The title bar follows "AppsUseLightTheme": 0 dark, 1 light, missing: nothing changes.
+void testSystemTheme() {
+    const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+    HKEY personalize = nullptr;
+    WIN32_CHECK(RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_SET_VALUE | KEY_QUERY_VALUE,
+                                nullptr, &personalize, nullptr) == ERROR_SUCCESS);
+    if (!personalize)
+        return;
+    const auto set = [&](DWORD value) {
+        RegSetValueExW(personalize, L"AppsUseLightTheme", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                       sizeof value);
+    };
+    set(0);
+    WIN32_CHECK(ReadUserPrefersDarkApps() == std::optional<bool>(true));
+    set(1);
+    WIN32_CHECK(ReadUserPrefersDarkApps() == std::optional<bool>(false));
+    RegDeleteValueW(personalize, L"AppsUseLightTheme");
+    WIN32_CHECK(!ReadUserPrefersDarkApps().has_value());
+    // Without a display (wine in CI) no window can be made; the theme read comes first anyway.
+    HWND window = CreateWindowExW(0, L"STATIC", L"Tarno_MES", WS_OVERLAPPEDWINDOW, 10, 10, 200, 100, nullptr,
+                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+    WIN32_CHECK(!ApplySystemTheme(reinterpret_cast<std::uintptr_t>(window)));
+    if (window) {
+        set(0);
+        ApplySystemTheme(
+            reinterpret_cast<std::uintptr_t>(window));  // wine may not draw frames: no result check
+        DestroyWindow(window);
+    }
+    RegDeleteValueW(personalize, L"AppsUseLightTheme");
+    RegCloseKey(personalize);
+    WIN32_CHECK(IsSystemThemeChangeMessage(WM_DWMCOLORIZATIONCOLORCHANGED));
+    WIN32_CHECK(!IsSystemThemeChangeMessage(WM_PAINT));
+}
+
 }  // namespace
 
 int main() {
@@ -338,6 +437,12 @@ int main() {
     testHoldsAndMutex(folder);
     win32TestStep("testRawInputRegistration");
     testRawInputRegistration();
+    win32TestStep("testUserDataProtection");
+    testUserDataProtection();
+    win32TestStep("testExecutableResources");
+    testExecutableResources(self);
+    win32TestStep("testSystemTheme");
+    testSystemTheme();
     Win32HostPlatform().removeFolder(folder.substr(0, folder.size() - 1) + u"\\RustDesk Install");
     Win32HostPlatform().removeFolder(folder.substr(0, folder.size() - 1));
     std::printf("win32 platform checks: %d failed\n", win32TestFailures);

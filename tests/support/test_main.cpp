@@ -1,5 +1,7 @@
 // Shared main of every test executable: an offscreen QApplication, and for every
-// test its own temporary home, config, data and documents folders.
+// test its own temporary home, config, data and documents folders and its own app scope
+// (settings, logs, hooks, HTTP client), so nothing one test sets reaches the next.
+#include "utils/app_scope.h"
 #include "widgets/info_bar.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +29,24 @@ public:
         QFile::setPermissions(home + QStringLiteral("/.runtime"),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", (home + QStringLiteral("/.runtime")).toLocal8Bit());
+
+        _scope = std::make_unique<AppScope>();
+        _installation = std::make_unique<AppScope::Installation>(*_scope);
+        // As the app does at start-up: notices appear as bars over the mounted screen.
+        InfoBar::presentNotices();
     }
-    void OnTestEnd(const ::testing::TestInfo&) override { _home.reset(); }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        // What the test left for the event loop to delete still sees its scope.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        _installation.reset();
+        _scope.reset();
+        _home.reset();
+    }
 
 private:
     std::unique_ptr<QTemporaryDir> _home;
+    std::unique_ptr<AppScope> _scope;
+    std::unique_ptr<AppScope::Installation> _installation;
 };
 
 }  // namespace
@@ -44,8 +59,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("TarnoTests"));
     QApplication::setApplicationName(QStringLiteral("TarnoTests"));
-    // As the app does at start-up: notices appear as bars over the mounted screen.
-    InfoBar::presentNotices();
     ::testing::UnitTest::GetInstance()->listeners().Append(new TestHomeListener);
     return RUN_ALL_TESTS();
 }

@@ -14,12 +14,6 @@
 
 namespace {
 
-// Environments that are BusinessViewInputEnvironments, by the address of their base part.
-QHash<const InputEnvironment*, const BusinessViewInputEnvironment*>& businessViewEnvironmentRegistry() {
-    static QHash<const InputEnvironment*, const BusinessViewInputEnvironment*> registry;
-    return registry;
-}
-
 [[noreturn]] void businessViewDefinitionInvalid() {
     throw ArgumentError(QStringLiteral("Invalid Business View definition"));
 }
@@ -92,28 +86,28 @@ QString BusinessViewTextInput::read(const ValidatedInput& input) {
 BusinessViewInputEnvironment::BusinessViewInputEnvironment(InputEnvironment environment,
                                                            BusinessCandidateScope scope)
     : InputEnvironment(std::move(environment)), candidateScope(std::move(scope)) {
-    businessViewEnvironmentRegistry().insert(static_cast<const InputEnvironment*>(this), this);
+    businessView = this;
 }
 
 BusinessViewInputEnvironment::BusinessViewInputEnvironment(const BusinessViewInputEnvironment& other)
     : InputEnvironment(other), candidateScope(other.candidateScope) {
-    businessViewEnvironmentRegistry().insert(static_cast<const InputEnvironment*>(this), this);
+    businessView = this;
 }
 
 BusinessViewInputEnvironment& BusinessViewInputEnvironment::operator=(
     const BusinessViewInputEnvironment& other) {
     InputEnvironment::operator=(other);
     candidateScope = other.candidateScope;
+    businessView = this;
     return *this;
 }
 
-BusinessViewInputEnvironment::~BusinessViewInputEnvironment() {
-    businessViewEnvironmentRegistry().remove(static_cast<const InputEnvironment*>(this));
-}
+BusinessViewInputEnvironment::~BusinessViewInputEnvironment() = default;
 
 std::optional<BusinessCandidateScope> BusinessViewInputEnvironment::scopeOf(
     const InputEnvironment& environment) {
-    if (const BusinessViewInputEnvironment* view = businessViewEnvironmentRegistry().value(&environment))
+    const BusinessViewInputEnvironment* view = environment.businessView;
+    if (view && static_cast<const InputEnvironment*>(view) == &environment)
         return view->candidateScope;
     return std::nullopt;
 }

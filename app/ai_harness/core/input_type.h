@@ -41,11 +41,16 @@ public:
 // What normalisation and parsing may consult; every member may be absent (an empty environment
 // serves descriptions and submission facts). The acceptance is the current call's: equivalent
 // forms are recorded into it, and nowhere when it is absent.
+struct BusinessViewInputEnvironment;
+
 struct InputEnvironment {
     std::optional<TurnCalendarContext> turnCalendar;
     std::shared_ptr<InputReferenceAuthority> inputAuthority;
     std::shared_ptr<BusinessResolutionSession> businessSession;
     std::shared_ptr<InputAcceptance> acceptance;
+    // Set by a BusinessViewInputEnvironment to itself; a copy of the base part (which is
+    // no business-view environment) keeps the original's address and so does not count.
+    const BusinessViewInputEnvironment* businessView = nullptr;
 
     void hit(const QString& path, const QString& rule) const;
 };

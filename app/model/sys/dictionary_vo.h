@@ -1,6 +1,7 @@
 #pragma once
 
 #include "utils/json_value.h"
+#include "utils/linked_hash_map.h"
 
 #include <QString>
 #include <optional>
@@ -21,3 +22,6 @@ public:
     static DictionaryVo fromJson(const JsonValue& json);
     JsonValue toJson() const;
 };
+
+// The entries of one server dictionary by code, in the server's order.
+using DictionaryEntries = LinkedHashMap<DictionaryVo>;

@@ -208,10 +208,11 @@ QString AppStyleSheet::build(const AppTheme& theme) {
 }
 
 void AppStyleSheet::apply(QApplication& app, const AppTheme& theme) {
-    // The style is made once: the style sheet wraps it, so it cannot be recognised later.
-    static bool styled = false;
-    if (!styled) {
-        styled = true;
+    // The style is made once per application: the style sheet wraps it, so it cannot be
+    // recognised later; the application carries the mark.
+    static constexpr const char* styledMark = "tarnoAppStyled";
+    if (!app.property(styledMark).toBool()) {
+        app.setProperty(styledMark, true);
         app.setStyle(new AppStyleSheetProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")), theme));
     }
     QFont font = theme.typography.body.font;

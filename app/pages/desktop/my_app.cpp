@@ -12,12 +12,14 @@
 #include "widgets/info_bar.h"
 
 #include <QApplication>
+#include "utils/app_scope.h"
+
 #include <QPointer>
 #include <QVBoxLayout>
 
 AppThemeNotifier& AppThemeNotifier::instance() {
-    static AppThemeNotifier notifier;
-    return notifier;
+    return AppScope::require().service<AppThemeNotifier>(
+        [] { return std::unique_ptr<AppThemeNotifier>(new AppThemeNotifier); });
 }
 
 AppThemeNotifier::AppThemeNotifier() : _accent(AppTheme::light().accent) {}

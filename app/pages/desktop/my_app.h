@@ -11,8 +11,8 @@
 class AppRouter;
 class Navigator;
 
-// The app's theme holder: the accent colour and the locale. One for the run; the app root
-// sets the locale, which nothing else changes.
+// The app's theme holder: the accent colour and the locale. One per app scope; the app
+// root sets the locale, which nothing else changes.
 class AppThemeNotifier : public QObject {
     Q_OBJECT
 public:

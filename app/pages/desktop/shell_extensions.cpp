@@ -1,6 +1,7 @@
 #include "pages/desktop/shell_extensions.h"
 
+#include "utils/app_scope.h"
+
 ShellExtensions& ShellExtensions::instance() {
-    static ShellExtensions extensions;
-    return extensions;
+    return AppScope::require().service<ShellExtensions>();
 }

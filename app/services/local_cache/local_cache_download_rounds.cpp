@@ -2,7 +2,7 @@
 // names, page by page: check, stage, merge up to the safe cursor, project.
 #include "services/local_cache/local_cache_sync_coordinator.h"
 
-#include "state/local_bloc.h"
+#include "services/local_cache/local_cache_projection_target.h"
 
 namespace {
 
@@ -150,7 +150,7 @@ void LocalCacheSyncCoordinator::applyBatch(const LocalCacheProjectionContext& co
             namespaces.append(ns);
     }
     for (const QString& ns : std::as_const(namespaces)) {
-        LocalBLoC* dictionary = _dictionaries.value(ns);
+        LocalCacheProjectionTarget* dictionary = _dictionaries.value(ns);
         if (!dictionary)
             throw StateError(QStringLiteral("Missing LocalBLoC projection: ") + ns);
         // No wait lies between this comparison and the dictionary's change.
@@ -160,7 +160,7 @@ void LocalCacheSyncCoordinator::applyBatch(const LocalCacheProjectionContext& co
         const QStringList* evicted = batch.evictionsOf(ns);
         const QList<LocalCacheRecord>* upserts = batch.upsertsOf(ns);
         dictionary->applyBatch(current, context, evicted ? *evicted : QStringList(),
-                               upserts ? *upserts : LocalBLoC::RecordList());
+                               upserts ? *upserts : LocalCacheProjectionTarget::RecordList());
     }
 }
 

@@ -1,6 +1,6 @@
 #include "services/local_cache/local_cache_historical_resolver.h"
 
-#include "state/local_bloc.h"
+#include "services/local_cache/local_cache_projection_target.h"
 #include "utils/app_clock.h"
 #include "utils/async.h"
 #include "utils/detached_task.h"
@@ -66,7 +66,7 @@ QFuture<BasicLocalVoPtr> LocalCacheHistoricalResolver::resolve(const QString& na
         _currentContext ? _currentContext() : std::nullopt;
     if (_stopped || !context || objectId.isEmpty())
         return readyFuture(BasicLocalVoPtr());
-    LocalBLoC* dictionary = _dictionaries.value(namespace_);
+    LocalCacheProjectionTarget* dictionary = _dictionaries.value(namespace_);
     if (!dictionary)
         return failedFuture<BasicLocalVoPtr>(std::make_exception_ptr(
             StateError(QStringLiteral("Missing LocalBLoC projection: ") + namespace_)));
@@ -173,7 +173,7 @@ QCoro::Task<> LocalCacheHistoricalResolver::completeChunk(BatchKey batch, LocalC
                     throw StateError(QStringLiteral("Historical resolver payload ID mismatch"));
                 if (object->state == LocalCacheResolvedState::active && _onActiveUnprojected)
                     _onActiveUnprojected(batch.namespace_, id);
-                LocalBLoC* dictionary = _dictionaries.value(batch.namespace_);
+                LocalCacheProjectionTarget* dictionary = _dictionaries.value(batch.namespace_);
                 if (!dictionary)
                     throw StateError(QStringLiteral("Missing LocalBLoC projection: ") + batch.namespace_);
                 dictionary->applyHistorical(_currentContext ? _currentContext() : std::nullopt, context,

@@ -18,7 +18,7 @@
 
 class AppClock;
 class AppTimer;
-class LocalBLoC;
+class LocalCacheProjectionTarget;
 
 // Finds master data that the dictionaries do not hold (deactivated or historical
 // records): lookups of one namespace are gathered for a short window, asked from the
@@ -30,7 +30,7 @@ class LocalCacheHistoricalResolver : public QObject {
 public:
     using ContextReader = std::function<std::optional<LocalCacheProjectionContext>()>;
     using ActiveUnprojected = std::function<void(const QString& namespace_, const QString& objectId)>;
-    using Dictionaries = QHash<QString, LocalBLoC*>;
+    using Dictionaries = QHash<QString, LocalCacheProjectionTarget*>;
 
     struct Tuning {
         std::chrono::milliseconds batchWindow{20};

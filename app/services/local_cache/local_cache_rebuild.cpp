@@ -2,7 +2,7 @@
 // dictionaries from the active generation.
 #include "services/local_cache/local_cache_sync_coordinator.h"
 
-#include "state/local_bloc.h"
+#include "services/local_cache/local_cache_projection_target.h"
 #include "utils/detached_task.h"
 
 namespace {
@@ -188,7 +188,7 @@ QCoro::Task<> LocalCacheSyncCoordinator::loadProjection(LocalCacheProjectionCont
             throw localCacheRebuildStale();
         // From here to the dictionary's change there is no wait.
         requireCurrent(context);
-        LocalBLoC* dictionary = _dictionaries.value(definition.namespace_);
+        LocalCacheProjectionTarget* dictionary = _dictionaries.value(definition.namespace_);
         if (!dictionary)
             throw StateError(QStringLiteral("Missing LocalBLoC projection: ") + definition.namespace_);
         std::chrono::microseconds loadTime{0};

@@ -1,6 +1,6 @@
 #include "services/local_cache/local_cache_sync_coordinator.h"
 
-#include "state/local_bloc.h"
+#include "services/local_cache/local_cache_projection_target.h"
 #include "utils/app_clock.h"
 #include "utils/detached_task.h"
 #include "utils/log_util.h"
@@ -240,7 +240,7 @@ void LocalCacheSyncCoordinator::stop() {
         l.pending = false;
         l.minimumTarget = 0;
     }
-    for (LocalBLoC* dictionary : std::as_const(_dictionaries)) {
+    for (LocalCacheProjectionTarget* dictionary : std::as_const(_dictionaries)) {
         if (dictionary)
             dictionary->clear();
     }

@@ -22,7 +22,7 @@
 #include <type_traits>
 
 class AppClock;
-class LocalBLoC;
+class LocalCacheProjectionTarget;
 
 enum class LocalCacheSyncPhase {
     idle,
@@ -55,7 +55,7 @@ class LocalCacheSyncCoordinator : public QObject, public LocalCacheProjectionCon
     Q_OBJECT
 public:
     using BackgroundErrorHandler = std::function<void(std::exception_ptr failure)>;
-    using Dictionaries = QHash<QString, LocalBLoC*>;
+    using Dictionaries = QHash<QString, LocalCacheProjectionTarget*>;
 
     struct Tuning {
         // A drain that only runs because its cursor is short of the wanted revision, and

@@ -13,9 +13,12 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string>
 #include <thread>
 
 extern char** environ;
@@ -47,14 +50,33 @@ std::vector<std::string> posixPlatformArgv(const std::u16string& program,
     return argv;
 }
 
-// Starts a program; 0 or the errno of the failure.
-int posixPlatformSpawn(const std::vector<std::string>& argv, int outputFd, pid_t& pid) {
+// The descriptor an elevated program finds its exit report pipe on.
+constexpr int kPosixExitReportFd = 3;
+
+// Starts a program; 0 or the errno of the failure. With `exitReportFd`, the program gets
+// it as descriptor 3 and its number in the environment.
+int posixPlatformSpawn(const std::vector<std::string>& argv, int outputFd, pid_t& pid,
+                       int exitReportFd = -1) {
     std::vector<char*> pointers;
     for (const std::string& arg : argv)
         pointers.push_back(const_cast<char*>(arg.c_str()));
     pointers.push_back(nullptr);
+    std::vector<std::string> environment;
+    const std::string reportPrefix = std::string(PosixHostPlatform::exitReportVariable) + '=';
+    for (char** entry = environ; *entry; ++entry) {
+        if (std::strncmp(*entry, reportPrefix.c_str(), reportPrefix.size()) != 0)
+            environment.emplace_back(*entry);
+    }
+    if (exitReportFd >= 0)
+        environment.push_back(reportPrefix + std::to_string(kPosixExitReportFd));
+    std::vector<char*> environmentPointers;
+    for (std::string& entry : environment)
+        environmentPointers.push_back(entry.data());
+    environmentPointers.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (exitReportFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, exitReportFd, kPosixExitReportFd);
     if (outputFd >= 0) {
         posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
         posix_spawn_file_actions_adddup2(&actions, outputFd, 2);
@@ -63,7 +85,8 @@ int posixPlatformSpawn(const std::vector<std::string>& argv, int outputFd, pid_t
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     }
     // No search along PATH: the program runs from exactly its path.
-    const int result = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ);
+    const int result =
+        posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environmentPointers.data());
     posix_spawn_file_actions_destroy(&actions);
     return result;
 }
@@ -90,12 +113,34 @@ std::int32_t posixPlatformExitCode(int status) {
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;
 }
 
+// The read end of an exit report pipe: what the program wrote before it ended.
+std::optional<std::uint32_t> posixPlatformReadExitReport(int fd) {
+    std::string text;
+    char buffer[32];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got <= 0 || text.size() > 64)
+            break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    text = TrimWhitespace(text);
+    if (text.empty() || text.size() > 10 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const unsigned long long value = std::stoull(text);
+    if (value > 0xFFFFFFFFull)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
+
 class PosixElevatedProcess final : public ElevatedProcess {
 public:
-    explicit PosixElevatedProcess(pid_t pid) : _pid(pid) {}
+    PosixElevatedProcess(pid_t pid, int exitReportFd) : _pid(pid), _exitReportFd(exitReportFd) {}
     ~PosixElevatedProcess() override {
         if (!_status)
             waitpid(_pid, nullptr, WNOHANG);
+        if (_exitReportFd >= 0)
+            close(_exitReportFd);
     }
     Wait wait(std::uint32_t timeoutMs, std::uint32_t& errorCode) override {
         if (_status)
@@ -104,6 +149,9 @@ public:
         switch (posixPlatformWait(_pid, timeoutMs, status)) {
             case PosixWait::Exited:
                 _status = status;
+                // Non-blocking: a program the helper started may still hold the write end.
+                if (_exitReportFd >= 0)
+                    _reported = posixPlatformReadExitReport(_exitReportFd);
                 return Wait::Signalled;
             case PosixWait::TimedOut:
                 return Wait::TimedOut;
@@ -120,12 +168,19 @@ public:
     std::optional<std::uint32_t> exitCode() override {
         if (!_status)
             return std::nullopt;
-        return static_cast<std::uint32_t>(posixPlatformExitCode(*_status));
+        const std::int32_t status = posixPlatformExitCode(*_status);
+        // The full code counts only when the status agrees with its low 8 bits (a program
+        // killed after reporting ends with the signal's status).
+        if (_reported && WIFEXITED(*_status) && static_cast<std::int32_t>(*_reported & 0xFFu) == status)
+            return *_reported;
+        return static_cast<std::uint32_t>(status);
     }
 
 private:
     pid_t _pid;
+    int _exitReportFd;
     std::optional<int> _status;
+    std::optional<std::uint32_t> _reported;
 };
 
 class PosixToolService final : public ToolService {
@@ -606,13 +661,20 @@ HostPlatform::ElevatedStart PosixHostPlatform::startElevated(const std::u16strin
     }
     std::vector<std::u16string> args = SplitCommandLine(u"x " + parameters);
     args.erase(args.begin());
+    int reportFds[2];
+    if (pipe2(reportFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        started.error = static_cast<std::uint32_t>(errno);
+        return started;
+    }
     pid_t pid = 0;
-    const int spawnError = posixPlatformSpawn(posixPlatformArgv(program, args), -1, pid);
+    const int spawnError = posixPlatformSpawn(posixPlatformArgv(program, args), -1, pid, reportFds[1]);
+    close(reportFds[1]);
     if (spawnError != 0) {
+        close(reportFds[0]);
         started.error = static_cast<std::uint32_t>(spawnError);
         return started;
     }
-    started.process = std::make_unique<PosixElevatedProcess>(pid);
+    started.process = std::make_unique<PosixElevatedProcess>(pid, reportFds[0]);
     return started;
 }
 
@@ -662,4 +724,33 @@ std::unique_ptr<PlatformHold> PosixHostPlatform::acquireHelperMutex() {
         return nullptr;
     }
     return std::make_unique<PosixFileHold>(fd);
+}
+
+void PosixHostPlatform::keepExitReportToSelf() {
+    const char* variable = std::getenv(exitReportVariable);
+    if (variable && std::strcmp(variable, "3") == 0)
+        fcntl(kPosixExitReportFd, F_SETFD, FD_CLOEXEC);
+}
+
+int PosixHostPlatform::reportExitCode(int code) {
+    const char* variable = std::getenv(exitReportVariable);
+    if (!variable || std::strcmp(variable, "3") != 0)
+        return code;
+    const std::string text = std::to_string(static_cast<std::uint32_t>(code)) + '\n';
+    [[maybe_unused]] const ssize_t written = write(kPosixExitReportFd, text.data(), text.size());
+    close(kPosixExitReportFd);
+    return code;
+}
+
+// No user-scoped encryption here: the owner-only file mode is the protection.
+bool PosixHostPlatform::hasUserDataProtection() {
+    return false;
+}
+
+std::optional<std::string> PosixHostPlatform::protectForUser(const std::string&) {
+    return std::nullopt;
+}
+
+std::optional<std::string> PosixHostPlatform::unprotectForUser(const std::string&) {
+    return std::nullopt;
 }

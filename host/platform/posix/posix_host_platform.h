@@ -12,6 +12,8 @@
 //   windows-build          the Windows build number
 //   temp/, system32/       the user's temporary folder and the system folder
 //   elevation-declined     present: the elevation prompt is declined
+// An exit status carries only 8 bits here, so an elevated program reports its full exit
+// code (the helper's 2001..2009) through a pipe the platform hands it (reportExitCode).
 // A file's signature is its "<file>.signature" beside it: the signer's name and the file's
 // SHA-256 on two lines; its version is "<file>.version". Programs run as child processes.
 class PosixHostPlatform final : public HostPlatform {
@@ -48,6 +50,17 @@ public:
     bool copyFile(const std::u16string& from, const std::u16string& to) override;
     void removeFolder(const std::u16string& path) override;
     std::unique_ptr<PlatformHold> acquireHelperMutex() override;
+    bool hasUserDataProtection() override;
+    std::optional<std::string> protectForUser(const std::string& plain) override;
+    std::optional<std::string> unprotectForUser(const std::string& stored) override;
+
+    // In a program started by startElevated: keeps the report pipe from the programs it
+    // starts (call first), then hands the full exit code to the starter. Both do nothing
+    // in any other process; reportExitCode returns the code.
+    static void keepExitReportToSelf();
+    static int reportExitCode(int code);
+    // The environment variable naming the report pipe's descriptor.
+    static constexpr const char* exitReportVariable = "TARNO_ELEVATED_EXIT_FD";
 
     // Paths as the stand-in sees them: Windows separators become '/'.
     static std::filesystem::path toPath(const std::u16string& path);

@@ -620,3 +620,43 @@ std::unique_ptr<PlatformHold> Win32HostPlatform::acquireHelperMutex() {
     }
     return std::make_unique<Win32Hold>(mutex);
 }
+
+namespace {
+
+// Binds the blobs to their use: another program's protected data does not pass as ours.
+constexpr char kWin32UserDataEntropy[] = "Tarno user data v1";
+
+std::optional<std::string> win32UserDataTransform(const std::string& input, bool protect) {
+    if (input.size() > 0x7FFFFFFF)
+        return std::nullopt;
+    DATA_BLOB in{static_cast<DWORD>(input.size()), reinterpret_cast<BYTE*>(const_cast<char*>(input.data()))};
+    DATA_BLOB entropy{static_cast<DWORD>(sizeof kWin32UserDataEntropy - 1),
+                      reinterpret_cast<BYTE*>(const_cast<char*>(kWin32UserDataEntropy))};
+    DATA_BLOB out{0, nullptr};
+    const BOOL ok =
+        protect
+            ? CryptProtectData(&in, L"Tarno", &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)
+            : CryptUnprotectData(&in, nullptr, &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out);
+    if (!ok)
+        return std::nullopt;
+    std::string result(reinterpret_cast<const char*>(out.pbData), out.cbData);
+    if (!protect)
+        SecureZeroMemory(out.pbData, out.cbData);
+    LocalFree(out.pbData);
+    return result;
+}
+
+}  // namespace
+
+// The user's data protection: only this user, on this machine, can undo it.
+bool Win32HostPlatform::hasUserDataProtection() {
+    return true;
+}
+
+std::optional<std::string> Win32HostPlatform::protectForUser(const std::string& plain) {
+    return win32UserDataTransform(plain, true);
+}
+
+std::optional<std::string> Win32HostPlatform::unprotectForUser(const std::string& stored) {
+    return win32UserDataTransform(stored, false);
+}

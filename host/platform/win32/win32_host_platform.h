@@ -36,6 +36,9 @@ public:
     bool copyFile(const std::u16string& from, const std::u16string& to) override;
     void removeFolder(const std::u16string& path) override;
     std::unique_ptr<PlatformHold> acquireHelperMutex() override;
+    bool hasUserDataProtection() override;
+    std::optional<std::string> protectForUser(const std::string& plain) override;
+    std::optional<std::string> unprotectForUser(const std::string& stored) override;
 };
 
 // A registry text value: REG_SZ or REG_EXPAND_SZ (unexpanded), else empty. root is an HKEY.

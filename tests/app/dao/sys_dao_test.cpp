@@ -3,6 +3,7 @@
 #include "dao/http_exception.h"
 #include "dao/persistent_cookie_jar.h"
 #include "dao/sys_dao.h"
+#include "dao/sys_dao_lookups.h"
 #include "state/dictionary_bloc.h"
 #include "state/local_bloc.h"
 #include "utils/json_reader.h"
@@ -177,6 +178,54 @@ TEST_F(SysDaoTest, DictionaryCheckLoadsOnceAndPublishes) {
     EXPECT_EQ(p.dictionaryBLoC().getDicText(QStringLiteral("common_sts"), QStringLiteral("N")),
               QStringLiteral("停用"));
     EXPECT_FALSE(p.dictionaryBLoC().loadingKeys().contains(QStringLiteral("common_sts")));
+}
+
+// The lookups a caller hands in, recording what the dao does with them.
+class SysDaoTestLookups final : public SysDaoLookups {
+public:
+    QObject* lookupsLifetime() override { return lifetime.get(); }
+    std::optional<DictionaryEntries> heldDictionary(const QString& key) const override {
+        return held.contains(key) ? std::optional<DictionaryEntries>(held.value(key)) : std::nullopt;
+    }
+    bool startDictionaryLoad(const QString& key) override {
+        calls.append(QStringLiteral("start ") + key);
+        return true;
+    }
+    void finishDictionaryLoad(const QString& key) override { calls.append(QStringLiteral("finish ") + key); }
+    void storeDictionary(const QString& key, const DictionaryEntries& entries) override {
+        calls.append(QStringLiteral("store ") + key);
+        held.insert(key, entries);
+    }
+    bool hasLocalDictionary(const QString&) const override { return false; }
+    BasicLocalVoPtr heldLocalRecord(const QString&, const QString&) const override { return nullptr; }
+    QCoro::Task<BasicLocalVoPtr> resolveHistoricalRecord(QString, QString) override {
+        co_return BasicLocalVoPtr();
+    }
+
+    std::unique_ptr<QObject> lifetime = std::make_unique<QObject>();
+    QHash<QString, DictionaryEntries> held;
+    QStringList calls;
+};
+
+TEST_F(SysDaoTest, ADictionaryLoadThatOutlivesItsLookupsDropsItsResult) {
+    startSignedOut();
+    server.route(QStringLiteral("application/g/load_dictionary.ajax"),
+                 [](const RecordedRequest&) { return dictionaryReply(); });
+    SysDaoTestLookups kept;
+    EXPECT_EQ(SysDao::dictionaryCheck(kept, QStringLiteral("common_sts")), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return kept.held.contains(QStringLiteral("common_sts")); }));
+    EXPECT_EQ(kept.calls,
+              (QStringList{QStringLiteral("start common_sts"), QStringLiteral("finish common_sts"),
+                           QStringLiteral("store common_sts")}));
+
+    SysDaoTestLookups gone;
+    EXPECT_EQ(SysDao::dictionaryCheck(gone, QStringLiteral("common_sts")), std::nullopt);
+    gone.lifetime.reset();  // the state holder goes while the request runs
+    ASSERT_TRUE(waitUntil(
+        [&] { return server.requestCount(QStringLiteral("application/g/load_dictionary.ajax")) == 2; }));
+    processEventsFor(std::chrono::milliseconds(300));  // the reply arrives and is dropped
+    EXPECT_EQ(gone.calls, QStringList{QStringLiteral("start common_sts")});
+    EXPECT_TRUE(gone.held.isEmpty());
 }
 
 TEST_F(SysDaoTest, AFailedDictionaryLoadIsTriedAgainAtTheNextCheck) {

@@ -23,11 +23,8 @@ namespace {
 
 class ErrorHandlerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ErrorHandler::resetForTesting();
-        ErrorHandler::setClock(&clock);
-    }
-    void TearDown() override { ErrorHandler::resetForTesting(); }
+    // Each test has an app scope of its own, so the log starts unset.
+    void SetUp() override { ErrorHandler::setClock(&clock); }
 
     static QString logFolder() {
         return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))

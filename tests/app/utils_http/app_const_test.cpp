@@ -1,4 +1,5 @@
 #include "utils/app_const.h"
+#include "utils/app_scope.h"
 
 #include <gtest/gtest.h>
 #include <QScopeGuard>
@@ -26,7 +27,6 @@ TEST(AppConstTest, KeepsBuiltInDefaultsUnlessTheEnvironmentOverridesThem) {
             else
                 qputenv(name, value);
         }
-        AppConst::resetForTesting();
     });
 
     const AppConst builtIn = AppConst::fromEnvironment();
@@ -46,8 +46,9 @@ TEST(AppConstTest, KeepsBuiltInDefaultsUnlessTheEnvironmentOverridesThem) {
     EXPECT_EQ(overridden.projectName(), QStringLiteral("塔诺演示"));
     EXPECT_EQ(overridden.company(), builtIn.company());
 
-    // Start-up creates the one instance; later reads get it, whatever they would build.
-    AppConst::resetForTesting();
+    // Start-up creates the scope's one instance; later reads get it, whatever they would build.
+    AppScope scope;
+    const AppScope::Installation installed(scope);
     const AppConst& started = AppConst::initialize(
         AppConst(QStringLiteral("P"), QStringLiteral("https://s/kyv-qum-webapi/"), QStringLiteral("C"),
                  QStringLiteral("h"), QStringLiteral("https://o/")));

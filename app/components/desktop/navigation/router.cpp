@@ -5,6 +5,7 @@
 #include "components/desktop/navigation/workspace_controls.h"
 #include "state/bloc_provider.h"
 #include "state/user_detail_bloc.h"
+#include "utils/app_scope.h"
 #include "utils/errors.h"
 
 #include <QLabel>
@@ -453,14 +454,16 @@ void AppRouter::pop(const QVariant& result) {
 
 // ---- the app's instances and route functions ---------------------------------------
 
+// The workspace session and router belong to the installed app scope (the router first
+// goes, then the session it refers to).
 DesktopWorkspaceSession& desktopWorkspaceSession() {
-    static auto* session = new DesktopWorkspaceSession();
-    return *session;
+    return AppScope::require().service<DesktopWorkspaceSession>();
 }
 
 AppRouter& router() {
-    static auto* instance = new AppRouter(desktopWorkspaceSession());
-    return *instance;
+    DesktopWorkspaceSession& session = desktopWorkspaceSession();
+    return AppScope::require().service<AppRouter>(
+        [&session] { return std::make_unique<AppRouter>(session); });
 }
 
 NavigatorKey& rootNavigatorKey() {

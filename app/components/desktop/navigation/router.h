@@ -128,7 +128,7 @@ private:
     int _currentIndex = 0;
 };
 
-// The app's one workspace session and router, made on first use.
+// The app scope's one workspace session and router, made on first use.
 DesktopWorkspaceSession& desktopWorkspaceSession();
 AppRouter& router();
 NavigatorKey& rootNavigatorKey();

@@ -1,22 +1,26 @@
 #include "model/basic/local/unit_vo.h"
 
+#include "utils/app_scope.h"
 #include "utils/json_fields.h"
 
 namespace {
 
-const UnitViewnames*& unitVoViewnames() {
-    static const UnitViewnames* viewnames = nullptr;
-    return viewnames;
-}
+// The unit names of the installed app scope's state holder.
+struct UnitVoViewnames {
+    const UnitViewnames* viewnames = nullptr;
+};
 
 }  // namespace
 
 void UnitVo::setViewnames(const UnitViewnames* viewnames) {
-    unitVoViewnames() = viewnames;
+    if (AppScope* scope = AppScope::current())
+        scope->service<UnitVoViewnames>().viewnames = viewnames;
 }
 
 const UnitViewnames* UnitVo::viewnames() {
-    return unitVoViewnames();
+    AppScope* scope = AppScope::current();
+    const UnitVoViewnames* set = scope ? scope->find<UnitVoViewnames>() : nullptr;
+    return set ? set->viewnames : nullptr;
 }
 
 UnitVo UnitVo::fromJson(const JsonValue& json) {

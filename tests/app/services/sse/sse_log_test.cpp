@@ -17,17 +17,13 @@ namespace {
 class SseLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ErrorHandler::resetForTesting();
         ErrorHandler::setClock(&clock);
         ErrorHandler::initializeNow();
         ASSERT_TRUE(ErrorHandler::currentLogPath().has_value());
         manager = std::make_unique<SseEventManager>(
             QStringLiteral("client-1"), [] {}, transport, scheduler);
     }
-    void TearDown() override {
-        manager.reset();
-        ErrorHandler::resetForTesting();
-    }
+    void TearDown() override { manager.reset(); }
 
     static QString logText() {
         QFile file(*ErrorHandler::currentLogPath());

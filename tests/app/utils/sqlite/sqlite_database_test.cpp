@@ -206,8 +206,6 @@ TEST(SqliteFiles, QuickCheckAnswersForAHealthyFile) {
 }
 
 TEST(SqliteWorkerTest, AFailedPostedJobReachesTheErrorLog) {
-    ErrorHandler::resetForTesting();
-    const auto reset = qScopeGuard([] { ErrorHandler::resetForTesting(); });
     ErrorHandler::initializeNow();
     const std::optional<QString> log = ErrorHandler::currentLogPath();
     ASSERT_TRUE(log.has_value());
