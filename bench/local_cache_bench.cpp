@@ -9,7 +9,7 @@
 #include "repository/local_cache/local_cache_database.h"
 #include "services/local_cache/dio_local_cache_api.h"
 #include "services/local_cache/local_cache_api.h"
-#include "services/local_cache/local_cache_namespace_catalog.h"
+#include "repository/local_cache/local_cache_namespace_catalog.h"
 #include "services/local_cache/local_cache_sync_coordinator.h"
 #include "services/local_cache/local_cache_sync_observer.h"
 #include "state/local_bloc.h"

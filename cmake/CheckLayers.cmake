@@ -18,8 +18,6 @@ set(core_subfolders utils/print utils/template ai_harness/adapters/provider)
 # pages, each waiting on its fix ("file -> included file"); they are left out of the graph.
 # Remove a line when its include is gone; any other cycle fails the check.
 set(pending_includes
-  # The namespace catalog moves below the repository.
-  "repository/local_cache/local_cache_database.h -> services/local_cache/local_cache_namespace_catalog.h"
 )
 
 set(widget_dirs)

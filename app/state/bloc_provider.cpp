@@ -5,7 +5,7 @@
 #include "dao/sys_dao.h"
 #include "rxdart/biz_tag_card_scan_bloc.h"
 #include "services/customer_flow/customer_flow_customer_memory.h"
-#include "services/local_cache/local_cache_namespace_catalog.h"
+#include "repository/local_cache/local_cache_namespace_catalog.h"
 #include "services/sse/sse_event_manager.h"
 #include "state/dictionary_bloc.h"
 #include "state/immersive_mode_bloc.h"

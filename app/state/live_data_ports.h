@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/sys/basic_local_vo.h"
-#include "services/local_cache/local_cache_namespace_catalog.h"
+#include "repository/local_cache/local_cache_namespace_catalog.h"
 #include "services/local_cache/local_cache_sync_observer.h"
 #include "services/sse/sse_event_manager.h"
 #include "utils/linked_hash_map.h"

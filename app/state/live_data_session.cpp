@@ -3,7 +3,7 @@
 #include "dao/app_dio.h"
 #include "dao/sys_dao.h"
 #include "model/sys/user_detail_vo.h"
-#include "services/local_cache/local_cache_namespace_catalog.h"
+#include "repository/local_cache/local_cache_namespace_catalog.h"
 #include "services/sse/sse_event_manager.h"
 #include "state/live_data_backend.h"
 #include "state/live_data_ports.h"

@@ -3,7 +3,7 @@
 #include "demo_data_path.h"
 #include "fake_mes_server.h"
 #include "local_cache_protocol_model.h"
-#include "services/local_cache/local_cache_namespace_catalog.h"
+#include "repository/local_cache/local_cache_namespace_catalog.h"
 #include "utils/json_reader.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "local_cache_protocol_model.h"
 
 #include "fake_mes_server.h"
-#include "services/local_cache/local_cache_namespace_catalog.h"
+#include "repository/local_cache/local_cache_namespace_catalog.h"
 
 #include <QMutexLocker>
 #include <algorithm>

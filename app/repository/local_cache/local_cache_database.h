@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/local_cache/local_cache_namespace_catalog.h"
+#include "repository/local_cache/local_cache_namespace_catalog.h"
 #include "utils/json_value.h"
 
 #include <QCoroTask>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "repository/local_cache/local_cache_database.h"
-#include "services/local_cache/local_cache_namespace_catalog.h"
+#include "repository/local_cache/local_cache_namespace_catalog.h"
 #include "utils/json_reader.h"
 #include "utils/json_value.h"
 

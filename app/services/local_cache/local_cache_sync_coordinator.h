@@ -2,7 +2,7 @@
 
 #include "repository/local_cache/local_cache_database.h"
 #include "services/local_cache/local_cache_api.h"
-#include "services/local_cache/local_cache_namespace_catalog.h"
+#include "repository/local_cache/local_cache_namespace_catalog.h"
 #include "services/local_cache/local_cache_projection_context.h"
 #include "services/local_cache/local_cache_sync_observer.h"
 #include "utils/async.h"

@@ -1,6 +1,6 @@
 #include "local_cache_test_server.h"
 
-#include "services/local_cache/local_cache_namespace_catalog.h"
+#include "repository/local_cache/local_cache_namespace_catalog.h"
 
 #include <QCoroFuture>
 #include <QMutexLocker>

@@ -1,4 +1,4 @@
-#include "services/local_cache/local_cache_namespace_catalog.h"
+#include "repository/local_cache/local_cache_namespace_catalog.h"
 #include "utils/errors.h"
 
 #include <gtest/gtest.h>
