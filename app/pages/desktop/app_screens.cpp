@@ -1,5 +1,6 @@
 #include "pages/desktop/app_screens.h"
 
+#include "components/desktop/common/async_node_dialog_route.h"
 #include "components/desktop/navigation/route_page_registry.h"
 #include "pages/desktop/login_page.h"
 
@@ -7,4 +8,7 @@ void registerAppScreens(RoutePageRegistry& screens) {
     // "/": the login page.
     if (!screens.hasScreen(QStringLiteral("LoginPage")))
         LoginPage::registerRoute(screens);
+    // The navigation pane's node sync dialog.
+    if (!screens.hasScreen(QStringLiteral("AsyncNodeDialog")))
+        registerAsyncNodeDialogRoute(screens);
 }

@@ -6,13 +6,19 @@
 #include "utils/detached_task.h"
 
 #include <QApplication>
+#include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QPointer>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 
 // ---- TextInput ------------------------------------------------------------------------
 
@@ -272,15 +278,95 @@ void VMSwitch::refresh() {
 
 // ---- RefreshButton ----------------------------------------------------------------------
 
+namespace {
+
+constexpr int refreshButtonTurnMs = 800;
+constexpr int refreshButtonColorMs = 200;
+constexpr int refreshButtonFadeMs = 300;
+constexpr int refreshButtonHoldMs = 500;
+constexpr auto refreshButtonFrame = std::chrono::milliseconds(16);
+constexpr QRgb refreshButtonIdleRgb = 0xFF000F28;
+constexpr QRgb refreshButtonGreenRgb = 0xFF107C10;
+
+// The standard ease-in-out: the cubic Bézier (0.42, 0) (0.58, 1).
+double refreshButtonEaseInOut(double t) {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
+    return curve.valueForProgress(t);
+}
+
+// The elastic-out curve with period 0.4.
+double refreshButtonElasticOut(double t) {
+    if (t <= 0)
+        return 0;
+    if (t >= 1)
+        return 1;
+    constexpr double period = 0.4;
+    const double s = period / 4.0;
+    return std::pow(2.0, -10.0 * t) * std::sin((t - s) * (2.0 * std::numbers::pi) / period) + 1.0;
+}
+
+// The refresh glyph: an open circle with an arrow head at its upper end.
+void refreshButtonPaintGlyph(QPainter& p, const QRectF& box, const QColor& color) {
+    QPen pen(color, box.width() * 0.12, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const QRectF ring =
+        box.adjusted(box.width() * 0.18, box.height() * 0.18, -box.width() * 0.18, -box.height() * 0.18);
+    p.drawArc(ring, 60 * 16, 300 * 16);
+    const double r = ring.width() / 2.0;
+    const QPointF c = ring.center();
+    const QPointF tip(c.x() + r * std::cos(std::numbers::pi / 3.0),
+                      c.y() - r * std::sin(std::numbers::pi / 3.0));
+    p.setBrush(color);
+    p.setPen(Qt::NoPen);
+    const double a = box.width() * 0.22;
+    QPolygonF head;
+    head << tip + QPointF(-a * 0.2, -a * 0.9) << tip + QPointF(a * 0.9, a * 0.1)
+         << tip + QPointF(-a * 0.6, a * 0.5);
+    p.drawPolygon(head);
+}
+
+// The success mark: a check.
+void refreshButtonPaintCheck(QPainter& p, const QRectF& box, const QColor& color) {
+    QPen pen(color, box.width() * 0.13, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    QPainterPath path;
+    path.moveTo(box.left() + box.width() * 0.18, box.top() + box.height() * 0.55);
+    path.lineTo(box.left() + box.width() * 0.42, box.top() + box.height() * 0.78);
+    path.lineTo(box.left() + box.width() * 0.84, box.top() + box.height() * 0.26);
+    p.drawPath(path);
+}
+
+}  // namespace
+
+double RefreshButtonTween::at(qint64 nowMs) const {
+    if (durationMs <= 0)
+        return to;
+    const double progress = std::clamp(double(nowMs - startMs) / durationMs, 0.0, 1.0);
+    return from + (to - from) * progress;
+}
+
+QColor refreshButtonIconColor(double t) {
+    const double e = refreshButtonEaseInOut(std::clamp(t, 0.0, 1.0));
+    const QColor a = QColor::fromRgba(refreshButtonIdleRgb);
+    const QColor b = QColor::fromRgba(refreshButtonGreenRgb);
+    auto mix = [e](int x, int y) { return int(std::lround(x + (y - x) * e)); };
+    return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
+}
+
+double refreshButtonSuccessScale(double t) {
+    return 0.8 + 0.2 * refreshButtonElasticOut(std::clamp(t, 0.0, 1.0));
+}
+
 RefreshButton::RefreshButton(std::function<QCoro::Task<>()> onRefresh, AppClock& clock, const QString& label,
                              QWidget* parent)
     : QPushButton(parent), _onRefresh(std::move(onRefresh)), _clock(clock), _label(label) {
     setObjectName(QStringLiteral("refreshButton"));
-    _rotate = new QVariantAnimation(this);
-    _rotate->setStartValue(0.0);
-    _rotate->setEndValue(360.0);
-    _rotate->setDuration(800);
-    _rotate->setLoopCount(-1);
+    setIconSize(QSize(16, 16));
+    if (_label.isEmpty())
+        setStyleSheet(QStringLiteral("#refreshButton { padding: 8px; }"));
     connect(this, &QPushButton::clicked, this, [this] {
         if (!_busy)
             startDetached(handleRefresh());
@@ -288,11 +374,89 @@ RefreshButton::RefreshButton(std::function<QCoro::Task<>()> onRefresh, AppClock&
     refreshLook();
 }
 
+RefreshButton::~RefreshButton() = default;
+
+double RefreshButton::iconTurn() const {
+    if (!_turning)
+        return _heldTurn;
+    const qint64 run = _clock.elapsedMs() - _turnStartMs;
+    return double(run % refreshButtonTurnMs) / refreshButtonTurnMs;
+}
+
+double RefreshButton::colorProgress() const {
+    return _color.at(_clock.elapsedMs());
+}
+
+double RefreshButton::successOpacity() const {
+    return _fade.at(_clock.elapsedMs());
+}
+
+bool RefreshButton::animating() const {
+    const qint64 now = _clock.elapsedMs();
+    return _turning || _color.running(now) || _fade.running(now);
+}
+
 void RefreshButton::refreshLook() {
     setEnabled(!_busy);
-    const QString icon = _success ? QStringLiteral("✓") : QStringLiteral("⟳");
-    setText(_label.isEmpty() ? icon : icon + QStringLiteral("  刷新"));
-    setStyleSheet(_success ? QStringLiteral("color: #0F7B0F;") : QStringLiteral("color: #000F28;"));
+    setText(_label.isEmpty() ? QString() : QStringLiteral("  刷新"));
+    paintIcon();
+}
+
+void RefreshButton::paintIcon() {
+    const qreal dpr = devicePixelRatioF();
+    const QSize size = iconSize();
+    QPixmap pixmap(size * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(QPointF(0, 0), QSizeF(size));
+    const double fade = successOpacity();
+    const double color = colorProgress();
+    if (fade < 1.0) {
+        p.save();
+        p.setOpacity(1.0 - fade);
+        p.translate(box.center());
+        p.rotate(iconTurn() * 360.0);
+        p.translate(-box.center());
+        refreshButtonPaintGlyph(p, box, refreshButtonIconColor(color));
+        p.restore();
+    }
+    if (fade > 0.0) {
+        p.save();
+        p.setOpacity(fade);
+        const double scale = refreshButtonSuccessScale(color);
+        p.translate(box.center());
+        p.scale(scale, scale);
+        p.translate(-box.center());
+        refreshButtonPaintCheck(p, box, QColor::fromRgba(refreshButtonGreenRgb));
+        p.restore();
+    }
+    p.end();
+    setIcon(QIcon(pixmap));
+}
+
+void RefreshButton::scheduleFrame() {
+    if (_frame && _frame->isActive())
+        return;
+    QPointer<RefreshButton> self(this);
+    _frame = _clock.singleShot(refreshButtonFrame, [self] {
+        if (!self)
+            return;
+        self->paintIcon();
+        if (self->animating())
+            self->scheduleFrame();
+    });
+}
+
+void RefreshButton::fadeTo(double opacity) {
+    _fade = {successOpacity(), opacity, _clock.elapsedMs(), refreshButtonFadeMs};
+    scheduleFrame();
+}
+
+void RefreshButton::runColor(double to) {
+    _color = {colorProgress(), to, _clock.elapsedMs(), refreshButtonColorMs};
+    scheduleFrame();
 }
 
 QCoro::Task<> RefreshButton::handleRefresh() {
@@ -300,15 +464,18 @@ QCoro::Task<> RefreshButton::handleRefresh() {
         co_return;
     QPointer<RefreshButton> self(this);
     _busy = true;
+    _turning = true;
+    _turnStartMs = _clock.elapsedMs();
     refreshLook();
-    _rotate->start();
+    scheduleFrame();
     try {
         auto onRefresh = _onRefresh;  // kept alive for the coroutine even if the button goes
         auto refresh = onRefresh();
         co_await std::move(refresh);
     } catch (...) {
         if (self) {
-            self->_rotate->stop();
+            self->_turning = false;
+            self->_heldTurn = 0;
             self->_busy = false;
             self->refreshLook();
         }
@@ -326,13 +493,25 @@ QCoro::Task<> RefreshButton::handleRefresh() {
 
 QCoro::Task<> RefreshButton::playCompletion() {
     QPointer<RefreshButton> self(this);
-    _rotate->stop();
+    _heldTurn = iconTurn();
+    _turning = false;
     _success = true;
+    fadeTo(1.0);
+    runColor(1.0);
     refreshLook();
-    co_await _clock.sleep(std::chrono::milliseconds(200 + 500 + 200));
+    co_await _clock.sleep(std::chrono::milliseconds(refreshButtonColorMs));
+    if (!self)
+        co_return;
+    _heldTurn = 0;
+    co_await _clock.sleep(std::chrono::milliseconds(refreshButtonHoldMs));
+    if (!self)
+        co_return;
+    runColor(0.0);
+    co_await _clock.sleep(std::chrono::milliseconds(refreshButtonColorMs));
     if (!self)
         co_return;
     _success = false;
+    fadeTo(0.0);
     refreshLook();
 }
 

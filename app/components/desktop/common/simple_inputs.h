@@ -13,10 +13,10 @@
 #include <optional>
 
 class AppClock;
+class AppTimer;
 class CloseIcon;
 class QLabel;
 class QLineEdit;
-class QVariantAnimation;
 class WorkspaceComboBox;
 
 // ---- TextInput ------------------------------------------------------------------------
@@ -153,6 +153,24 @@ private:
 
 // ---- RefreshButton ----------------------------------------------------------------------
 
+// A value running from one end to the other over a duration, read off the app clock so that
+// tests step it in virtual time.
+struct RefreshButtonTween {
+    double from = 0;
+    double to = 0;
+    qint64 startMs = 0;
+    int durationMs = 0;
+
+    double at(qint64 nowMs) const;
+    bool running(qint64 nowMs) const { return nowMs - startMs < durationMs; }
+};
+
+// The refresh icon's colour as the colour animation runs from 0 to 1 (ease-in-out from
+// 0xFF000F28 to the success green).
+QColor refreshButtonIconColor(double t);
+// The success mark's scale as the colour animation runs from 0 to 1 (0.8 to 1.0, elastic out).
+double refreshButtonSuccessScale(double t);
+
 // Runs a refresh, turning its icon meanwhile, then shows a brief success mark. A press while
 // busy does nothing; a failing refresh ends busy too and passes the failure on.
 class RefreshButton : public QPushButton {
@@ -160,14 +178,26 @@ class RefreshButton : public QPushButton {
 public:
     RefreshButton(std::function<QCoro::Task<>()> onRefresh, AppClock& clock, const QString& label = {},
                   QWidget* parent = nullptr);
+    ~RefreshButton() override;
 
     bool busy() const { return _busy; }
     bool showingSuccess() const { return _success; }
     // The press handler: a task the button starts detached.
     QCoro::Task<> handleRefresh();
 
+    // What is drawn now: the icon's turn (0 to 1), its colour animation (0 to 1), and how far
+    // the cross-fade to the success mark has gone (0: refresh icon, 1: success mark).
+    double iconTurn() const;
+    double colorProgress() const;
+    double successOpacity() const;
+
 private:
     void refreshLook();
+    void paintIcon();
+    void scheduleFrame();
+    bool animating() const;
+    void fadeTo(double opacity);
+    void runColor(double to);
     QCoro::Task<> playCompletion();
 
     std::function<QCoro::Task<>()> _onRefresh;
@@ -175,7 +205,13 @@ private:
     QString _label;
     bool _busy = false;
     bool _success = false;
-    QVariantAnimation* _rotate;
+    // One turn in 800 ms while turning; held where it stopped otherwise.
+    bool _turning = false;
+    qint64 _turnStartMs = 0;
+    double _heldTurn = 0;
+    RefreshButtonTween _color;  // 200 ms
+    RefreshButtonTween _fade;   // 300 ms
+    std::unique_ptr<AppTimer> _frame;
 };
 
 // ---- fluentHoverBackground ---------------------------------------------------------------

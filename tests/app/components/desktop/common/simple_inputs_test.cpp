@@ -142,7 +142,8 @@ TEST_F(SimpleInputsTest, RefreshButtonRunsOnceAndEndsBusyAlsoOnFailure) {
                 throw std::runtime_error("刷新失败");
         },
         clock, QStringLiteral("刷新"), window.get()));
-    EXPECT_EQ(button->text(), QStringLiteral("⟳  刷新"));
+    EXPECT_EQ(button->text(), QStringLiteral("  刷新"));
+    EXPECT_FALSE(button->icon().isNull());
     button->click();
     button->click();
     EXPECT_TRUE(button->busy());
@@ -159,6 +160,58 @@ TEST_F(SimpleInputsTest, RefreshButtonRunsOnceAndEndsBusyAlsoOnFailure) {
     EXPECT_EQ(runs, 2);
     EXPECT_FALSE(button->busy()) << "a failed refresh must not leave the button busy";
     EXPECT_TRUE(button->isEnabled());
+}
+
+TEST_F(SimpleInputsTest, RefreshButtonTurnsThenFadesToTheSuccessMarkAndBack) {
+    auto* button = place(
+        new RefreshButton([&]() -> QCoro::Task<> { co_await clock.sleep(std::chrono::milliseconds(1000)); },
+                          clock, {}, window.get()));
+    button->click();
+    clock.advance(std::chrono::milliseconds(200));
+    EXPECT_NEAR(button->iconTurn(), 0.25, 0.001) << "one turn in 800 ms";
+    clock.advance(std::chrono::milliseconds(700));
+    EXPECT_NEAR(button->iconTurn(), 0.125, 0.001) << "it keeps turning while the refresh runs";
+    EXPECT_DOUBLE_EQ(button->successOpacity(), 0.0);
+
+    // The refresh ends at 1000 ms: the turn stops where it is, the cross-fade (300 ms) and
+    // the colour animation (200 ms) start.
+    clock.advance(std::chrono::milliseconds(100));
+    EXPECT_TRUE(button->showingSuccess());
+    clock.advance(std::chrono::milliseconds(100));
+    EXPECT_NEAR(button->iconTurn(), 0.25, 0.001) << "stopped, not yet back at the start";
+    EXPECT_NEAR(button->colorProgress(), 0.5, 0.001);
+    EXPECT_NEAR(button->successOpacity(), 1.0 / 3.0, 0.001);
+    clock.advance(std::chrono::milliseconds(100));
+    EXPECT_DOUBLE_EQ(button->iconTurn(), 0.0) << "the rotation is put back after the colour ran";
+    EXPECT_DOUBLE_EQ(button->colorProgress(), 1.0);
+    clock.advance(std::chrono::milliseconds(100));
+    EXPECT_DOUBLE_EQ(button->successOpacity(), 1.0);
+    EXPECT_TRUE(button->busy());
+
+    // 500 ms held, then the colour runs back for 200 ms and the icon fades back in.
+    clock.advance(std::chrono::milliseconds(500));
+    EXPECT_NEAR(button->colorProgress(), 0.5, 0.001);
+    EXPECT_TRUE(button->busy());
+    clock.advance(std::chrono::milliseconds(100));
+    EXPECT_FALSE(button->showingSuccess());
+    EXPECT_FALSE(button->busy());
+    clock.advance(std::chrono::milliseconds(150));
+    EXPECT_NEAR(button->successOpacity(), 0.5, 0.001);
+    clock.advance(std::chrono::milliseconds(150));
+    EXPECT_DOUBLE_EQ(button->successOpacity(), 0.0);
+    clock.advance(std::chrono::milliseconds(20));
+    EXPECT_EQ(clock.pendingTimers(), 0) << "no frames once everything rests";
+}
+
+TEST(RefreshButtonMotion, ColourAndScaleCurves) {
+    EXPECT_EQ(refreshButtonIconColor(0.0), QColor(0x00, 0x0F, 0x28));
+    EXPECT_EQ(refreshButtonIconColor(1.0), QColor(0x10, 0x7C, 0x10));
+    const QColor middle = refreshButtonIconColor(0.5);
+    EXPECT_NEAR(middle.green(), (0x0F + 0x7C) / 2.0, 1.0) << "ease-in-out is half way at half time";
+    EXPECT_LT(refreshButtonIconColor(0.1).green() - 0x0F, (0x7C - 0x0F) / 10) << "eased in, slow at first";
+    EXPECT_DOUBLE_EQ(refreshButtonSuccessScale(0.0), 0.8);
+    EXPECT_DOUBLE_EQ(refreshButtonSuccessScale(1.0), 1.0);
+    EXPECT_GT(refreshButtonSuccessScale(0.2), 1.0) << "the elastic curve overshoots";
 }
 
 TEST(FluentHoverBackground, ColourByState) {
