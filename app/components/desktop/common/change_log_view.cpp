@@ -18,6 +18,7 @@
 
 #include <QCoroFuture>
 #include <QEvent>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -299,7 +300,9 @@ ChangeLogTable::ChangeLogTable(const ChangeLogController::Rows& rows,
     QList<QWidget*> header;
     for (const char* title : {"时间", "操作人", "字段 / 对象", "原值", "新值"}) {
         QLabel* label = changeLogCellLabel(QString::fromUtf8(title), _grid);
-        label->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        QFont font = label->font();
+        font.setWeight(QFont::DemiBold);
+        label->setFont(font);
         header << label;
     }
     _cells.push_back(header);
@@ -379,7 +382,9 @@ ChangeLogDialog::ChangeLogDialog(ChangeLogController::Loader loader, ChangeLogSe
     column->setSpacing(0);
     CommonDialogTitle::Config title;
     title.title = QStringLiteral("变更记录");
-    column->addWidget(new CommonDialogTitle(title, this));
+    auto* titleBar = new CommonDialogTitle(title, this);
+    titleBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    column->addWidget(titleBar);
 
     _body = new QStackedWidget(this);
     _body->setObjectName(QStringLiteral("changeLogBody"));
@@ -410,7 +415,10 @@ ChangeLogDialog::ChangeLogDialog(ChangeLogController::Loader loader, ChangeLogSe
     empty->setObjectName(QStringLiteral("empty"));
     empty->setAlignment(Qt::AlignCenter);
     _body->addWidget(empty);
-    column->addWidget(_body, 1, Qt::AlignHCenter);
+    auto* bodyRow = new QHBoxLayout();
+    bodyRow->setContentsMargins(30, 12, 30, 0);
+    bodyRow->addWidget(_body);
+    column->addLayout(bodyRow, 1);
 
     auto* footer = new QHBoxLayout();
     footer->setContentsMargins(30, 12, 30, 0);

@@ -229,6 +229,8 @@ PdfPreviewPage::PdfPreviewPage(PdfPreviewConfig config, PdfPreviewServices servi
     _scroll->setObjectName(QStringLiteral("pdfPreviewPages"));
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidgetResizable(true);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     _scroll->setStyleSheet(QStringLiteral("background: transparent;"));
     _pages = new QWidget(_scroll);
     auto* pagesColumn = new QVBoxLayout(_pages);
@@ -453,7 +455,7 @@ QCoro::Task<> PdfPreviewPage::showDocument() {
         _pages->layout()->addWidget(label);
         co_return;
     }
-    const int width = std::max(200, std::min(_scroll->viewport()->width() - 40, 900));
+    const int width = std::max(200, std::min(_scroll->viewport()->width() - 32, 900));
     for (int page = 0; page < document.pageCount(); ++page) {
         const QSizeF points = document.pagePointSize(page);
         const QSize size(width, int(width * points.height() / points.width()));

@@ -433,7 +433,11 @@ void RefreshButton::paintIcon() {
         p.restore();
     }
     p.end();
-    setIcon(QIcon(pixmap));
+    // The button is disabled while busy; its icon keeps its own colours then.
+    QIcon icon;
+    icon.addPixmap(pixmap, QIcon::Normal);
+    icon.addPixmap(pixmap, QIcon::Disabled);
+    setIcon(icon);
 }
 
 void RefreshButton::scheduleFrame() {

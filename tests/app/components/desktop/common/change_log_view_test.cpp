@@ -239,7 +239,7 @@ TEST_F(ChangeLogDialogTest, RowsShowNamesHiddenValuesAndServerReferencesAskedOnc
     auto window = std::make_unique<QWidget>();
     window->resize(1200, 680);
     auto* dialog = new ChangeLogDialog(loader, services(), window.get());
-    dialog->resize(1200, 680);
+    dialog->resize(dialog->sizeHint());
     window->show();
     ASSERT_TRUE(waitUntil([&] { return dialog->shownState() == u"rows"; }));
     ChangeLogTable* table = dialog->table();

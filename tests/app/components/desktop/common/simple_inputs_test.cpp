@@ -6,6 +6,8 @@
 #include "test_wait.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -162,6 +164,20 @@ TEST_F(SimpleInputsTest, RefreshButtonRunsOnceAndEndsBusyAlsoOnFailure) {
     EXPECT_TRUE(button->isEnabled());
 }
 
+namespace {
+
+// A large picture of the button, for review: build/tests/controls_gallery/.
+void simpleInputsShootRefresh(QWidget* button, const QString& name) {
+    const QString folder = QStringLiteral(QT_TESTCASE_BUILDDIR) + QStringLiteral("/controls_gallery");
+    QDir().mkpath(folder);
+    processEventsFor(std::chrono::milliseconds(0));
+    const QImage image = button->grab().toImage();
+    EXPECT_TRUE(
+        image.scaled(image.size() * 4).save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+}  // namespace
+
 TEST_F(SimpleInputsTest, RefreshButtonTurnsThenFadesToTheSuccessMarkAndBack) {
     auto* button = place(
         new RefreshButton([&]() -> QCoro::Task<> { co_await clock.sleep(std::chrono::milliseconds(1000)); },
@@ -169,6 +185,7 @@ TEST_F(SimpleInputsTest, RefreshButtonTurnsThenFadesToTheSuccessMarkAndBack) {
     button->click();
     clock.advance(std::chrono::milliseconds(200));
     EXPECT_NEAR(button->iconTurn(), 0.25, 0.001) << "one turn in 800 ms";
+    simpleInputsShootRefresh(button, QStringLiteral("refresh_button_turning"));
     clock.advance(std::chrono::milliseconds(700));
     EXPECT_NEAR(button->iconTurn(), 0.125, 0.001) << "it keeps turning while the refresh runs";
     EXPECT_DOUBLE_EQ(button->successOpacity(), 0.0);
@@ -187,6 +204,7 @@ TEST_F(SimpleInputsTest, RefreshButtonTurnsThenFadesToTheSuccessMarkAndBack) {
     clock.advance(std::chrono::milliseconds(100));
     EXPECT_DOUBLE_EQ(button->successOpacity(), 1.0);
     EXPECT_TRUE(button->busy());
+    simpleInputsShootRefresh(button, QStringLiteral("refresh_button_success"));
 
     // 500 ms held, then the colour runs back for 200 ms and the icon fades back in.
     clock.advance(std::chrono::milliseconds(500));
