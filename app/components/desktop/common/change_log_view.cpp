@@ -368,15 +368,83 @@ void ChangeLogTable::place() {
     grid->update();
 }
 
-// ---- ChangeLogDialog ------------------------------------------------------------------------
+// ---- ChangeLogBody, ChangeLogDialog ---------------------------------------------------------
+
+ChangeLogBody::ChangeLogBody(ChangeLogController::Loader loader, ChangeLogServices services, bool mobile,
+                             QWidget* parent)
+    : QWidget(parent), _services(std::make_shared<const ChangeLogServices>(std::move(services))) {
+    setObjectName(QStringLiteral("changeLogBody"));
+    _controller = new ChangeLogController(std::move(loader), this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    _states = new QStackedWidget(this);
+    column->addWidget(_states);
+
+    auto* loading = new QWidget(_states);
+    loading->setObjectName(QStringLiteral("loading"));
+    auto* loadingColumn = new QVBoxLayout(loading);
+    auto* ring = new QProgressBar(loading);
+    ring->setRange(0, 0);
+    ring->setTextVisible(false);
+    ring->setFixedWidth(120);
+    loadingColumn->addWidget(ring, 0, Qt::AlignCenter);
+    _states->addWidget(loading);
+
+    auto* failed = new QWidget(_states);
+    failed->setObjectName(QStringLiteral("failed"));
+    auto* failedColumn = new QVBoxLayout(failed);
+    failedColumn->addStretch(1);
+    failedColumn->addWidget(new QLabel(QStringLiteral("加载变更记录失败"), failed), 0, Qt::AlignHCenter);
+    _retry = new QPushButton(QStringLiteral("重试"), failed);
+    _retry->setObjectName(QStringLiteral("changeLogRetry"));
+    _retry->setFlat(mobile);  // a text button on phones
+    failedColumn->addWidget(_retry, 0, Qt::AlignHCenter);
+    failedColumn->addStretch(1);
+    _states->addWidget(failed);
+    connect(_retry, &QPushButton::clicked, this, [this] { startDetached(_controller->load()); });
+
+    auto* empty = new QLabel(QStringLiteral("暂无变更记录"), _states);
+    empty->setObjectName(QStringLiteral("empty"));
+    empty->setAlignment(Qt::AlignCenter);
+    _states->addWidget(empty);
+
+    connect(_controller, &ChangeLogController::changed, this, &ChangeLogBody::refresh);
+    startDetached(_controller->load());
+    refresh();
+}
+
+QString ChangeLogBody::shownState() const {
+    return _states->currentWidget()->objectName();
+}
+
+void ChangeLogBody::refresh() {
+    const ChangeLogController::Rows& rows = _controller->rows();
+    QString state;
+    if (_controller->loading() && rows.empty())
+        state = QStringLiteral("loading");
+    else if (_controller->failed() && rows.empty())
+        state = QStringLiteral("failed");
+    else if (rows.empty())
+        state = QStringLiteral("empty");
+    else
+        state = QStringLiteral("rows");
+    if (state == u"rows" && !_table) {
+        _table = new ChangeLogTable(rows, _services, _states);
+        _table->setObjectName(QStringLiteral("rows"));
+        _states->addWidget(_table);
+    }
+    for (int i = 0; i < _states->count(); ++i) {
+        if (_states->widget(i)->objectName() == state)
+            _states->setCurrentIndex(i);
+    }
+}
 
 ChangeLogDialog::ChangeLogDialog(ChangeLogController::Loader loader, ChangeLogServices services,
                                  QWidget* parent)
-    : QFrame(parent), _services(std::make_shared<const ChangeLogServices>(std::move(services))) {
+    : QFrame(parent) {
     setObjectName(QStringLiteral("changeLogDialog"));
     setMaximumSize(1200, 680);
     setStyleSheet(QStringLiteral("#changeLogDialog { background: white; border-radius: 6px; }"));
-    _controller = new ChangeLogController(std::move(loader), this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 12);
     column->setSpacing(0);
@@ -386,35 +454,8 @@ ChangeLogDialog::ChangeLogDialog(ChangeLogController::Loader loader, ChangeLogSe
     titleBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     column->addWidget(titleBar);
 
-    _body = new QStackedWidget(this);
-    _body->setObjectName(QStringLiteral("changeLogBody"));
+    _body = new ChangeLogBody(std::move(loader), std::move(services), false, this);
     _body->setFixedSize(1140, 520);
-    auto* loading = new QWidget(_body);
-    loading->setObjectName(QStringLiteral("loading"));
-    auto* loadingColumn = new QVBoxLayout(loading);
-    auto* ring = new QProgressBar(loading);
-    ring->setRange(0, 0);
-    ring->setTextVisible(false);
-    ring->setFixedWidth(120);
-    loadingColumn->addWidget(ring, 0, Qt::AlignCenter);
-    _body->addWidget(loading);
-
-    auto* failed = new QWidget(_body);
-    failed->setObjectName(QStringLiteral("failed"));
-    auto* failedColumn = new QVBoxLayout(failed);
-    failedColumn->addStretch(1);
-    failedColumn->addWidget(new QLabel(QStringLiteral("加载变更记录失败"), failed), 0, Qt::AlignHCenter);
-    _retry = new QPushButton(QStringLiteral("重试"), failed);
-    _retry->setObjectName(QStringLiteral("changeLogRetry"));
-    failedColumn->addWidget(_retry, 0, Qt::AlignHCenter);
-    failedColumn->addStretch(1);
-    _body->addWidget(failed);
-    connect(_retry, &QPushButton::clicked, this, [this] { startDetached(_controller->load()); });
-
-    auto* empty = new QLabel(QStringLiteral("暂无变更记录"), _body);
-    empty->setObjectName(QStringLiteral("empty"));
-    empty->setAlignment(Qt::AlignCenter);
-    _body->addWidget(empty);
     auto* bodyRow = new QHBoxLayout();
     bodyRow->setContentsMargins(30, 12, 30, 0);
     bodyRow->addWidget(_body);
@@ -428,36 +469,6 @@ ChangeLogDialog::ChangeLogDialog(ChangeLogController::Loader loader, ChangeLogSe
     connect(_close, &QPushButton::clicked, this, [this] { completeWorkspaceControl(this); });
     footer->addWidget(_close);
     column->addLayout(footer);
-
-    connect(_controller, &ChangeLogController::changed, this, &ChangeLogDialog::refresh);
-    startDetached(_controller->load());
-    refresh();
-}
-
-QString ChangeLogDialog::shownState() const {
-    return _body->currentWidget()->objectName();
-}
-
-void ChangeLogDialog::refresh() {
-    const ChangeLogController::Rows& rows = _controller->rows();
-    QString state;
-    if (_controller->loading() && rows.empty())
-        state = QStringLiteral("loading");
-    else if (_controller->failed() && rows.empty())
-        state = QStringLiteral("failed");
-    else if (rows.empty())
-        state = QStringLiteral("empty");
-    else
-        state = QStringLiteral("rows");
-    if (state == u"rows" && !_table) {
-        _table = new ChangeLogTable(rows, _services, _body);
-        _table->setObjectName(QStringLiteral("rows"));
-        _body->addWidget(_table);
-    }
-    for (int i = 0; i < _body->count(); ++i) {
-        if (_body->widget(i)->objectName() == state)
-            _body->setCurrentIndex(i);
-    }
 }
 
 // ---- showNodeHistory --------------------------------------------------------------------------

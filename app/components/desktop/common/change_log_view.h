@@ -136,18 +136,19 @@ private:
     ChangeLogTableLayout _layout;
 };
 
-// "变更记录": the history from the loader, loaded on open; a failed load offers "重试".
-class ChangeLogDialog : public QFrame {
+// The history from the loader in one of four states: a ring while the first load runs,
+// "加载变更记录失败" with "重试", "暂无变更记录", or the table (kept during a reload). Loads on creation;
+// its controller goes with it.
+class ChangeLogBody : public QWidget {
     Q_OBJECT
 public:
-    ChangeLogDialog(ChangeLogController::Loader loader, ChangeLogServices services,
-                    QWidget* parent = nullptr);
+    ChangeLogBody(ChangeLogController::Loader loader, ChangeLogServices services, bool mobile,
+                  QWidget* parent = nullptr);
 
     ChangeLogController* controller() const { return _controller; }
     // Which body is shown: "loading", "failed", "empty" or "rows".
     QString shownState() const;
     QPushButton* retryButton() const { return _retry; }
-    QPushButton* closeButton() const { return _close; }
     ChangeLogTable* table() const { return _table; }
 
 private:
@@ -155,10 +156,28 @@ private:
 
     std::shared_ptr<const ChangeLogServices> _services;
     ChangeLogController* _controller;
-    QStackedWidget* _body;
+    QStackedWidget* _states;
     QPushButton* _retry;
-    QPushButton* _close;
     ChangeLogTable* _table = nullptr;
+};
+
+// "变更记录": a content dialog with the history and "关闭".
+class ChangeLogDialog : public QFrame {
+    Q_OBJECT
+public:
+    ChangeLogDialog(ChangeLogController::Loader loader, ChangeLogServices services,
+                    QWidget* parent = nullptr);
+
+    ChangeLogBody* body() const { return _body; }
+    ChangeLogController* controller() const { return _body->controller(); }
+    QString shownState() const { return _body->shownState(); }
+    QPushButton* retryButton() const { return _body->retryButton(); }
+    QPushButton* closeButton() const { return _close; }
+    ChangeLogTable* table() const { return _body->table(); }
+
+private:
+    ChangeLogBody* _body;
+    QPushButton* _close;
 };
 
 // Opens the history of a product (no node) or of one of its nodes, and ends when the dialog

@@ -326,3 +326,26 @@ TEST_F(PdfPreviewPageTest, TemplateModePicture) {
     EXPECT_EQ(page->size(), QSize(840, 800)) << "60 % of the window's width, 80 % of its height";
     shoot(page, QStringLiteral("pdf_preview_template"));
 }
+
+TEST_F(PdfPreviewPageTest, TemplateActionsNameTheJobAndFlipTheOrientationLabel) {
+    PdfPreviewConfig untitled = templateConfig();
+    untitled.title.reset();
+    auto page = openPage(untitled);
+    EXPECT_EQ(page->actionButton(QStringLiteral("横向"))->text(), QStringLiteral("横向"))
+        << "portrait offers landscape";
+    QTest::mouseClick(page->actionButton(QStringLiteral("横向")), Qt::LeftButton);
+    EXPECT_TRUE(page->landscape());
+    ASSERT_TRUE(page->actionButton(QStringLiteral("纵向")));
+    clock.advance(std::chrono::milliseconds(100));
+    QTest::mouseClick(page->actionButton(QStringLiteral("打印")), Qt::LeftButton);
+    clock.advance(std::chrono::milliseconds(100));
+    EXPECT_EQ(printed, QStringList{QStringLiteral("Document")}) << "no title: the job is named Document";
+
+    // Choosing a template from the list renders it and remembers it for the kind.
+    page->templateChoice()->setCurrentIndex(1);
+    Q_EMIT page->templateChoice()->activated(1);
+    EXPECT_EQ(page->currentTemplateId(), 8);
+    clock.advance(std::chrono::milliseconds(100));
+    EXPECT_EQ(renders.last(), 8);
+    EXPECT_EQ(preferences->getInt(QStringLiteral("lastTemplateKey_stock_out")), 8);
+}
