@@ -92,9 +92,10 @@ QCoro::Task<bool> pdfPreviewAwaitDialog(QDialog* dialog) {
 QCoro::Task<bool> pdfPreviewPrintPdf(QWidget* context, QByteArray pdf, QString jobName) {
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(jobName);
-    QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), context);
+    auto* dialog = new QPrintDialog(printer.get(), context);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    const bool accepted = co_await pdfPreviewAwaitDialog(dialog);
+    auto answer = pdfPreviewAwaitDialog(dialog);
+    const bool accepted = co_await std::move(answer);
     if (!accepted)
         co_return false;
     QPdfDocument document;
@@ -121,15 +122,19 @@ QCoro::Task<bool> pdfPreviewPrintPdf(QWidget* context, QByteArray pdf, QString j
 
 // Hands the PDF over as a file the user names.
 QCoro::Task<bool> pdfPreviewSharePdf(QWidget* context, QByteArray pdf, QString fileName) {
-    QPointer<QFileDialog> dialog = new QFileDialog(
-        context, pdfPreviewShare, fileName + QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)"));
+    auto* dialog = new QFileDialog(context, pdfPreviewShare, fileName + QStringLiteral(".pdf"),
+                                   QStringLiteral("PDF (*.pdf)"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    const bool accepted = co_await pdfPreviewAwaitDialog(dialog);
-    const QStringList chosen = accepted && dialog ? dialog->selectedFiles() : QStringList();
-    if (chosen.isEmpty())
+    // Taken when chosen: the dialog deletes itself once it closes.
+    auto chosen = std::make_shared<QString>();
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
+                     [chosen](const QString& path) { *chosen = path; });
+    auto answer = pdfPreviewAwaitDialog(dialog);
+    const bool accepted = co_await std::move(answer);
+    if (!accepted || chosen->isEmpty())
         co_return false;
-    QFile file(chosen.first());
+    QFile file(*chosen);
     if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
         throw StateError(QStringLiteral("文件无法写入：") + file.errorString());
     co_return true;

@@ -13,6 +13,8 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
@@ -348,4 +350,38 @@ TEST_F(PdfPreviewPageTest, TemplateActionsNameTheJobAndFlipTheOrientationLabel) 
     clock.advance(std::chrono::milliseconds(100));
     EXPECT_EQ(renders.last(), 8);
     EXPECT_EQ(preferences->getInt(QStringLiteral("lastTemplateKey_stock_out")), 8);
+}
+
+TEST(PdfPreviewPlatform, ShareWritesTheChosenFileAndACancelReportsNotDone) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QWidget context;
+    context.show();
+    const PdfPreviewServices app = PdfPreviewServices::app();
+    const QByteArray pdf = pdfPreviewTestPdf(QStringLiteral("质检报告"), false);
+    auto share = [&](bool accept) {
+        auto task = app.share(&context, pdf, QStringLiteral("质检报告"));
+        QFileDialog* dialog = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            dialog = nullptr;
+            for (QFileDialog* d : context.findChildren<QFileDialog*>()) {
+                if (d->isVisible())
+                    dialog = d;
+            }
+            return dialog != nullptr;
+        }));
+        if (dialog && accept) {
+            dialog->selectFile(dir.filePath(QStringLiteral("质检报告.pdf")));
+            static_cast<QDialog*>(dialog)->accept();  // the file dialog checks the choice first
+        } else if (dialog) {
+            dialog->reject();
+        }
+        return awaitTask(std::move(task));
+    };
+    EXPECT_FALSE(share(false)) << "a cancelled share did not complete";
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("质检报告.pdf"))));
+    EXPECT_TRUE(share(true));
+    QFile written(dir.filePath(QStringLiteral("质检报告.pdf")));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), pdf);
 }
