@@ -16,7 +16,7 @@
 QString AppDispatcher::deviceCheckLine() {
     return QStringLiteral("AppDispatcher device check: platform=windows, isTablet=") +
            (SysDao::isTablet ? QStringLiteral("true") : QStringLiteral("false")) +
-           QStringLiteral(", deviceIdiom=") + appDeviceIdioms().name(SysDao::deviceIdiom) +
+           QStringLiteral(", deviceIdiom=") + appDeviceIdioms().name(SysDao::deviceIdiom()) +
            QStringLiteral(", uiTarget=desktop");
 }
 

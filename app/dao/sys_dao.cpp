@@ -7,6 +7,7 @@
 #include "dao/persistent_cookie_jar.h"
 #include "dao/sys_dao_lookups.h"
 #include "utils/app_clock.h"
+#include "utils/app_scope.h"
 #include "utils/detached_task.h"
 #include "utils/errors.h"
 #include "utils/log_util.h"
@@ -17,6 +18,11 @@
 #include <algorithm>
 
 namespace {
+
+// The idiom read at start-up, kept by the installed app scope.
+struct SysDaoDevice {
+    AppDeviceIdiom idiom = AppDeviceIdiom::unknown;
+};
 
 // The dictionary entries of a reply body: an object from code to entry. Throws
 // FormatException for any other body or a malformed entry.
@@ -95,8 +101,15 @@ void sysDaoRequireSavePath(const QString& savePath) {
 
 }  // namespace
 
+AppDeviceIdiom SysDao::deviceIdiom() {
+    AppScope* scope = AppScope::current();
+    const SysDaoDevice* device = scope ? scope->find<SysDaoDevice>() : nullptr;
+    return device ? device->idiom : AppDeviceIdiom::unknown;
+}
+
 QCoro::Task<> SysDao::initDeviceIdiom() {
-    deviceIdiom = co_await loadNativeAppDeviceIdiom();
+    const AppDeviceIdiom idiom = co_await loadNativeAppDeviceIdiom();
+    AppScope::require().service<SysDaoDevice>().idiom = idiom;
 }
 
 QCoro::Task<CommonMessage> SysDao::doLogin(std::optional<QString> username, qint64 mode,

@@ -30,9 +30,10 @@ public:
     // The version id of this build; the update check sends it.
     static constexpr qint64 currentVersionId = 503;
 
-    // The device idiom read at start-up, and the tablet flag (false on the desktop).
-    static inline AppDeviceIdiom deviceIdiom = AppDeviceIdiom::unknown;
-    static inline bool isTablet = false;
+    // The device idiom read at start-up (kept by the installed app scope; `unknown` until
+    // then), and the tablet flag, which the desktop build never sets.
+    static AppDeviceIdiom deviceIdiom();
+    static constexpr bool isTablet = false;
 
     static QCoro::Task<> initDeviceIdiom();
 

@@ -2,6 +2,7 @@
 
 #include "utils/app_scope.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -10,6 +11,7 @@ namespace {
 struct LogUtilSinks {
     LogUtil::Sink console;
     LogUtil::Sink debugOutput;
+    std::atomic<bool> debuggable{false};
 };
 
 LogUtil::Sink logUtilSink(LogUtil::Sink LogUtilSinks::*which) {
@@ -33,14 +35,22 @@ void logUtilConsole(const QString& line) {
 }  // namespace
 
 const QString LogUtil::TAG = QStringLiteral("Log");
-bool LogUtil::debuggable = false;
+bool LogUtil::debuggable() {
+    AppScope* scope = AppScope::current();
+    const LogUtilSinks* sinks = scope ? scope->find<LogUtilSinks>() : nullptr;
+    return sinks && sinks->debuggable.load(std::memory_order_relaxed);
+}
+
+void LogUtil::setDebuggable(bool on) {
+    AppScope::require().service<LogUtilSinks>().debuggable.store(on, std::memory_order_relaxed);
+}
 
 void LogUtil::e(const QString& message) {
     logUtilConsole(TAG + QStringLiteral("  #error#  ") + message);
 }
 
 void LogUtil::d(const QString& message) {
-    if (debuggable)
+    if (debuggable())
         logUtilConsole(TAG + QStringLiteral("  #debug#  ") + message);
 }
 

@@ -4,11 +4,14 @@
 #include <functional>
 
 // The console logger of the HTTP layer and the data-access helpers. Error lines are
-// always written; debug lines only while `debuggable` is on (it is off in the app).
+// always written; debug lines only while `debuggable()` is on (it is off in the app).
 class LogUtil {
 public:
     static const QString TAG;  // "Log"
-    static bool debuggable;
+    // The switch belongs to the installed app scope: off in a fresh scope and when none
+    // is installed, so no test inherits another's debug logging.
+    static bool debuggable();
+    static void setDebuggable(bool on);
 
     // "Log  #error#  <message>"
     static void e(const QString& message);

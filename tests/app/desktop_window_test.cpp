@@ -130,10 +130,9 @@ TEST_F(DesktopWindowTest, AGoneWindowEndsTheSequenceWithAnError) {
 }
 
 TEST(AppDeviceIdiomTest, TheDesktopBuildReadsUnknownAndIsNoTablet) {
-    SysDao::deviceIdiom = AppDeviceIdiom::phone;
     awaitTask(SysDao::initDeviceIdiom());
-    EXPECT_EQ(SysDao::deviceIdiom, AppDeviceIdiom::unknown);
-    EXPECT_EQ(appDeviceIdiomText(SysDao::deviceIdiom), QStringLiteral("AppDeviceIdiom.unknown"));
+    EXPECT_EQ(SysDao::deviceIdiom(), AppDeviceIdiom::unknown);
+    EXPECT_EQ(appDeviceIdiomText(SysDao::deviceIdiom()), QStringLiteral("AppDeviceIdiom.unknown"));
     EXPECT_FALSE(SysDao::isTablet);
     EXPECT_TRUE(isDesktop());
 }

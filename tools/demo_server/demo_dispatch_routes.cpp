@@ -21,6 +21,8 @@ struct DemoDispatchState {
     QHash<QString, JsonObject> exceptions;  // by id
     QHash<QString, JsonObject> bindings;    // by scope ":" target
     QHash<QString, JsonObject> cycles;      // by id
+    QList<JsonObject> stages;               // release stages, in the data's order
+    QList<JsonObject> releases;             // stored releases, in the order written
     int sequence = 100;
 };
 
@@ -75,6 +77,91 @@ void demoDispatchLoad(DemoDispatchState& state, const QString& dataFile) {
                               b.toObject());
     for (const JsonValue& c : state.data.value(u"externalCycles").toArray())
         state.cycles.insert(demoDispatchText(c[QLatin1StringView("id")]), c.toObject());
+    const JsonValue releases = state.data.value(u"releases");
+    for (const JsonValue& stage : releases[QLatin1StringView("stages")].toArray())
+        state.stages.append(stage.toObject());
+    for (const JsonValue& view : releases[QLatin1StringView("summary")].toArray())
+        state.releases.append(view.toObject());
+}
+
+// A refused write the server certainly did not store.
+FakeReply demoDispatchNotWritten(const QString& message) {
+    return FakeReply::businessError(message).withHeader("X-MES-Write-Outcome", "not_written");
+}
+
+// Stores a release as a new task (a share) or as phases onto its task; a repeated request
+// key answers with what the first one stored, so a resent write never releases twice.
+FakeReply demoDispatchRelease(DemoDispatchState& state, const JsonValue& body) {
+    const QString requestKey = demoDispatchText(body["requestKey"]);
+    const JsonValue& source = body["source"];
+    if (requestKey.isEmpty() || !source.isObject())
+        return demoDispatchNotWritten(QStringLiteral("下达请求不完整"));
+    for (const JsonObject& stored : std::as_const(state.releases)) {
+        if (stored.value(u"requestKey") == JsonValue(requestKey))
+            return FakeReply::success(JsonValue(stored));
+    }
+    const JsonValue context = state.data.value(u"releases")[QLatin1StringView("context")];
+    const JsonValue& share = context[QLatin1StringView("plannedShare")];
+    const JsonValue& changes = body["changes"];
+    const int number = ++state.sequence;
+    QString taskId = demoDispatchText(source[QLatin1StringView("taskId")]);
+    if (taskId.isEmpty())
+        taskId = QStringLiteral("t-release-%1").arg(number);
+
+    JsonObject task;
+    task.insert(QStringLiteral("id"), taskId);
+    task.insert(QStringLiteral("nodeId"), share[QLatin1StringView("stockId")]);
+    task.insert(QStringLiteral("code"), QStringLiteral("RW-DEMO-%1").arg(number));
+    task.insert(QStringLiteral("sts"), QStringLiteral("Y"));
+    task.insert(QStringLiteral("unitId"), share[QLatin1StringView("unitId")]);
+    for (const char* field : {"assignedEmployeId", "assignedMachineId", "plannedStartTime", "planTime"}) {
+        const JsonValue& value = changes[QLatin1StringView(field)];
+        if (value.isString())
+            task.insert(QString::fromLatin1(field), value);
+    }
+    task.insert(QStringLiteral("number"), context[QLatin1StringView("plannedAmount")]);
+
+    JsonObject view;
+    view.insert(QStringLiteral("requestKey"), requestKey);
+    view.insert(QStringLiteral("associationId"), QStringLiteral("as-%1").arg(number));
+    view.insert(QStringLiteral("baseUnitId"), context[QLatin1StringView("baseUnitId")]);
+    view.insert(QStringLiteral("savedAt"), QStringLiteral("2026-12-16 08:30:00"));
+    view.insert(QStringLiteral("source"), source);
+    view.insert(QStringLiteral("plannedShare"), share);
+    view.insert(QStringLiteral("task"), JsonValue(task));
+    view.insert(QStringLiteral("plannedAmount"), context[QLatin1StringView("plannedAmount")]);
+    view.insert(QStringLiteral("actualAmount"), context[QLatin1StringView("plannedAmount")]);
+    if (body["wholeLot"].isObject())
+        view.insert(QStringLiteral("wholeLot"), body["wholeLot"]);
+    state.releases.append(view);
+    return FakeReply::success(JsonValue(std::move(view)));
+}
+
+// Re-plans or ends a stage under its revision.
+FakeReply demoDispatchMaintainStage(DemoDispatchState& state, const JsonValue& body) {
+    const QString id = demoDispatchText(body["id"]);
+    for (JsonObject& stage : state.stages) {
+        if (stage.value(u"id") != JsonValue(id))
+            continue;
+        if (stage.value(u"revision") != body["revision"])
+            return demoDispatchNotWritten(QStringLiteral("阶段已被修改，请重读原阶段后再维护"));
+        const QString lifecycle = demoDispatchText(stage.value(u"lifecycle"));
+        if (lifecycle == QLatin1String("COMPLETED") || lifecycle == QLatin1String("ENDED"))
+            return demoDispatchNotWritten(QStringLiteral("阶段已结束，不能再维护"));
+        for (const char* field : {"employeeId", "plannedStartTime", "planTime"}) {
+            const JsonValue& value = body[QLatin1StringView(field)];
+            if (value.isString())
+                stage.insert(QString::fromLatin1(field), value);
+        }
+        if (body["end"].isBool() && body["end"].toBool()) {
+            stage.insert(QStringLiteral("lifecycle"), QStringLiteral("ENDED"));
+            stage.insert(QStringLiteral("endedAt"), QStringLiteral("2026-12-16 08:30:00"));
+            stage.insert(QStringLiteral("endReason"), QStringLiteral("MANUAL"));
+        }
+        stage.insert(QStringLiteral("revision"), JsonValue(stage.value(u"revision").toNumber().toInt() + 1));
+        return FakeReply::success(JsonValue(stage));
+    }
+    return demoDispatchNotWritten(QStringLiteral("阶段不存在或不可访问"));
 }
 
 }  // namespace
@@ -212,35 +299,52 @@ void installDemoDispatchRoutes(FakeMesServer& server, const QString& dataFile) {
     });
 
     // Releases of the demo run.
-    const JsonValue releases = section("releases");
-    server.route(QStringLiteral("biz/benches/r/release_stages.ajax"), [releases](const RecordedRequest&) {
-        QList<JsonObject> rows;
-        for (const JsonValue& stage : releases[QLatin1StringView("stages")].toArray())
-            rows.append(stage.toObject());
-        return FakeReply::json(JsonValue(demoDispatchPage(rows)));
+    server.route(QStringLiteral("biz/benches/r/release_stages.ajax"), [state](const RecordedRequest&) {
+        const std::lock_guard lock(state->mutex);
+        return FakeReply::json(JsonValue(demoDispatchPage(state->stages)));
     });
-    server.route(QStringLiteral("biz/benches/r/release_stage.ajax"), [releases](
-                                                                         const RecordedRequest& request) {
-        for (const JsonValue& stage : releases[QLatin1StringView("stages")].toArray()) {
-            if (stage[QLatin1StringView("id")] == JsonValue(request.queryValue(QStringLiteral("stageId"))))
-                return FakeReply::json(stage);
+    server.route(QStringLiteral("biz/benches/r/release_stage.ajax"), [state](const RecordedRequest& request) {
+        const std::lock_guard lock(state->mutex);
+        for (const JsonObject& stage : std::as_const(state->stages)) {
+            if (stage.value(u"id") == JsonValue(request.queryValue(QStringLiteral("stageId"))))
+                return FakeReply::json(JsonValue(stage));
         }
         return FakeReply::failure(QStringLiteral("阶段不存在或不可访问"));
     });
-    server.route(QStringLiteral("qum/solver/r/release_context.ajax"), [releases](const RecordedRequest&) {
-        return FakeReply::json(releases[QLatin1StringView("context")]);
+    server.route(QStringLiteral("qum/solver/r/release_context.ajax"), [section](const RecordedRequest&) {
+        return FakeReply::json(section("releases")[QLatin1StringView("context")]);
     });
-    server.route(QStringLiteral("qum/solver/r/release_summary.ajax"), [releases](const RecordedRequest&) {
-        return FakeReply::json(releases[QLatin1StringView("summary")]);
-    });
-    server.route(QStringLiteral("qum/solver/r/release_receipt.ajax"),
-                 [releases](const RecordedRequest& request) {
-                     for (const JsonValue& view : releases[QLatin1StringView("summary")].toArray()) {
-                         if (view[QLatin1StringView("requestKey")] ==
-                             JsonValue(request.queryValue(QStringLiteral("requestKey"))))
-                             return FakeReply::json(view);
-                     }
-                     return FakeReply::json(JsonValue());
+    server.route(
+        QStringLiteral("qum/solver/r/release_summary.ajax"), [state](const RecordedRequest& request) {
+            const std::lock_guard lock(state->mutex);
+            const QString runId = demoDispatchText(request.json()["runId"]);
+            JsonArray views;
+            for (const JsonObject& view : std::as_const(state->releases)) {
+                if (runId.isEmpty() || view.value(u"source")[QLatin1StringView("runId")] == JsonValue(runId))
+                    views.append(JsonValue(view));
+            }
+            return FakeReply::json(JsonValue(std::move(views)));
+        });
+    server.route(
+        QStringLiteral("qum/solver/r/release_receipt.ajax"), [state](const RecordedRequest& request) {
+            const std::lock_guard lock(state->mutex);
+            for (const JsonObject& view : std::as_const(state->releases)) {
+                if (view.value(u"requestKey") == JsonValue(request.queryValue(QStringLiteral("requestKey"))))
+                    return FakeReply::json(JsonValue(view));
+            }
+            return FakeReply::json(JsonValue());
+        });
+    for (const QString& path : {QStringLiteral("biz/benches/w/release_schedule.do"),
+                                QStringLiteral("biz/benches/schedule_w/release_schedule_phases.do")}) {
+        server.route(path, [state](const RecordedRequest& request) {
+            const std::lock_guard lock(state->mutex);
+            return demoDispatchRelease(*state, request.json());
+        });
+    }
+    server.route(QStringLiteral("biz/benches/schedule_w/maintain_release_stage.do"),
+                 [state](const RecordedRequest& request) {
+                     const std::lock_guard lock(state->mutex);
+                     return demoDispatchMaintainStage(*state, request.json());
                  });
 
     // External cycles.

@@ -118,7 +118,7 @@ QString LoggingInterceptor::bodyForLog(const HttpBody& body) {
 void LoggingInterceptor::onRequest(HttpRequest& request) {
     // Debug lines are off in the app: masking and writing out a body nobody reads would
     // cost as much as the request's own encoding.
-    if (LogUtil::debuggable && !isSensitive(request)) {
+    if (LogUtil::debuggable() && !isSensitive(request)) {
         LogUtil::d(QStringLiteral("dioLog-url: ") + redactUrl(request.url()));
         LogUtil::d(QStringLiteral("dioLog-parameter: ") + bodyForLog(request.data));
     }
@@ -126,7 +126,7 @@ void LoggingInterceptor::onRequest(HttpRequest& request) {
 }
 
 void LoggingInterceptor::logDuration(const HttpRequest& request) const {
-    if (!LogUtil::debuggable)
+    if (!LogUtil::debuggable())
         return;
     const auto it = request.extra.constFind(QStringLiteral("startTime"));
     if (it == request.extra.constEnd())
@@ -141,7 +141,7 @@ void LoggingInterceptor::logDuration(const HttpRequest& request) const {
 void LoggingInterceptor::onResponse(HttpResponse& response) {
     const HttpRequest& request = response.request;
     logDuration(request);
-    if (LogUtil::debuggable) {
+    if (LogUtil::debuggable()) {
         if (!isSensitive(request)) {
             QString body;
             if (response.stream) {

@@ -504,7 +504,7 @@ TEST_F(AppDioTest, ACancelledRequestFailsWithItsReasonAndShowsNoNotice) {
 }
 
 TEST_F(AppDioTest, KeepsSecretsOutOfTheLog) {
-    LogUtil::debuggable = true;
+    LogUtil::setDebuggable(true);
     server.route(QStringLiteral("login_check"), [](const RecordedRequest&) {
         return FakeReply::success(
             appDioJson(R"({"id":"u1","authword":"hash-9f8e","tenantModel":{"accessToken":"tok-77"}})"));
@@ -546,7 +546,7 @@ TEST_F(AppDioTest, KeepsSecretsOutOfTheLog) {
         logLinesContaining(QStringLiteral("Log  #error#  dioLog-Error: [badResponse] status=404")).size(), 1);
 
     // Debug lines stay off in the app: only error lines reach the console.
-    LogUtil::debuggable = false;
+    LogUtil::setDebuggable(false);
     consoleLines.clear();
     ASSERT_TRUE(appDioRun(dio->post(QStringLiteral("login_check"), JsonValue(body))).response);
     EXPECT_TRUE(consoleLines.isEmpty());

@@ -33,7 +33,7 @@ protected:
     void TearDown() override {
         AppDio::setInstanceForTesting(nullptr);
         LogUtil::setConsoleSink({});
-        LogUtil::debuggable = false;
+        LogUtil::setDebuggable(false);
     }
 
     std::unique_ptr<AppDio> makeDio(const QString& baseUrl = QString()) {
@@ -70,9 +70,12 @@ protected:
 class HandlerGate {
 public:
     HandlerGate() : _state(std::make_shared<State>()) {}
+    // Holds the state itself: a handler that captured the gate by reference may still be
+    // waking here after the test, and with it the gate, has ended.
     void wait() const {
-        std::unique_lock lock(_state->mutex);
-        _state->cv.wait_for(lock, std::chrono::seconds(10), [this] { return _state->released; });
+        const std::shared_ptr<State> state = _state;
+        std::unique_lock lock(state->mutex);
+        state->cv.wait_for(lock, std::chrono::seconds(10), [&state] { return state->released; });
     }
     void release() const {
         std::lock_guard lock(_state->mutex);

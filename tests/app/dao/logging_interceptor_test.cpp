@@ -124,7 +124,7 @@ TEST(LoggingInterceptorTest, WritesBodiesOutOnlyWhileDebugLinesAreOn) {
     // A refusal (297) so that the notice, which never depends on logging, is checked too.
     for (const Case& c : {Case{false, 0, 0}, Case{true, 2, 5}}) {
         SCOPED_TRACE(c.debug);
-        LogUtil::debuggable = c.debug;
+        LogUtil::setDebuggable(c.debug);
         lines.clear();
         notices.clear();
         const int before = interceptor.bodiesWrittenForLog();
@@ -151,6 +151,6 @@ TEST(LoggingInterceptorTest, WritesBodiesOutOnlyWhileDebugLinesAreOn) {
             EXPECT_FALSE(all.contains(QStringLiteral("pw-1")) || all.contains(QStringLiteral("t-9")));
         }
     }
-    LogUtil::debuggable = false;
+    LogUtil::setDebuggable(false);
     LogUtil::setConsoleSink({});
 }

@@ -412,13 +412,13 @@ TEST_F(RecordsDaoTest, ChangeLogRowsNeverReachTheLog) {
             R"({"success":true,"rows":[{"id":"L1","fieldName":"单价","oldVal":"8848.17","newVal":"9527.31","hidden":true}]})"));
     });
     QStringList lines;
-    const bool wasDebuggable = LogUtil::debuggable;
-    LogUtil::debuggable = true;
+    const bool wasDebuggable = LogUtil::debuggable();
+    LogUtil::setDebuggable(true);
     LogUtil::setConsoleSink([&lines](const QString& line) { lines.append(line); });
     ChangeLogDao dao(*dio);
     const ChangeLogDao::Logs logs = awaitTask(dao.order(QStringLiteral("O1")));
     LogUtil::setConsoleSink({});
-    LogUtil::debuggable = wasDebuggable;
+    LogUtil::setDebuggable(wasDebuggable);
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_EQ(logs[0]->oldVal, QStringLiteral("8848.17"));
     EXPECT_FALSE(lines.isEmpty()) << "the request itself is still logged";

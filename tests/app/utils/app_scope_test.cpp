@@ -111,6 +111,8 @@ TEST(AppScopeTest, ProcessWideSettingsBelongToTheirScope) {
         EXPECT_THROW(AppSp::presf(), StateError);
         EXPECT_FALSE(AppSp::hasPresf());
         LogUtil::setConsoleSink([&](const QString& line) { innerLines.append(line); });
+        EXPECT_FALSE(LogUtil::debuggable());
+        LogUtil::setDebuggable(true);
         InfoUtils::setNoticePresenter([&](const QString& text, AdaptiveSeverity, InfoAlignment) {
             notices.append(text);
             return true;
@@ -124,6 +126,7 @@ TEST(AppScopeTest, ProcessWideSettingsBelongToTheirScope) {
         const AppConst& settings = AppConst::initialize(AppConst::defaults());
 
         LogUtil::e(QStringLiteral("inner"));
+        LogUtil::d(QStringLiteral("inner detail"));
         InfoUtils::info(QStringLiteral("inner notice"));
         EXPECT_EQ(ThemeProvider::theme().textPrimary, QColor(Qt::white));
         EXPECT_EQ(homeKey().current(), &screen);
@@ -131,7 +134,10 @@ TEST(AppScopeTest, ProcessWideSettingsBelongToTheirScope) {
         EXPECT_EQ(&AppConst::instance(), &settings);
     }
     LogUtil::e(QStringLiteral("outer"));
-    EXPECT_EQ(innerLines, QStringList{QStringLiteral("Log  #error#  inner")});
+    LogUtil::d(QStringLiteral("outer detail"));
+    EXPECT_FALSE(LogUtil::debuggable());
+    EXPECT_EQ(innerLines, (QStringList{QStringLiteral("Log  #error#  inner"),
+                                       QStringLiteral("Log  #debug#  inner detail")}));
     EXPECT_EQ(outerLines, QStringList{QStringLiteral("Log  #error#  outer")});
     EXPECT_EQ(notices, QStringList{QStringLiteral("inner notice")});
     EXPECT_EQ(ThemeProvider::theme().textPrimary, AppTheme::light().textPrimary);

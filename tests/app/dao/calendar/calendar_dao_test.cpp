@@ -107,7 +107,7 @@ TEST_F(CalendarDaoTest, AWriteEndsStoredRefusedOrInDoubt) {
 TEST_F(CalendarDaoTest, AWriteThatTimesOutIsInDoubtAndAStoredOneAnnouncesTheChange) {
     HandlerGate gate;
     const auto release = qScopeGuard([&] { gate.release(); });
-    server.route(QStringLiteral("basic/calendar/w/exception.do"), [&](const RecordedRequest&) {
+    server.route(QStringLiteral("basic/calendar/w/exception.do"), [gate](const RecordedRequest&) {
         gate.wait();
         return FakeReply::success(dispatchJson("{}"));
     });

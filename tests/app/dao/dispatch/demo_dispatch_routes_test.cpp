@@ -86,3 +86,49 @@ TEST_F(DemoDispatchRoutesTest, ServesTheDemoRunReleasesAndExternalCycles) {
     EXPECT_EQ(awaitTask(ExternalCycleDao::list(QStringLiteral("n-outsource"), 0)).total, 0);
     EXPECT_TRUE(dispatchFailureAs<StateError>(dispatchFailureOf(ExternalCycleDao::remove(saved))));
 }
+
+// Writes of the demo run: a release is stored once per request key and reads back through
+// the summary and the receipt; a stage is maintained under its revision and stays ended.
+TEST_F(DemoDispatchRoutesTest, StoresReleasesOncePerKeyAndMaintainsStagesUnderTheirRevision) {
+    ScheduleReleaseDao releases;
+    ScheduleReleaseRequestVo share;
+    share.requestKey = QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08");
+    share.source = awaitTask(releases.context(ScheduleReleaseSourceVo())).source;
+    share.changes = ScheduleReleaseChangesVo{QStringLiteral("e-demo-0002"), QStringLiteral("M2"),
+                                             std::nullopt, std::nullopt};
+    const ScheduleReleaseViewVo stored = awaitTask(releases.save(share));
+    EXPECT_EQ(stored.task->assignedMachineId, QStringLiteral("M2"));
+    EXPECT_EQ(stored.task->number, Decimal::parse(QStringLiteral("30")));
+    EXPECT_EQ(awaitTask(releases.save(share)), stored);  // a resent key releases nothing new
+    EXPECT_EQ(awaitTask(releases.summary(QStringLiteral("run-demo"))).size(), 2u);
+    EXPECT_EQ(awaitTask(releases.receipt(*share.requestKey)), stored);
+
+    ScheduleReleaseRequestVo phases = share;
+    phases.requestKey = QStringLiteral("b5bb9d8014a0f9b1d61e21e796d78dccdf1352f23cd32812f4850b878ae4944c");
+    phases.source->taskId = QStringLiteral("t-turn-01");
+    EXPECT_EQ(awaitTask(releases.save(phases)).task->id, QStringLiteral("t-turn-01"));
+
+    ScheduleReleaseStageUpdateVo update;
+    update.id = QStringLiteral("rs-2");
+    update.planTime = QStringLiteral("2025-05-07 17:00:00");
+    update.revision = 1;
+    const ScheduleReleaseStageVo moved = awaitTask(releases.maintain(update));
+    EXPECT_EQ(moved.planTime, update.planTime);
+    EXPECT_EQ(moved.revision, 2);
+
+    const auto refusal = [&](ScheduleReleaseStageUpdateVo sent) {
+        return dispatchFailureAs<ScheduleReleaseFailure>(
+            dispatchFailureOf(releases.maintain(std::move(sent))));
+    };
+    const auto stale = refusal(update);  // revision 1 is gone
+    ASSERT_TRUE(stale);
+    EXPECT_TRUE(stale->notWritten());
+    update.revision = 2;
+    update.end = true;
+    EXPECT_EQ(awaitTask(releases.maintain(update)).lifecycle, QStringLiteral("ENDED"));
+    update.revision = 3;
+    const auto ended = refusal(update);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(ended->notWritten());
+    EXPECT_EQ(awaitTask(releases.stage(QStringLiteral("rs-2"))).revision, 3);
+}

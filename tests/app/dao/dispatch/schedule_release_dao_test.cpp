@@ -172,7 +172,7 @@ TEST_F(ScheduleReleaseDaoTest, SortsFailuresByWhetherTheWriteCertainlyStoredNoth
 TEST_F(ScheduleReleaseDaoTest, AWriteThatTimesOutIsInDoubtAfterItWasAnnounced) {
     HandlerGate gate;
     const auto release = qScopeGuard([&] { gate.release(); });
-    server.route(releasePath, [&](const RecordedRequest&) {
+    server.route(releasePath, [gate](const RecordedRequest&) {
         gate.wait();
         return FakeReply::success();
     });

@@ -72,7 +72,7 @@ TEST_F(DispatchWarningControllerTest, ReadsInSlicesOfAHundredAndPublishesOnlyAft
     HandlerGate third;
     const auto release = qScopeGuard([&] { third.release(); });
     std::atomic<int> calls = 0;
-    server.route(path, [&](const RecordedRequest& request) {
+    server.route(path, [&calls, third](const RecordedRequest& request) {
         if (++calls == 3)
             third.wait();
         return FakeReply::json(JsonValue(dispatchWarningAnswer(controllerAskedIds(request))));
@@ -183,7 +183,7 @@ TEST_F(DispatchWarningControllerTest, AnOvertakenReadIsCancelledAndItsLateAnswer
         HandlerGate first;
         auto release = qScopeGuard([&] { first.release(); });
         std::atomic<int> calls = 0;
-        server.route(path, [&](const RecordedRequest& request) {
+        server.route(path, [&calls, first](const RecordedRequest& request) {
             if (++calls == 1)
                 first.wait();
             return FakeReply::json(JsonValue(dispatchWarningAnswer(controllerAskedIds(request))));

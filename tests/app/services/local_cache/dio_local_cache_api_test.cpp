@@ -32,7 +32,7 @@ protected:
     }
     void TearDown() override {
         LogUtil::setConsoleSink({});
-        LogUtil::debuggable = false;
+        LogUtil::setDebuggable(false);
     }
 
     void routeModel() {
@@ -163,7 +163,7 @@ TEST_F(DioLocalCacheApiTest, ResolvePostsTheIdsAndKeepsThemOutOfTheLog) {
     routeModel();
     model.upsert(QStringLiteral("unit"), QStringLiteral("u1"), QStringLiteral("千克"));
     model.evict(QStringLiteral("unit"), QStringLiteral("u1"));
-    LogUtil::debuggable = true;  // request, body and reply lines are written for ordinary calls
+    LogUtil::setDebuggable(true);  // request, body and reply lines are written for ordinary calls
     const auto objects = awaitTask(api->resolve(LocalCacheSource::tenant, QStringLiteral("unit"),
                                                 {QStringLiteral("u1"), QStringLiteral("zz")}));
     ASSERT_EQ(objects.size(), 2);
