@@ -168,6 +168,9 @@ FormTableView::FormTableView(QList<TableColumn> columns, BtnCtrl ctrl, Options o
     _bodyLayout->setSpacing(0);
     _bodyLayout->addStretch();
     _bodyScroll->setWidget(_body);
+    // The frame's white shows through the scrolled body.
+    _bodyScroll->viewport()->setAutoFillBackground(false);
+    _body->setAutoFillBackground(false);
     frameLayout->addWidget(_bodyScroll);
     _hScroll->setWidget(_frame);
 }
@@ -244,6 +247,8 @@ FormTableView::Row FormTableView::makeRow(int index) {
             row.remove = makeLink(QStringLiteral("删除"), QStringLiteral("formTableDelete"),
                                   &FormTableView::onRemovePressed);
         linkLayout->addStretch();
+        links->setFixedHeight(form_label::kInputHeight + 11);
+        layout->addWidget(links, 0, Qt::AlignTop);
         cells.append(links);
     }
     row.record = rowRecord(index);

@@ -218,6 +218,10 @@ TEST_F(FormTableTest, AWideTableScrollsSidewaysAndTheBodyStopsAtItsLimit) {
     for (double w : table->currentColumnWidths())
         sum += w;
     EXPECT_EQ(sum, 621);
+    // Cells stand side by side in column order, the links last.
+    QWidget* links = table->deleteLink(0)->parentWidget();
+    EXPECT_EQ(links->geometry().left(), 621 - 96);
+    EXPECT_EQ(links->parentWidget(), table->rowWidgets().first());
     EXPECT_GT(table->horizontalScroll()->horizontalScrollBar()->maximum(), 0)
         << "wider than the 400 available";
     EXPECT_EQ(table->bodyScroll()->height(), 200) << "maxHeight wins over reservedHeight";

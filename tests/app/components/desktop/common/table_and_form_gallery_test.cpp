@@ -46,7 +46,8 @@ protected:
         folder = QStringLiteral(QT_TESTCASE_BUILDDIR) + QStringLiteral("/controls_gallery");
         QDir().mkpath(folder);
         window = std::make_unique<QWidget>();
-        window->setStyleSheet(QStringLiteral("background: #F5F6F8;"));
+        window->setObjectName(QStringLiteral("tableAndFormGallery"));
+        window->setStyleSheet(QStringLiteral("#tableAndFormGallery { background: #F5F6F8; }"));
     }
     void TearDown() override { window.reset(); }
 
