@@ -149,7 +149,9 @@ void formTableWarnLastRow();
 template <class T>
 using FormRows = std::shared_ptr<QList<std::shared_ptr<T>>>;
 
-// An editable table of the form's detail rows with "新增" and "删除" on each row.
+// An editable table of the form's detail rows with "新增" and "删除" on each row. A row keeps
+// the cells it was built with (and what the user typed into them) while its record stays in
+// the list, so its builder sees the index of that first build.
 template <class T>
 class FormTable : public FormTableView {
 public:

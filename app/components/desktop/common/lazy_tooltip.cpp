@@ -21,37 +21,38 @@
 // to the app scope, so tests never share it.
 class LazyTooltipRegistry {
 public:
-    QList<QPointer<LazyTooltip>> opened;
+    // Desktop and mobile tooltips keep separate lists.
+    QList<QPointer<LazyTooltip>> opened[2];
 
-    static LazyTooltipRegistry* current() {
+    static QList<QPointer<LazyTooltip>>* list(bool mobile) {
         AppScope* scope = AppScope::current();
-        return scope ? &scope->service<LazyTooltipRegistry>() : nullptr;
+        return scope ? &scope->service<LazyTooltipRegistry>().opened[mobile ? 1 : 0] : nullptr;
     }
     // The open tooltips (a copy: closing one changes the list).
-    static QList<LazyTooltip*> snapshot() {
+    static QList<LazyTooltip*> snapshot(bool mobile) {
         QList<LazyTooltip*> out;
-        if (LazyTooltipRegistry* r = current())
-            for (const QPointer<LazyTooltip>& t : r->opened)
+        if (auto* l = list(mobile))
+            for (const QPointer<LazyTooltip>& t : *l)
                 if (t)
                     out.append(t.data());
         return out;
     }
     static void add(LazyTooltip* tooltip) {
-        if (LazyTooltipRegistry* r = current())
-            r->opened.append(tooltip);
+        if (auto* l = list(tooltip->_mobile))
+            l->append(tooltip);
     }
     static void remove(LazyTooltip* tooltip) {
-        if (LazyTooltipRegistry* r = current())
-            r->opened.removeIf(
-                [tooltip](const QPointer<LazyTooltip>& t) { return !t || t.data() == tooltip; });
+        if (auto* l = list(tooltip->_mobile))
+            l->removeIf([tooltip](const QPointer<LazyTooltip>& t) { return !t || t.data() == tooltip; });
     }
+    static bool contains(LazyTooltip* tooltip) { return snapshot(tooltip->_mobile).contains(tooltip); }
     static void concealOthers(LazyTooltip* shown) {
-        for (LazyTooltip* t : snapshot())
+        for (LazyTooltip* t : snapshot(shown->_mobile))
             if (t != shown && !t->_isConcealed && !t->_forceRemoval)
                 t->concealTooltip();
     }
-    static void revealLast() {
-        const QList<LazyTooltip*> all = snapshot();
+    static void revealLast(bool mobile) {
+        const QList<LazyTooltip*> all = snapshot(mobile);
         if (!all.isEmpty())
             all.last()->revealTooltip();
     }
@@ -212,13 +213,13 @@ LazyTooltip::LazyTooltip(LazyTooltipConfig config, QWidget* child, AppClock& clo
 LazyTooltip::~LazyTooltip() {
     _showTimer.reset();
     _pressTimer.reset();
-    if (_entry || LazyTooltipRegistry::snapshot().contains(this)) {
+    if (_entry || LazyTooltipRegistry::contains(this)) {
         LazyTooltipRegistry::remove(this);
         _closeTimer.reset();
         delete _entry;
         _entry = nullptr;
         if (_mouseIsConnected)
-            LazyTooltipRegistry::revealLast();
+            LazyTooltipRegistry::revealLast(_mobile);
     }
     if (_appFilter)
         qApp->removeEventFilter(this);
@@ -226,14 +227,22 @@ LazyTooltip::~LazyTooltip() {
 
 void LazyTooltip::setConfig(LazyTooltipConfig config) {
     _config = std::move(config);
+    if (_mobile)
+        _config.interactive = false;
 }
 
 ResolvedTooltipStyle LazyTooltip::resolvedStyle() const {
+    if (_mobile) {
+        ResolvedTooltipStyle style =
+            lazy_tooltip::resolveStyle(TooltipStyle{}, lazy_tooltip::mobileStyle(), std::nullopt);
+        style.maxWidth.reset();
+        return style;
+    }
     return lazy_tooltip::resolveStyle(lazy_tooltip::ambientStyle(), _config.style, _config.hoverShowDuration);
 }
 
 bool LazyTooltip::dismissAllToolTips() {
-    const QList<LazyTooltip*> all = LazyTooltipRegistry::snapshot();
+    const QList<LazyTooltip*> all = LazyTooltipRegistry::snapshot(false);
     if (all.isEmpty())
         return false;
     for (LazyTooltip* t : all)
@@ -385,7 +394,7 @@ void LazyTooltip::removeEntry() {
     updateAppFilter();
     // Without an entry nothing of ours hid the others: revealing would show two at once.
     if (hadEntry && _mouseIsConnected)
-        LazyTooltipRegistry::revealLast();
+        LazyTooltipRegistry::revealLast(_mobile);
 }
 
 void LazyTooltip::concealWorkspaceControl() {
@@ -422,11 +431,16 @@ void LazyTooltip::handleMouseExit(bool fromTooltip, bool immediately) {
 }
 
 void LazyTooltip::handleTooltipEnter() {
-    _pointerInTooltip = true;
     _closeTimer.reset();
+    if (!_mobile)
+        _pointerInTooltip = true;
 }
 
 void LazyTooltip::handleTooltipExit() {
+    if (_mobile) {
+        handleMouseExit(false, false);
+        return;
+    }
     _pointerInTooltip = false;
     if (_config.interactive) {
         _forceRemoval = true;
@@ -491,7 +505,7 @@ bool LazyTooltip::insideBox(QPointF globalPos) const {
 }
 
 bool LazyTooltip::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == this || !watched->isWidgetType())
+    if (!watched->isWidgetType())
         return QWidget::eventFilter(watched, event);
     auto* widget = static_cast<QWidget*>(watched);
     switch (event->type()) {
@@ -507,9 +521,13 @@ bool LazyTooltip::eventFilter(QObject* watched, QEvent* event) {
                         self->handleLongPress();
                 });
             }
-            if (_entry && !_pointerInTooltip && !insideBox(me->globalPosition()) &&
-                !(_entry->isAncestorOf(widget) || widget == _entry))
+            if (_mobile) {
+                if (_entry)
+                    handleMouseExit(false, true);
+            } else if (_entry && !_pointerInTooltip && !insideBox(me->globalPosition()) &&
+                       !(_entry->isAncestorOf(widget) || widget == _entry)) {
                 handleMouseExit(false, true);
+            }
             break;
         }
         case QEvent::MouseMove: {
@@ -523,6 +541,9 @@ bool LazyTooltip::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::MouseButtonRelease:
             _pressTimer.reset();
+            // The mobile twin lets go of its tooltip when the pointer is lifted.
+            if (_mobile && _entry)
+                handleMouseExit(false, false);
             break;
         case QEvent::TouchCancel:
             if (_entry && !_pointerInTooltip)
@@ -532,6 +553,32 @@ bool LazyTooltip::eventFilter(QObject* watched, QEvent* event) {
             break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+LazyTooltip::LazyTooltip(MobileTwin, LazyTooltipConfig config, QWidget* child, AppClock& clock,
+                         QWidget* parent)
+    : LazyTooltip(std::move(config), child, clock, parent) {
+    _mobile = true;
+    _config.interactive = false;
+    _config.style.reset();
+    _config.hoverShowDuration.reset();
+}
+
+namespace {
+LazyTooltipConfig materialLazyTooltipConfig(std::function<QWidget*(QWidget*)> builder,
+                                            bool useMousePosition) {
+    LazyTooltipConfig config;
+    config.builder = std::move(builder);
+    config.useMousePosition = useMousePosition;
+    return config;
+}
+}  // namespace
+
+MaterialLazyTooltip::MaterialLazyTooltip(std::function<QWidget*(QWidget* target)> builder, QWidget* child,
+                                         AppClock& clock, bool useMousePosition, QWidget* parent)
+    : LazyTooltip(MobileTwin{}, materialLazyTooltipConfig(std::move(builder), useMousePosition), child, clock,
+                  parent) {
+    setObjectName(QStringLiteral("materialLazyTooltipTarget"));
 }
 
 LazyTooltip* makeAdaptiveLazyTooltip(LazyTooltipConfig config, QWidget* child, AppClock& clock,

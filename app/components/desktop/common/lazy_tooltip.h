@@ -74,6 +74,10 @@ public:
     WorkspaceControlState* controlState() const { return _ws; }
 
 protected:
+    // The mobile twin: fixed style, its own registry, no interactive mode.
+    struct MobileTwin {};
+    LazyTooltip(MobileTwin, LazyTooltipConfig config, QWidget* child, AppClock& clock, QWidget* parent);
+
     bool eventFilter(QObject* watched, QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -110,7 +114,18 @@ private:
     bool _forceRemoval = false;
     bool _hovered = false;
     bool _appFilter = false;
+    bool _mobile = false;
     QPointF _pressPosition;
+};
+
+// The mobile twin of the lazy tooltip: shows on hover and long press with a fixed dark style
+// (8 and 4 inside, no wait, below its anchor unless only above fits), keeps its own set of
+// open tooltips, and closes 200 ms after the pointer leaves it or its target, or is lifted.
+class MaterialLazyTooltip : public LazyTooltip {
+    Q_OBJECT
+public:
+    MaterialLazyTooltip(std::function<QWidget*(QWidget* target)> builder, QWidget* child, AppClock& clock,
+                        bool useMousePosition = false, QWidget* parent = nullptr);
 };
 
 // The desktop form of the adaptive lazy tooltip: a lazy tooltip whose style, when none is

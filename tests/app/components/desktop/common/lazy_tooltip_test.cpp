@@ -38,9 +38,15 @@ TEST(LazyTooltipPlacement, GoesWhereItFitsOrWhereItPrefers) {
         {"near the right edge", {100, 40}, {395, 150}, false, {290, 86}},
         {"too wide for the overlay less 20: centred", {385, 40}, {20, 150}, false, {8, 86}},
     };
+    // The mobile twin always prefers below: both or neither fitting puts it there.
     for (const Case& c : cases)
         EXPECT_EQ(lazy_tooltip::placeTooltip(QSize(400, 300), c.box, c.anchor, 24, c.preferBelow), c.expected)
             << c.name;
+    const bool mobileBelow = *lazy_tooltip::mobileStyle().preferBelow;
+    EXPECT_EQ(lazy_tooltip::placeTooltip(QSize(400, 300), {100, 40}, {200, 150}, 24, mobileBelow),
+              QPoint(150, 174));
+    EXPECT_EQ(lazy_tooltip::placeTooltip(QSize(400, 300), {100, 140}, {200, 150}, 24, mobileBelow),
+              QPoint(150, 174));
 }
 
 TEST(LazyTooltipStyle, AmbientAdaptiveAndOwnStylesResolveFieldByField) {
@@ -344,6 +350,49 @@ TEST_F(LazyTooltipTest, TheAdaptiveFormWaits300AndPadsBy6) {
     AdaptiveTooltip rich(QStringLiteral("提示"), QStringLiteral("<b>富文本</b>"),
                          new QLabel(QStringLiteral("x")));
     EXPECT_EQ(rich.shownText(), QStringLiteral("<b>富文本</b>"));
+}
+
+TEST_F(LazyTooltipTest, TheMobileTwinKeepsItsOwnSetAndClosesWhenLeftOrLifted) {
+    auto* mobile =
+        new MaterialLazyTooltip([](QWidget*) -> QWidget* { return new QLabel(QStringLiteral("移动端详情")); },
+                                new QLabel(QStringLiteral("移动")), clock, false, window.get());
+    mobile->setMouseConnected(true);
+    window->layout()->addWidget(mobile);
+    processEventsFor(milliseconds(0));
+    EXPECT_EQ(mobile->resolvedStyle().padding, QMargins(8, 4, 8, 4));
+    EXPECT_TRUE(mobile->resolvedStyle().preferBelow);
+    EXPECT_FALSE(mobile->resolvedStyle().maxWidth);
+
+    first->handleLongPress();
+    enter(mobile);
+    clock.advance(milliseconds(0));
+    ASSERT_TRUE(mobile->hasEntry()) << "no wait";
+    EXPECT_FALSE(first->concealed()) << "desktop and mobile tooltips do not conceal each other";
+    const QRect box = mobile->tooltipBox()->geometry();
+    EXPECT_GT(box.center().y(), mobile->mapTo(window.get(), mobile->rect().center()).y())
+        << "below its anchor";
+
+    // From the target onto the tooltip within 200 ms: it stays; leaving it closes it 200 ms later.
+    leave(mobile);
+    clock.advance(milliseconds(150));
+    enter(mobile->tooltipBox());
+    clock.advance(milliseconds(500));
+    EXPECT_DOUBLE_EQ(mobile->opacity(), 1.0);
+    leave(mobile->tooltipBox());
+    clock.advance(milliseconds(199));
+    EXPECT_DOUBLE_EQ(mobile->opacity(), 1.0);
+    clock.advance(milliseconds(1 + 75));
+    EXPECT_FALSE(mobile->hasEntry());
+
+    // Lifting the pointer lets go of it too; the desktop registry never held it.
+    enter(mobile);
+    clock.advance(milliseconds(0));
+    ASSERT_TRUE(mobile->hasEntry());
+    EXPECT_TRUE(LazyTooltip::dismissAllToolTips());
+    EXPECT_TRUE(mobile->hasEntry()) << "dismissing desktop tooltips leaves the mobile one";
+    QTest::mouseRelease(outside, Qt::LeftButton);
+    clock.advance(milliseconds(275));
+    EXPECT_FALSE(mobile->hasEntry());
 }
 
 class LazyTooltipWorkspaceTest : public WorkspaceFixture {};
