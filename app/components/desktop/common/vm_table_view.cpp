@@ -7,6 +7,7 @@
 #include "utils/theme_provider.h"
 
 #include <QEnterEvent>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -195,6 +196,8 @@ public:
         QRect r = visualRect(model()->index(row, 0)).united(visualRect(model()->index(row, last)));
         return r.adjusted(0, kVMTableRowTop, 0, 0);
     }
+    // The focus border shows while the keyboard drives the list, as the toolkit's does.
+    bool keyboardHighlight() const { return hasFocus() && _keyboardHighlight; }
     QRect pictureRect(int row) const {
         const QRect box = rowBox(row);
         return QRect(box.left() + 8, box.top() + kVMTableRowPadding, kVMTablePicture, kVMTablePicture);
@@ -218,6 +221,7 @@ protected:
         _owner->setPressedRow(-1);
     }
     void mousePressEvent(QMouseEvent* event) override {
+        _keyboardHighlight = false;
         QTableView::mousePressEvent(event);
         if (event->button() == Qt::LeftButton)
             _owner->setPressedRow(rowAt(event->position().toPoint().y()));
@@ -231,6 +235,7 @@ protected:
             _owner->pressRow(pressed);
     }
     void keyPressEvent(QKeyEvent* event) override {
+        _keyboardHighlight = true;
         const int key = event->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
             currentIndex().isValid()) {
@@ -241,6 +246,9 @@ protected:
         viewport()->update();
     }
     void focusInEvent(QFocusEvent* event) override {
+        // Hiding the focused search field also moves the focus here "by Tab": only keys
+        // typed into the list count as keyboard use.
+        _keyboardHighlight = false;
         QTableView::focusInEvent(event);
         if (!currentIndex().isValid() && model() && model()->rowCount() > 0)
             setCurrentIndex(model()->index(0, 0));
@@ -268,6 +276,7 @@ protected:
 
 private:
     VMTableView* _owner;
+    bool _keyboardHighlight = false;
 };
 
 namespace {
@@ -304,7 +313,7 @@ public:
         } else if (pressed || hovered) {
             p->fillPath(path, QColor(0, 0, 0, pressed ? 0x06 : 0x09));
         }
-        if (_list->hasFocus() && _list->currentIndex().row() == row) {
+        if (_list->keyboardHighlight() && _list->currentIndex().row() == row) {
             p->setPen(QPen(ThemeProvider::theme().textPrimary, 2));
             p->drawRoundedRect(boxF.adjusted(1, 1, -1, -1), 7, 7);
         }
@@ -455,9 +464,12 @@ VMTableView::VMTableView(VMTableViewConfig config, QWidget* header, QWidget* con
     _sidebar = new QWidget(this);
     _sidebar->setObjectName(QStringLiteral("vmTableSidebar"));
     _sidebar->setAttribute(Qt::WA_StyledBackground);
-    _sidebar->setStyleSheet(
-        QStringLiteral("#vmTableSidebar { background: white; border-right: 1px solid #E5E7EB; }"));
+    _sidebar->setStyleSheet(QStringLiteral("#vmTableSidebar { background: white; }"));
     _sidebarContent = new QWidget(_sidebar);
+    // The thin line on the sidebar's right edge, above the content that slides under it.
+    _sidebarLine = new QFrame(_sidebar);
+    _sidebarLine->setObjectName(QStringLiteral("vmTableSidebarLine"));
+    _sidebarLine->setStyleSheet(QStringLiteral("background: #E5E7EB;"));
     _sidebarContent->setObjectName(QStringLiteral("vmTableSidebarContent"));
     auto* column = new QVBoxLayout(_sidebarContent);
     column->setContentsMargins(0, 0, 0, 0);
@@ -641,6 +653,8 @@ void VMTableView::layoutParts() {
     _searchArea->setMaximumHeight(static_cast<int>(std::lround(searchHeight * (1 - c))));
     _searchArea->setVisible(c < 1);
     _sidebarContent->setGeometry(0, 0, kVMTableExpanded, height());
+    _sidebarLine->setGeometry(sideWidth - 1, 0, 1, height());
+    _sidebarLine->raise();
     _detail->setGeometry(sideWidth, 0, std::max(0, width() - sideWidth), height());
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const int screenHeight = screen ? screen->geometry().height() : height();

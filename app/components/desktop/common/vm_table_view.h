@@ -138,6 +138,7 @@ private:
     VMTableModel* _model;
     QWidget* _sidebar;
     QWidget* _sidebarContent;
+    QWidget* _sidebarLine;
     QWidget* _searchArea;
     QWidget* _searchHeader;
     QWidget* _pagerArea;

@@ -273,6 +273,32 @@ TEST_F(LazyTooltipTest, PressesOutsideCloseAtOnceOrAfterTheDelayWhenInteractive)
     EXPECT_DOUBLE_EQ(interactive->opacity(), 1.0);
     clock.advance(milliseconds(1 + 75));
     EXPECT_FALSE(interactive->hasEntry()) << "an interactive tooltip closes after hoverShowDuration";
+
+    // Leaving its box also closes it after hoverShowDuration, not at once.
+    interactive->handleLongPress();
+    ASSERT_TRUE(interactive->hasEntry());
+    enter(interactive->tooltipBox());
+    leave(interactive->tooltipBox());
+    clock.advance(milliseconds(399));
+    EXPECT_TRUE(interactive->hasEntry());
+    clock.advance(milliseconds(1 + 75));
+    EXPECT_FALSE(interactive->hasEntry());
+}
+
+TEST_F(LazyTooltipTest, UseMousePositionAnchorsAtTheLastHoverPosition) {
+    LazyTooltipConfig config;
+    config.useMousePosition = true;
+    int builds = 0;
+    LazyTooltip* target = make(QStringLiteral("跟随"), builds, config);
+    window->layout()->addWidget(target);
+    processEventsFor(milliseconds(0));
+    enter(target);
+    const QPoint at = target->mapTo(window.get(), QPoint(30, target->height() / 2));
+    target->handlePointerMove(window->mapToGlobal(QPointF(at)));
+    clock.advance(milliseconds(100));
+    ASSERT_TRUE(target->hasEntry());
+    const QRect box = target->tooltipBox()->geometry();
+    EXPECT_NEAR(box.center().x(), std::max(at.x(), 10 + box.width() / 2), 2) << "centred on the pointer";
 }
 
 TEST_F(LazyTooltipTest, DismissAllClosesEveryTooltipConcealedOnesToo) {

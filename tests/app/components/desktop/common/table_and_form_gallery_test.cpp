@@ -105,6 +105,13 @@ TEST_F(TableAndFormGalleryTest, TableViewExpandedCollapsedAndLoading) {
     shoot(window.get(), QStringLiteral("table_view_moving_mark"));
     clock.advance(std::chrono::milliseconds(300));
     shoot(window.get(), QStringLiteral("table_view"));
+    // Driven from the keyboard: the focus border on the current row.
+    view->list()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view->list(), Qt::Key_Down);
+    QTest::keyClick(view->list(), Qt::Key_Down);
+    view->setHandleHovered(false);
+    clock.advance(std::chrono::milliseconds(200));
+    shoot(window.get(), QStringLiteral("table_view_keyboard"));
     view->toggleCollapsed();
     clock.advance(std::chrono::milliseconds(300));
     view->setHandleHovered(false);
