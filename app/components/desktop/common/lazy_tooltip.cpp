@@ -216,7 +216,7 @@ LazyTooltip::~LazyTooltip() {
     if (_entry || LazyTooltipRegistry::contains(this)) {
         LazyTooltipRegistry::remove(this);
         _closeTimer.reset();
-        delete _entry;
+        delete _entry.data();
         _entry = nullptr;
         if (_mouseIsConnected)
             LazyTooltipRegistry::revealLast(_mobile);
@@ -248,6 +248,10 @@ bool LazyTooltip::dismissAllToolTips() {
     for (LazyTooltip* t : all)
         t->dismissTooltip(true);
     return true;
+}
+
+bool LazyTooltip::hasEntry() const {
+    return !_entry.isNull();
 }
 
 double LazyTooltip::opacity() const {
@@ -389,7 +393,7 @@ void LazyTooltip::removeEntry() {
     _forceRemoval = false;
     _pointerInTooltip = false;
     _isConcealed = false;
-    delete _entry;
+    delete _entry.data();
     _entry = nullptr;
     updateAppFilter();
     // Without an entry nothing of ours hid the others: revealing would show two at once.

@@ -66,7 +66,7 @@ public:
     bool mouseConnected() const { return _mouseIsConnected; }
 
     // For tests and the gallery.
-    bool hasEntry() const { return _entry != nullptr; }
+    bool hasEntry() const;
     bool concealed() const { return _isConcealed; }
     bool closing() const { return _forceRemoval; }
     double opacity() const;
@@ -102,7 +102,8 @@ private:
     QPointer<QWidget> _child;
     WorkspaceControlState* _ws;
     ClockTween* _fade;
-    LazyTooltipOverlay* _entry = nullptr;
+    // Lies in the window, which may delete it first.
+    QPointer<LazyTooltipOverlay> _entry;
     std::unique_ptr<AppTimer> _closeTimer;
     std::unique_ptr<AppTimer> _showTimer;
     std::unique_ptr<AppTimer> _pressTimer;
