@@ -238,3 +238,63 @@ QCoro::Task<qint64> ApplicationAiHarnessStorage::reserveCapabilityReferenceOrdin
     co_return co_await repository->reserveCapabilityReferenceOrdinal(std::move(referenceKind),
                                                                      std::move(workId));
 }
+
+QCoro::Task<QList<AcceptedWorkInput>> ApplicationAiHarnessStorage::bindPendingInputs(QDateTime boundAt,
+                                                                                     QString requestId,
+                                                                                     QString turnId,
+                                                                                     QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->bindPendingInputs(std::move(boundAt), std::move(requestId),
+                                                     std::move(turnId), std::move(workId));
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::completeInputRequest(QString requestId, QString responseId,
+                                                                QString turnId, QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->completeInputRequest(std::move(requestId), std::move(responseId), std::move(turnId),
+                                              std::move(workId));
+}
+
+QCoro::Task<QList<AcceptedWorkInput>> ApplicationAiHarnessStorage::loadAcceptedInputs(QString turnId,
+                                                                                      QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadAcceptedInputs(std::move(turnId), std::move(workId));
+}
+
+QCoro::Task<ProviderResponseUsageProjection>
+ApplicationAiHarnessStorage::recordCompletedProviderResponseUsage(QString workId, QString turnId,
+                                                                  ProviderResponseUsageProjection usage) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->recordCompletedProviderResponseUsage(std::move(workId), std::move(turnId),
+                                                                        std::move(usage));
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::saveWorkInputDraft(QString workId, JsonObject draft) {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->saveWorkInputDraft(std::move(workId), std::move(draft));
+}
+
+QCoro::Task<std::optional<JsonObject>> ApplicationAiHarnessStorage::loadWorkInputDraft(QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadWorkInputDraft(std::move(workId));
+}
+
+QCoro::Task<WorkInputIdentity> ApplicationAiHarnessStorage::introduceWorkInput(QString alias, QString kind,
+                                                                               QString publicLocator,
+                                                                               QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->introduceWorkInput(std::move(alias), std::move(kind),
+                                                      std::move(publicLocator), std::move(workId));
+}
+
+QCoro::Task<QList<WorkInputIdentity>> ApplicationAiHarnessStorage::searchWorkInputs(qint64 page,
+                                                                                    QString search,
+                                                                                    QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->searchWorkInputs(page, std::move(search), std::move(workId));
+}
+
+QCoro::Task<std::optional<QStringList>> ApplicationAiHarnessStorage::clearOrdinaryWork() {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->clearOrdinaryWork();
+}

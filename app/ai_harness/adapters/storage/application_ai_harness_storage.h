@@ -59,6 +59,13 @@ public:
                                                                       QString turnId) override;
     QCoro::Task<> finishTurn(QString workId, QString turnId, WorkTurnStatus status, QDateTime completedAt,
                              WorkTurnFinish finish = {}) override;
+    QCoro::Task<QList<AcceptedWorkInput>> bindPendingInputs(QDateTime boundAt, QString requestId,
+                                                            QString turnId, QString workId) override;
+    QCoro::Task<> completeInputRequest(QString requestId, QString responseId, QString turnId,
+                                       QString workId) override;
+    QCoro::Task<QList<AcceptedWorkInput>> loadAcceptedInputs(QString turnId, QString workId) override;
+    QCoro::Task<ProviderResponseUsageProjection> recordCompletedProviderResponseUsage(
+        QString workId, QString turnId, ProviderResponseUsageProjection usage) override;
     QCoro::Task<> registerCapabilityCall(QString capabilityId, QString functionCallItemId,
                                          QString functionCallItemJson, qint64 schemaRevision,
                                          QDateTime startedAt, QString turnId, QString workId);
@@ -81,6 +88,13 @@ public:
                                              QString turnId, QString workId);
     QCoro::Task<> appendProviderExceptionLog(QString workId, QString turnId, QString diagnosticJson);
     QCoro::Task<QStringList> loadProviderExceptionLogs(QString workId);
+
+    QCoro::Task<> saveWorkInputDraft(QString workId, JsonObject draft);
+    QCoro::Task<std::optional<JsonObject>> loadWorkInputDraft(QString workId);
+    QCoro::Task<WorkInputIdentity> introduceWorkInput(QString alias, QString kind, QString publicLocator,
+                                                      QString workId);
+    QCoro::Task<QList<WorkInputIdentity>> searchWorkInputs(qint64 page, QString search, QString workId);
+    QCoro::Task<std::optional<QStringList>> clearOrdinaryWork();
 
     // After the user's confirmation: closes the facade and moves a physically damaged file
     // aside. False, touching nothing, for any other failure.

@@ -1,6 +1,9 @@
 #include "ai_harness/adapters/storage/in_memory_work_repository.h"
 
 #include "utils/errors.h"
+#include "utils/json_writer.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -298,6 +301,119 @@ QCoro::Task<> InMemoryWorkRepository::finishTurn(QString workId, QString turnId,
     _projections.insert(workId, stored->withWorkMetadata(restored));
     replaceTurn(workId, WorkTurnProjection(std::move(turnFields)));
     co_return;
+}
+
+const WorkTurnProjection& InMemoryWorkRepository::runningInputTurn(const QString& workId,
+                                                                   const QString& turnId) const {
+    const auto stored = _projections.constFind(workId);
+    if (stored == _projections.constEnd())
+        throw StateError(QStringLiteral("Active input turn is stale"));
+    const WorkTurnProjection* found = nullptr;
+    int matches = 0;
+    for (const WorkTurnProjection& turn : stored->turns()) {
+        if (turn.id() == turnId) {
+            found = &turn;
+            ++matches;
+        }
+    }
+    if (matches != 1)
+        throw StateError(QStringLiteral("Active input turn is stale"));
+    return *found;
+}
+
+QCoro::Task<QList<AcceptedWorkInput>> InMemoryWorkRepository::bindPendingInputs(QDateTime boundAt,
+                                                                                QString requestId,
+                                                                                QString turnId,
+                                                                                QString workId) {
+    const WorkTurnProjection& turn = runningInputTurn(workId, turnId);
+    if (turn.status() != WorkTurnStatus::running)
+        throw StateError(QStringLiteral("Active input turn is stale"));
+    WorkTurnProjection::Fields fields = turn.fields();
+    QList<AcceptedWorkInput> bound;
+    for (AcceptedWorkInput& input : fields.acceptedInputs) {
+        if (input.state != WorkInputDeliveryState::pending)
+            continue;
+        const qint64 sequence = fields.items.size() + 1;
+        input = input.delivered(WorkInputDeliveryState::bound, requestId, std::nullopt, sequence);
+        fields.items.append(WorkTurnItemProjection(input.inputId, sequence,
+                                                   JsonWriter::write(input.providerItem()), boundAt.toUTC()));
+        bound.append(input);
+    }
+    for (const AcceptedWorkInput& input : bound)
+        _acceptedInputs.insert(input.inputId, input);
+    replaceTurn(workId, WorkTurnProjection(std::move(fields)));
+    co_return bound;
+}
+
+QCoro::Task<> InMemoryWorkRepository::completeInputRequest(QString requestId, QString responseId,
+                                                           QString turnId, QString workId) {
+    WorkTurnProjection::Fields fields = runningInputTurn(workId, turnId).fields();
+    for (AcceptedWorkInput& input : fields.acceptedInputs) {
+        if (input.requestId == requestId && input.state == WorkInputDeliveryState::bound) {
+            input = input.delivered(WorkInputDeliveryState::completed, std::nullopt, responseId);
+            _acceptedInputs.insert(input.inputId, input);
+        }
+    }
+    replaceTurn(workId, WorkTurnProjection(std::move(fields)));
+    co_return;
+}
+
+QCoro::Task<QList<AcceptedWorkInput>> InMemoryWorkRepository::loadAcceptedInputs(QString turnId,
+                                                                                 QString workId) {
+    QList<AcceptedWorkInput> inputs;
+    for (const AcceptedWorkInput& input : std::as_const(_acceptedInputs)) {
+        if (input.workId == workId && input.turnId == turnId)
+            inputs.append(input);
+    }
+    std::sort(inputs.begin(), inputs.end(), [](const AcceptedWorkInput& a, const AcceptedWorkInput& b) {
+        return a.acceptSequence < b.acceptSequence;
+    });
+    co_return inputs;
+}
+
+QCoro::Task<ProviderResponseUsageProjection> InMemoryWorkRepository::recordCompletedProviderResponseUsage(
+    QString workId, QString turnId, ProviderResponseUsageProjection usage) {
+    const auto stored = _projections.constFind(workId);
+    const WorkTurnProjection* turn =
+        stored == _projections.constEnd() ? nullptr : inMemoryWorkRepositoryTurn(*stored, turnId);
+    if (!turn)
+        throw StateError(QStringLiteral("Provider response usage requires a running turn"));
+    WorkTurnProjection::Fields fields = turn->fields();
+    QList<ProviderResponseUsageProjection>& records = fields.responseUsage;
+    const auto sameResponse = [&]() -> ProviderResponseUsageProjection& {
+        return *std::find_if(records.begin(), records.end(), [&](const ProviderResponseUsageProjection& r) {
+            return r.provider == usage.provider && r.responseId == usage.responseId;
+        });
+    };
+    ProviderResponseUsageProjection result = usage;
+    switch (classifyProviderResponseUsage(records, usage)) {
+        case ProviderResponseUsageDisposition::insert:
+            if (turn->status() != WorkTurnStatus::running)
+                throw StateError(QStringLiteral("Provider response usage requires a running turn"));
+            records.append(usage);
+            std::sort(records.begin(), records.end(),
+                      [](const ProviderResponseUsageProjection& a, const ProviderResponseUsageProjection& b) {
+                          return a.responseSequence < b.responseSequence;
+                      });
+            break;
+        case ProviderResponseUsageDisposition::idempotent:
+            co_return sameResponse();
+        case ProviderResponseUsageDisposition::usageConflict: {
+            ProviderResponseUsageProjection& first = sameResponse();
+            result.responseSequence = first.responseSequence;
+            result.elapsedMilliseconds = std::nullopt;
+            result.inputTokens = result.outputTokens = result.totalTokens = std::nullopt;
+            result.cachedInputTokens = result.cacheWriteInputTokens = result.reasoningOutputTokens =
+                std::nullopt;
+            first = result;
+            break;
+        }
+        case ProviderResponseUsageDisposition::conflict:
+            throw ProviderResponseUsageConflict(usage.provider, usage.responseId);
+    }
+    fields.usage = WorkUsageProjection::fromProviderResponses(records);
+    replaceTurn(workId, WorkTurnProjection(std::move(fields)));
+    co_return result;
 }
 
 std::optional<WorkProjection> InMemoryWorkRepository::projection(const QString& workId) const {

@@ -25,6 +25,13 @@ public:
                                                                       QString turnId) override;
     QCoro::Task<> finishTurn(QString workId, QString turnId, WorkTurnStatus status, QDateTime completedAt,
                              WorkTurnFinish finish = {}) override;
+    QCoro::Task<QList<AcceptedWorkInput>> bindPendingInputs(QDateTime boundAt, QString requestId,
+                                                            QString turnId, QString workId) override;
+    QCoro::Task<> completeInputRequest(QString requestId, QString responseId, QString turnId,
+                                       QString workId) override;
+    QCoro::Task<QList<AcceptedWorkInput>> loadAcceptedInputs(QString turnId, QString workId) override;
+    QCoro::Task<ProviderResponseUsageProjection> recordCompletedProviderResponseUsage(
+        QString workId, QString turnId, ProviderResponseUsageProjection usage) override;
 
     std::optional<WorkProjection> projection(const QString& workId) const;
     // Every work's aggregate in the order the works were created.
@@ -38,6 +45,8 @@ private:
         qint64 depth = 0;
     };
 
+    // The work's one turn of that id; "Active input turn is stale" otherwise.
+    const WorkTurnProjection& runningInputTurn(const QString& workId, const QString& turnId) const;
     void createWork(const WorkAggregate& work, const QDateTime& createdAt);
     void acceptTurn(const WorkAggregate& work, const QDateTime& acceptedAt, const QString& turnId,
                     const QString& message, const std::optional<WorkInputMessage>& userInput);

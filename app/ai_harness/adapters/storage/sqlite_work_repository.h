@@ -16,6 +16,7 @@ struct WorkCapabilityCallProjection;
 enum class WorkCapabilityCallStatus;
 enum class CapabilityWriteStageStatus;
 class SqliteDatabase;
+class SqliteStatement;
 
 // The agent store of one partition (user, tenant and the file's client instance id) in
 // one SQLite file that every user and tenant of the account shares. Every statement is
@@ -45,6 +46,13 @@ public:
                                                                       QString turnId) override;
     QCoro::Task<> finishTurn(QString workId, QString turnId, WorkTurnStatus status, QDateTime completedAt,
                              WorkTurnFinish finish = {}) override;
+    QCoro::Task<QList<AcceptedWorkInput>> bindPendingInputs(QDateTime boundAt, QString requestId,
+                                                            QString turnId, QString workId) override;
+    QCoro::Task<> completeInputRequest(QString requestId, QString responseId, QString turnId,
+                                       QString workId) override;
+    QCoro::Task<QList<AcceptedWorkInput>> loadAcceptedInputs(QString turnId, QString workId) override;
+    QCoro::Task<ProviderResponseUsageProjection> recordCompletedProviderResponseUsage(
+        QString workId, QString turnId, ProviderResponseUsageProjection usage) override;
 
     // The durable record of a model function call: registered "calling" with its
     // function-call item, then settled once with its output item.
@@ -77,6 +85,20 @@ public:
     QCoro::Task<> recordCapabilityWriteStage(QString callId, QString stage, CapabilityWriteStageStatus status,
                                              QString turnId, QString workId);
 
+    // The composer's unsent structured input of a work ("@new" before the work exists).
+    QCoro::Task<> saveWorkInputDraft(QString workId, JsonObject draft);
+    QCoro::Task<std::optional<JsonObject>> loadWorkInputDraft(QString workId);
+    // The work's identity of an object, registered on first mention: "I1", "I2", ... per work,
+    // alias ordinals counted per kind.
+    QCoro::Task<WorkInputIdentity> introduceWorkInput(QString alias, QString kind, QString publicLocator,
+                                                      QString workId);
+    // Twenty identities a page, in registration order, by locator (ignoring case) or alias+ordinal.
+    QCoro::Task<QList<WorkInputIdentity>> searchWorkInputs(qint64 page, QString search, QString workId);
+
+    // Removes every work outside the coordinator's tree and marks their files for clean-up.
+    // The removed work ids, or none when the partition has no coordinator (all works went).
+    QCoro::Task<std::optional<QStringList>> clearOrdinaryWork();
+
     // Provider exception records of a turn. Only redacted text is stored: members named
     // like secrets lose their values and texts lose credentials, whatever the caller sent.
     QCoro::Task<> appendProviderExceptionLog(QString workId, QString turnId, QString diagnosticJson);
@@ -87,6 +109,10 @@ public:
     static QString secureIdentifier();
     // The stored milliseconds as a UTC time; StateError beyond 100,000,000 days from the epoch.
     static QDateTime dateTime(qint64 milliseconds);
+
+    // A usage row read from `providerResponseUsageColumns()` starting at column `first`.
+    static ProviderResponseUsageProjection providerResponseUsageFromRow(const SqliteStatement& s, int first);
+    static const char* providerResponseUsageColumns();
 
 private:
     SqliteWorkRepository(std::unique_ptr<SqliteDatabase> database, QString databasePath,
