@@ -298,3 +298,63 @@ QCoro::Task<std::optional<QStringList>> ApplicationAiHarnessStorage::clearOrdina
     SqliteWorkRepository* repository = co_await store();
     co_return co_await repository->clearOrdinaryWork();
 }
+
+QCoro::Task<std::optional<WorkProjection>> ApplicationAiHarnessStorage::loadWorkProjection(QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadWorkProjection(std::move(workId));
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::recoverInterruptedRecords() {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->recoverInterruptedRecords();
+}
+
+QCoro::Task<QList<WorkAggregate>> ApplicationAiHarnessStorage::loadStartupWorks(QString coordinatorWorkId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadStartupWorks(std::move(coordinatorWorkId));
+}
+
+QCoro::Task<bool> ApplicationAiHarnessStorage::beginExecution(WorkExecutionRecord record) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->beginExecution(std::move(record));
+}
+
+QCoro::Task<std::optional<WorkExecutionRecord>> ApplicationAiHarnessStorage::acquireExecution(
+    WorkExecutionRecord record, QString owner) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->acquireExecution(std::move(record), std::move(owner));
+}
+
+QCoro::Task<bool> ApplicationAiHarnessStorage::ownsExecution(WorkExecutionRecord record) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->ownsExecution(std::move(record));
+}
+
+QCoro::Task<std::optional<WorkExecutionRecord>> ApplicationAiHarnessStorage::loadExecution(QString workId,
+                                                                                           QString turnId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadExecution(std::move(workId), std::move(turnId));
+}
+
+QCoro::Task<QList<WorkExecutionRecord>> ApplicationAiHarnessStorage::loadContinuingExecutions() {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadContinuingExecutions();
+}
+
+QCoro::Task<QList<WorkTurnItemProjection>> ApplicationAiHarnessStorage::loadExecutionItems(QString workId,
+                                                                                           QString turnId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadExecutionItems(std::move(workId), std::move(turnId));
+}
+
+QCoro::Task<bool> ApplicationAiHarnessStorage::saveRequestRecovery(RequestRecoveryRecord record,
+                                                                   std::optional<qint64> expectedRevision) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->saveRequestRecovery(std::move(record), expectedRevision);
+}
+
+QCoro::Task<QList<RequestRecoveryRecord>> ApplicationAiHarnessStorage::loadRequestRecoveries(QString turnId,
+                                                                                             QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadRequestRecoveries(std::move(turnId), std::move(workId));
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai_harness/adapters/storage/work_execution_repository_port.h"
 #include "ai_harness/adapters/storage/work_turn_repository_port.h"
 #include "ai_harness/core/work_execution_record.h"
 
@@ -23,7 +24,9 @@ enum class CapabilityWriteStageStatus;
 // first operation opens the store; operations started meanwhile share that opening, and
 // a failed opening is tried again by the next operation. After close every operation
 // fails with "AI storage is closed"; a closed facade is never reopened.
-class ApplicationAiHarnessStorage final : public WorkTurnRepositoryPort {
+class ApplicationAiHarnessStorage final : public WorkTurnRepositoryPort,
+                                          public WorkExecutionRepositoryPort,
+                                          public RequestRecoveryRepositoryPort {
 public:
     using Opener = std::function<QCoro::Task<std::unique_ptr<SqliteWorkRepository>>()>;
 
@@ -89,6 +92,19 @@ public:
     QCoro::Task<> appendProviderExceptionLog(QString workId, QString turnId, QString diagnosticJson);
     QCoro::Task<QStringList> loadProviderExceptionLogs(QString workId);
 
+    QCoro::Task<std::optional<WorkProjection>> loadWorkProjection(QString workId) override;
+    QCoro::Task<> recoverInterruptedRecords() override;
+    QCoro::Task<QList<WorkAggregate>> loadStartupWorks(QString coordinatorWorkId);
+    QCoro::Task<bool> beginExecution(WorkExecutionRecord record) override;
+    QCoro::Task<std::optional<WorkExecutionRecord>> acquireExecution(WorkExecutionRecord record,
+                                                                     QString owner) override;
+    QCoro::Task<bool> ownsExecution(WorkExecutionRecord record) override;
+    QCoro::Task<std::optional<WorkExecutionRecord>> loadExecution(QString workId, QString turnId) override;
+    QCoro::Task<QList<WorkExecutionRecord>> loadContinuingExecutions() override;
+    QCoro::Task<QList<WorkTurnItemProjection>> loadExecutionItems(QString workId, QString turnId) override;
+    QCoro::Task<bool> saveRequestRecovery(RequestRecoveryRecord record,
+                                          std::optional<qint64> expectedRevision = std::nullopt) override;
+    QCoro::Task<QList<RequestRecoveryRecord>> loadRequestRecoveries(QString turnId, QString workId) override;
     QCoro::Task<> saveWorkInputDraft(QString workId, JsonObject draft);
     QCoro::Task<std::optional<JsonObject>> loadWorkInputDraft(QString workId);
     QCoro::Task<WorkInputIdentity> introduceWorkInput(QString alias, QString kind, QString publicLocator,

@@ -1,5 +1,6 @@
 #include "ai_harness/adapters/storage/in_memory_work_repository.h"
 
+#include "utils/app_clock.h"
 #include "utils/errors.h"
 #include "utils/json_writer.h"
 
@@ -32,6 +33,9 @@ const WorkTurnProjection* inMemoryWorkRepositoryTurn(const WorkProjection& proje
 }
 
 }  // namespace
+
+InMemoryWorkRepository::InMemoryWorkRepository(AppClock* clock)
+    : _clock(clock ? *clock : AppClock::system()) {}
 
 void InMemoryWorkRepository::createWork(const WorkAggregate& work, const QDateTime& createdAt) {
     if (_aggregates.contains(work.id()))
@@ -297,6 +301,25 @@ QCoro::Task<> InMemoryWorkRepository::finishTurn(QString workId, QString turnId,
         turnFields.errorMessage = finish.errorMessage;
     if (finish.providerCheckpoint)
         turnFields.providerCheckpoint = finish.providerCheckpoint;
+    const bool appInterrupted = finish.errorCode == u"app_interrupted";
+    for (RequestRecoveryRecord& record : _requestRecoveries) {
+        if (record.workId != workId || record.turnId != turnId)
+            continue;
+        RequestRecoveryRecord::Advance changes;
+        if (appInterrupted) {
+            changes.reason = record.reason ? record.reason : finish.errorCode;
+            changes.nextAttemptAt = record.nextAttemptAt;
+            record = record.advance(record.phase == RequestRecoveryPhase::completed
+                                        ? record.phase
+                                        : RequestRecoveryPhase::interrupted,
+                                    changes);
+        } else {
+            changes.continueIntent = false;
+            changes.reason = finish.errorCode;
+            record = record.advance(success ? RequestRecoveryPhase::completed : RequestRecoveryPhase::stopped,
+                                    changes);
+        }
+    }
     _aggregates.insert(workId, restored);
     _projections.insert(workId, stored->withWorkMetadata(restored));
     replaceTurn(workId, WorkTurnProjection(std::move(turnFields)));
@@ -416,6 +439,70 @@ QCoro::Task<ProviderResponseUsageProjection> InMemoryWorkRepository::recordCompl
     co_return result;
 }
 
+QCoro::Task<std::optional<WorkProjection>> InMemoryWorkRepository::loadWorkProjection(QString workId) {
+    co_return projection(workId);
+}
+
+QCoro::Task<> InMemoryWorkRepository::recoverInterruptedRecords() {
+    // Nothing here outlives the app, so every running turn was interrupted.
+    const QDateTime now = _clock.now().toUTC();
+    QList<std::pair<QString, WorkTurnProjection>> running;
+    for (const QString& workId : std::as_const(_workOrder)) {
+        for (const WorkTurnProjection& turn : _projections.constFind(workId)->turns()) {
+            if (turn.status() == WorkTurnStatus::running)
+                running.append({workId, turn});
+        }
+    }
+    for (const auto& [workId, turn] : running) {
+        WorkTurnFinish finish;
+        finish.errorCode = QStringLiteral("app_interrupted");
+        finish.errorMessage = QStringLiteral("应用在回合完成前退出，请决定是否重试。");
+        co_await finishTurn(workId, turn.id(), WorkTurnStatus::failed, std::max(now, turn.fields().startedAt),
+                            finish);
+    }
+}
+
+QCoro::Task<bool> InMemoryWorkRepository::saveRequestRecovery(RequestRecoveryRecord record,
+                                                              std::optional<qint64> expectedRevision) {
+    const auto work = _aggregates.constFind(record.workId);
+    const auto stored = _projections.constFind(record.workId);
+    const WorkTurnProjection* turn =
+        stored == _projections.constEnd() ? nullptr : inMemoryWorkRepositoryTurn(*stored, record.turnId);
+    if (work == _aggregates.constEnd() || work->status() != WorkStatus::running || !turn ||
+        turn->status() != WorkTurnStatus::running)
+        co_return false;
+    const auto kept = std::find_if(_requestRecoveries.begin(), _requestRecoveries.end(), [&](const auto& r) {
+        return r.workId == record.workId && r.turnId == record.turnId && r.requestId == record.requestId;
+    });
+    const bool found = kept != _requestRecoveries.end();
+    if ((found ? std::optional<qint64>(kept->revision) : std::nullopt) != expectedRevision)
+        co_return false;
+    if (record.revision != (expectedRevision ? *expectedRevision + 1 : 0))
+        co_return false;
+    if (found) {
+        if (!kept->sameBoundary(record) || record.generation < kept->generation ||
+            record.attempt < kept->attempt || kept->phase == RequestRecoveryPhase::stopped ||
+            kept->phase == RequestRecoveryPhase::interrupted)
+            co_return false;
+        *kept = record;
+    } else {
+        _requestRecoveries.append(record);
+    }
+    co_return true;
+}
+
+QCoro::Task<QList<RequestRecoveryRecord>> InMemoryWorkRepository::loadRequestRecoveries(QString turnId,
+                                                                                        QString workId) {
+    QList<RequestRecoveryRecord> records;
+    if (!_aggregates.contains(workId))
+        co_return records;
+    for (const RequestRecoveryRecord& record : std::as_const(_requestRecoveries)) {
+        if (record.workId == workId && record.turnId == turnId)
+            records.append(record);
+    }
+    co_return records;
+}
+
 std::optional<WorkProjection> InMemoryWorkRepository::projection(const QString& workId) const {
     const auto stored = _projections.constFind(workId);
     return stored == _projections.constEnd() ? std::nullopt : std::optional<WorkProjection>(*stored);
@@ -437,5 +524,6 @@ QCoro::Task<> InMemoryWorkRepository::clearPartition() {
     _acceptedInputs.clear();
     _receipts.clear();
     _composerDrafts.clear();
+    _requestRecoveries.clear();
     co_return;
 }

@@ -1,5 +1,6 @@
 #include "ai_harness/adapters/storage/sqlite_work_repository.h"
 
+#include "utils/app_clock.h"
 #include "utils/errors.h"
 #include "utils/json_writer.h"
 #include "utils/log_util.h"

@@ -287,3 +287,10 @@ QCoro::Task<QList<AcceptedWorkInput>> SqliteWorkRepository::loadAcceptedInputs(Q
     };
     co_return co_await _database->execute(std::move(job));
 }
+
+QList<AcceptedWorkInput> SqliteWorkRepository::acceptedInputsIn(SqliteConnection& c,
+                                                                const WorkStoragePartition& p,
+                                                                const QString& workId,
+                                                                const QString& turnId) {
+    return sqliteWorkInputsLoad(c, p, workId, turnId, false);
+}

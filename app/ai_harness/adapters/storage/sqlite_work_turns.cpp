@@ -513,3 +513,7 @@ QCoro::Task<std::optional<WorkAggregate>> SqliteWorkRepository::loadAgentWork(QS
     };
     co_return co_await _database->execute(std::move(job));
 }
+
+WorkAggregate SqliteWorkRepository::normalizedWorkFromRow(const SqliteStatement& s) {
+    return sqliteWorkTurnsWorkFromRow(s);
+}

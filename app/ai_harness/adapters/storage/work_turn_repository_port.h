@@ -49,6 +49,12 @@ public:
     virtual QCoro::Task<> finishTurn(QString workId, QString turnId, WorkTurnStatus status,
                                      QDateTime completedAt, WorkTurnFinish finish = {}) = 0;
 
+    // The work's read model with every turn, or none for an unknown work.
+    virtual QCoro::Task<std::optional<WorkProjection>> loadWorkProjection(QString workId) = 0;
+    // Fails every turn an ended run of the app left running (a persistent store spares turns
+    // whose execution is to continue).
+    virtual QCoro::Task<> recoverInterruptedRecords() = 0;
+
     // Hands the running turn's pending inputs to one model request: each becomes a turn item
     // under the next replay sequence and is bound to the request. Returns them in accept order.
     virtual QCoro::Task<QList<AcceptedWorkInput>> bindPendingInputs(QDateTime boundAt, QString requestId,
