@@ -127,19 +127,20 @@ bool SqliteWorkRepository::holdExecutionLease() {
     if (_leaseKey || _databasePath == u":memory:")
         return true;
     const QString path = executionLockPath();
-    if (!AppScope::require().service<ExecutionLockTable>().acquire(path))
+    ExecutionLockTable& table = AppScope::require().service<ExecutionLockTable>();
+    if (!table.acquire(path))
         return false;
     _leaseKey = path;
+    _leaseTable = &table;
     return true;
 }
 
 void SqliteWorkRepository::releaseExecutionLease() {
     if (!_leaseKey)
         return;
-    if (ExecutionLockTable* table =
-            AppScope::current() ? AppScope::current()->find<ExecutionLockTable>() : nullptr)
-        table->release(*_leaseKey);
+    _leaseTable->release(*_leaseKey);
     _leaseKey.reset();
+    _leaseTable = nullptr;
 }
 
 QCoro::Task<bool> SqliteWorkRepository::beginExecution(WorkExecutionRecord record) {

@@ -13,6 +13,7 @@
 #include <memory>
 
 class AppClock;
+class ExecutionLockTable;
 struct CapabilityExchangeDetails;
 struct WorkCapabilityCallProjection;
 enum class WorkCapabilityCallStatus;
@@ -183,4 +184,5 @@ private:
     WorkStoragePartition _partition;
     AppClock& _clock;
     std::optional<QString> _leaseKey;
+    ExecutionLockTable* _leaseTable = nullptr;  // the app scope's, which outlives the store
 };
