@@ -398,3 +398,55 @@ TYPED_TEST(WorkTurnRepositoryPortTest, AProviderResponseIsCountedOnce) {
     }),
               u"Provider response usage requires a running turn");
 }
+
+TYPED_TEST(WorkTurnRepositoryPortTest, TheProjectionShowsEveryTurnWithItsItemsAndInputs) {
+    EXPECT_FALSE(awaitTask(this->repo().loadWorkProjection("w1")));
+    awaitTask(this->repo().admitInput(this->newTurn("s1", "turn-1", true)));
+    awaitTask(this->repo().appendCompletedTurnItem("w1", "turn-1", "m1", portAssistantItem("一车间 800 件"),
+                                                   kPortStart));
+    this->finishOk("turn-1", "m1");
+    awaitTask(this->repo().admitInput(this->newTurn("s2", "turn-2")));
+    awaitTask(this->repo().admitInput(this->runningInput("s3", "turn-2")));
+    const std::optional<WorkProjection> projection = awaitTask(this->repo().loadWorkProjection("w1"));
+    ASSERT_TRUE(projection);
+    EXPECT_EQ(projection->status(), WorkStatus::running);
+    ASSERT_EQ(projection->turns().size(), 2);
+    const WorkTurnProjection& first = projection->turns()[0];
+    EXPECT_EQ(first.status(), WorkTurnStatus::succeeded);
+    ASSERT_TRUE(first.finalResponse());
+    EXPECT_EQ(first.finalResponse()->assistantText(), std::optional<QString>("一车间 800 件"));
+    const WorkTurnProjection& second = projection->turns()[1];
+    EXPECT_EQ(second.status(), WorkTurnStatus::running);
+    ASSERT_EQ(second.fields().acceptedInputs.size(), 1);
+    EXPECT_EQ(second.fields().acceptedInputs[0].inputId, u"input:s3");
+}
+
+TYPED_TEST(WorkTurnRepositoryPortTest, RecoveryFailsTurnsAnEndedRunLeftRunning) {
+    awaitTask(this->repo().admitInput(this->newTurn("s1", "turn-1", true)));
+    auto& requests = dynamic_cast<RequestRecoveryRepositoryPort&>(this->repo());
+    RequestRecoveryRecord request;
+    request.workId = QStringLiteral("w1");
+    request.turnId = QStringLiteral("turn-1");
+    request.requestId = QStringLiteral("turn-1/request/1");
+    request.sequence = 1;
+    request.inputIds = {QStringLiteral("turn-1")};
+    EXPECT_FALSE(awaitTask(requests.saveRequestRecovery(request, 0)));  // nothing to replace yet
+    ASSERT_TRUE(awaitTask(requests.saveRequestRecovery(request)));
+    const RequestRecoveryRecord next = request.advance(RequestRecoveryPhase::recovering);
+    ASSERT_TRUE(awaitTask(requests.saveRequestRecovery(next, 0)));
+    EXPECT_FALSE(awaitTask(requests.saveRequestRecovery(next.advance(RequestRecoveryPhase::active), 0)));
+
+    awaitTask(this->repo().recoverInterruptedRecords());
+    const std::optional<WorkProjection> projection = awaitTask(this->repo().loadWorkProjection("w1"));
+    ASSERT_TRUE(projection);
+    EXPECT_EQ(projection->turns()[0].status(), WorkTurnStatus::failed);
+    EXPECT_EQ(projection->turns()[0].fields().errorCode, std::optional<QString>("app_interrupted"));
+    EXPECT_EQ(awaitTask(this->repo().loadAgentWork("w1"))->status(), WorkStatus::attentionRequired);
+    const QList<RequestRecoveryRecord> kept = awaitTask(requests.loadRequestRecoveries("turn-1", "w1"));
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept[0].phase, RequestRecoveryPhase::interrupted);
+    EXPECT_EQ(kept[0].reason, std::optional<QString>("app_interrupted"));
+    // An interrupted request takes no more saves.
+    EXPECT_FALSE(awaitTask(
+        requests.saveRequestRecovery(kept[0].advance(RequestRecoveryPhase::active), kept[0].revision)));
+}
