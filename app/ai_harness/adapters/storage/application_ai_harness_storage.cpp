@@ -358,3 +358,9 @@ QCoro::Task<QList<RequestRecoveryRecord>> ApplicationAiHarnessStorage::loadReque
     SqliteWorkRepository* repository = co_await store();
     co_return co_await repository->loadRequestRecoveries(std::move(turnId), std::move(workId));
 }
+
+QCoro::Task<qint64> ApplicationAiHarnessStorage::allocateProviderResponseSequence(QString turnId,
+                                                                                  QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->allocateProviderResponseSequence(std::move(turnId), std::move(workId));
+}

@@ -105,6 +105,7 @@ public:
     QCoro::Task<bool> saveRequestRecovery(RequestRecoveryRecord record,
                                           std::optional<qint64> expectedRevision = std::nullopt) override;
     QCoro::Task<QList<RequestRecoveryRecord>> loadRequestRecoveries(QString turnId, QString workId) override;
+    QCoro::Task<qint64> allocateProviderResponseSequence(QString turnId, QString workId);
     QCoro::Task<> saveWorkInputDraft(QString workId, JsonObject draft);
     QCoro::Task<std::optional<JsonObject>> loadWorkInputDraft(QString workId);
     QCoro::Task<WorkInputIdentity> introduceWorkInput(QString alias, QString kind, QString publicLocator,

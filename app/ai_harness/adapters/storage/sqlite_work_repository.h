@@ -125,6 +125,10 @@ public:
                                           const QString& workId, const QString& turnId, bool appInterrupted,
                                           bool succeeded);
 
+    // The turn's next response sequence, from 1, never handed out twice; CompactionConflict
+    // "turn_not_running" for a turn that is not running.
+    QCoro::Task<qint64> allocateProviderResponseSequence(QString turnId, QString workId);
+
     // The composer's unsent structured input of a work ("@new" before the work exists).
     QCoro::Task<> saveWorkInputDraft(QString workId, JsonObject draft);
     QCoro::Task<std::optional<JsonObject>> loadWorkInputDraft(QString workId);

@@ -1,4 +1,5 @@
 #include "ai_harness/adapters/storage/sqlite_work_repository.h"
+#include "ai_harness/core/context_compaction.h"
 #include "utils/errors.h"
 #include "utils/json_writer.h"
 
@@ -198,4 +199,41 @@ TEST_F(SqliteWorkProjectionTest, StartupListLeavesOutTheCoordinatorsRestingChild
         ids << work.id();
     ids.sort();
     EXPECT_EQ(ids, (QStringList{"asking", "c", "elsewhere", "other"}));
+}
+
+TEST_F(SqliteWorkProjectionTest, ResponseSequencesAreNeverHandedOutTwice) {
+    startTurn("w1", "t1");
+    for (qint64 expected : {1, 2, 3})
+        EXPECT_EQ(awaitTask(_repository->allocateProviderResponseSequence("t1", "w1")), expected);
+    EXPECT_EQ(_raw->scalar("SELECT high_water FROM work_response_sequence_counter"), u"3");
+    // Usage rows above the counter win; the counter above the rows wins.
+    struct Case {
+        const char* arrange;
+        qint64 expected;
+    };
+    const Case cases[] = {
+        {"UPDATE work_response_sequence_counter SET high_water = 0", 4},
+        {"UPDATE work_response_sequence_counter SET high_water = 7", 8},
+    };
+    const QString usage = QStringLiteral(
+        "INSERT INTO work_provider_response_usage (user_id, tenant_id, client_instance_id, work_id, turn_id, "
+        "provider, "
+        "response_id, response_sequence, offering_id, connection_id, adapter, model, provider_epoch) SELECT "
+        "user_id, "
+        "tenant_id, client_instance_id, work_id, turn_id, 'openai', 'r3', 3, 'o', 'c', 'a', 'm', 0 FROM "
+        "work_turn");
+    _raw->exec(usage);
+    for (const Case& c : cases) {
+        _raw->exec(QString::fromUtf8(c.arrange));
+        EXPECT_EQ(awaitTask(_repository->allocateProviderResponseSequence("t1", "w1")), c.expected)
+            << c.arrange;
+    }
+    _raw->exec(QStringLiteral("UPDATE work_turn SET status = 'failed'"));
+    try {
+        awaitTask(_repository->allocateProviderResponseSequence("t1", "w1"));
+        ADD_FAILURE() << "allocated for a finished turn";
+    } catch (const CompactionConflict& e) {
+        EXPECT_EQ(e.reason(), u"turn_not_running");
+    }
+    EXPECT_EQ(_raw->scalar("SELECT high_water FROM work_response_sequence_counter"), u"8");
 }
