@@ -364,3 +364,26 @@ QCoro::Task<qint64> ApplicationAiHarnessStorage::allocateProviderResponseSequenc
     SqliteWorkRepository* repository = co_await store();
     co_return co_await repository->allocateProviderResponseSequence(std::move(turnId), std::move(workId));
 }
+
+QCoro::Task<> ApplicationAiHarnessStorage::saveFirstSkillCatalog(QString itemJson, QString turnId,
+                                                                 QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->saveFirstSkillCatalog(std::move(itemJson), std::move(turnId), std::move(workId));
+}
+
+QCoro::Task<std::optional<QString>> ApplicationAiHarnessStorage::loadSkillCatalogTurnId(QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadSkillCatalogTurnId(std::move(workId));
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::saveFactoryContext(QString workId, QString turnId,
+                                                              WorkFactoryContext context) {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->saveFactoryContext(std::move(workId), std::move(turnId), std::move(context));
+}
+
+QCoro::Task<std::optional<WorkFactoryContext>> ApplicationAiHarnessStorage::loadFactoryContext(
+    QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadFactoryContext(std::move(workId));
+}

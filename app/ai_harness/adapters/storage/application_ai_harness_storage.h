@@ -106,6 +106,10 @@ public:
                                           std::optional<qint64> expectedRevision = std::nullopt) override;
     QCoro::Task<QList<RequestRecoveryRecord>> loadRequestRecoveries(QString turnId, QString workId) override;
     QCoro::Task<qint64> allocateProviderResponseSequence(QString turnId, QString workId);
+    QCoro::Task<> saveFirstSkillCatalog(QString itemJson, QString turnId, QString workId);
+    QCoro::Task<std::optional<QString>> loadSkillCatalogTurnId(QString workId);
+    QCoro::Task<> saveFactoryContext(QString workId, QString turnId, WorkFactoryContext context);
+    QCoro::Task<std::optional<WorkFactoryContext>> loadFactoryContext(QString workId);
     QCoro::Task<> saveWorkInputDraft(QString workId, JsonObject draft);
     QCoro::Task<std::optional<JsonObject>> loadWorkInputDraft(QString workId);
     QCoro::Task<WorkInputIdentity> introduceWorkInput(QString alias, QString kind, QString publicLocator,

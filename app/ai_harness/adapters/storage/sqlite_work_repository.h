@@ -129,6 +129,13 @@ public:
     // "turn_not_running" for a turn that is not running.
     QCoro::Task<qint64> allocateProviderResponseSequence(QString turnId, QString workId);
 
+    // The skill catalogue is shown once per work: the first running turn to store it owns it.
+    QCoro::Task<> saveFirstSkillCatalog(QString itemJson, QString turnId, QString workId);
+    QCoro::Task<std::optional<QString>> loadSkillCatalogTurnId(QString workId);
+    // The latest factory-notes observation of a work, replacing the previous one.
+    QCoro::Task<> saveFactoryContext(QString workId, QString turnId, WorkFactoryContext context);
+    QCoro::Task<std::optional<WorkFactoryContext>> loadFactoryContext(QString workId);
+
     // The composer's unsent structured input of a work ("@new" before the work exists).
     QCoro::Task<> saveWorkInputDraft(QString workId, JsonObject draft);
     QCoro::Task<std::optional<JsonObject>> loadWorkInputDraft(QString workId);

@@ -237,3 +237,56 @@ TEST_F(SqliteWorkProjectionTest, ResponseSequencesAreNeverHandedOutTwice) {
     }
     EXPECT_EQ(_raw->scalar("SELECT high_water FROM work_response_sequence_counter"), u"8");
 }
+
+TEST_F(SqliteWorkProjectionTest, TheFirstRunningTurnOwnsTheSkillCatalog) {
+    startTurn("w1", "t1");
+    for (int i = 1; i <= 4; ++i)
+        awaitTask(_repository->appendCompletedTurnItem("w1", "t1", QStringLiteral("r%1").arg(i),
+                                                       R"({"type":"reasoning"})", kProjectionStart));
+    const QString catalog = QStringLiteral(R"({"type":"harness_skill_catalog","skills":[]})");
+    EXPECT_THROW(awaitTask(_repository->saveFirstSkillCatalog("[1]", "t1", "w1")), FormatException);
+    EXPECT_FALSE(awaitTask(_repository->loadSkillCatalogTurnId("w1")));
+    awaitTask(_repository->saveFirstSkillCatalog(catalog, "t1", "w1"));
+    EXPECT_EQ(awaitTask(_repository->loadSkillCatalogTurnId("w1")), std::optional<QString>("t1"));
+    EXPECT_EQ(
+        _raw->scalar("SELECT replay_sequence FROM work_turn_item WHERE item_id = 'harness-skill-catalog'"),
+        u"5");
+    try {
+        awaitTask(_repository->saveFirstSkillCatalog(catalog, "t1", "w1"));
+        ADD_FAILURE() << "a second catalogue was stored";
+    } catch (const StateError& e) {
+        EXPECT_EQ(e.message(), u"Skill catalog already acquired");
+    }
+    startTurn("w2", "t2");
+    _raw->exec(QStringLiteral("UPDATE work_turn SET status = 'failed' WHERE turn_id = 't2'"));
+    try {
+        awaitTask(_repository->saveFirstSkillCatalog(catalog, "t2", "w2"));
+        ADD_FAILURE() << "a finished turn took the catalogue";
+    } catch (const StateError& e) {
+        EXPECT_EQ(e.message(), u"Skill catalog turn is not running");
+    }
+    EXPECT_EQ(_raw->scalar("SELECT COUNT(*) FROM work_turn_item WHERE item_id = 'harness-skill-catalog'"),
+              u"1");
+}
+
+TEST_F(SqliteWorkProjectionTest, TheLatestFactoryContextIsKept) {
+    startTurn("w1", "t1");
+    EXPECT_FALSE(awaitTask(_repository->loadFactoryContext("w1")));
+    awaitTask(
+        _repository->saveFactoryContext("w1", "t1", WorkFactoryContext::found(QStringLiteral("# 工厂"), 3)));
+    awaitTask(
+        _repository->saveFactoryContext("w1", "t1", WorkFactoryContext::found(QStringLiteral("# 新版"), 4)));
+    EXPECT_EQ(awaitTask(_repository->loadFactoryContext("w1")),
+              std::optional<WorkFactoryContext>(WorkFactoryContext::found(QStringLiteral("# 新版"), 4)));
+    EXPECT_EQ(_raw->scalar("SELECT COUNT(*) FROM work_factory_context"), u"1");
+    _raw->exec(QStringLiteral(
+        R"(UPDATE work_factory_context SET observation_json = '{"source":"tenant_shared_memory","status":"missing","extra":1}')"));
+    EXPECT_EQ(awaitTask(_repository->loadFactoryContext("w1")),
+              std::optional<WorkFactoryContext>(WorkFactoryContext::missing()));
+    _raw->exec(QStringLiteral(
+        R"(UPDATE work_factory_context SET observation_json = '{"status":"found","content":"x"}')"));
+    EXPECT_ANY_THROW(awaitTask(_repository->loadFactoryContext("w1")));
+    _raw->exec(QStringLiteral("UPDATE work_turn SET status = 'succeeded'"));
+    EXPECT_THROW(awaitTask(_repository->saveFactoryContext("w1", "t1", WorkFactoryContext::missing())),
+                 StateError);
+}
