@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai_harness/core/bound_operation_declaration.h"
+#include "ai_harness/core/coordinator_wake_schedule.h"
 #include "ai_harness/core/turn_calendar_context.h"
 #include "ai_harness/core/work_aggregate.h"
 #include "utils/enum_table.h"
@@ -145,7 +146,8 @@ struct WorkInputAdmission {
     std::optional<QString> sourceDraftWork = {};
     QList<JsonValue> coordinatorSources = {};
     std::optional<QString> coordinatorBatchReceiptId = {};
-    QList<JsonValue> coordinatorOccurrences = {};
+    // Due schedule occurrences the admission consumes: each moves or deletes its schedule.
+    QList<CoordinatorScheduleOccurrence> coordinatorOccurrences = {};
     std::optional<QList<WorkInputPart>> sourceDraftParts = {};
     std::function<void()> guard = {};
 

@@ -238,3 +238,152 @@ QCoro::Task<qint64> ApplicationAiHarnessStorage::reserveCapabilityReferenceOrdin
     co_return co_await repository->reserveCapabilityReferenceOrdinal(std::move(referenceKind),
                                                                      std::move(workId));
 }
+
+QCoro::Task<QList<AcceptedWorkInput>> ApplicationAiHarnessStorage::bindPendingInputs(QDateTime boundAt,
+                                                                                     QString requestId,
+                                                                                     QString turnId,
+                                                                                     QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->bindPendingInputs(std::move(boundAt), std::move(requestId),
+                                                     std::move(turnId), std::move(workId));
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::completeInputRequest(QString requestId, QString responseId,
+                                                                QString turnId, QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->completeInputRequest(std::move(requestId), std::move(responseId), std::move(turnId),
+                                              std::move(workId));
+}
+
+QCoro::Task<QList<AcceptedWorkInput>> ApplicationAiHarnessStorage::loadAcceptedInputs(QString turnId,
+                                                                                      QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadAcceptedInputs(std::move(turnId), std::move(workId));
+}
+
+QCoro::Task<ProviderResponseUsageProjection>
+ApplicationAiHarnessStorage::recordCompletedProviderResponseUsage(QString workId, QString turnId,
+                                                                  ProviderResponseUsageProjection usage) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->recordCompletedProviderResponseUsage(std::move(workId), std::move(turnId),
+                                                                        std::move(usage));
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::saveWorkInputDraft(QString workId, JsonObject draft) {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->saveWorkInputDraft(std::move(workId), std::move(draft));
+}
+
+QCoro::Task<std::optional<JsonObject>> ApplicationAiHarnessStorage::loadWorkInputDraft(QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadWorkInputDraft(std::move(workId));
+}
+
+QCoro::Task<WorkInputIdentity> ApplicationAiHarnessStorage::introduceWorkInput(QString alias, QString kind,
+                                                                               QString publicLocator,
+                                                                               QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->introduceWorkInput(std::move(alias), std::move(kind),
+                                                      std::move(publicLocator), std::move(workId));
+}
+
+QCoro::Task<QList<WorkInputIdentity>> ApplicationAiHarnessStorage::searchWorkInputs(qint64 page,
+                                                                                    QString search,
+                                                                                    QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->searchWorkInputs(page, std::move(search), std::move(workId));
+}
+
+QCoro::Task<std::optional<QStringList>> ApplicationAiHarnessStorage::clearOrdinaryWork() {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->clearOrdinaryWork();
+}
+
+QCoro::Task<std::optional<WorkProjection>> ApplicationAiHarnessStorage::loadWorkProjection(QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadWorkProjection(std::move(workId));
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::recoverInterruptedRecords() {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->recoverInterruptedRecords();
+}
+
+QCoro::Task<QList<WorkAggregate>> ApplicationAiHarnessStorage::loadStartupWorks(QString coordinatorWorkId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadStartupWorks(std::move(coordinatorWorkId));
+}
+
+QCoro::Task<bool> ApplicationAiHarnessStorage::beginExecution(WorkExecutionRecord record) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->beginExecution(std::move(record));
+}
+
+QCoro::Task<std::optional<WorkExecutionRecord>> ApplicationAiHarnessStorage::acquireExecution(
+    WorkExecutionRecord record, QString owner) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->acquireExecution(std::move(record), std::move(owner));
+}
+
+QCoro::Task<bool> ApplicationAiHarnessStorage::ownsExecution(WorkExecutionRecord record) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->ownsExecution(std::move(record));
+}
+
+QCoro::Task<std::optional<WorkExecutionRecord>> ApplicationAiHarnessStorage::loadExecution(QString workId,
+                                                                                           QString turnId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadExecution(std::move(workId), std::move(turnId));
+}
+
+QCoro::Task<QList<WorkExecutionRecord>> ApplicationAiHarnessStorage::loadContinuingExecutions() {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadContinuingExecutions();
+}
+
+QCoro::Task<QList<WorkTurnItemProjection>> ApplicationAiHarnessStorage::loadExecutionItems(QString workId,
+                                                                                           QString turnId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadExecutionItems(std::move(workId), std::move(turnId));
+}
+
+QCoro::Task<bool> ApplicationAiHarnessStorage::saveRequestRecovery(RequestRecoveryRecord record,
+                                                                   std::optional<qint64> expectedRevision) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->saveRequestRecovery(std::move(record), expectedRevision);
+}
+
+QCoro::Task<QList<RequestRecoveryRecord>> ApplicationAiHarnessStorage::loadRequestRecoveries(QString turnId,
+                                                                                             QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadRequestRecoveries(std::move(turnId), std::move(workId));
+}
+
+QCoro::Task<qint64> ApplicationAiHarnessStorage::allocateProviderResponseSequence(QString turnId,
+                                                                                  QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->allocateProviderResponseSequence(std::move(turnId), std::move(workId));
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::saveFirstSkillCatalog(QString itemJson, QString turnId,
+                                                                 QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->saveFirstSkillCatalog(std::move(itemJson), std::move(turnId), std::move(workId));
+}
+
+QCoro::Task<std::optional<QString>> ApplicationAiHarnessStorage::loadSkillCatalogTurnId(QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadSkillCatalogTurnId(std::move(workId));
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::saveFactoryContext(QString workId, QString turnId,
+                                                              WorkFactoryContext context) {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->saveFactoryContext(std::move(workId), std::move(turnId), std::move(context));
+}
+
+QCoro::Task<std::optional<WorkFactoryContext>> ApplicationAiHarnessStorage::loadFactoryContext(
+    QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadFactoryContext(std::move(workId));
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai_harness/adapters/storage/work_execution_repository_port.h"
 #include "ai_harness/adapters/storage/work_turn_repository_port.h"
 #include "ai_harness/core/work_execution_record.h"
 
@@ -23,7 +24,9 @@ enum class CapabilityWriteStageStatus;
 // first operation opens the store; operations started meanwhile share that opening, and
 // a failed opening is tried again by the next operation. After close every operation
 // fails with "AI storage is closed"; a closed facade is never reopened.
-class ApplicationAiHarnessStorage final : public WorkTurnRepositoryPort {
+class ApplicationAiHarnessStorage final : public WorkTurnRepositoryPort,
+                                          public WorkExecutionRepositoryPort,
+                                          public RequestRecoveryRepositoryPort {
 public:
     using Opener = std::function<QCoro::Task<std::unique_ptr<SqliteWorkRepository>>()>;
 
@@ -59,6 +62,13 @@ public:
                                                                       QString turnId) override;
     QCoro::Task<> finishTurn(QString workId, QString turnId, WorkTurnStatus status, QDateTime completedAt,
                              WorkTurnFinish finish = {}) override;
+    QCoro::Task<QList<AcceptedWorkInput>> bindPendingInputs(QDateTime boundAt, QString requestId,
+                                                            QString turnId, QString workId) override;
+    QCoro::Task<> completeInputRequest(QString requestId, QString responseId, QString turnId,
+                                       QString workId) override;
+    QCoro::Task<QList<AcceptedWorkInput>> loadAcceptedInputs(QString turnId, QString workId) override;
+    QCoro::Task<ProviderResponseUsageProjection> recordCompletedProviderResponseUsage(
+        QString workId, QString turnId, ProviderResponseUsageProjection usage) override;
     QCoro::Task<> registerCapabilityCall(QString capabilityId, QString functionCallItemId,
                                          QString functionCallItemJson, qint64 schemaRevision,
                                          QDateTime startedAt, QString turnId, QString workId);
@@ -81,6 +91,31 @@ public:
                                              QString turnId, QString workId);
     QCoro::Task<> appendProviderExceptionLog(QString workId, QString turnId, QString diagnosticJson);
     QCoro::Task<QStringList> loadProviderExceptionLogs(QString workId);
+
+    QCoro::Task<std::optional<WorkProjection>> loadWorkProjection(QString workId) override;
+    QCoro::Task<> recoverInterruptedRecords() override;
+    QCoro::Task<QList<WorkAggregate>> loadStartupWorks(QString coordinatorWorkId);
+    QCoro::Task<bool> beginExecution(WorkExecutionRecord record) override;
+    QCoro::Task<std::optional<WorkExecutionRecord>> acquireExecution(WorkExecutionRecord record,
+                                                                     QString owner) override;
+    QCoro::Task<bool> ownsExecution(WorkExecutionRecord record) override;
+    QCoro::Task<std::optional<WorkExecutionRecord>> loadExecution(QString workId, QString turnId) override;
+    QCoro::Task<QList<WorkExecutionRecord>> loadContinuingExecutions() override;
+    QCoro::Task<QList<WorkTurnItemProjection>> loadExecutionItems(QString workId, QString turnId) override;
+    QCoro::Task<bool> saveRequestRecovery(RequestRecoveryRecord record,
+                                          std::optional<qint64> expectedRevision = std::nullopt) override;
+    QCoro::Task<QList<RequestRecoveryRecord>> loadRequestRecoveries(QString turnId, QString workId) override;
+    QCoro::Task<qint64> allocateProviderResponseSequence(QString turnId, QString workId);
+    QCoro::Task<> saveFirstSkillCatalog(QString itemJson, QString turnId, QString workId);
+    QCoro::Task<std::optional<QString>> loadSkillCatalogTurnId(QString workId);
+    QCoro::Task<> saveFactoryContext(QString workId, QString turnId, WorkFactoryContext context);
+    QCoro::Task<std::optional<WorkFactoryContext>> loadFactoryContext(QString workId);
+    QCoro::Task<> saveWorkInputDraft(QString workId, JsonObject draft);
+    QCoro::Task<std::optional<JsonObject>> loadWorkInputDraft(QString workId);
+    QCoro::Task<WorkInputIdentity> introduceWorkInput(QString alias, QString kind, QString publicLocator,
+                                                      QString workId);
+    QCoro::Task<QList<WorkInputIdentity>> searchWorkInputs(qint64 page, QString search, QString workId);
+    QCoro::Task<std::optional<QStringList>> clearOrdinaryWork();
 
     // After the user's confirmation: closes the facade and moves a physically damaged file
     // aside. False, touching nothing, for any other failure.

@@ -1,6 +1,10 @@
 #include "ai_harness/adapters/storage/in_memory_work_repository.h"
 
+#include "utils/app_clock.h"
 #include "utils/errors.h"
+#include "utils/json_writer.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -29,6 +33,9 @@ const WorkTurnProjection* inMemoryWorkRepositoryTurn(const WorkProjection& proje
 }
 
 }  // namespace
+
+InMemoryWorkRepository::InMemoryWorkRepository(AppClock* clock)
+    : _clock(clock ? *clock : AppClock::system()) {}
 
 void InMemoryWorkRepository::createWork(const WorkAggregate& work, const QDateTime& createdAt) {
     if (_aggregates.contains(work.id()))
@@ -294,10 +301,206 @@ QCoro::Task<> InMemoryWorkRepository::finishTurn(QString workId, QString turnId,
         turnFields.errorMessage = finish.errorMessage;
     if (finish.providerCheckpoint)
         turnFields.providerCheckpoint = finish.providerCheckpoint;
+    const bool appInterrupted = finish.errorCode == u"app_interrupted";
+    for (RequestRecoveryRecord& record : _requestRecoveries) {
+        if (record.workId != workId || record.turnId != turnId)
+            continue;
+        RequestRecoveryRecord::Advance changes;
+        if (appInterrupted) {
+            changes.reason = record.reason ? record.reason : finish.errorCode;
+            changes.nextAttemptAt = record.nextAttemptAt;
+            record = record.advance(record.phase == RequestRecoveryPhase::completed
+                                        ? record.phase
+                                        : RequestRecoveryPhase::interrupted,
+                                    changes);
+        } else {
+            changes.continueIntent = false;
+            changes.reason = finish.errorCode;
+            record = record.advance(success ? RequestRecoveryPhase::completed : RequestRecoveryPhase::stopped,
+                                    changes);
+        }
+    }
     _aggregates.insert(workId, restored);
     _projections.insert(workId, stored->withWorkMetadata(restored));
     replaceTurn(workId, WorkTurnProjection(std::move(turnFields)));
     co_return;
+}
+
+const WorkTurnProjection& InMemoryWorkRepository::runningInputTurn(const QString& workId,
+                                                                   const QString& turnId) const {
+    const auto stored = _projections.constFind(workId);
+    if (stored == _projections.constEnd())
+        throw StateError(QStringLiteral("Active input turn is stale"));
+    const WorkTurnProjection* found = nullptr;
+    int matches = 0;
+    for (const WorkTurnProjection& turn : stored->turns()) {
+        if (turn.id() == turnId) {
+            found = &turn;
+            ++matches;
+        }
+    }
+    if (matches != 1)
+        throw StateError(QStringLiteral("Active input turn is stale"));
+    return *found;
+}
+
+QCoro::Task<QList<AcceptedWorkInput>> InMemoryWorkRepository::bindPendingInputs(QDateTime boundAt,
+                                                                                QString requestId,
+                                                                                QString turnId,
+                                                                                QString workId) {
+    const WorkTurnProjection& turn = runningInputTurn(workId, turnId);
+    if (turn.status() != WorkTurnStatus::running)
+        throw StateError(QStringLiteral("Active input turn is stale"));
+    WorkTurnProjection::Fields fields = turn.fields();
+    QList<AcceptedWorkInput> bound;
+    for (AcceptedWorkInput& input : fields.acceptedInputs) {
+        if (input.state != WorkInputDeliveryState::pending)
+            continue;
+        const qint64 sequence = fields.items.size() + 1;
+        input = input.delivered(WorkInputDeliveryState::bound, requestId, std::nullopt, sequence);
+        fields.items.append(WorkTurnItemProjection(input.inputId, sequence,
+                                                   JsonWriter::write(input.providerItem()), boundAt.toUTC()));
+        bound.append(input);
+    }
+    for (const AcceptedWorkInput& input : bound)
+        _acceptedInputs.insert(input.inputId, input);
+    replaceTurn(workId, WorkTurnProjection(std::move(fields)));
+    co_return bound;
+}
+
+QCoro::Task<> InMemoryWorkRepository::completeInputRequest(QString requestId, QString responseId,
+                                                           QString turnId, QString workId) {
+    WorkTurnProjection::Fields fields = runningInputTurn(workId, turnId).fields();
+    for (AcceptedWorkInput& input : fields.acceptedInputs) {
+        if (input.requestId == requestId && input.state == WorkInputDeliveryState::bound) {
+            input = input.delivered(WorkInputDeliveryState::completed, std::nullopt, responseId);
+            _acceptedInputs.insert(input.inputId, input);
+        }
+    }
+    replaceTurn(workId, WorkTurnProjection(std::move(fields)));
+    co_return;
+}
+
+QCoro::Task<QList<AcceptedWorkInput>> InMemoryWorkRepository::loadAcceptedInputs(QString turnId,
+                                                                                 QString workId) {
+    QList<AcceptedWorkInput> inputs;
+    for (const AcceptedWorkInput& input : std::as_const(_acceptedInputs)) {
+        if (input.workId == workId && input.turnId == turnId)
+            inputs.append(input);
+    }
+    std::sort(inputs.begin(), inputs.end(), [](const AcceptedWorkInput& a, const AcceptedWorkInput& b) {
+        return a.acceptSequence < b.acceptSequence;
+    });
+    co_return inputs;
+}
+
+QCoro::Task<ProviderResponseUsageProjection> InMemoryWorkRepository::recordCompletedProviderResponseUsage(
+    QString workId, QString turnId, ProviderResponseUsageProjection usage) {
+    const auto stored = _projections.constFind(workId);
+    const WorkTurnProjection* turn =
+        stored == _projections.constEnd() ? nullptr : inMemoryWorkRepositoryTurn(*stored, turnId);
+    if (!turn)
+        throw StateError(QStringLiteral("Provider response usage requires a running turn"));
+    WorkTurnProjection::Fields fields = turn->fields();
+    QList<ProviderResponseUsageProjection>& records = fields.responseUsage;
+    const auto sameResponse = [&]() -> ProviderResponseUsageProjection& {
+        return *std::find_if(records.begin(), records.end(), [&](const ProviderResponseUsageProjection& r) {
+            return r.provider == usage.provider && r.responseId == usage.responseId;
+        });
+    };
+    ProviderResponseUsageProjection result = usage;
+    switch (classifyProviderResponseUsage(records, usage)) {
+        case ProviderResponseUsageDisposition::insert:
+            if (turn->status() != WorkTurnStatus::running)
+                throw StateError(QStringLiteral("Provider response usage requires a running turn"));
+            records.append(usage);
+            std::sort(records.begin(), records.end(),
+                      [](const ProviderResponseUsageProjection& a, const ProviderResponseUsageProjection& b) {
+                          return a.responseSequence < b.responseSequence;
+                      });
+            break;
+        case ProviderResponseUsageDisposition::idempotent:
+            co_return sameResponse();
+        case ProviderResponseUsageDisposition::usageConflict: {
+            ProviderResponseUsageProjection& first = sameResponse();
+            result.responseSequence = first.responseSequence;
+            result.elapsedMilliseconds = std::nullopt;
+            result.inputTokens = result.outputTokens = result.totalTokens = std::nullopt;
+            result.cachedInputTokens = result.cacheWriteInputTokens = result.reasoningOutputTokens =
+                std::nullopt;
+            first = result;
+            break;
+        }
+        case ProviderResponseUsageDisposition::conflict:
+            throw ProviderResponseUsageConflict(usage.provider, usage.responseId);
+    }
+    fields.usage = WorkUsageProjection::fromProviderResponses(records);
+    replaceTurn(workId, WorkTurnProjection(std::move(fields)));
+    co_return result;
+}
+
+QCoro::Task<std::optional<WorkProjection>> InMemoryWorkRepository::loadWorkProjection(QString workId) {
+    co_return projection(workId);
+}
+
+QCoro::Task<> InMemoryWorkRepository::recoverInterruptedRecords() {
+    // Nothing here outlives the app, so every running turn was interrupted.
+    const QDateTime now = _clock.now().toUTC();
+    QList<std::pair<QString, WorkTurnProjection>> running;
+    for (const QString& workId : std::as_const(_workOrder)) {
+        for (const WorkTurnProjection& turn : _projections.constFind(workId)->turns()) {
+            if (turn.status() == WorkTurnStatus::running)
+                running.append({workId, turn});
+        }
+    }
+    for (const auto& [workId, turn] : running) {
+        WorkTurnFinish finish;
+        finish.errorCode = QStringLiteral("app_interrupted");
+        finish.errorMessage = QStringLiteral("应用在回合完成前退出，请决定是否重试。");
+        co_await finishTurn(workId, turn.id(), WorkTurnStatus::failed, std::max(now, turn.fields().startedAt),
+                            finish);
+    }
+}
+
+QCoro::Task<bool> InMemoryWorkRepository::saveRequestRecovery(RequestRecoveryRecord record,
+                                                              std::optional<qint64> expectedRevision) {
+    const auto work = _aggregates.constFind(record.workId);
+    const auto stored = _projections.constFind(record.workId);
+    const WorkTurnProjection* turn =
+        stored == _projections.constEnd() ? nullptr : inMemoryWorkRepositoryTurn(*stored, record.turnId);
+    if (work == _aggregates.constEnd() || work->status() != WorkStatus::running || !turn ||
+        turn->status() != WorkTurnStatus::running)
+        co_return false;
+    const auto kept = std::find_if(_requestRecoveries.begin(), _requestRecoveries.end(), [&](const auto& r) {
+        return r.workId == record.workId && r.turnId == record.turnId && r.requestId == record.requestId;
+    });
+    const bool found = kept != _requestRecoveries.end();
+    if ((found ? std::optional<qint64>(kept->revision) : std::nullopt) != expectedRevision)
+        co_return false;
+    if (record.revision != (expectedRevision ? *expectedRevision + 1 : 0))
+        co_return false;
+    if (found) {
+        if (!kept->sameBoundary(record) || record.generation < kept->generation ||
+            record.attempt < kept->attempt || kept->phase == RequestRecoveryPhase::stopped ||
+            kept->phase == RequestRecoveryPhase::interrupted)
+            co_return false;
+        *kept = record;
+    } else {
+        _requestRecoveries.append(record);
+    }
+    co_return true;
+}
+
+QCoro::Task<QList<RequestRecoveryRecord>> InMemoryWorkRepository::loadRequestRecoveries(QString turnId,
+                                                                                        QString workId) {
+    QList<RequestRecoveryRecord> records;
+    if (!_aggregates.contains(workId))
+        co_return records;
+    for (const RequestRecoveryRecord& record : std::as_const(_requestRecoveries)) {
+        if (record.workId == workId && record.turnId == turnId)
+            records.append(record);
+    }
+    co_return records;
 }
 
 std::optional<WorkProjection> InMemoryWorkRepository::projection(const QString& workId) const {
@@ -321,5 +524,6 @@ QCoro::Task<> InMemoryWorkRepository::clearPartition() {
     _acceptedInputs.clear();
     _receipts.clear();
     _composerDrafts.clear();
+    _requestRecoveries.clear();
     co_return;
 }

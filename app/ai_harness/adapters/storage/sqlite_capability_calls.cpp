@@ -117,6 +117,60 @@ QCoro::Task<> SqliteWorkRepository::registerCapabilityCall(QString capabilityId,
     co_await transaction.commit();
 }
 
+void SqliteWorkRepository::commitCapabilityOutputIn(SqliteConnection& c, const WorkStoragePartition& p,
+                                                    const QString& callId, qint64 completedAtMs,
+                                                    const QString& output, WorkCapabilityCallStatus status,
+                                                    const QString& turnId, const QString& workId) {
+    SqliteStatement call = sqliteCapabilityCallsPrepare(
+        c, p,
+        "SELECT status, started_at FROM work_capability_call WHERE user_id = ? AND tenant_id = ? AND "
+        "client_instance_id = ? AND work_id = ? AND turn_id = ? AND call_id = ? LIMIT 1");
+    call.bind(4, workId).bind(5, turnId).bind(6, callId);
+    if (!call.step() || call.text(0) != u"calling")
+        throw StateError(QStringLiteral("Capability call is not awaiting an outcome"));
+    if (completedAtMs < call.integer(1))
+        throw ArgumentError(QStringLiteral("Capability completion cannot precede its start"));
+    QString finalOutput = output;
+    SqliteStatement stages = sqliteCapabilityCallsPrepare(
+        c, p,
+        "SELECT stage, status FROM work_capability_write_stage WHERE user_id = ? AND tenant_id = ? AND "
+        "client_instance_id = ? AND work_id = ? AND turn_id = ? AND call_id = ? ORDER BY rowid");
+    stages.bind(4, workId).bind(5, turnId).bind(6, callId);
+    JsonObject reported;
+    while (stages.step())
+        reported.insert(stages.text(0), sqliteCapabilityCallsReportedStage(stages.text(1)));
+    if (!reported.isEmpty()) {
+        const JsonValue decoded = JsonReader::parse(output);
+        if (!decoded.isObject())
+            throw FormatException(QStringLiteral("Capability output must be a JSON object"));
+        JsonObject withStages = decoded.toObject();
+        withStages.insert(QStringLiteral("write_stages"), std::move(reported));
+        finalOutput = JsonWriter::write(withStages);
+    }
+    const QString outputItemId = QStringLiteral("function-call-output:") + callId;
+    const JsonObject item{{"type", "function_call_output"}, {"call_id", callId}, {"output", finalOutput}};
+    SqliteStatement insert = sqliteCapabilityCallsPrepare(
+        c, p,
+        "INSERT INTO work_turn_item (user_id, tenant_id, client_instance_id, work_id, turn_id, item_id, "
+        "replay_sequence, item_json, completed_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    insert.bind(4, workId).bind(5, turnId).bind(6, outputItemId);
+    insert.bind(7, sqliteCapabilityCallsNextSequence(c, p, workId, turnId)).bind(8, JsonWriter::write(item));
+    insert.bind(9, completedAtMs);
+    insert.execute();
+    SqliteStatement settle = c.prepare(
+        "UPDATE work_capability_call SET status = ?, completed_at = ?, function_output_item_id = ? WHERE "
+        "user_id = "
+        "? AND tenant_id = ? AND client_instance_id = ? AND work_id = ? AND turn_id = ? AND call_id = ? "
+        "AND status "
+        "= 'calling'");
+    settle.bind(1, workCapabilityCallStatuses().name(status)).bind(2, completedAtMs).bind(3, outputItemId);
+    settle.bind(4, p.userId).bind(5, p.tenantId).bind(6, p.clientInstanceId).bind(7, workId).bind(8, turnId);
+    settle.bind(9, callId);
+    settle.execute();
+    if (c.changes() != 1)
+        throw StateError(QStringLiteral("Capability call changed during terminal commit"));
+}
+
 QCoro::Task<> SqliteWorkRepository::completeCapabilityExchange(QString callId, QDateTime completedAt,
                                                                QString output,
                                                                WorkCapabilityCallStatus status,
@@ -126,61 +180,7 @@ QCoro::Task<> SqliteWorkRepository::completeCapabilityExchange(QString callId, Q
     const qint64 completedAtMs = completedAt.toMSecsSinceEpoch();
     SqliteTransaction transaction = co_await _database->begin();
     auto job = [p = _partition, callId, completedAtMs, output, status, turnId, workId](SqliteConnection& c) {
-        SqliteStatement call = sqliteCapabilityCallsPrepare(
-            c, p,
-            "SELECT status, started_at FROM work_capability_call WHERE user_id = ? AND tenant_id = ? AND "
-            "client_instance_id = ? AND work_id = ? AND turn_id = ? AND call_id = ? LIMIT 1");
-        call.bind(4, workId).bind(5, turnId).bind(6, callId);
-        if (!call.step() || call.text(0) != u"calling")
-            throw StateError(QStringLiteral("Capability call is not awaiting an outcome"));
-        if (completedAtMs < call.integer(1))
-            throw ArgumentError(QStringLiteral("Capability completion cannot precede its start"));
-        QString finalOutput = output;
-        SqliteStatement stages = sqliteCapabilityCallsPrepare(
-            c, p,
-            "SELECT stage, status FROM work_capability_write_stage WHERE user_id = ? AND tenant_id = ? AND "
-            "client_instance_id = ? AND work_id = ? AND turn_id = ? AND call_id = ? ORDER BY rowid");
-        stages.bind(4, workId).bind(5, turnId).bind(6, callId);
-        JsonObject reported;
-        while (stages.step())
-            reported.insert(stages.text(0), sqliteCapabilityCallsReportedStage(stages.text(1)));
-        if (!reported.isEmpty()) {
-            const JsonValue decoded = JsonReader::parse(output);
-            if (!decoded.isObject())
-                throw FormatException(QStringLiteral("Capability output must be a JSON object"));
-            JsonObject withStages = decoded.toObject();
-            withStages.insert(QStringLiteral("write_stages"), std::move(reported));
-            finalOutput = JsonWriter::write(withStages);
-        }
-        const QString outputItemId = QStringLiteral("function-call-output:") + callId;
-        const JsonObject item{{"type", "function_call_output"}, {"call_id", callId}, {"output", finalOutput}};
-        SqliteStatement insert = sqliteCapabilityCallsPrepare(
-            c, p,
-            "INSERT INTO work_turn_item (user_id, tenant_id, client_instance_id, work_id, turn_id, item_id, "
-            "replay_sequence, item_json, completed_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        insert.bind(4, workId).bind(5, turnId).bind(6, outputItemId);
-        insert.bind(7, sqliteCapabilityCallsNextSequence(c, p, workId, turnId))
-            .bind(8, JsonWriter::write(item));
-        insert.bind(9, completedAtMs);
-        insert.execute();
-        SqliteStatement settle = c.prepare(
-            "UPDATE work_capability_call SET status = ?, completed_at = ?, function_output_item_id = ? WHERE "
-            "user_id = "
-            "? AND tenant_id = ? AND client_instance_id = ? AND work_id = ? AND turn_id = ? AND call_id = ? "
-            "AND status "
-            "= 'calling'");
-        settle.bind(1, workCapabilityCallStatuses().name(status))
-            .bind(2, completedAtMs)
-            .bind(3, outputItemId);
-        settle.bind(4, p.userId)
-            .bind(5, p.tenantId)
-            .bind(6, p.clientInstanceId)
-            .bind(7, workId)
-            .bind(8, turnId);
-        settle.bind(9, callId);
-        settle.execute();
-        if (c.changes() != 1)
-            throw StateError(QStringLiteral("Capability call changed during terminal commit"));
+        commitCapabilityOutputIn(c, p, callId, completedAtMs, output, status, turnId, workId);
     };
     co_await transaction.run(std::move(job));
     co_await transaction.commit();

@@ -268,6 +268,8 @@ QCoro::Task<> SqliteWorkRepository::finishTurn(QString workId, QString turnId, W
             if (!sqliteTurnItemsFromRow(last).assistantText())
                 throw StateError(QStringLiteral("Final response must locate an assistant item"));
         }
+        SqliteWorkRepository::finishRequestRecoveriesIn(c, p, workId, turnId,
+                                                        finish.errorCode == u"app_interrupted", success);
         const std::optional<WorkUsageProjection> usage =
             sqliteTurnItemsUsage(c, p, workId, turnId, finish.usage);
         SqliteStatement end = c.prepare(
@@ -318,4 +320,8 @@ QCoro::Task<> SqliteWorkRepository::finishTurn(QString workId, QString turnId, W
     };
     co_await transaction.run(std::move(job));
     co_await transaction.commit();
+}
+
+WorkTurnItemProjection SqliteWorkRepository::turnItemFromRow(const SqliteStatement& s) {
+    return sqliteTurnItemsFromRow(s);
 }

@@ -23,7 +23,9 @@ SqliteWorkRepository::SqliteWorkRepository(std::unique_ptr<SqliteDatabase> datab
     , _partition(std::move(partition))
     , _clock(clock) {}
 
-SqliteWorkRepository::~SqliteWorkRepository() = default;
+SqliteWorkRepository::~SqliteWorkRepository() {
+    releaseExecutionLease();
+}
 
 QCoro::Task<std::unique_ptr<SqliteWorkRepository>> SqliteWorkRepository::openApplicationPartition(
     QString databasePath, QString userId, QString tenantId, AppClock* clock) {
@@ -70,6 +72,7 @@ QCoro::Task<std::unique_ptr<SqliteWorkRepository>> SqliteWorkRepository::openApp
 }
 
 QCoro::Task<> SqliteWorkRepository::close() {
+    releaseExecutionLease();
     auto job = [](SqliteConnection& c) { c.close(); };
     co_await _database->execute(std::move(job));
 }

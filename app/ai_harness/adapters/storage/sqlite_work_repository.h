@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ai_harness/adapters/storage/work_execution_repository_port.h"
 #include "ai_harness/adapters/storage/work_turn_repository_port.h"
+#include "ai_harness/core/request_recovery_record.h"
 #include "ai_harness/core/work_execution_record.h"
 
 #include <QCoroTask>
@@ -11,16 +13,21 @@
 #include <memory>
 
 class AppClock;
+class ExecutionLockTable;
 struct CapabilityExchangeDetails;
 struct WorkCapabilityCallProjection;
 enum class WorkCapabilityCallStatus;
 enum class CapabilityWriteStageStatus;
 class SqliteDatabase;
+class SqliteStatement;
+class SqliteConnection;
 
 // The agent store of one partition (user, tenant and the file's client instance id) in
 // one SQLite file that every user and tenant of the account shares. Every statement is
 // confined to the partition; writes of several rows run in one transaction.
-class SqliteWorkRepository final : public WorkTurnRepositoryPort {
+class SqliteWorkRepository final : public WorkTurnRepositoryPort,
+                                   public WorkExecutionRepositoryPort,
+                                   public RequestRecoveryRepositoryPort {
 public:
     // Opens (creating or upgrading) the file, then reads or makes the file's client
     // instance id. The only way to obtain a repository.
@@ -45,6 +52,13 @@ public:
                                                                       QString turnId) override;
     QCoro::Task<> finishTurn(QString workId, QString turnId, WorkTurnStatus status, QDateTime completedAt,
                              WorkTurnFinish finish = {}) override;
+    QCoro::Task<QList<AcceptedWorkInput>> bindPendingInputs(QDateTime boundAt, QString requestId,
+                                                            QString turnId, QString workId) override;
+    QCoro::Task<> completeInputRequest(QString requestId, QString responseId, QString turnId,
+                                       QString workId) override;
+    QCoro::Task<QList<AcceptedWorkInput>> loadAcceptedInputs(QString turnId, QString workId) override;
+    QCoro::Task<ProviderResponseUsageProjection> recordCompletedProviderResponseUsage(
+        QString workId, QString turnId, ProviderResponseUsageProjection usage) override;
 
     // The durable record of a model function call: registered "calling" with its
     // function-call item, then settled once with its output item.
@@ -77,6 +91,65 @@ public:
     QCoro::Task<> recordCapabilityWriteStage(QString callId, QString stage, CapabilityWriteStageStatus status,
                                              QString turnId, QString workId);
 
+    // The work's read model, or none for a work the partition lacks; WorkProjectionCorruption
+    // when the stored history does not hold together. Read in one transaction.
+    QCoro::Task<std::optional<WorkProjection>> loadWorkProjection(QString workId) override;
+    // After the start-up recovery: every top-level work, every work of other trees, and the
+    // coordinator's children that are still active, oldest first.
+    QCoro::Task<QList<WorkAggregate>> loadStartupWorks(QString coordinatorWorkId);
+
+    // Execution lease and ownership. The lease is an exclusive lock file per database and
+    // partition, shared by the stores of this process and held until close; another process
+    // of the partition can then neither begin nor take over executions (false / none).
+    QCoro::Task<bool> beginExecution(WorkExecutionRecord record) override;
+    QCoro::Task<bool> ownsExecution(WorkExecutionRecord record) override;
+    // With the budget raised to what the turn's agent tree is seen to have spent.
+    QCoro::Task<std::optional<WorkExecutionRecord>> loadExecution(QString workId, QString turnId) override;
+    // Root executions before their children; a damaged one quarantines its work instead.
+    QCoro::Task<QList<WorkExecutionRecord>> loadContinuingExecutions() override;
+    // Compare-and-set on the record's owner and generation; settles the former owner's calls
+    // and moves the turn's request records to a new generation. None when the takeover lost.
+    QCoro::Task<std::optional<WorkExecutionRecord>> acquireExecution(WorkExecutionRecord record,
+                                                                     QString owner) override;
+    QCoro::Task<QList<WorkTurnItemProjection>> loadExecutionItems(QString workId, QString turnId) override;
+    // Fails what an ended run of the app left running without a continuing execution.
+    QCoro::Task<> recoverInterruptedRecords() override;
+    QString executionLockPath() const;
+
+    // Request recovery records: created at revision 0, then replaced only by their successor.
+    QCoro::Task<bool> saveRequestRecovery(RequestRecoveryRecord record,
+                                          std::optional<qint64> expectedRevision = std::nullopt) override;
+    QCoro::Task<QList<RequestRecoveryRecord>> loadRequestRecoveries(QString turnId, QString workId) override;
+    // Settles a turn's request records inside the caller's transaction when the turn ends.
+    static void finishRequestRecoveriesIn(SqliteConnection& c, const WorkStoragePartition& p,
+                                          const QString& workId, const QString& turnId, bool appInterrupted,
+                                          bool succeeded);
+
+    // The turn's next response sequence, from 1, never handed out twice; CompactionConflict
+    // "turn_not_running" for a turn that is not running.
+    QCoro::Task<qint64> allocateProviderResponseSequence(QString turnId, QString workId);
+
+    // The skill catalogue is shown once per work: the first running turn to store it owns it.
+    QCoro::Task<> saveFirstSkillCatalog(QString itemJson, QString turnId, QString workId);
+    QCoro::Task<std::optional<QString>> loadSkillCatalogTurnId(QString workId);
+    // The latest factory-notes observation of a work, replacing the previous one.
+    QCoro::Task<> saveFactoryContext(QString workId, QString turnId, WorkFactoryContext context);
+    QCoro::Task<std::optional<WorkFactoryContext>> loadFactoryContext(QString workId);
+
+    // The composer's unsent structured input of a work ("@new" before the work exists).
+    QCoro::Task<> saveWorkInputDraft(QString workId, JsonObject draft);
+    QCoro::Task<std::optional<JsonObject>> loadWorkInputDraft(QString workId);
+    // The work's identity of an object, registered on first mention: "I1", "I2", ... per work,
+    // alias ordinals counted per kind.
+    QCoro::Task<WorkInputIdentity> introduceWorkInput(QString alias, QString kind, QString publicLocator,
+                                                      QString workId);
+    // Twenty identities a page, in registration order, by locator (ignoring case) or alias+ordinal.
+    QCoro::Task<QList<WorkInputIdentity>> searchWorkInputs(qint64 page, QString search, QString workId);
+
+    // Removes every work outside the coordinator's tree and marks their files for clean-up.
+    // The removed work ids, or none when the partition has no coordinator (all works went).
+    QCoro::Task<std::optional<QStringList>> clearOrdinaryWork();
+
     // Provider exception records of a turn. Only redacted text is stored: members named
     // like secrets lose their values and texts lose credentials, whatever the caller sent.
     QCoro::Task<> appendProviderExceptionLog(QString workId, QString turnId, QString diagnosticJson);
@@ -88,13 +161,39 @@ public:
     // The stored milliseconds as a UTC time; StateError beyond 100,000,000 days from the epoch.
     static QDateTime dateTime(qint64 milliseconds);
 
+    // Row readers shared by the theme files. The work row's columns: work_id, objective, title,
+    // status, error_code, error_message, archived, revision, provider_epoch and the five selection
+    // columns from selection_offering_id on, in the table's order.
+    static WorkAggregate normalizedWorkFromRow(const SqliteStatement& s);
+    // item_id, replay_sequence, item_json, memory_document_references_json, completed_at,
+    // reasoning_duration_ms.
+    static WorkTurnItemProjection turnItemFromRow(const SqliteStatement& s);
+    static QList<AcceptedWorkInput> acceptedInputsIn(SqliteConnection& c, const WorkStoragePartition& p,
+                                                     const QString& workId, const QString& turnId);
+
+    // The one commit of a call's output inside the caller's transaction: writes the output item
+    // (with the call's write stages folded in) and settles the call that must still be calling.
+    static void commitCapabilityOutputIn(SqliteConnection& c, const WorkStoragePartition& p,
+                                         const QString& callId, qint64 completedAtMs, const QString& output,
+                                         WorkCapabilityCallStatus status, const QString& turnId,
+                                         const QString& workId);
+
+    // A usage row read from `providerResponseUsageColumns()` starting at column `first`.
+    static ProviderResponseUsageProjection providerResponseUsageFromRow(const SqliteStatement& s, int first);
+    static const char* providerResponseUsageColumns();
+
 private:
     SqliteWorkRepository(std::unique_ptr<SqliteDatabase> database, QString databasePath,
                          WorkStoragePartition partition, AppClock& clock);
     qint64 nowMs() const;
+    bool holdExecutionLease();
+    void releaseExecutionLease();
+    QCoro::Task<> quarantineExecution(QString workId);
 
     std::unique_ptr<SqliteDatabase> _database;
     QString _databasePath;
     WorkStoragePartition _partition;
     AppClock& _clock;
+    std::optional<QString> _leaseKey;
+    ExecutionLockTable* _leaseTable = nullptr;  // the app scope's, which outlives the store
 };

@@ -1,5 +1,6 @@
 #include "ai_harness/adapters/storage/sqlite_work_repository.h"
 
+#include "ai_harness/core/coordinator_wake_schedule.h"
 #include "utils/errors.h"
 #include "utils/json_reader.h"
 #include "utils/json_writer.h"
@@ -316,6 +317,33 @@ void sqliteWorkTurnsAcceptRunningInput(SqliteConnection& c, const WorkStoragePar
     insert.execute();
 }
 
+// Each due occurrence moves its schedule on, or deletes a one-time one; a schedule changed
+// since it was read (revision, due time, deleted) refuses the whole admission.
+void sqliteWorkTurnsConsumeOccurrences(SqliteConnection& c, const WorkStoragePartition& p,
+                                       const WorkInputAdmission& a) {
+    for (const CoordinatorScheduleOccurrence& occurrence : a.coordinatorOccurrences) {
+        const CoordinatorWakeSchedule& schedule = occurrence.schedule;
+        SqliteStatement s = c.prepare(
+            occurrence.nextTime
+                ? "UPDATE work_coordinator_schedule SET next_due_at = ?5 WHERE user_id = ?1 AND tenant_id = "
+                  "?2 "
+                  "AND client_instance_id = ?3 AND work_id = ?4 AND schedule_id = ?6 AND revision = ?7 AND "
+                  "next_due_at = ?8"
+                : "DELETE FROM work_coordinator_schedule WHERE user_id = ?1 AND tenant_id = ?2 AND "
+                  "client_instance_id = ?3 AND work_id = ?4 AND schedule_id = ?6 AND revision = ?7 AND "
+                  "next_due_at = ?8");
+        s.bind(1, p.userId).bind(2, p.tenantId).bind(3, p.clientInstanceId).bind(4, a.workId);
+        if (occurrence.nextTime)
+            s.bind(5, occurrence.nextTime->toMSecsSinceEpoch());
+        s.bind(6, schedule.scheduleId)
+            .bind(7, schedule.revision)
+            .bind(8, schedule.nextDueAt.toMSecsSinceEpoch());
+        s.execute();
+        if (c.changes() != 1)
+            throw StateError(QStringLiteral("Coordinator schedule changed before admission"));
+    }
+}
+
 void sqliteWorkTurnsAdmit(SqliteConnection& c, const WorkStoragePartition& p, const WorkInputAdmission& a) {
     const qint64 acceptedAtMs = a.admittedAt.toMSecsSinceEpoch();
     if (!a.coordinatorSources.isEmpty()) {
@@ -325,6 +353,7 @@ void sqliteWorkTurnsAdmit(SqliteConnection& c, const WorkStoragePartition& p, co
             "client_instance_id = ?");
         if (!coordinator.step() || coordinator.text(0) != a.workId || coordinator.integer(1) != 1)
             throw StateError(QStringLiteral("Automatic admission requires the enabled coordinator Work"));
+        sqliteWorkTurnsConsumeOccurrences(c, p, a);
     }
     if (a.mode == WorkInputAdmissionMode::currentTurn) {
         sqliteWorkTurnsAcceptRunningInput(c, p, a, acceptedAtMs);
@@ -483,4 +512,8 @@ QCoro::Task<std::optional<WorkAggregate>> SqliteWorkRepository::loadAgentWork(QS
         return sqliteWorkTurnsWorkFromRow(read);
     };
     co_return co_await _database->execute(std::move(job));
+}
+
+WorkAggregate SqliteWorkRepository::normalizedWorkFromRow(const SqliteStatement& s) {
+    return sqliteWorkTurnsWorkFromRow(s);
 }

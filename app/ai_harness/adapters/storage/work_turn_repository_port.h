@@ -49,6 +49,28 @@ public:
     virtual QCoro::Task<> finishTurn(QString workId, QString turnId, WorkTurnStatus status,
                                      QDateTime completedAt, WorkTurnFinish finish = {}) = 0;
 
+    // The work's read model with every turn, or none for an unknown work.
+    virtual QCoro::Task<std::optional<WorkProjection>> loadWorkProjection(QString workId) = 0;
+    // Fails every turn an ended run of the app left running (a persistent store spares turns
+    // whose execution is to continue).
+    virtual QCoro::Task<> recoverInterruptedRecords() = 0;
+
+    // Hands the running turn's pending inputs to one model request: each becomes a turn item
+    // under the next replay sequence and is bound to the request. Returns them in accept order.
+    virtual QCoro::Task<QList<AcceptedWorkInput>> bindPendingInputs(QDateTime boundAt, QString requestId,
+                                                                    QString turnId, QString workId) = 0;
+    // The request's bound inputs reached the model; other inputs are left alone.
+    virtual QCoro::Task<> completeInputRequest(QString requestId, QString responseId, QString turnId,
+                                               QString workId) = 0;
+    // Every accepted input of the turn, in any state, by accept sequence.
+    virtual QCoro::Task<QList<AcceptedWorkInput>> loadAcceptedInputs(QString turnId, QString workId) = 0;
+
+    // Counts one completed provider response once: a repeat gives the stored record, a repeat
+    // with other token counts voids them, one with another identity is refused
+    // (ProviderResponseUsageConflict).
+    virtual QCoro::Task<ProviderResponseUsageProjection> recordCompletedProviderResponseUsage(
+        QString workId, QString turnId, ProviderResponseUsageProjection usage) = 0;
+
     // Whether a finished turn's status and the work's resting status go together.
     static bool matchesTurnStatus(WorkTurnStatus turn, std::optional<WorkStatus> work);
 };
