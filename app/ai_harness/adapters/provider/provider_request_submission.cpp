@@ -5,6 +5,7 @@
 #include "ai_harness/adapters/provider/model_turn_response_envelope.h"
 #include "ai_harness/adapters/provider/provider_replay_item.h"
 #include "ai_harness/core/provider_usage.h"
+#include "utils/app_clock.h"
 #include "utils/errors.h"
 
 #include <variant>
@@ -82,6 +83,31 @@ JsonObject ProviderRequestSubmission::responsesContextInputItem(const ModelConte
     } catch (...) {
         throw submissionReplayFailure();
     }
+}
+
+ProviderTurnCheckpoint ProviderRequestSubmission::checkpoint(
+    const ModelTurnRequest& request, const ProviderRuntimeConfigurationSnapshot& snapshot,
+    const QString& responseId, const QString& catalogFingerprint, qint64 providerEpoch,
+    const AppClock& clock) {
+    if (!request.modelSelection)
+        throw FormatException(QStringLiteral("provider_not_configured"));
+    const WorkModelSelection& selection = *request.modelSelection;
+    const auto offering = snapshot.offering(selection.offeringId);
+    if (!offering || !snapshot.permits(selection))
+        throw FormatException(QStringLiteral("provider_not_configured"));
+    ProviderTurnCheckpoint c;
+    c.epochId = request.workId + QStringLiteral("-epoch-") + QString::number(providerEpoch);
+    c.offeringId = selection.offeringId;
+    c.connectionId = selection.connectionId;
+    c.adapter = selection.adapter;
+    c.model = selection.model;
+    c.effort = selection.effort;
+    c.policyFingerprint = ProviderReasoningReplay::fingerprint(offering->responsesProfile);
+    c.catalogFingerprint = catalogFingerprint;
+    c.previousResponseId = responseId;
+    c.adapterRevision = adapterRevision();
+    c.completedAt = clock.now().toMSecsSinceEpoch();
+    return c;
 }
 
 std::optional<QString> ProviderRequestSubmission::continuationId(

@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+class AppClock;
 struct ModelTurnRequest;
 struct ProviderTurnCheckpoint;
 
@@ -57,6 +58,12 @@ public:
         const QList<ModelContextInputItem>& acceptedInputs = {});
 
     // The previous response to continue from, when the checkpoint still fits in every respect.
+    // The continuation a finished turn leaves for the next one. FormatException
+    // "provider_not_configured" without a permitted selection.
+    static ProviderTurnCheckpoint checkpoint(const ModelTurnRequest& request,
+                                             const ProviderRuntimeConfigurationSnapshot& snapshot,
+                                             const QString& responseId, const QString& catalogFingerprint,
+                                             qint64 providerEpoch, const AppClock& clock);
     static std::optional<QString> continuationId(const std::optional<ProviderTurnCheckpoint>& checkpoint,
                                                  const ModelTurnRequest& request,
                                                  const AllowedProviderModel& offering,

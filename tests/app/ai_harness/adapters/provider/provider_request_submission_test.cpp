@@ -4,6 +4,8 @@
 #include "ai_harness/adapters/provider/model_turn_response_envelope.h"
 #include "ai_harness/core/capability_descriptor.h"
 #include "ai_harness/core/provider_usage.h"
+#include "fake_clock.h"
+#include "utils/errors.h"
 #include "utils/json_writer.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +211,26 @@ TEST(ProviderRequestSubmissionTest, ContinuationAndEpochs) {
     EXPECT_FALSE(again.previousResponseId);
     EXPECT_EQ(again.submission.providerEpoch, 7);
     EXPECT_EQ(again.requestSequence, 9);
+}
+
+TEST(ProviderRequestSubmissionTest, CheckpointOfAFinishedTurnContinuesTheNext) {
+    SubmissionFixture f;
+    f.request.modelSelection = f.selection;
+    FakeClock clock;
+    const QString catalog = OpenAiCapabilityAdapter().catalogFingerprint(&f.toolset);
+    const ProviderTurnCheckpoint checkpoint =
+        ProviderRequestSubmission::checkpoint(f.request, f.snapshot(), "resp_9", catalog, 2, clock);
+    EXPECT_EQ(checkpoint.epochId, QStringLiteral("w1-epoch-2"));
+    EXPECT_EQ(checkpoint.adapterRevision, QStringLiteral("responses-sse-v1"));
+    EXPECT_EQ(checkpoint.policyFingerprint, QStringLiteral("responses-sse-v1"));
+    EXPECT_EQ(checkpoint.completedAt, clock.now().toMSecsSinceEpoch());
+    EXPECT_FALSE(checkpoint.checkpointSequence);
+    f.request.checkpoint = checkpoint;
+    EXPECT_EQ(f.prepare(&f.toolset).previousResponseId, QStringLiteral("resp_9"));
+
+    f.request.modelSelection->model = "gpt-other";
+    EXPECT_THROW(ProviderRequestSubmission::checkpoint(f.request, f.snapshot(), "resp_9", catalog, 2, clock),
+                 FormatException);
 }
 
 TEST(ProviderRequestSubmissionTest, ToolsAndReplayItems) {
