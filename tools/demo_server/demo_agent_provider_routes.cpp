@@ -7,6 +7,7 @@
 #include "utils/json_writer.h"
 
 #include <QFile>
+#include <algorithm>
 #include <map>
 #include <mutex>
 

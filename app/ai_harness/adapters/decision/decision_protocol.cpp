@@ -4,6 +4,7 @@
 #include "utils/json_reader.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 #include <cmath>
 
 namespace {

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPromise>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QTimeZone>
 #include <algorithm>
 #include <cmath>

@@ -10,6 +10,7 @@
 #include "utils/json_writer.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace {
 
