@@ -233,6 +233,8 @@ TEST_F(HttpDecisionAdapterTest, BudgetCountsFromTheCall) {
     ASSERT_TRUE(waitUntil([&] { return loaded->done; }));
     EXPECT_TRUE(loaded->result);
 
+    // A reply held past the budget is dropped as a time-out, valid or not.
+    replyWith(200, httpDecisionReply("0.8"), 300);
     cache.toLoad = httpDecisionConfig("r1", 1500);
     cache.cached.reset();
     auto late = start();
