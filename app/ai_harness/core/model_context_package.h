@@ -20,6 +20,8 @@ struct ModelContextMessage {
 // A model item replayed from the work's history, as its JSON.
 struct ModelContextReplayItem {
     JsonObject item;
+    // The replay fingerprint of the provider profile that produced the item.
+    QString sourcePolicyFingerprint = {};
 
     bool operator==(const ModelContextReplayItem& other) const = default;
 };

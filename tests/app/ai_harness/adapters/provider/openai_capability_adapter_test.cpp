@@ -118,6 +118,44 @@ TEST(OpenAiCapabilityAdapterTest, Fingerprints) {
               QStringLiteral("responses-sse-v1:deepseek"));
 }
 
+// The exact bytes the provider is sent and the catalog fingerprint over them, written out in
+// full so that a change to key order, escaping or a default shows up here.
+TEST(OpenAiCapabilityAdapterTest, GoldenToolDefinitionsAndCatalog) {
+    CapabilityDescriptorOptions writeOptions;
+    writeOptions.executionEffect = CapabilityExecutionEffect::write;
+    writeOptions.inputSchemaRevision = 3;
+    writeOptions.outputSchemaRevision = 4;
+    const CapabilitySchema createSchema = CapabilitySchema::object(
+        {{QStringLiteral("kind"),
+          CapabilitySchema::string(QStringLiteral("种类"), JsonArray{"a", "b"}, true)},
+         {QStringLiteral("rows"), CapabilitySchema::array(CapabilitySchema::integer())}},
+        {{"rows", 20000}});
+    const CapabilitySchema querySchema =
+        CapabilitySchema::object({{QStringLiteral("filter"), CapabilitySchema::jsonObject()}}, {}, false);
+    const CapabilityToolset toolset{
+        4,
+        {CapabilityToolDefinition{
+             CapabilityDescriptor("form.create", "Create", "Creates a form.", 2, writeOptions), createSchema},
+         CapabilityToolDefinition{CapabilityDescriptor("orders.query", "Query", "Reads orders.", 1),
+                                  querySchema}},
+        "contract-7"};
+    OpenAiCapabilityAdapter adapter;
+    const OpenAiProjectedToolset projected = adapter.project(toolset);
+    ASSERT_EQ(projected.tools().size(), 2);
+    EXPECT_EQ(
+        JsonWriter::write(projected.tools()[0]).toStdString(),
+        R"({"type":"function","name":"form_create","description":"Creates a form.","parameters":{"type":"object","properties":{"kind":{"type":["string","null"],"description":"种类","enum":["a","b",null]},"rows":{"type":"array","items":{"type":"integer"}}},"required":["kind","rows"],"additionalProperties":false},"strict":true})");
+    EXPECT_EQ(
+        JsonWriter::write(projected.tools()[1]).toStdString(),
+        R"({"type":"function","name":"orders_query","description":"Reads orders.","parameters":{"type":"object","properties":{"filter":{"type":"object","additionalProperties":true}},"required":["filter"],"additionalProperties":false},"strict":false})");
+    EXPECT_EQ(projected.definitions()[1].first, QStringLiteral("orders_query"));
+    EXPECT_EQ(projected.resolve("form_create")->descriptor.id(), QStringLiteral("form.create"));
+    // SHA-256 of the manifest text, computed outside the program.
+    EXPECT_EQ(adapter.catalogFingerprint(&toolset),
+              QStringLiteral("capability-catalog-v1:sha256:"
+                             "ffdc0c9d7f1198701bba2d3ca9311fdcc32c3a0bdbc9a9121bca11738a47152d"));
+}
+
 QString callRejection(const QString& arguments, const OpenAiProjectedToolset* toolset, const QString& name) {
     JsonObject item{{"call_id", "c1"}, {"name", name}, {"arguments", arguments}, {"status", "completed"}};
     const CompleteFunctionCall call = CompleteFunctionCall::complete(item, toolset);

@@ -180,6 +180,11 @@ TEST(ProviderRuntimeConfigurationTest, ExecutionFingerprints) {
         base.executionFingerprint(selection),
         QStringLiteral(
             R"(["fast","direct","openai-responses","gpt-x","low","https://api.example.com/v1/responses","direct","full_context","openai",false,false,false])"));
+    // A relayed offering: the relative endpoint as written, the transport by its value name.
+    EXPECT_EQ(
+        base.executionFingerprint(base.selectionFor(QStringLiteral("relayed"))),
+        QStringLiteral(
+            R"(["relayed","relay","openai-responses","gpt-x","","agent/relay/responses.ajax","sessionRelay","full_context","deepseek",false,false,false])"));
     struct Case {
         const char* name;
         std::function<void(ConfigParts&)> change;
