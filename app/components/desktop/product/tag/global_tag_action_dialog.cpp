@@ -472,15 +472,16 @@ QWidget* GlobalTagActionDialog::buildActionRow(const BizTagActionPlan& plan, QWi
     const QColor accent = ThemeProvider::theme().primary;
     for (std::size_t i = 0; i < plan.options.size(); ++i) {
         const BizTagActionOption& option = plan.options[i];
-        auto* button = new QPushButton(tagIcon(globalTagDialogActionGlyph(option.action), accent),
-                                       option.shortLabel, row);
+        const bool same = selected && GlobalTagActionState::sameAction(option, &*selected);
+        auto* button = new QPushButton(
+            tagIcon(globalTagDialogActionGlyph(option.action), same ? QColor(Qt::white) : accent),
+            option.shortLabel, row);
         button->setObjectName(QStringLiteral("globalTagAction-%1").arg(i));
         button->setToolTip(option.label);
         if (option.action == QStringLiteral("STOCK_OUT")) {
             button->setLayoutDirection(Qt::LeftToRight);
             button->setText(option.shortLabel + QStringLiteral(" ›"));
         }
-        const bool same = selected && GlobalTagActionState::sameAction(option, &*selected);
         button->setProperty("highlighted", same);
         button->setStyleSheet(
             same ? QStringLiteral("QPushButton { background: #3780F4; color: white; padding: 4px 10px; "
