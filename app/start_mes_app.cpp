@@ -1,9 +1,14 @@
 #include "start_mes_app.h"
 
 #include "app_dispatcher.h"
+#include "components/desktop/navigation/router.h"
+#include "components/desktop/product/tag/biz_tag_scan_diagnostics_dialog.h"
+#include "components/desktop/product/tag/global_tag_keyboard_listener.h"
 #include "dao/app_dio.h"
 #include "dao/sys_dao.h"
 #include "desktop_window.h"
+#include "host_channel.h"
+#include "pages/desktop/shell_extensions.h"
 #include "services/sse/client_instance_identity.h"
 #include "state/bloc_provider.h"
 #include "utils/app_clock.h"
@@ -38,8 +43,23 @@ MesAppContext::~MesAppContext() {
     _windowManager.reset();
 }
 
+std::optional<BizTagRawInputPipe> bizTagRawInputPipe(const QList<HostChannel*>& channels) {
+    for (HostChannel* channel : channels) {
+        if (!channel || channel->name() != MethodChannelBizTagWindowsRawInput::channelName)
+            continue;
+        BizTagRawInputPipe pipe;
+        pipe.sendToHost = [channel](const QByteArray& message) { channel->sendToHost(message); };
+        pipe.setReceiver = [channel](std::function<void(const QByteArray& message)> receiver) {
+            channel->onMessageFromHost = std::move(receiver);
+        };
+        return pipe;
+    }
+    return std::nullopt;
+}
+
 QCoro::Task<> startMesApp(QWidget* window, AppClock& clock,
-                          std::shared_ptr<const CookieStoreProtector> cookieProtector) {
+                          std::shared_ptr<const CookieStoreProtector> cookieProtector,
+                          std::optional<BizTagRawInputPipe> rawInputPipe) {
     if (!window)
         throw ArgumentError(QStringLiteral("startMesApp needs the host's main window"));
     QPointer<QWidget> host(window);
@@ -83,6 +103,21 @@ QCoro::Task<> startMesApp(QWidget* window, AppClock& clock,
     }
     context->_provider = std::make_unique<BlocProvider>(std::move(options));
     BlocProvider* provider = context->_provider.get();
+
+    // Card reading around the routed screens, and its diagnostics for the enterprise menu.
+    ShellExtensions& extensions = ShellExtensions::instance();
+    if (!extensions.installCardListener) {
+        extensions.installCardListener = [provider, rawInputPipe](QWidget* root,
+                                                                  std::function<bool()> enabled) {
+            GlobalTagKeyboardListener::install(
+                root, *provider, std::move(enabled), [] { return router().path(); }, rawInputPipe);
+        };
+    }
+    if (!extensions.showTagScanDiagnostics) {
+        extensions.showTagScanDiagnostics = [provider](QWidget* context) {
+            startDetached(showBizTagScanDiagnosticsDialog(context, provider->bizTagScanDiagnostics()));
+        };
+    }
 
     // The root of the screen tree, in the host's window.
     QWidget* root = AppDispatcher::build(*provider, host);

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "services/windows/biz_tag_windows_raw_input.h"
 #include "utils/app_scope.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 class AppClock;
 class CookieStoreProtector;
+class HostChannel;
 class BlocProvider;
 class MyWindowListener;
 class QWidget;
@@ -35,7 +39,8 @@ public:
 
 private:
     friend QCoro::Task<> startMesApp(QWidget* window, AppClock& clock,
-                                     std::shared_ptr<const CookieStoreProtector> cookieProtector);
+                                     std::shared_ptr<const CookieStoreProtector> cookieProtector,
+                                     std::optional<BizTagRawInputPipe> rawInputPipe);
 
     std::unique_ptr<AppScope> _ownScope;
     std::unique_ptr<AppScope::Installation> _installation;
@@ -50,6 +55,11 @@ private:
 // settings, the error log (not awaited), the device idiom, the showing of the window
 // (not awaited), the app-wide state holder and the first screen. Completes when the
 // user interface has been started. `cookieProtector` is the host platform's encryption
-// of the cookie file (none: the owner-only stand-in).
+// of the cookie file (none: the owner-only stand-in); `rawInputPipe` the host's raw-input
+// channel (none: no raw-input card readers).
 QCoro::Task<> startMesApp(QWidget* window, AppClock& clock,
-                          std::shared_ptr<const CookieStoreProtector> cookieProtector = nullptr);
+                          std::shared_ptr<const CookieStoreProtector> cookieProtector = nullptr,
+                          std::optional<BizTagRawInputPipe> rawInputPipe = std::nullopt);
+
+// The host's raw-input channel among its channels, as the card readers' client speaks to it.
+std::optional<BizTagRawInputPipe> bizTagRawInputPipe(const QList<HostChannel*>& channels);

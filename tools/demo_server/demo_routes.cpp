@@ -8,6 +8,7 @@
 #include "demo_session_routes.h"
 #include "demo_stock_routes.h"
 #include "demo_sys_routes.h"
+#include "demo_tag_routes.h"
 #include "local_cache_demo_routes.h"
 
 #include "fake_mes_server.h"
@@ -38,6 +39,7 @@ void installDemoRoutes(FakeMesServer& server, const QString& folder) {
     }
     installDemoSessionRoutes(server, dataFolder);
     installDemoStockRoutes(server);
+    installDemoTagRoutes(server);
     installDemoRecordsRoutes(server);
     installDemoDispatchRoutes(server);
     installLocalCacheDemoRoutes(server, QDir(dataFolder).filePath(QStringLiteral("local_cache.json")));

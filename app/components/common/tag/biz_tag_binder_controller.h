@@ -2,6 +2,8 @@
 
 #include "components/common/tag/biz_tag_binding_logic.h"
 #include "dao/biz_tag_dao.h"
+#include "model/biz/biz_tag_split_vo.h"
+#include "model/biz/stock_convert_vo.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -10,6 +12,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 enum class BizTagBinderIntent { bind, readAppend };
 enum class BizTagQuantitySyncStrategy { evenly, proportional };
@@ -47,6 +50,13 @@ struct BizTagBinderConfig {
     std::function<void(const BizTagRef& tag, const BizTagList& tags)> onTagAppended;
     std::function<void(const BizTagRef& sourceTag, const BizTagList& tags)> onSourceTagAppended;
     std::function<QCoro::Task<bool>(BizTagList tags)> printTagsHandler;
+    // Split mode: the materials a form offers to consume from the source tag ("S" stock
+    // tags, "D" issued material), or a preset consumption when it offers none.
+    std::optional<std::vector<StockConvertVo>> splitMaterials;
+    std::optional<QString> splitMaterialMode;
+    std::optional<Decimal> presetSplitConsumeNumber;
+    std::optional<QString> presetSplitConsumeUnitId;
+    std::optional<Decimal> presetSplitConsumeRealAmount;
 };
 
 // The state behind a tag-binding panel: the tags bound to one form line, resolved by the
@@ -82,6 +92,27 @@ public:
     std::optional<QString> splitSourceTagKey() const {
         return _splitSourceTag ? std::optional<QString>(tagKey(_splitSourceTag)) : std::nullopt;
     }
+
+    // Split mode: the single bound tag becomes the source whose quantity a form consumes
+    // in part; the tags bound afterwards take what moves on.
+    bool isSplitting() const { return splitting(); }
+    bool startSplit();
+    bool cancelSplit();
+    BizTagRef splitSourceTag() const;
+    std::vector<int> splitMatchingMaterialIndices() const;
+    std::optional<int> splitMaterialIndex() const;
+    void selectSplitMaterial(int index);
+    std::optional<Decimal> splitConsumeNumber() const;
+    std::optional<QString> splitConsumeUnitId() const;
+    std::optional<Decimal> splitConsumeRealAmount() const;
+    Decimal splitSourceExpectedRealAmount() const;
+    Decimal splitSourceRemainingRealAmount() const;
+    Decimal splitSourceExcessRealAmount() const;
+    // In the source tag's unit.
+    std::optional<Decimal> splitSourceRemainingNumber() const;
+    std::optional<Decimal> splitSourceExcessNumber() const;
+    // The record that travels with the form's row; its excess is in the consumed unit.
+    std::optional<BizTagSplitVo> buildTagSplit() const;
 
     void configure(const BizTagBinderConfig& config);
     QCoro::Task<> bindScannedCard(QString cardNo, std::function<bool()> isCurrent = {});
@@ -120,11 +151,16 @@ private:
     bool syncReadableTagsToTotalNumber(const Decimal& total);
     void notifyListeners();
     bool splitting() const { return _splitSourceTag != nullptr; }
+    bool matchesSplitMaterial(const BizTagVo& source, const StockConvertVo& material) const;
+    const StockConvertVo* chosenSplitMaterial() const;
+    std::optional<Decimal> splitNumberInSourceUnit(const Decimal& realAmount) const;
 
     FetchTag _fetchTag;
     bool _isDisposed = false;
     BizTagList _tags;
     BizTagRef _splitSourceTag;
+    BizTagRef _splitOriginalTag;
+    std::optional<int> _selectedSplitMaterialIndex;
     QSet<QString> _printedTagKeys;
     QHash<QString, BizTagOverwriteWarning> _overwriteWarnings;
     QHash<QString, BizTagRef> _resolvedTags;

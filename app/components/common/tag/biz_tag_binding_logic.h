@@ -8,9 +8,11 @@
 #include <optional>
 #include <vector>
 
+class BizTagBinderController;
 class BizTagVo;
 class LocalUnitBloc;
 class ProcessFeedbackVo;
+class StockAllocationVo;
 class StockVo;
 
 // Tags are shared records: operations change them in place and lists hold the same records.
@@ -102,6 +104,11 @@ public:
     static Decimal feedbackBadRealAmount(const BizTagAmountConverter& amountConverter,
                                          const std::optional<QString>& defaultUnitId,
                                          const std::vector<ProcessFeedbackVo>& feedbackRecords);
+    // Stores each row's split record from the binder at the same place; an error text for
+    // the form to show when the rows cannot all be built (rows before it keep theirs).
+    static std::optional<QString> prepareAllocationSplits(std::vector<StockAllocationVo>& rows,
+                                                          const std::vector<BizTagBinderController*>& binders,
+                                                          bool splitOn);
 };
 
 class BizTagQuantityFlow {
