@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/machine_status/machine_status_board_state.h"
+#include "model/sys/common_message.h"
 
 #include <QCoroTask>
 #include <QFuture>
@@ -9,6 +10,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,6 +21,7 @@
 class FactoryStatusSseSource;
 class FactoryStatusSseSubscription;
 class JsonValue;
+class MachineMaintenanceRecordVo;
 class MachineStatusDao;
 struct MachineStatusBoardData;
 struct MachineStatusShelfSnapshotData;
@@ -80,6 +83,26 @@ public:
     // Completes when the board shows the machines (or the wait was released).
     QCoro::Task<> refreshMachineSnapshots(QStringList machineIds);
     QCoro::Task<> refreshShelfSnapshots(QStringList shelfIds);
+
+    // ---- Writes: the reply with a message fit for the user, or nothing when none was sent ----
+    // Fails with a StateError before any request when the board's copy of the task is stale.
+    QCoro::Task<std::optional<CommonMessage>> assignTaskToMachine(QString taskId, QString machineId);
+    QCoro::Task<std::optional<CommonMessage>> reassignTaskToMachine(QString sourceMachineId,
+                                                                    QString targetMachineId, QString taskId);
+    QCoro::Task<std::optional<CommonMessage>> saveMachineStatusEvent(MachineMaintenanceRecordVo record);
+    // Moves the tags onto one shelf.
+    QCoro::Task<std::optional<CommonMessage>> updateShelfTags(QString shelfId, std::vector<BizTagVo> tags);
+    // Each tag to the shelf at its position; an empty shelf id takes the tag off its shelf.
+    QCoro::Task<std::optional<CommonMessage>> updateShelfTagsById(QStringList shelfIds, QStringList tagIds,
+                                                                  QStringList sourceShelfIds = {});
+    // After tags changed elsewhere: refreshes the shelves they were and are on.
+    QCoro::Task<> refreshShelfSnapshotsForTags(std::vector<BizTagVo> tags);
+
+    // The server's message when it is Chinese prose, else the fixed text of the outcome.
+    static CommonMessage withUserMessage(const CommonMessage& reply, const QString& failureText,
+                                         const QString& successText);
+    // What an assignment sends: the task's plan and process values, not its tooling or tags.
+    static TaskVo copyTaskForAssignment(const TaskVo& task);
 
     void dispose();
 
@@ -171,6 +194,12 @@ private:
     void _mergeShelfSnapshot(const MachineStatusShelfSnapshotData& data);
     void _completeCoveredWaiters(PartialRefreshKind kind, const QStringList& refreshed, qint64 generation);
     void _completeAllPartialRefreshWaiters();
+    QCoro::Task<std::optional<CommonMessage>> _sendAssignment(
+        QStringList refreshMachineIds, std::function<QCoro::Task<CommonMessage>()> send, QString action,
+        QString failureText, QString successText);
+    void _setSaving(bool saving);
+    // Board shelves whose tag list holds one of the tag ids, in board order.
+    QStringList _shelfIdsHoldingTags(const QStringList& tagIds) const;
     void _logActionError(const QString& action, std::exception_ptr error) const;
 
     const bool _canReadBoard;
