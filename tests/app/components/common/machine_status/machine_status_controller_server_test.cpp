@@ -46,6 +46,11 @@ public:
         QMutexLocker lock(&_mutex);
         _machines.erase(id);
     }
+    // Regions, shelf groups and shelves of the reply.
+    void setLayoutRecords(JsonObject records) {
+        QMutexLocker lock(&_mutex);
+        _layoutRecords = std::move(records);
+    }
     void failSnapshots(bool fail) {
         QMutexLocker lock(&_mutex);
         _failSnapshots = fail;
@@ -63,6 +68,8 @@ public:
         result.insert(u"factoryAreaId"_qs, JsonValue(u"fa-1"_qs));
         result.insert(u"areaLayout"_qs, JsonValue(std::move(layout)));
         result.insert(u"machines"_qs, JsonValue(std::move(machines)));
+        for (const auto& [key, value] : _layoutRecords)
+            result.insert(key, value);
         return FakeReply::success(JsonValue(std::move(result)));
     }
     FakeReply snapshot(const QStringList& ids) const {
@@ -87,6 +94,7 @@ public:
 private:
     mutable QMutex _mutex;
     std::map<QString, JsonObject> _machines;
+    JsonObject _layoutRecords;
     bool _failSnapshots = false;
 };
 
@@ -123,6 +131,9 @@ protected:
     }
     void TearDown() override {
         controller.reset();
+        // A board that leaves its area while editing sends the layout notice: let it land
+        // before the client goes.
+        processEventsFor(std::chrono::milliseconds(100));
         InfoUtils::setNoticePresenter({});
         setDebugPrintHandler({});
         MachineStatusDaoFixture::TearDown();
@@ -416,4 +427,206 @@ TEST_F(MachineStatusControllerServerTest, MovingTagsSendsFirstPairsAndRefreshesS
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->message, u"库位已满"_qs);
     EXPECT_TRUE(toasts.isEmpty());
+}
+
+namespace {
+
+const char* const boardServerLayoutRecords = R"({
+  "areaRegions": [{"id": "r1", "name": "冲压线", "colorHex": "#347DE4", "layoutX": 100, "layoutY": 100,
+                   "layoutWidth": 400, "layoutHeight": 300}],
+  "shelfLayoutGroups": [{"id": "g1", "name": "A", "columnCount": 2, "rowCount": 1, "layoutX": 900, "layoutY": 100,
+                         "layoutWidth": 400, "layoutHeight": 200}],
+  "shelves": [{"id": "sg", "name": "A1", "layoutGroupId": "g1", "layoutColumn": 1, "layoutRow": 1},
+              {"id": "s1", "name": "暂存", "factoryAreaId": "fa-1", "layoutX": 900, "layoutY": 500,
+               "layoutWidth": 200, "layoutHeight": 120}]
+})";
+
+const QStringList boardServerSavePaths{
+    u"biz/machine-status/w/save_area_layout.do"_qs, u"biz/machine-status/w/save_area_regions.do"_qs,
+    u"biz/machine-status/w/save_machine_layouts.do"_qs, u"biz/machine-status/w/save_shelf_layouts.do"_qs};
+const QString boardServerNoticePath = u"biz/machine-status/w/notify_layout_change.do"_qs;
+
+class MachineStatusLayoutServerTest : public MachineStatusControllerServerTest {
+protected:
+    void SetUp() override {
+        data->setLayoutRecords(JsonReader::parse(QByteArray(boardServerLayoutRecords)).toObject());
+        MachineStatusControllerServerTest::SetUp();
+        for (const QString& path : boardServerSavePaths)
+            server.route(path, [](const RecordedRequest&) { return FakeReply::success({}, u"ok"_qs); });
+        server.route(boardServerNoticePath, [](const RecordedRequest&) { return FakeReply::success(); });
+    }
+    const MachineAreaRegionVo& region(const QString& id) const {
+        for (const MachineAreaRegionVo& r : controller->state().areaRegions()) {
+            if (r.id == id)
+                return r;
+        }
+        throw std::logic_error("no region");
+    }
+    QStringList paths() const {
+        QStringList out;
+        for (const RecordedRequest& r : server.requests())
+            out.append(r.path);
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(MachineStatusLayoutServerTest, EditsMoveAndClampCopiesAndMarkTheLayoutDirty) {
+    controller->enterEditMode();
+    const SharedList<MachineVo> before = controller->state().machines();
+    controller->selectShelf(u"s1"_qs);
+    controller->moveMachine(u"m1"_qs, QPointF(-500, 0));
+    EXPECT_EQ(shown(u"m1"_qs)->layoutX, 0);
+    EXPECT_EQ(before[0].layoutX, 100);  // the old state is untouched
+    EXPECT_EQ(controller->state().selectedMachineId(), u"m1"_qs);
+    EXPECT_EQ(controller->state().selectedShelfId(), u"s1"_qs);
+    EXPECT_TRUE(controller->state().isLayoutDirty());
+
+    controller->resizeAreaRegion(u"r1"_qs, QPointF(-1000, -1000));
+    EXPECT_EQ(region(u"r1"_qs).layoutWidth, 160);
+    EXPECT_EQ(region(u"r1"_qs).layoutHeight, 100);
+    EXPECT_EQ(region(u"r1"_qs).layoutX, 100);
+    EXPECT_FALSE(controller->state().selectedMachineId());
+
+    // A grouped shelf does not move as a standalone one; unknown ids change nothing.
+    QSignalSpy changes(controller.get(), &MachineStatusController::changed);
+    controller->moveStandaloneShelf(u"sg"_qs, QPointF(10, 10));
+    controller->moveMachine(u"nope"_qs, QPointF(10, 10));
+    controller->selectAreaRegion(u"nope"_qs);
+    EXPECT_EQ(changes.count(), 0);
+
+    controller->moveShelfLayoutGroup(u"g1"_qs, QPointF(20, 0));
+    EXPECT_EQ(controller->state().shelfLayoutGroups()[0].layoutX, 920);
+    EXPECT_EQ(controller->state().selectedShelfLayoutGroupId(), u"g1"_qs);
+    EXPECT_FALSE(controller->state().selectedShelfId());
+}
+
+TEST_F(MachineStatusLayoutServerTest, RegionsGateAndCanvas) {
+    MachineAreaRegionVo fresh;
+    fresh.name = u"  "_qs;
+    fresh.colorHex = u"aabbcc"_qs;
+    fresh.factoryAreaId = u"other"_qs;
+    controller->addAreaRegion(fresh);
+    const MachineAreaRegionVo& added = controller->state().areaRegions()[1];
+    EXPECT_TRUE(added.id->startsWith(u"local-region-"_qs));
+    EXPECT_EQ(added.name, u"未命名区域"_qs);
+    EXPECT_EQ(added.colorHex, u"#AABBCC"_qs);
+    EXPECT_EQ(added.factoryAreaId, u"fa-1"_qs);
+    EXPECT_EQ(controller->state().selectedAreaRegionId(), added.id);
+
+    MachineAreaRegionVo unknown;
+    unknown.id = u"r9"_qs;
+    controller->updateAreaRegion(unknown);
+    EXPECT_EQ(controller->state().areaRegions().size(), 3);
+    controller->removeSelectedAreaRegion();
+    EXPECT_EQ(controller->state().areaRegions().size(), 2);
+    EXPECT_FALSE(controller->state().selectedAreaRegionId());
+
+    const QStringList cycle{u"east"_qs, u"south"_qs, u"west"_qs, u"north"_qs};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(MachineStatusController::nextGateDirection(cycle[i]), cycle[(i + 1) % 4]);
+    EXPECT_EQ(MachineStatusController::nextGateDirection(QString()), u"south"_qs);
+    EXPECT_EQ(MachineStatusController::nextGateDirection(u"up"_qs), u"south"_qs);
+
+    data->setMachine(u"m3"_qs, boardServerMachine(u"m3"_qs, 1500));
+    awaitTask(controller->refresh());
+    controller->updateCanvasSize(500, std::nullopt);
+    EXPECT_EQ(controller->state().areaLayout().canvasWidth, 800);
+    EXPECT_LE(*shown(u"m3"_qs)->layoutX + 180, 800);
+    EXPECT_EQ(controller->state().shelfLayoutGroups()[0].layoutX, 900);  // groups wait for the next load
+}
+
+TEST_F(MachineStatusLayoutServerTest, MachineTypesDirtyTheLayoutOnlyWhileEditing) {
+    MachineTypeVo type;
+    type.id = u"mt1"_qs;
+    type.layoutWidth = 300;
+    controller->upsertMachineType(type);
+    EXPECT_FALSE(controller->state().isLayoutDirty());
+    controller->enterEditMode();
+    controller->upsertMachineType(type);
+    EXPECT_TRUE(controller->state().isLayoutDirty());
+}
+
+TEST_F(MachineStatusLayoutServerTest, ASuccessfulSaveSendsFourStepsLeavesEditModeAndNotifies) {
+    controller->enterEditMode();
+    controller->moveStandaloneShelf(u"s1"_qs, QPointF(40, 0));
+    const auto reply = awaitTask(controller->saveLayouts());
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(reply->success);
+    EXPECT_EQ(reply->message, u"设备布局已保存"_qs);
+    EXPECT_EQ(paths(), boardServerSavePaths + QStringList{boardServerNoticePath});
+    // Only the standalone shelf goes out with the layout.
+    const JsonValue shelves = server.lastRequest(boardServerSavePaths[3])->json();
+    ASSERT_EQ(shelves[u"shelves"_qs].toArray().size(), 1);
+    EXPECT_EQ(shelves[u"shelves"_qs].toArray()[0][u"id"_qs].toString(), u"s1"_qs);
+    const MachineStatusBoardState& state = controller->state();
+    EXPECT_FALSE(state.isEditing());
+    EXPECT_FALSE(state.isLayoutDirty());
+    EXPECT_FALSE(state.isSaving());
+    ASSERT_TRUE(controller->persistedShelfForForm(u" s1 "_qs));
+    EXPECT_EQ(controller->persistedShelfForForm(u"s1"_qs)->layoutX, 940);
+    EXPECT_EQ(controller->persistedShelvesForForm(u"fa-1"_qs).size(), 2u);
+    EXPECT_FALSE(controller->persistedShelfForForm(u" "_qs));
+}
+
+TEST_F(MachineStatusLayoutServerTest, TheFirstRefusedStepStopsTheRestButTheNoticeStillGoesOut) {
+    struct Case {
+        QString message;
+        QString shown;
+    };
+    for (const Case& c :
+         {Case{u"区域 ABC 重复"_qs, u"保存区域划分失败"_qs}, Case{u"名称重复"_qs, u"名称重复"_qs}}) {
+        SCOPED_TRACE(c.message.toStdString());
+        server.clearRequests();
+        const QString message = c.message;
+        server.route(boardServerSavePaths[1],
+                     [message](const RecordedRequest&) { return FakeReply::failure(message); });
+        controller->enterEditMode();
+        controller->moveMachine(u"m1"_qs, QPointF(5, 0));
+        const auto reply = awaitTask(controller->saveLayouts());
+        ASSERT_TRUE(reply);
+        EXPECT_FALSE(reply->success);
+        EXPECT_EQ(reply->message, c.shown);
+        EXPECT_EQ(paths(),
+                  (QStringList{boardServerSavePaths[0], boardServerSavePaths[1], boardServerNoticePath}));
+        EXPECT_TRUE(controller->state().isEditing());
+        EXPECT_TRUE(controller->state().isLayoutDirty());
+        EXPECT_FALSE(controller->state().isSaving());
+    }
+}
+
+TEST_F(MachineStatusLayoutServerTest, AFailedNoticeAfterASaveIsOwedButOneWhileLeavingEditModeIsNot) {
+    auto failing = std::make_shared<std::atomic<bool>>(true);
+    server.route(boardServerNoticePath, [failing](const RecordedRequest&) {
+        return failing->load() ? FakeReply::text(500, "down") : FakeReply::success();
+    });
+    controller->enterEditMode();
+    controller->exitEditMode();
+    waitUntil([&] { return server.requestCount(boardServerNoticePath) == 1; });
+    processEventsFor(std::chrono::milliseconds(50));
+
+    // Leaving edit mode gave up; the save's failed notice stays owed to fa-1.
+    awaitTask(controller->saveLayouts());
+    EXPECT_EQ(server.requestCount(boardServerNoticePath), 2);
+    failing->store(false);
+    FactoryAreaVo other;
+    other.id = u"fa-2"_qs;
+    server.clearRequests();
+    awaitTask(controller->selectArea(other));
+    waitUntil([&] { return server.requestCount(boardServerNoticePath) == 1; });
+    EXPECT_EQ(sent(boardServerNoticePath), u"{\"factoryAreaId\":\"fa-1\"}"_qs);
+}
+
+TEST_F(MachineStatusLayoutServerTest, SavingWithoutAnAreaSendsNothing) {
+    captureToasts();
+    controller = std::make_unique<MachineStatusController>(true, true, std::vector<FactoryAreaVo>{}, &events,
+                                                           std::vector<MachineTypeVo>{}, dao,
+                                                           MachineStatusController::Options{});
+    server.clearRequests();
+    const auto reply = awaitTask(controller->saveLayouts());
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->message, u"缺少厂区，无法保存布局"_qs);
+    EXPECT_EQ(toasts, QStringList{u"缺少厂区，无法保存布局"_qs});
+    EXPECT_EQ(server.requests().size(), 0);
 }
