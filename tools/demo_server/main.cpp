@@ -1,5 +1,6 @@
 // The demo server of ./dev run: the fixture server with the seeded demo data.
 //   demo_server [--port-file FILE] [--data DIR]
+#include "demo_board_routes.h"
 #include "demo_data_path.h"
 #include "demo_event_stream_routes.h"
 #include "demo_routes.h"
@@ -32,7 +33,8 @@ int main(int argc, char** argv) {
     }
     FakeMesServer server;
     installDemoRoutes(server, dataFolder);
-    installDemoEventStreamRoutes(server, &app);
+    auto publish = installDemoEventStreamRoutes(server, &app);
+    installDemoBoardRoutes(server, QStringLiteral(TARNO_DEMO_STOCK_DATA), publish, &app);
     std::printf("demo_server: listening at %s\n", qPrintable(server.baseUrl()));
     std::fflush(stdout);
     if (!portFile.isEmpty()) {

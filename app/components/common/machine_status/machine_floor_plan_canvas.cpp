@@ -2,11 +2,14 @@
 
 #include "components/common/machine_status/machine_floor_plan_painter.h"
 #include "components/common/machine_status/machine_status_canvas_math.h"
+#include "components/common/machine_status/shelf_tag_lot_card.h"
 #include "utils/app_clock.h"
 
-#include <QAction>
+#include <QAccessible>
+#include <QFocusEvent>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -31,18 +34,6 @@ void floorPlanCanvasText(QPainter& painter, const QRectF& rect, const QString& t
     const QString elided =
         QFontMetricsF(painter.font()).elidedText(text, Qt::ElideRight, std::max(0.0, rect.width()));
     painter.drawText(rect, flags | Qt::TextSingleLine, elided);
-}
-
-QColor floorPlanCanvasMarkColor(ShelfTagReconciliationMark mark) {
-    switch (mark) {
-        case ShelfTagReconciliationMark::conflict:
-            return QColor(0xE8, 0xA5, 0xA0);
-        case ShelfTagReconciliationMark::uncovered:
-            return QColor(0xE5, 0xC4, 0x6A);
-        case ShelfTagReconciliationMark::none:
-            break;
-    }
-    return QColor(0x0F, 0x6C, 0xBD);
 }
 
 }  // namespace
@@ -70,6 +61,7 @@ MachineFloorPlanCanvas::MachineFloorPlanCanvas(MachineFloorPlanViewController& v
     : QWidget(parent), _view(view), _clock(clock) {
     setObjectName(QStringLiteral("machineFloorPlanCanvas"));
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     _scene = MachineFloorPlanScene::build(_inputs);
     connect(&_view, &MachineFloorPlanViewController::changed, this, qOverload<>(&QWidget::update));
 }
@@ -80,6 +72,17 @@ void MachineFloorPlanCanvas::setInputs(MachineFloorPlanInputs inputs) {
     _inputs = std::move(inputs);
     _scene = MachineFloorPlanScene::build(_inputs);
     _hoveredLot.reset();
+    // Keyboard focus stays on the same lot when it is still focusable.
+    const std::optional<QString> focusedKey = std::exchange(_keyboardLotKey, std::nullopt);
+    _keyboardLot.reset();
+    if (focusedKey) {
+        for (const auto& [item, lot] : focusableLots()) {
+            if (_scene.items()[item].content->lots[lot].key == *focusedKey) {
+                setKeyboardLot(std::make_pair(item, lot));
+                break;
+            }
+        }
+    }
     update();
 }
 
@@ -287,7 +290,10 @@ void MachineFloorPlanCanvas::paintShelfContent(QPainter& painter, const FloorPla
     for (const ShelfTagLotFlowCard& card : c.flow.cards) {
         const bool hovered =
             _hoveredLot && _hoveredLot->first == itemIndex && _hoveredLot->second == card.lotIndex;
-        paintLotCard(painter, c.lots[card.lotIndex], card, card.rect.translated(origin), metrics, hovered);
+        const bool keyboardFocused = hasFocus() && _keyboardLot && _keyboardLot->first == itemIndex &&
+                                     _keyboardLot->second == card.lotIndex;
+        paintLotCard(painter, c.lots[card.lotIndex], card, card.rect.translated(origin), metrics, hovered,
+                     keyboardFocused);
     }
     const QColor dark(0x17, 0x32, 0x4D);
     if (c.flow.inlineBadge) {
@@ -320,89 +326,22 @@ void MachineFloorPlanCanvas::paintShelfContent(QPainter& painter, const FloorPla
 
 void MachineFloorPlanCanvas::paintLotCard(QPainter& painter, const ShelfTagLotSummary& lot,
                                           const ShelfTagLotFlowCard& card, const QRectF& rect,
-                                          const ShelfTagLotCardMetrics& m, bool hovered) const {
-    painter.save();
+                                          const ShelfTagLotCardMetrics& m, bool hovered,
+                                          bool keyboardFocused) const {
     const bool dragging = _dragPayload && !_dragPayload->tags.empty() && !lot.tags.empty() &&
                           _dragPayload->tags.front().id == lot.tags.front().id;
-    painter.setOpacity(painter.opacity() * (dragging ? 0.35 : card.opacity));
-    const QColor teal(0x2D, 0x7F, 0x83);
-    QColor border(0xB8, 0xC7, 0xD2);
-    double width = 0.8;
-    if (card.focused) {
-        border = floorPlanCanvasMarkColor(card.mark);
-        width = 1.5;
-    } else if (card.matched) {
-        border = QColor(0x4D, 0x8D, 0xFF);
-        width = 1.5;
-    } else if (hovered) {
-        border = teal;
-        border.setAlphaF(0.82f);
-    }
-    painter.setBrush(hovered ? QColor(0xF4, 0xFA, 0xFA) : QColor(0xFF, 0xFF, 0xFF));
-    painter.setPen(QPen(border, width));
-    painter.drawRoundedRect(rect, 3, 3);
-    const QRectF inner = rect.marginsRemoved(m.padding);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(teal);
-    painter.drawRect(QRectF(inner.left(), inner.top(), m.accentWidth, inner.height()));
-    const QRectF body(inner.left() + m.accentWidth + m.spacing, inner.top(),
-                      inner.width() - m.accentWidth - m.spacing, inner.height());
+    ShelfTagLotCardLook look;
+    look.mark = card.mark;
+    look.matched = card.matched;
+    look.focused = card.focused;
+    look.keyboardFocused = keyboardFocused;
+    look.hovered = hovered;
+    look.showMenuButton = hovered && !_inputs.isEditing;
+    look.opacity = dragging ? 0.35 : card.opacity;
     const QString itemName =
         lot.belongItemId && _texts.itemName ? _texts.itemName(*lot.belongItemId) : QString();
     const QString unitName = lot.unitId && _texts.unitName ? _texts.unitName(*lot.unitId) : QString();
-    const ShelfTagLotCardTexts texts = ShelfTagLotCardTexts::of(lot, m, itemName, unitName);
-    const bool showMeta = m.density != ShelfTagLotDensity::compact || (m.showNode && !lot.isPurchase()) ||
-                          m.showBatch || m.showTagCount;
-    QStringList lines{texts.title, texts.quantity};
-    if (m.density == ShelfTagLotDensity::comfortable && !texts.part.isEmpty())
-        lines.append(texts.part);
-    if (showMeta && !texts.meta.isEmpty())
-        lines.append(texts.meta);
-    const double lineHeight = body.height() / static_cast<double>(lines.size());
-    const double reserve = card.mark == ShelfTagReconciliationMark::none ? 0 : 58;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QRectF lineRect(body.left(), body.top() + lineHeight * static_cast<double>(i), body.width(),
-                              lineHeight);
-        if (i == 0) {
-            painter.setPen(QColor(0x17, 0x32, 0x4D));
-            painter.setFont(floorPlanCanvasFont(m.titleFontSize, QFont::ExtraBold));
-            floorPlanCanvasText(painter, lineRect.adjusted(0, 0, hovered ? -17 : 0, 0), lines[i],
-                                Qt::AlignLeft | Qt::AlignVCenter);
-        } else if (i == 1) {
-            painter.setPen(QColor(0x0B, 0x1F, 0x33));
-            painter.setFont(floorPlanCanvasFont(m.quantityFontSize, QFont::Black));
-            QString quantity = lines[i];
-            if (m.density == ShelfTagLotDensity::standard && !texts.part.isEmpty())
-                quantity += QStringLiteral("  ") + texts.part;
-            floorPlanCanvasText(painter, lineRect.adjusted(0, 0, -reserve, 0), quantity,
-                                Qt::AlignLeft | Qt::AlignVCenter);
-            if (card.mark != ShelfTagReconciliationMark::none) {
-                const bool conflict = card.mark == ShelfTagReconciliationMark::conflict;
-                const QRectF badge(lineRect.right() - 54, lineRect.center().y() - 7, 54, 14);
-                painter.setBrush(conflict ? QColor(0xFD, 0xEC, 0xEA) : QColor(0xFD, 0xF6, 0xDD));
-                painter.setPen(QPen(floorPlanCanvasMarkColor(card.mark), 1));
-                painter.drawRoundedRect(badge, 2, 2);
-                painter.setPen(conflict ? QColor(0x9B, 0x1C, 0x1C) : QColor(0x7A, 0x4E, 0x0B));
-                painter.setFont(floorPlanCanvasFont(9, QFont::Bold));
-                painter.drawText(badge, Qt::AlignCenter,
-                                 conflict ? QStringLiteral("标签冲突") : QStringLiteral("覆盖不足"));
-            }
-        } else {
-            painter.setPen(QColor(0x65, 0x7B, 0x8B));
-            const bool part = lines[i] == texts.part && i == 2 && lines.size() == 4;
-            painter.setFont(floorPlanCanvasFont(part ? m.titleFontSize : m.metaFontSize, QFont::Normal));
-            floorPlanCanvasText(
-                painter, lineRect, lines[i],
-                part ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignVCenter));
-        }
-    }
-    if (hovered && !_inputs.isEditing) {
-        const QRectF menu(rect.right() - 17, rect.top() + 1, 16, 16);
-        painter.setPen(QColor(0x65, 0x7B, 0x8B));
-        painter.setFont(floorPlanCanvasFont(11, QFont::Bold));
-        painter.drawText(menu, Qt::AlignCenter, QStringLiteral("⋯"));
-    }
-    painter.restore();
+    paintShelfTagLotCard(painter, rect, lot, m, ShelfTagLotCardTexts::of(lot, m, itemName, unitName), look);
 }
 
 const ShelfTagLotSummary* MachineFloorPlanCanvas::lotOf(const MachineFloorPlanHit& hit) const {
@@ -577,33 +516,15 @@ void MachineFloorPlanCanvas::activate(const MachineFloorPlanHit& hit, QPointF ca
 void MachineFloorPlanCanvas::openLotMenu(const ShelfTagLotSummary& lot, QPoint globalPos) {
     if (_inputs.isEditing)
         return;
-    const std::vector<BizTagVo> tags = lot.tags;
-    const QString itemId = lot.belongItemId ? lot.belongItemId->trimmed() : QString();
-    const std::optional<QString> nodeId = lot.nodeId;
+    ShelfTagLotMenuActions actions;
+    actions.openNodeGraph = _callbacks.openNodeGraph;
+    actions.onStockOut = _callbacks.onStockOut;
+    actions.onDispatch = _callbacks.onDispatch;
+    actions.onChangeShelf = _callbacks.onChangeShelf;
+    actions.onChangeQuantity = _callbacks.onChangeQuantity;
+    actions.onResetTags = _callbacks.onResetTags;
     // Shown without a nested event loop; it deletes itself when closed.
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setObjectName(QStringLiteral("shelfLotMenu"));
-    const auto add = [&](const QString& text, std::function<void()> run) {
-        QAction* action = menu->addAction(text);
-        connect(action, &QAction::triggered, this, std::move(run));
-    };
-    const auto withTags = [tags](const MachineFloorPlanCallbacks::TagsCallback& callback) {
-        return [callback, tags] {
-            if (callback)
-                callback(tags);
-        };
-    };
-    add(QStringLiteral("查看节点图"), [this, itemId, nodeId] {
-        if (!itemId.isEmpty() && _callbacks.openNodeGraph)
-            _callbacks.openNodeGraph(itemId, nodeId);
-    });
-    add(QStringLiteral("出料"), withTags(_callbacks.onStockOut));
-    add(QStringLiteral("领料派工"), withTags(_callbacks.onDispatch));
-    add(QStringLiteral("更改库位"), withTags(_callbacks.onChangeShelf));
-    add(QStringLiteral("更改标签数量"), withTags(_callbacks.onChangeQuantity));
-    add(QStringLiteral("重置（清空）"), withTags(_callbacks.onResetTags));
-    menu->popup(globalPos);
+    actions.buildMenu(lot, this)->popup(globalPos);
 }
 
 void MachineFloorPlanCanvas::wheelEvent(QWheelEvent* event) {
@@ -620,4 +541,102 @@ void MachineFloorPlanCanvas::leaveEvent(QEvent*) {
         _hoveredLot.reset();
         update();
     }
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> MachineFloorPlanCanvas::focusableLots() const {
+    std::vector<std::pair<std::size_t, std::size_t>> lots;
+    if (_inputs.isEditing)
+        return lots;
+    const auto& items = _scene.items();
+    for (std::size_t n = 0; n < items.size(); ++n) {
+        const auto& content = items[n].content;
+        if (!content || items[n].id.isEmpty())
+            continue;
+        for (const ShelfTagLotFlowCard& card : content->flow.cards) {
+            // Only a card with a tap is a button.
+            const bool tappable = card.mark == ShelfTagReconciliationMark::none
+                                      ? static_cast<bool>(_callbacks.onOpenShelfDetail)
+                                      : static_cast<bool>(_callbacks.onReconciliationLotTap);
+            if (tappable)
+                lots.emplace_back(n, card.lotIndex);
+        }
+    }
+    return lots;
+}
+
+std::optional<QString> MachineFloorPlanCanvas::keyboardFocusedLotKey() const {
+    return _keyboardLotKey;
+}
+
+void MachineFloorPlanCanvas::setKeyboardLot(std::optional<std::pair<std::size_t, std::size_t>> lot) {
+    _keyboardLot = lot;
+    _keyboardLotKey.reset();
+    if (!lot) {
+        setAccessibleName(QString());
+        setAccessibleDescription(QString());
+        update();
+        return;
+    }
+    const FloorPlanItem& item = _scene.items()[lot->first];
+    const ShelfTagLotSummary& summary = item.content->lots[lot->second];
+    _keyboardLotKey = summary.key;
+    ShelfTagReconciliationMark mark = ShelfTagReconciliationMark::none;
+    for (const ShelfTagLotFlowCard& card : item.content->flow.cards) {
+        if (card.lotIndex == lot->second)
+            mark = card.mark;
+    }
+    // A painted card has no widget of its own: the canvas speaks for the focused one.
+    setAccessibleName(ShelfTagLotCardLook::accessibleLabel(mark));
+    setAccessibleDescription(ShelfTagLotCardLook::accessibleHint());
+    QAccessibleEvent focusEvent(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&focusEvent);
+    update();
+}
+
+bool MachineFloorPlanCanvas::focusNextPrevChild(bool next) {
+    const auto lots = focusableLots();
+    if (lots.empty())
+        return QWidget::focusNextPrevChild(next);
+    auto at = _keyboardLot ? std::find(lots.begin(), lots.end(), *_keyboardLot) : lots.end();
+    if (at == lots.end()) {
+        setKeyboardLot(next ? lots.front() : lots.back());
+        return true;
+    }
+    if (next ? at + 1 == lots.end() : at == lots.begin()) {
+        // Leaving the last card gives the focus to the next control.
+        setKeyboardLot(std::nullopt);
+        return QWidget::focusNextPrevChild(next);
+    }
+    setKeyboardLot(next ? *(at + 1) : *(at - 1));
+    return true;
+}
+
+void MachineFloorPlanCanvas::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (_keyboardLot && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        MachineFloorPlanHit hit;
+        hit.target = MachineFloorPlanHit::Target::lotCard;
+        hit.itemIndex = _keyboardLot->first;
+        hit.lotIndex = _keyboardLot->second;
+        hit.id = _scene.items()[_keyboardLot->first].id;
+        activate(hit, {}, mapToGlobal(rect().center()));
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MachineFloorPlanCanvas::focusInEvent(QFocusEvent* event) {
+    if (!_keyboardLot &&
+        (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)) {
+        const auto lots = focusableLots();
+        if (!lots.empty())
+            setKeyboardLot(event->reason() == Qt::TabFocusReason ? lots.front() : lots.back());
+    }
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void MachineFloorPlanCanvas::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }

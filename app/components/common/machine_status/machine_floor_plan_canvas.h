@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class AppClock;
 class QPainter;
@@ -75,6 +77,8 @@ public:
     void paintCanvas(QPainter& painter, const QRectF& exposed) const;
     // Canvas point of a widget point.
     QPointF toCanvas(QPointF widgetPoint) const;
+    // Key of the lot card that has the keyboard focus (Tab moves it, Enter or Space taps it).
+    std::optional<QString> keyboardFocusedLotKey() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -83,6 +87,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     struct Press;
@@ -90,7 +98,11 @@ private:
     void paintShelfContent(QPainter& painter, const FloorPlanItem& item,
                            const FloorPlanShelfContent& content) const;
     void paintLotCard(QPainter& painter, const ShelfTagLotSummary& lot, const ShelfTagLotFlowCard& card,
-                      const QRectF& rect, const ShelfTagLotCardMetrics& metrics, bool hovered) const;
+                      const QRectF& rect, const ShelfTagLotCardMetrics& metrics, bool hovered,
+                      bool keyboardFocused) const;
+    // Cards that take a tap, as (item, lot), in painting order.
+    std::vector<std::pair<std::size_t, std::size_t>> focusableLots() const;
+    void setKeyboardLot(std::optional<std::pair<std::size_t, std::size_t>> lot);
     void activate(const MachineFloorPlanHit& hit, QPointF canvasPoint, QPoint globalPos);
     void openLotMenu(const ShelfTagLotSummary& lot, QPoint globalPos);
     void endLotDrag(std::optional<QString> dropShelfId);
@@ -108,4 +120,6 @@ private:
     std::optional<QString> _dragHoverShelf;
     QPointF _dragPoint;
     std::optional<std::pair<std::size_t, std::size_t>> _hoveredLot;  // item, lot
+    std::optional<std::pair<std::size_t, std::size_t>> _keyboardLot;
+    std::optional<QString> _keyboardLotKey;
 };

@@ -171,8 +171,10 @@ QCoro::Task<> MachineStatusController::selectArea(FactoryAreaVo area) {
         co_return;
     }
     const bool differs = !_state.currentFactoryArea() || _state.currentFactoryArea()->id != area.id;
-    if (differs)
+    if (differs) {
+        startDetached(_finishLayoutNotificationContext());
         _invalidateFactoryRefreshContext(false);
+    }
     MachineStatusBoardState::Changes c;
     c.currentFactoryArea = area;
     c.isLoading = true;
@@ -185,6 +187,7 @@ QCoro::Task<> MachineStatusController::selectArea(FactoryAreaVo area) {
 }
 
 QCoro::Task<> MachineStatusController::syncFactoryAreas(std::vector<FactoryAreaVo> areas) {
+    startDetached(_finishLayoutNotificationContext());
     std::vector<FactoryAreaVo> list;
     QSet<QString> taken;
     for (FactoryAreaVo& area : areas) {
@@ -350,6 +353,7 @@ void MachineStatusController::_installBoard(const FactoryAreaVo& area, const Mac
     c.loadByMachineId = machineStatusControllerLoads(data.loadByMachineId);
     c.currentFactoryArea = area;
     c.isLoading = false;
+    _rememberPersistedShelfLayout(*c.shelfLayoutGroups, *c.shelves);
     _update(std::move(c));
 }
 
@@ -549,6 +553,7 @@ void MachineStatusController::deactivateFactoryStatusSse() {
             subscription->cancel();
     }
     _factorySubscriptions.clear();
+    startDetached(_finishLayoutNotificationContext());
     _invalidateFactoryRefreshContext(true);
 }
 
@@ -978,6 +983,7 @@ QCoro::Task<> MachineStatusController::_runAutomaticFullRefresh() {
 void MachineStatusController::dispose() {
     if (_disposed)
         return;
+    startDetached(_finishLayoutNotificationContext());
     _disposed = true;
     _anonymousBlockers = 0;
     _leases.clear();

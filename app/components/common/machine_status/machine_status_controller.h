@@ -1,14 +1,18 @@
 #pragma once
 
 #include "model/machine_status/machine_status_board_state.h"
+#include "model/sys/common_message.h"
 
 #include <QCoroTask>
 #include <QFuture>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QSet>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,9 +20,11 @@
 #include <tuple>
 #include <vector>
 
+class AppClock;
 class FactoryStatusSseSource;
 class FactoryStatusSseSubscription;
 class JsonValue;
+class MachineMaintenanceRecordVo;
 class MachineStatusDao;
 struct MachineStatusBoardData;
 struct MachineStatusShelfSnapshotData;
@@ -39,6 +45,7 @@ public:
         bool canUseTagReconciliation = true;
         bool enableTagReconciliationSse = false;
         bool showShelfLayer = true;
+        AppClock* clock = nullptr;  // the system clock when none
     };
 
     // `eventSource` may be null (no live refresh); it and `dao` outlive the controller.
@@ -80,6 +87,57 @@ public:
     // Completes when the board shows the machines (or the wait was released).
     QCoro::Task<> refreshMachineSnapshots(QStringList machineIds);
     QCoro::Task<> refreshShelfSnapshots(QStringList shelfIds);
+
+    // ---- Writes: the reply with a message fit for the user, or nothing when none was sent ----
+    // Fails with a StateError before any request when the board's copy of the task is stale.
+    QCoro::Task<std::optional<CommonMessage>> assignTaskToMachine(QString taskId, QString machineId);
+    QCoro::Task<std::optional<CommonMessage>> reassignTaskToMachine(QString sourceMachineId,
+                                                                    QString targetMachineId, QString taskId);
+    QCoro::Task<std::optional<CommonMessage>> saveMachineStatusEvent(MachineMaintenanceRecordVo record);
+    // Moves the tags onto one shelf.
+    QCoro::Task<std::optional<CommonMessage>> updateShelfTags(QString shelfId, std::vector<BizTagVo> tags);
+    // Each tag to the shelf at its position; an empty shelf id takes the tag off its shelf.
+    QCoro::Task<std::optional<CommonMessage>> updateShelfTagsById(QStringList shelfIds, QStringList tagIds,
+                                                                  QStringList sourceShelfIds = {});
+    // After tags changed elsewhere: refreshes the shelves they were and are on.
+    QCoro::Task<> refreshShelfSnapshotsForTags(std::vector<BizTagVo> tags);
+
+    // ---- Floor-plan editing: each edit installs a new state and marks the layout dirty ----
+    void enterEditMode();
+    // Unsaved edits stay; the layout-change notice goes out without being awaited.
+    void exitEditMode();
+    void moveMachine(const QString& machineId, QPointF offset);
+    void moveAreaRegion(const QString& regionId, QPointF offset);
+    void resizeAreaRegion(const QString& regionId, QPointF offset);
+    void moveStandaloneShelf(const QString& shelfId, QPointF offset);
+    void resizeStandaloneShelf(const QString& shelfId, QPointF offset);
+    void moveShelfLayoutGroup(const QString& groupId, QPointF offset);
+    void resizeShelfLayoutGroup(const QString& groupId, QPointF offset);
+    void addAreaRegion(MachineAreaRegionVo region);
+    void updateAreaRegion(MachineAreaRegionVo region);
+    void removeSelectedAreaRegion();
+    void selectAreaRegion(const std::optional<QString>& regionId);
+    void selectShelfLayoutGroup(const std::optional<QString>& groupId);
+    void removeShelfFromBoard(const QString& shelfId);
+    QCoro::Task<> setShelfLayerVisible(bool visible);
+    void updateCanvasSize(std::optional<double> width, std::optional<double> height);
+    void rotateGateDirection();
+    void upsertMachineType(const MachineTypeVo& type);
+    // east → south → west → north → east; anything else → south.
+    static QString nextGateDirection(const std::optional<QString>& direction);
+
+    // ---- Saving the layout: area layout, regions, machines, shelves, the first refusal stops ----
+    QCoro::Task<std::optional<CommonMessage>> saveLayouts();
+    // Copies of the shelves and groups as last loaded or saved, for the forms.
+    std::optional<ShelfVo> persistedShelfForForm(const QString& shelfId) const;
+    std::optional<ShelfLayoutGroupVo> persistedShelfLayoutGroupForForm(const QString& groupId) const;
+    std::vector<ShelfVo> persistedShelvesForForm(const QString& factoryAreaId) const;
+
+    // The server's message when it is Chinese prose, else the fixed text of the outcome.
+    static CommonMessage withUserMessage(const CommonMessage& reply, const QString& failureText,
+                                         const QString& successText);
+    // What an assignment sends: the task's plan and process values, not its tooling or tags.
+    static TaskVo copyTaskForAssignment(const TaskVo& task);
 
     void dispose();
 
@@ -171,6 +229,25 @@ private:
     void _mergeShelfSnapshot(const MachineStatusShelfSnapshotData& data);
     void _completeCoveredWaiters(PartialRefreshKind kind, const QStringList& refreshed, qint64 generation);
     void _completeAllPartialRefreshWaiters();
+    QCoro::Task<std::optional<CommonMessage>> _sendAssignment(
+        QStringList refreshMachineIds, std::function<QCoro::Task<CommonMessage>()> send, QString action,
+        QString failureText, QString successText);
+    void _setSaving(bool saving);
+    QSizeF _currentCanvasSize() const;
+    QString _editAreaId() const;
+    void _editRegion(const QString& regionId, QPointF offset, bool resize);
+    void _editStandaloneShelf(const QString& shelfId, QPointF offset, bool resize);
+    void _editShelfLayoutGroup(const QString& groupId, QPointF offset, bool resize);
+    std::vector<ShelfVo> _shelvesForLayoutSave() const;
+    void _rememberPersistedShelfLayout(const std::vector<ShelfLayoutGroupVo>& groups,
+                                       const std::vector<ShelfVo>& shelves);
+    // Never fails; a failed notice stays owed unless `discardAfterAttempt`.
+    QCoro::Task<> _notifyLayoutChange(bool discardAfterAttempt,
+                                      std::optional<QString> requestedFactoryAreaId);
+    // Sends what is owed when the board leaves its area.
+    QCoro::Task<> _finishLayoutNotificationContext();
+    // Board shelves whose tag list holds one of the tag ids, in board order.
+    QStringList _shelfIdsHoldingTags(const QStringList& tagIds) const;
     void _logActionError(const QString& action, std::exception_ptr error) const;
 
     const bool _canReadBoard;
@@ -202,4 +279,8 @@ private:
     PendingIds _pendingMachineIds;
     PendingIds _pendingShelfIds;
     std::vector<PartialRefreshWaiter> _waiters;
+
+    LinkedHashMap<ShelfLayoutGroupVo> _persistedShelfLayoutGroupsById;
+    LinkedHashMap<ShelfVo> _persistedShelvesById;
+    std::optional<QString> _layoutNotificationAreaId;
 };

@@ -357,3 +357,54 @@ TEST_F(MachineFloorPlanCanvasTest, HandlesReportDragsInCanvasUnits) {
     EXPECT_NEAR(moved.x(), 40 / view.scale(), 1e-6);
     saveScreenshot(u"machine_board_edit.png"_qs);
 }
+
+TEST_F(MachineFloorPlanCanvasTest, TabWalksTheTappableLotCardsAndEnterTapsThem) {
+    QStringList calls;
+    MachineFloorPlanCallbacks cb;
+    cb.onOpenShelfDetail = [&](const QString& id) { calls.append(u"detail:"_qs + id); };
+    cb.onReconciliationLotTap = [&](const ShelfTagLotSummary& lot) { calls.append(u"lot:"_qs + lot.key); };
+    canvas->setCallbacks(cb);
+    MachineFloorPlanInputs in = canvasDemoArea();
+    const auto& s1 = item(FloorPlanItemKind::standaloneShelf, u"s1"_qs);
+    const ShelfTagLotSummary marked = s1.content->lots[s1.content->flow.cards[0].lotIndex];
+    in.conflictKeys = {marked.reconciliationKey()};
+    canvas->setInputs(in);
+    QTest::keyClick(canvas.get(), Qt::Key_Tab);
+
+    // The first card of the painting order takes the focus and speaks as a plain lot.
+    ASSERT_TRUE(canvas->keyboardFocusedLotKey());
+    EXPECT_EQ(canvas->accessibleName(), u"库存批次"_qs);
+    EXPECT_EQ(canvas->accessibleDescription(), u"按回车或空格选择，再次激活取消选择"_qs);
+    QTest::keyClick(canvas.get(), Qt::Key_Return);
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_TRUE(calls[0].startsWith(u"detail:g0-"_qs));
+
+    // Walk to the marked lot: it names its mark and Space reaches the reconciliation tap.
+    for (int steps = 0; canvas->keyboardFocusedLotKey() != marked.key && steps < 200; ++steps)
+        QTest::keyClick(canvas.get(), Qt::Key_Tab);
+    ASSERT_EQ(canvas->keyboardFocusedLotKey(), marked.key);
+    EXPECT_EQ(canvas->accessibleName(), u"标签冲突批次"_qs);
+    QTest::keyClick(canvas.get(), Qt::Key_Space);
+    EXPECT_EQ(calls.back(), u"lot:"_qs + marked.key);
+    saveScreenshot(u"machine_board_keyboard_focus.png"_qs);
+
+    // A rebuilt state keeps the focus on the same lot; Backtab walks back.
+    canvas->setInputs(in);
+    EXPECT_EQ(canvas->keyboardFocusedLotKey(), marked.key);
+    QTest::keyClick(canvas.get(), Qt::Key_Backtab);
+    EXPECT_NE(canvas->keyboardFocusedLotKey(), marked.key);
+
+    // In edit mode no card is a button.
+    in.isEditing = true;
+    canvas->setInputs(in);
+    EXPECT_FALSE(canvas->keyboardFocusedLotKey());
+    const qsizetype before = calls.size();
+    QTest::keyClick(canvas.get(), Qt::Key_Return);
+    EXPECT_EQ(calls.size(), before);
+}
+
+TEST_F(MachineFloorPlanCanvasTest, CardsWithoutATapTakeNoKeyboardFocus) {
+    canvas->setCallbacks({});  // no detail opener, no reconciliation tap
+    QTest::keyClick(canvas.get(), Qt::Key_Tab);
+    EXPECT_FALSE(canvas->keyboardFocusedLotKey());
+}

@@ -1,0 +1,204 @@
+// The demo's large area through the board controller and the canvas: what `./dev run` shows,
+// and a demo write that comes back to the board as its event.
+#include "app/model/machine_status/machine_status_dao_fixture.h"
+#include "components/common/machine_status/machine_floor_plan_canvas.h"
+#include "components/common/machine_status/machine_status_controller.h"
+#include "components/common/machine_status/tag_reconciliation_presentation.h"
+#include "demo_board_routes.h"
+#include "machine_board_fakes.h"
+#include "test_wait.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QPainter>
+
+namespace {
+
+struct DemoBoardEvent {
+    QString topic;
+    QString type;
+    JsonObject scope;
+};
+
+// Machine cards of the page reduced to a name and a health stripe.
+class DemoAreaTestDelegate final : public MachineFloorPlanMachineDelegate {
+public:
+    void paint(QPainter& painter, const MachineVo& machine, const QRectF& rect, int) const override {
+        painter.setPen(QPen(QColor(0x33, 0x41, 0x55), 1));
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(rect, 6, 6);
+        const QString health = machine.healthStatus.value_or(QString());
+        painter.setBrush(health == u"fault"    ? QColor(0xDC, 0x26, 0x26)
+                         : health == u"normal" ? QColor(0x16, 0xA3, 0x4A)
+                                               : QColor(0xD9, 0x77, 0x06));
+        painter.setPen(Qt::NoPen);
+        painter.drawRect(QRectF(rect.left(), rect.top(), 6, rect.height()));
+        painter.setPen(QColor(0x0F, 0x17, 0x2A));
+        painter.drawText(rect.adjusted(12, 8, -8, -8), Qt::AlignLeft | Qt::AlignTop,
+                         machine.name.value_or(QString()));
+    }
+};
+
+class MachineBoardDemoAreaTest : public MachineStatusDaoFixture {
+protected:
+    void SetUp() override {
+        MachineStatusDaoFixture::SetUp();
+        installDemoBoardRoutes(
+            server, QStringLiteral(TARNO_DEMO_STOCK_DATA),
+            [this](const QString& topic, const QString& type, const JsonObject& scope) {
+                published.push_back({topic, type, scope});
+            },
+            &owner);
+        FactoryAreaVo area;
+        area.id = u"T1xFa01"_qs;
+        area.name = u"冲压区"_qs;
+        controller = std::make_unique<MachineStatusController>(true, true, std::vector<FactoryAreaVo>{area},
+                                                               &events, std::vector<MachineTypeVo>{}, dao,
+                                                               MachineStatusController::Options{});
+        awaitTask(controller->loadInitial());
+    }
+    void TearDown() override {
+        controller.reset();
+        MachineStatusDaoFixture::TearDown();
+    }
+    // The canvas of a board state with the presentation the page would give it.
+    void saveCanvas(const MachineStatusBoardState& state, const QString& name) {
+        MachineFloorPlanViewController view;
+        MachineFloorPlanCanvas canvas(view, clock);
+        canvas.resize(1600, 1000);
+        canvas.setMachineDelegate(std::make_shared<DemoAreaTestDelegate>());
+        canvas.setTextLookup({[](const QString& id) -> QString { return u"产品"_qs + id.right(1); },
+                              [](const QString&) -> QString { return u"件"_qs; }});
+        MachineFloorPlanInputs inputs = MachineFloorPlanInputs::fromState(state);
+        const auto presentation = TagReconciliationCanvasPresentation::fromState(state);
+        inputs.conflictKeys = presentation.conflictKeys;
+        inputs.uncoveredKeys = presentation.uncoveredKeys;
+        inputs.focusedShelfIds = presentation.focusedShelfIds;
+        inputs.focusedReconciliationKey = presentation.focusedReconciliationKey;
+        inputs.reconciliationFocusActive = presentation.focusActive();
+        canvas.setInputs(inputs);
+        canvas.show();
+        canvas.fitToView();
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots");
+        QDir().mkpath(folder);
+        EXPECT_TRUE(canvas.grab().save(folder + u'/' + name));
+    }
+    const ShelfVo* shelf(const QString& id) const {
+        for (const ShelfVo& s : controller->state().shelves()) {
+            if (s.id == id)
+                return &s;
+        }
+        return nullptr;
+    }
+
+    QObject owner;
+    std::vector<DemoBoardEvent> published;
+    FakeFactoryEventSource events;
+    std::unique_ptr<MachineStatusController> controller;
+};
+
+}  // namespace
+
+TEST_F(MachineBoardDemoAreaTest, TheLargeAreaLoadsWithItsMachinesShelvesAndLots) {
+    const MachineStatusBoardState& state = controller->state();
+    EXPECT_EQ(state.machines().size(), 40);
+    EXPECT_EQ(state.areaRegions().size(), 3);
+    EXPECT_EQ(state.shelfLayoutGroups().size(), 2);
+    EXPECT_EQ(state.shelves().size(), 16);
+    qsizetype tasks = 0;
+    QSet<QString> health;
+    for (const MachineVo& m : state.machines())
+        health.insert(m.healthStatus.value_or(QString()));
+    for (const auto& [id, load] : state.loadByMachineId().map())
+        tasks += static_cast<qsizetype>(load.tasks.size());
+    EXPECT_GE(tasks, 80);
+    EXPECT_EQ(health, (QSet<QString>{u"normal"_qs, u"warning"_qs, u"fault"_qs, u"maintenance"_qs}));
+
+    MachineFloorPlanViewController view;
+    MachineFloorPlanCanvas canvas(view, clock);
+    canvas.resize(1600, 1000);
+    canvas.setMachineDelegate(std::make_shared<DemoAreaTestDelegate>());
+    canvas.setTextLookup({[](const QString& id) -> QString { return u"产品"_qs + id.right(1); },
+                          [](const QString&) -> QString { return u"件"_qs; }});
+    canvas.setInputs(MachineFloorPlanInputs::fromState(state));
+    canvas.show();
+    canvas.fitToView();
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(canvas.grab().save(folder + QStringLiteral("/machine_board_demo_area.png")));
+}
+
+TEST_F(MachineBoardDemoAreaTest, ADemoTagMoveComesBackAsAShelfEventThatRefreshesBothShelves) {
+    controller->activateFactoryStatusSse();
+    waitUntil([&] { return server.requestCount(u"biz/machine-status/r/board.ajax"_qs) >= 2; });
+    processEventsFor(std::chrono::milliseconds(50));
+    const ShelfVo* from = shelf(u"T1xSh90"_qs);
+    ASSERT_TRUE(from && from->tagList && !from->tagList->empty());
+    BizTagVo tag = BizTagVo::fromJson(JsonValue(from->tagList->front()));
+    const qsizetype before = static_cast<qsizetype>(from->tagList->size());
+
+    const auto reply = awaitTask(controller->updateShelfTags(u"T1xSh91"_qs, {tag}));
+    ASSERT_TRUE(reply && reply->success);
+    EXPECT_EQ(shelf(u"T1xSh90"_qs)->tagList->size(), static_cast<std::size_t>(before - 1));
+    processEventsFor(std::chrono::milliseconds(20));
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_EQ(published[0].topic, u"factory-shelf"_qs);
+    EXPECT_EQ(published[0].type, u"snapshot.changed"_qs);
+    EXPECT_EQ(published[0].scope.value(u"factoryAreaId").toString(), u"T1xFa01"_qs);
+    EXPECT_EQ(published[0].scope.value(u"shelfIds").toArray().size(), 2);
+
+    // Another board of the area hears the event and asks for exactly those shelves.
+    server.clearRequests();
+    events.pushEvent(published[0].topic, published[0].type, published[0].scope);
+    waitUntil([&] { return server.requestCount(u"biz/machine-status/r/shelf_snapshots.ajax"_qs) == 1; });
+    EXPECT_EQ(sent(u"biz/machine-status/r/shelf_snapshots.ajax"_qs),
+              u"{\"factoryAreaId\":\"T1xFa01\",\"shelfIds\":[\"T1xSh90\",\"T1xSh91\"]}"_qs);
+}
+
+TEST_F(MachineBoardDemoAreaTest, EditModeAndAFocusedReconciliationGroupOnTheCanvas) {
+    controller->enterEditMode();
+    controller->moveMachine(u"T1xMa05"_qs, QPointF(0, 40));
+    controller->selectAreaRegion(u"T1xRg02"_qs);
+    ASSERT_TRUE(controller->state().isLayoutDirty());
+    saveCanvas(controller->state(), u"machine_board_edit_mode.png"_qs);
+    controller->exitEditMode();
+    processEventsFor(std::chrono::milliseconds(50));
+
+    // Two conflict groups on the demo shelves, the first selected.
+    std::vector<TagReconciliationGroup> groups;
+    QSet<QString> keys;
+    for (const ShelfVo& s : controller->state().shelves()) {
+        for (const ShelfTagLotSummary& lot : ShelfTagLotAggregator::aggregate(shelfTagsOf(s), s.id)) {
+            if (groups.size() == 2 || keys.contains(lot.reconciliationKey()))
+                continue;
+            keys.insert(lot.reconciliationKey());
+            TagReconciliationGroup group;
+            group.nodeId = lot.nodeId.value_or(QString());
+            group.batchId = lot.batchId.value_or(QString());
+            group.anomalyType = u"TAG_CONFLICT"_qs;
+            for (const ShelfVo& holder : controller->state().shelves()) {
+                for (const ShelfTagLotSummary& other :
+                     ShelfTagLotAggregator::aggregate(shelfTagsOf(holder), holder.id)) {
+                    if (other.reconciliationKey() == lot.reconciliationKey()) {
+                        TagReconciliationLocation location;
+                        location.shelfId = *holder.id;
+                        group.locations.push_back(location);
+                    }
+                }
+            }
+            groups.push_back(group);
+        }
+    }
+    ASSERT_EQ(groups.size(), 2u);
+    MachineStatusBoardState::Changes c;
+    c.isReconciliationMode = true;
+    c.activeReconciliationFilter = TagReconciliationFilter::tagConflict;
+    c.reconciliationGroups = groups;
+    c.selectedReconciliationGroupKey = groups[0].key();
+    const MachineStatusBoardState reconciling = controller->state().copyWith(std::move(c));
+    const auto presentation = TagReconciliationCanvasPresentation::fromState(reconciling);
+    EXPECT_TRUE(presentation.focusActive());
+    EXPECT_EQ(presentation.conflictKeys.size(), 2);
+    saveCanvas(reconciling, u"machine_board_reconciliation_focus.png"_qs);
+}

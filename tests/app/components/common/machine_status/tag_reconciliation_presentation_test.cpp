@@ -1,0 +1,229 @@
+#include "components/common/machine_status/tag_reconciliation_presentation.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TagReconciliationLocation presentationLocation(std::optional<QString> area, const QString& shelf,
+                                               std::optional<QString> name = std::nullopt, qint64 tags = 1) {
+    TagReconciliationLocation location;
+    location.factoryAreaId = std::move(area);
+    location.shelfId = shelf;
+    location.shelfName = std::move(name);
+    location.tagCount = tags;
+    return location;
+}
+
+TagReconciliationGroup presentationGroup(const QString& node, const QString& batch, const QString& type,
+                                         std::vector<TagReconciliationLocation> locations = {}) {
+    TagReconciliationGroup group;
+    group.nodeId = node;
+    group.batchId = batch;
+    group.anomalyType = type;
+    group.locations = std::move(locations);
+    return group;
+}
+
+FactoryAreaVo presentationArea(const QString& id, const QString& name) {
+    FactoryAreaVo area;
+    area.id = id;
+    area.name = name;
+    return area;
+}
+
+JsonObject presentationTag(const QString& id, const QString& shelf, const QString& node,
+                           const QString& batch) {
+    BizTagVo tag;
+    tag.id = id;
+    tag.shelfId = shelf;
+    tag.nodeId = node;
+    tag.batchId = batch;
+    tag.number = Decimal(1);
+    return tag.toJson().toObject();
+}
+
+ShelfVo presentationShelf(const QString& id, std::vector<JsonObject> tags) {
+    ShelfVo shelf;
+    shelf.id = id;
+    shelf.tagList = std::move(tags);
+    return shelf;
+}
+
+// A board of area fa-1 in reconciliation mode: n1/b1 lies on s1 (and per the server also on
+// s2, whose own list disagrees, and on x9 in fa-2), n2/b2 is uncovered, n3/b3 is ignored.
+MachineStatusBoardState presentationState(
+    bool mode, std::optional<QString> selected, bool showShelves = true,
+    TagReconciliationFilter filter = TagReconciliationFilter::tagConflict) {
+    MachineStatusBoardState state =
+        MachineStatusBoardState::initial({presentationArea(u"fa-1"_qs, u"一车间"_qs)}, {}, showShelves);
+    MachineStatusBoardState::Changes c;
+    c.currentFactoryArea = presentationArea(u"fa-1"_qs, u"一车间"_qs);
+    c.isReconciliationMode = mode;
+    c.activeReconciliationFilter = filter;
+    c.shelves = std::vector<ShelfVo>{
+        presentationShelf(u"s1"_qs, {presentationTag(u"t1"_qs, u"s1"_qs, u"n1"_qs, u"b1"_qs)}),
+        presentationShelf(u"s2"_qs, {presentationTag(u"t2"_qs, u"s2"_qs, u"n9"_qs, u"b9"_qs)}),
+        presentationShelf(u"s3"_qs, {presentationTag(u"t3"_qs, u"s3"_qs, u"n4"_qs, u"b4"_qs)})};
+    TagReconciliationGroup ignored = presentationGroup(u"n3"_qs, u"b3"_qs, u"TAG_CONFLICT"_qs);
+    ignored.ignored = true;
+    c.reconciliationGroups =
+        std::vector<TagReconciliationGroup>{presentationGroup(u"n1"_qs, u" b1 "_qs, u"TAG_CONFLICT"_qs,
+                                                              {presentationLocation(std::nullopt, u"s1"_qs),
+                                                               presentationLocation(u"fa-1"_qs, u"s2"_qs),
+                                                               presentationLocation(u"fa-2"_qs, u"x9"_qs)}),
+                                            presentationGroup(u"n2"_qs, u"b2"_qs, u"UNCOVERED"_qs),
+                                            presentationGroup(u"n4"_qs, u"b4"_qs, u"TAG_CONFLICT"_qs,
+                                                              {presentationLocation(u"fa-2"_qs, u"s3"_qs)}),
+                                            ignored};
+    if (selected)
+        c.selectedReconciliationGroupKey = *selected;
+    return state.copyWith(std::move(c));
+}
+
+}  // namespace
+
+TEST(TagReconciliationCanvasPresentationTest, FromState) {
+    struct Case {
+        const char* name;
+        MachineStatusBoardState state;
+        QSet<QString> conflict;
+        QSet<QString> uncovered;
+        QSet<QString> focused;
+        std::optional<QString> key;
+    };
+    const QSet<QString> conflicts{u"n1::b1"_qs, u"n4::b4"_qs};
+    const std::vector<Case> cases{
+        {"outside the mode nothing shows",
+         presentationState(false, u"n1:: b1 "_qs),
+         {},
+         {},
+         {},
+         std::nullopt},
+        {"the server and the board agree only on s1",
+         presentationState(true, u"n1:: b1 "_qs),
+         conflicts,
+         {},
+         {u"s1"_qs},
+         u"n1::b1"_qs},
+        {"tags only in another area focus nothing",
+         presentationState(true, u"n4::b4"_qs),
+         conflicts,
+         {},
+         {},
+         u"n4::b4"_qs},
+        {"a hidden shelf layer focuses nothing",
+         presentationState(true, u"n1:: b1 "_qs, false),
+         conflicts,
+         {},
+         {},
+         u"n1::b1"_qs},
+        {"a key outside the filter selects nothing",
+         presentationState(true, u"n2::b2"_qs),
+         conflicts,
+         {},
+         {},
+         std::nullopt},
+        {"the uncovered listing",
+         presentationState(true, u"n2::b2"_qs, true, TagReconciliationFilter::uncovered),
+         {},
+         {u"n2::b2"_qs},
+         {},
+         u"n2::b2"_qs},
+        {"the ignored listing marks nothing",
+         presentationState(true, {}, true, TagReconciliationFilter::ignored),
+         {},
+         {},
+         {},
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto p = TagReconciliationCanvasPresentation::fromState(c.state);
+        EXPECT_EQ(p.conflictKeys, c.conflict);
+        EXPECT_EQ(p.uncoveredKeys, c.uncovered);
+        EXPECT_EQ(p.focusedShelfIds, c.focused);
+        EXPECT_EQ(p.focusActive(), !c.focused.isEmpty());
+        EXPECT_EQ(p.focusedReconciliationKey, c.key);
+    }
+}
+
+TEST(TagReconciliationSelectionContextTest, FromGroups) {
+    using K = TagReconciliationSelectionContextKind;
+    const std::optional<FactoryAreaVo> current = presentationArea(u"fa-1"_qs, u"一车间"_qs);
+    const std::vector<FactoryAreaVo> areas{presentationArea(u"fa-1"_qs, u"一车间"_qs),
+                                           presentationArea(u"fa-2"_qs, u"  "_qs),
+                                           presentationArea(u""_qs, u"空"_qs)};
+    TagReconciliationGroup here = presentationGroup(u"n1"_qs, u"b1"_qs, u"TAG_CONFLICT"_qs,
+                                                    {presentationLocation(std::nullopt, u"s1"_qs)});
+    TagReconciliationGroup away = presentationGroup(
+        u"n2"_qs, u"b2"_qs, u"TAG_CONFLICT"_qs,
+        {presentationLocation(u"fa-2"_qs, u"x1"_qs), presentationLocation(u"fa-2"_qs, u"x1"_qs),
+         presentationLocation(u"fa-2"_qs, u"x2"_qs), presentationLocation(u"fa-7"_qs, u"y1"_qs)});
+    TagReconciliationGroup empty = presentationGroup(u"n3"_qs, u"b3"_qs, u"UNCOVERED"_qs);
+    TagReconciliationGroup unlocated = empty;
+    unlocated.nodeId = u"n4"_qs;
+    unlocated.unlocatedTagCount = 2;
+    const std::vector<TagReconciliationGroup> groups{here, away, empty, unlocated};
+    struct Case {
+        QSet<QString> focused;
+        std::optional<QString> key;
+        K kind;
+    };
+    const std::vector<Case> cases{
+        {{}, u"nope"_qs, K::none},
+        {{u"s1"_qs}, u"n1::b1"_qs, K::currentFactory},
+        {{}, u"n1::b1"_qs, K::unavailableOnCanvas},
+        {{}, u"n2::b2"_qs, K::otherFactory},
+        {{}, u"n3::b3"_qs, K::noTags},
+        {{}, u"n4::b3"_qs, K::unknownLocation},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key.value_or(QString()).toStdString());
+        const auto context =
+            TagReconciliationSelectionContext::fromGroups(c.focused, current, areas, groups, c.key);
+        EXPECT_EQ(context.kind, c.kind);
+        EXPECT_EQ(context.group.has_value(), c.kind != K::none);
+    }
+    const auto other =
+        TagReconciliationSelectionContext::fromGroups({}, current, areas, groups, u"n2::b2"_qs);
+    ASSERT_EQ(other.otherFactoryAreas.size(), 1u);  // fa-7 is not in the list
+    EXPECT_EQ(other.otherFactoryAreas[0].id, u"fa-2"_qs);
+    EXPECT_EQ(other.factoryAreaNames.value(u"fa-2"_qs), u"未知厂区（fa-2）"_qs);
+    EXPECT_EQ(other.factoryAreaNames.value(u"fa-7"_qs), u"未知厂区（fa-7）"_qs);
+    EXPECT_EQ(other.shelfCountByArea.value(u"fa-2"_qs), 2);
+    EXPECT_EQ(other.shelfCountByArea.value(u"fa-7"_qs), 1);
+    EXPECT_EQ(TagReconciliationSelectionContext::fromGroups({u"s1"_qs}, current, areas, groups, u"n1::b1"_qs)
+                  .currentShelfCount,
+              1);
+}
+
+TEST(TagReconciliationSelectionContextTest, LocationSummary) {
+    const std::optional<FactoryAreaVo> current = presentationArea(u"fa-1"_qs, u"一车间"_qs);
+    const std::vector<FactoryAreaVo> areas{presentationArea(u"fa-1"_qs, u"一车间"_qs),
+                                           presentationArea(u"fa-2"_qs, u" "_qs)};
+    struct Case {
+        std::vector<TagReconciliationLocation> locations;
+        qint64 unlocated;
+        QString text;
+    };
+    const std::vector<Case> cases{
+        {{}, 0, u"无已知库位"_qs},
+        {{}, 3, u"未知位置：3张"_qs},
+        {{presentationLocation(std::nullopt, u"s1"_qs, u"A1"_qs),
+          presentationLocation(u"fa-1"_qs, u"s9"_qs, u"A1"_qs), presentationLocation(u"fa-1"_qs, u"s2"_qs),
+          presentationLocation(u"fa-2"_qs, u"x1"_qs, u"B3"_qs), presentationLocation(u"fa-5"_qs, u"y1"_qs),
+          presentationLocation(std::nullopt, u" "_qs, {}, 4)},
+         1,
+         u"一车间：A1、s2；fa-2：B3；fa-5：y1；未知位置：4张"_qs},
+    };
+    for (const Case& c : cases) {
+        TagReconciliationGroup group = presentationGroup(u"n"_qs, u"b"_qs, u"UNCOVERED"_qs, c.locations);
+        group.unlocatedTagCount = c.unlocated;
+        EXPECT_EQ(TagReconciliationSelectionContext::locationSummary(current, areas, group), c.text);
+    }
+    // Without a current area a location without area is "未知厂区".
+    TagReconciliationGroup group =
+        presentationGroup(u"n"_qs, u"b"_qs, u"UNCOVERED"_qs, {presentationLocation(std::nullopt, u"s1"_qs)});
+    EXPECT_EQ(TagReconciliationSelectionContext::locationSummary(std::nullopt, areas, group),
+              u"未知厂区：s1"_qs);
+}

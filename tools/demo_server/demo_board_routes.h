@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class FakeMesServer;
+class JsonObject;
+class QObject;
+
+// Publishes a business event on the demo's event stream (topic, event type, scope).
+using DemoEventPublisher = std::function<void(const QString&, const QString&, const JsonObject&)>;
+
+// The machine-status board of the demo: area "fa-1" from the stock data and the large
+// area "T1xFa01" (40 machines, regions, shelf groups and shelves), kept in memory. Writes
+// change it and publish the matching event; every few seconds a machine's progress moves
+// and its "factory-machine" event goes out. The timer is a child of `owner`.
+void installDemoBoardRoutes(FakeMesServer& server, const QString& stockDataFile, DemoEventPublisher publish,
+                            QObject* owner);
+
+// The large area's board reply (tests and the benchmark read the same data).
+JsonObject demoBoardLargeArea();
