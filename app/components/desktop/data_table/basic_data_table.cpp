@@ -193,6 +193,7 @@ BasicDataTable::BasicDataTable(BasicDataTableConfig config, AppClock& clock, QWi
                        "QPushButton { color: white; border: 1px solid white; "
                        "border-radius: 4px; padding: 4px 12px; background: transparent; }"));
     errorBox->setFixedHeight(160);
+    errorBox->setMinimumWidth(380);
     auto* errorCol = new QVBoxLayout(errorBox);
     errorCol->setAlignment(Qt::AlignCenter);
     _errorLabel = new QLabel(errorBox);
@@ -212,8 +213,9 @@ BasicDataTable::BasicDataTable(BasicDataTableConfig config, AppClock& clock, QWi
     _empty = new QWidget(this);
     _empty->setObjectName(QStringLiteral("basicDataTableEmpty"));
     _empty->setAttribute(Qt::WA_StyledBackground);
-    _empty->setStyleSheet(QStringLiteral("#basicDataTableEmpty { background: white; }"));
-    new QVBoxLayout(_empty);
+    _empty->setStyleSheet(
+        QStringLiteral("#basicDataTableEmpty, #basicDataTableEmpty QWidget { background: white; }"));
+    (new QVBoxLayout(_empty))->setContentsMargins(0, 0, 0, 0);
     _empty->hide();
 
     setMinimumWidth(0);

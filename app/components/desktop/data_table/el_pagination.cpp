@@ -225,6 +225,8 @@ void ElPagination::rebuild() {
     qDeleteAll(_pageItems);
     _pageItems.clear();
     _pageButtons.clear();
+    if (n == 0)
+        return;
     for (qint64 page : el_pagination::pages(p, c)) {
         if (page == 0) {
             auto* gap = new QLabel(QStringLiteral("..."), this);
