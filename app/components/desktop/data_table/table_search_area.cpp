@@ -68,6 +68,7 @@ MultiCondtionEditor::MultiCondtionEditor(QList<ConditionPropPtr> conditionPropLi
         choice->setCurrentIndex(static_cast<int>(p->builders().indexOf(p->currentBuilder())));
         connect(choice, &QComboBox::activated, this, [this, row](int index) { chooseBuilder(row, index); });
         _grid->addWidget(choice, row, 1);
+        _choices.append(choice);
         _inputs.append(nullptr);
         rebuildRow(row);
     }
@@ -109,6 +110,7 @@ void MultiCondtionEditor::chooseBuilder(int row, int builderIndex) {
     if (!builder)
         return;
     p->setCurrentBuilder(builder);
+    _choices[row]->setCurrentIndex(builderIndex);
     if (p->searchVo() && p->searchVo()->rawValue().has_value())
         p->setSearchVo(builder->toSearchVo(*p, p->searchVo()->rawValue()));
     else

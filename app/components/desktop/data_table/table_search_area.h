@@ -64,6 +64,7 @@ private:
     QList<ConditionPropPtr> _props;
     ConditionInputContext _context;
     QList<QWidget*> _inputs;
+    QList<class QComboBox*> _choices;
     class QGridLayout* _grid;
     QPushButton* _clear;
     QPushButton* _query;
