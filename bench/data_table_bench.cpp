@@ -186,6 +186,21 @@ void BM_ExportThroughTheList(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(total);
 }
 
+// The workbook alone, for comparison with the whole export: 100,000 rows of six cells.
+void BM_ExportWorkbookOnly(benchmark::State& state) {
+    const qint64 total = benchRecords(100'000);
+    ExcelRows rows;
+    rows.reserve(total + 1);
+    rows.append(ExcelRow{QStringLiteral("单号"), QStringLiteral("物料"), QStringLiteral("数量"),
+                         QStringLiteral("件数"), QStringLiteral("客户"), QStringLiteral("日期")});
+    for (qint64 i = 0; i < total; ++i)
+        rows.append(ExcelRow{QStringLiteral("SO-%1").arg(i), QStringLiteral("物料名称%1号").arg(i % 500),
+                             Decimal::parse(QStringLiteral("%1.25").arg(i % 1000)), i,
+                             QStringLiteral("客户%1").arg(i % 31), QStringLiteral("2026-12-01 08:00:00")});
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dataTableBenchAwait(StandardExcelExport::encode(rows)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,6 +214,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_ExportThroughTheList", BM_ExportThroughTheList)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(qEnvironmentVariableIsSet("TARNO_BENCH_RECORDS") ? 1 : 3);
+    benchmark::RegisterBenchmark("BM_ExportWorkbookOnly", BM_ExportWorkbookOnly)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -10,9 +10,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -37,6 +39,22 @@ QWidget* basicDataTableLoadingPlaceHolder(QWidget* parent) {
     col->addWidget(text, 0, Qt::AlignCenter);
     return box;
 }
+
+// Plain cells with a line under each row.
+class DataTableRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem padded = option;
+        padded.rect.adjust(4, 0, -4, 0);
+        QStyledItemDelegate::paint(painter, padded, index);
+        painter->save();
+        painter->setPen(QColor(0xEB, 0xEE, 0xF5));
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
 
 }  // namespace
 
@@ -136,9 +154,14 @@ BasicDataTable::BasicDataTable(BasicDataTableConfig config, AppClock& clock, QWi
     _view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     _view->horizontalHeader()->setSectionsClickable(true);
     _view->horizontalHeader()->setHighlightSections(false);
-    _view->setStyleSheet(QStringLiteral(
-        "QTableView { border: none; background: white; }"
-        "QTableView::item { border-bottom: 1px solid #EBEEF5; padding: 0 4px; }"
+    // No style sheet on the cells: a style-sheeted item costs many times a plain one, and the
+    // table must stay smooth with 10,000 rows; the delegate draws the line under each row.
+    _view->setFrameShape(QFrame::NoFrame);
+    _view->setItemDelegate(new DataTableRowDelegate(_view));
+    QPalette palette = _view->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    _view->setPalette(palette);
+    _view->horizontalHeader()->setStyleSheet(QStringLiteral(
         "QHeaderView::section { background: #F5F7FA; border: none; border-bottom: 1px solid #DCDFE6; "
         "padding: 0 4px; font-weight: bold; }"));
     connect(_view->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
