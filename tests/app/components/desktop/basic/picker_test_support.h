@@ -1,0 +1,79 @@
+#pragma once
+
+#include "components/desktop/common/select_box.h"
+#include "model/basic/local/team_vo.h"
+#include "model/basic/local/unit_vo.h"
+#include "state/local_bloc.h"
+
+#include "app/components/desktop/common/control_test_support.h"
+#include "fake_clock.h"
+#include "test_wait.h"
+
+#include <gtest/gtest.h>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <memory>
+
+// A master-data record of any kind for the pickers' tests.
+inline BasicLocalVoPtr pickerRecord(const QString& id, const QString& name, const QString& sts = "Y") {
+    auto r = std::make_shared<TeamVo>();
+    r->id = id;
+    r->name = name;
+    r->sts = sts;
+    return r;
+}
+
+inline std::shared_ptr<UnitVo> pickerUnit(const QString& id, const QString& name, const QString& type = "B",
+                                          std::optional<QString> referUnitId = std::nullopt,
+                                          std::optional<QString> quantity = std::nullopt) {
+    auto u = std::make_shared<UnitVo>();
+    u->id = id;
+    u->name = name;
+    u->sts = QStringLiteral("Y");
+    u->unitType = type;
+    u->referUnitId = std::move(referUnitId);
+    if (quantity)
+        u->quantity = Decimal::parse(*quantity);
+    return u;
+}
+
+// A shown, active window for pickers, and the field operations the tests share.
+class PickerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<QWidget>();
+        window->resize(640, 520);
+        auto* layout = new QVBoxLayout(window.get());
+        other = new QLineEdit(window.get());
+        other->setObjectName(QStringLiteral("other"));
+        layout->addWidget(other);
+    }
+    void TearDown() override { window.reset(); }
+
+    void place(QWidget* w) {
+        window->layout()->addWidget(w);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    void open(SelectBox* box) {
+        box->lineEdit()->setFocus(Qt::MouseFocusReason);
+        clock.advance(std::chrono::milliseconds(20));
+        ASSERT_TRUE(box->listOpen());
+    }
+    void closeList() {
+        other->setFocus(Qt::MouseFocusReason);
+        processEventsFor(std::chrono::milliseconds(0));
+    }
+    static QStringList shownLabels(SelectBox* box) {
+        QStringList out;
+        for (const SelectBoxItem& item : box->localItems())
+            out.append(item.label);
+        return out;
+    }
+
+    FakeClock clock;
+    std::unique_ptr<QWidget> window;
+    QLineEdit* other = nullptr;
+};
