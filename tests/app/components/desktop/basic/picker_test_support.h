@@ -4,8 +4,10 @@
 #include "model/basic/local/team_vo.h"
 #include "model/basic/local/unit_vo.h"
 #include "state/local_bloc.h"
+#include "state/local_unit_bloc.h"
 
 #include "app/components/desktop/common/control_test_support.h"
+#include "core_state_fixture.h"
 #include "fake_clock.h"
 #include "test_wait.h"
 
@@ -38,10 +40,17 @@ inline std::shared_ptr<UnitVo> pickerUnit(const QString& id, const QString& name
     return u;
 }
 
-// A shown, active window for pickers, and the field operations the tests share.
-class PickerWindowTest : public ::testing::Test {
+// A shown, active window for pickers, and the field operations the tests share. The
+// app-wide state holder runs against the fixture server with a signed-in user who holds
+// `rights`.
+class PickerWindowTest : public CoreStateTest {
 protected:
+    QStringList rights{QStringLiteral("basic_unit_r"), QStringLiteral("basic_unit_w")};
+
     void SetUp() override {
+        CoreStateTest::SetUp();
+        routeUser(signedInUser(rights));
+        start();
         window = std::make_unique<QWidget>();
         window->resize(640, 520);
         auto* layout = new QVBoxLayout(window.get());
@@ -49,7 +58,34 @@ protected:
         other->setObjectName(QStringLiteral("other"));
         layout->addWidget(other);
     }
-    void TearDown() override { window.reset(); }
+    void TearDown() override {
+        window.reset();
+        CoreStateTest::TearDown();
+    }
+    // Serves the server dictionary of the type: value -> (text, colour class).
+    void routeDictionary(const QString& type, const QList<std::tuple<QString, QString, QString>>& entries) {
+        JsonObject data;
+        for (const auto& [value, text, webClass] : entries)
+            data.insert(value, JsonValue(JsonObject{{QStringLiteral("value"), value},
+                                                    {QStringLiteral("text"), text},
+                                                    {QStringLiteral("webClass"), webClass}}));
+        server.route(
+            QStringLiteral("application/g/load_dictionary.ajax"), [type, data](const RecordedRequest& r) {
+                if (r.queryValue(QStringLiteral("dickey")) != type)
+                    return FakeReply::json(JsonValue(JsonObject{{QStringLiteral("success"), false}}), 500);
+                return FakeReply::json(JsonValue(data));
+            });
+    }
+    // The units 个 (base), 盒 = 10 个, 箱 = 12 盒, kg and 吨 = 1000 kg (both weight).
+    void addUnits() {
+        LocalUnitBloc& units = provider->unitBloc();
+        units.add(pickerUnit("ge", "个"));
+        units.add(pickerUnit("he", "盒", "B", QStringLiteral("ge"), QStringLiteral("10")));
+        units.add(pickerUnit("xiang", "箱", "B", QStringLiteral("he"), QStringLiteral("12")));
+        units.add(pickerUnit("kg", "kg", "W"));
+        units.add(pickerUnit("t", "吨", "W", QStringLiteral("kg"), QStringLiteral("1000")));
+        processEventsFor(std::chrono::milliseconds(0));
+    }
 
     void place(QWidget* w) {
         window->layout()->addWidget(w);
