@@ -60,6 +60,8 @@ protected:
     }
     void TearDown() override {
         window.reset();
+        // Loads the pickers started finish before the client goes.
+        processEventsFor(std::chrono::milliseconds(150));
         CoreStateTest::TearDown();
     }
     // Serves the server dictionary of the type: value -> (text, colour class).
