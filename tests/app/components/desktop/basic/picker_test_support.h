@@ -98,7 +98,8 @@ protected:
     void open(SelectBox* box) {
         box->lineEdit()->setFocus(Qt::MouseFocusReason);
         clock.advance(std::chrono::milliseconds(20));
-        ASSERT_TRUE(box->listOpen());
+        ASSERT_TRUE(box->listOpen()) << "focus " << box->lineEdit()->hasFocus() << " active "
+                                     << window->isActiveWindow() << " enabled " << box->isEnabled();
     }
     void closeList() {
         other->setFocus(Qt::MouseFocusReason);
