@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -110,7 +111,9 @@ InputUnitPrice::InputUnitPrice(InputUnitPriceConfig config, QWidget* parent)
     row->addWidget(_unitBox);
     _history = new QToolButton(this);
     _history->setObjectName(QStringLiteral("inputUnitPriceHistory"));
-    _history->setText(QStringLiteral("🕘"));
+    _history->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    _history->setIconSize(QSize(14, 14));
+    _history->setAutoRaise(true);
     _history->setToolTip(QStringLiteral("查看并选用历史价格"));
     connect(_history, &QToolButton::clicked, this, [this] { startDetached(pressHistory()); });
     row->addWidget(_history);

@@ -69,6 +69,7 @@ QWidget* selectMasterDataMachineLabel(QWidget* parent, const BasicLocalVoPtr& re
     auto* badge = new QLabel(badgeText, row);
     badge->setObjectName(QStringLiteral("machineAreaBadge"));
     badge->setMaximumWidth(90);
+    badge->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     const bool highlighted = machineIsInCurrentManagedArea(*machine, currentArea);
     badge->setProperty("highlighted", highlighted);
     badge->setStyleSheet(highlighted
@@ -77,7 +78,7 @@ QWidget* selectMasterDataMachineLabel(QWidget* parent, const BasicLocalVoPtr& re
                              : QStringLiteral("QLabel { background: rgba(50,49,48,0.12); color: #605E5C;"
                                               " border-radius: 4px; padding: 2px 4px; font-size: 12px; }"));
     badge->setText(badge->fontMetrics().elidedText(badgeText, Qt::ElideRight, 82));
-    layout->addWidget(badge, 0);
+    layout->addWidget(badge, 0, Qt::AlignVCenter);
     return row;
 }
 

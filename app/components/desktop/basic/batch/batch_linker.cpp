@@ -42,9 +42,11 @@ bool BatchLinkDecision::operator==(const BatchLinkDecision& other) const {
 BatchLinker::BatchLinker(BatchLinkerConfig config, QWidget* parent)
     : QWidget(parent), _config(std::move(config)) {
     setObjectName(QStringLiteral("batchLinker"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
+    row->setAlignment(Qt::AlignVCenter);
     QPointer<BatchLinker> self(this);
     _modeGroup = new RadioButtonGroup(
         {{QStringLiteral("传递"), 0, {}}, {QStringLiteral("衍生"), 1, {}}}, 0,
@@ -53,14 +55,17 @@ BatchLinker::BatchLinker(BatchLinkerConfig config, QWidget* parent)
                 self->chooseMode(v ? v->toInt() : 0);
         },
         this);
-    row->addWidget(_modeGroup);
+    _modeGroup->setFixedWidth(130);
+    _modeGroup->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    row->addWidget(_modeGroup, 0, Qt::AlignVCenter);
     _sourceBox = new VMComboBox({}, this);
     _sourceBox->setFixedWidth(250);
-    row->addWidget(_sourceBox);
+    row->addWidget(_sourceBox, 0, Qt::AlignVCenter);
     _deriveArea = new QWidget(this);
     auto* derive = new QHBoxLayout(_deriveArea);
     derive->setContentsMargins(0, 0, 0, 0);
     derive->setSpacing(6);
+    derive->setAlignment(Qt::AlignVCenter);
     derive->addWidget(new QLabel(QStringLiteral("⇢"), _deriveArea));
     _derivedBox = new VMComboBox({}, _deriveArea);
     _derivedBox->setFixedWidth(130);
@@ -88,7 +93,7 @@ BatchLinker::BatchLinker(BatchLinkerConfig config, QWidget* parent)
     };
     _memoInput = new TextInput(memo, _deriveArea);
     derive->addWidget(_memoInput, 1);
-    row->addWidget(_deriveArea, 1);
+    row->addWidget(_deriveArea, 1, Qt::AlignVCenter);
     row->addStretch(0);
 
     _source = _config.batchList.empty() ? StockEntryPtr() : _config.batchList.front();

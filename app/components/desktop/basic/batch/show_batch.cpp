@@ -58,7 +58,22 @@ ShowBatch::ShowBatch(const StandardBatchVo& entry, bool taken, const std::option
                      bool showStockType, QWidget* parent)
     : QLabel(parent) {
     setObjectName(QStringLiteral("showBatch"));
-    const show_batch::Line l = show_batch::line(entry, taken, unitId, showStockType);
+    build(entry.matBatchVo, entry.amount, taken, unitId,
+          showStockType ? std::optional<qint64>(entry.stockType) : std::nullopt);
+    if (showStockType) {
+        // The stock type's name fills in when its dictionary arrives.
+        connect(&BlocProvider::of(parent).dictionaryBLoC(), &DictionaryBLoC::changed, this,
+                [this, batch = entry.matBatchVo, amount = entry.amount, taken, unitId,
+                 type = entry.stockType](const QString& dictionary) {
+                    if (dictionary == u"biz_stock_type")
+                        build(batch, amount, taken, unitId, type);
+                });
+    }
+}
+
+void ShowBatch::build(const std::shared_ptr<MatBatchVo>& batch, const Decimal& amount, bool taken,
+                      const std::optional<QString>& unitId, const std::optional<qint64>& stockType) {
+    const show_batch::Line l = show_batch::line(batch, amount, taken, unitId, stockType);
     setTextFormat(Qt::RichText);
     setText(QStringLiteral("<span style=\"font-weight:500; font-size:14px; color:#333333\">%1</span>")
                 .arg(l.code.toHtmlEscaped().replace(QStringLiteral("  "), QStringLiteral("&nbsp;&nbsp;"))) +

@@ -37,4 +37,8 @@ class ShowBatch : public QLabel {
 public:
     ShowBatch(const StandardBatchVo& entry, bool taken, const std::optional<QString>& unitId,
               bool showStockType, QWidget* parent = nullptr);
+
+private:
+    void build(const std::shared_ptr<MatBatchVo>& batch, const Decimal& amount, bool taken,
+               const std::optional<QString>& unitId, const std::optional<qint64>& stockType);
 };
