@@ -97,7 +97,8 @@ void installDemoPickerRoutes(FakeMesServer& server) {
             QMutexLocker lock(&state->mutex);
             const QString id = QStringLiteral("pic-%1").arg(state->nextId++);
             state->pictures.insert(md5, id);
-            return FakeReply::success(JsonValue(
+            // The upload answers with the stored file itself, not an envelope.
+            return FakeReply::json(JsonValue(
                 JsonObject{{QStringLiteral("id"), id}, {QStringLiteral("ext"), QStringLiteral(".png")}}));
         }
         return FakeReply::failure(QStringLiteral("没有文件"));

@@ -8,6 +8,7 @@
 #include "state/live_data_session.h"
 #include "state/local_bloc.h"
 #include "state/local_unit_bloc.h"
+#include "utils/app_const.h"
 #include "utils/debug_print.h"
 #include "utils/errors.h"
 #include "utils/num_utils.h"
@@ -225,28 +226,15 @@ show_basic::ItemNumberText show_basic::itemNumberText(const LocalUnitBloc* units
 }
 
 QColor show_basic::dicColor(const QString& webClass) {
-    static const QHash<QString, QRgb> colors{
-        {QStringLiteral("font-success"), 0xFF2EB49B},  {QStringLiteral("font-primary"), 0xFF00C0D2},
-        {QStringLiteral("font-gray"), 0xFFB5B5B5},     {QStringLiteral("font-elide"), 0xFFD6D6D6},
-        {QStringLiteral("font-warning"), 0xFFFFCE0A},  {QStringLiteral("font-danger"), 0xFFF22F35},
-        {QStringLiteral("font-product"), 0xFF2EB49B},  {QStringLiteral("font-purchase"), 0xFFEC9832},
-        {QStringLiteral("font-outsource"), 0xFFCB35D1}};
-    auto it = colors.constFind(webClass);
-    return it == colors.constEnd() ? QColor() : QColor::fromRgba(*it);
+    return AppConst::dicColors().value(webClass);
 }
 
 std::pair<QColor, QColor> show_basic::dicStsColors(const QString& webClass) {
-    static const QHash<QString, std::pair<QRgb, QRgb>> colors{
-        {QStringLiteral("sts-gray"), {0xFFF1F4F9, 0xFF969CA6}},
-        {QStringLiteral("sts-success"), {0xFFE2FBE7, 0xFF2EB49B}},
-        {QStringLiteral("sts-blue"), {0xFFF0F6FF, 0xFF3780F4}},
-        {QStringLiteral("sts-origin"), {0xFFFDF4EB, 0xFFFF8507}},
-        {QStringLiteral("sts-danger"), {0xFFFFF0F0, 0xFFE84D37}},
-        {QStringLiteral("sts-purple"), {0xFFF7F2FF, 0xFF8E4FF6}}};
+    const auto& colors = AppConst::dicStsColors();
     auto it = colors.constFind(webClass);
     if (it == colors.constEnd())
         return {};
-    return {QColor::fromRgba(it->first), QColor::fromRgba(it->second)};
+    return {it->background, it->foreground};
 }
 
 // ---- ShowDic, ShowStsDic ------------------------------------------------------------------
