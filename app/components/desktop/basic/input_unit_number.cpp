@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QSet>
 #include <QVBoxLayout>
+#include <algorithm>
 
 // ---- unit_options ----------------------------------------------------------------------
 

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
