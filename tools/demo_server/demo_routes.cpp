@@ -4,6 +4,7 @@
 #include "demo_data_path.h"
 #include "demo_dispatch_routes.h"
 #include "demo_enterprise_routes.h"
+#include "demo_picker_routes.h"
 #include "demo_records_routes.h"
 #include "demo_session_routes.h"
 #include "demo_stock_routes.h"
@@ -46,6 +47,7 @@ void installDemoRoutes(FakeMesServer& server, const QString& folder) {
     installDemoSysRoutes(server, dataFolder);
     installDemoEnterpriseRoutes(server, dataFolder);
     installDemoAgentProviderRoutes(server, demoSessionActive);
+    installDemoPickerRoutes(server);
     server.setFallback([](const RecordedRequest& request) {
         std::fprintf(stderr, "demo_server: no route for %s %s\n", qPrintable(request.method),
                      qPrintable(request.path));
