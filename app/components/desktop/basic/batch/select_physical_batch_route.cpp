@@ -363,3 +363,36 @@ void SelectPhysicalBatchRoute::retry() {
     _selector->retryRouteResolution();
     search(_box->text());
 }
+
+// ---- SelectInventoryBatch ------------------------------------------------------------------
+
+SelectInventoryBatch::SelectInventoryBatch(SelectInventoryBatchConfig config, QWidget* parent)
+    : SelectInventoryBatch(std::move(config), AppClock::system(), parent) {}
+
+SelectInventoryBatch::SelectInventoryBatch(SelectInventoryBatchConfig config, AppClock& clock,
+                                           QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("selectInventoryBatch"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    _picker = new SelectPhysicalBatchRoute(routeConfig(std::move(config)), clock, this);
+    row->addWidget(_picker);
+}
+
+void SelectInventoryBatch::setConfig(SelectInventoryBatchConfig config) {
+    _picker->setConfig(routeConfig(std::move(config)));
+}
+
+SelectPhysicalBatchRouteConfig SelectInventoryBatch::routeConfig(SelectInventoryBatchConfig config) {
+    SelectPhysicalBatchRouteConfig c;
+    c.nodeId = std::move(config.nodeId);
+    c.itemId = std::move(config.itemId);
+    c.routeNodeIds = std::move(config.routeNodeIds);
+    c.batchId = std::move(config.batchId);
+    c.onChanged = std::move(config.onChanged);
+    c.batchDialog = std::move(config.batchDialog);
+    c.required = false;
+    c.placeholder = QStringLiteral("请选择盘盈批次");
+    c.allowBatchEdit = true;
+    return c;
+}

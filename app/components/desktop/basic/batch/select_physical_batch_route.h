@@ -92,3 +92,31 @@ private:
     bool _loading = true;
     bool _restorePending = true;
 };
+
+struct SelectInventoryBatchConfig {
+    QString nodeId;
+    std::optional<QString> itemId;
+    std::optional<QStringList> routeNodeIds;
+    std::optional<QString> batchId;
+    std::function<void(const std::shared_ptr<MatBatchVo>&)> onChanged;
+    // The host's batch dialog (see SelectPhysicalBatchRouteConfig::batchDialog).
+    std::function<QCoro::Task<std::shared_ptr<MatBatchVo>>(QWidget* context,
+                                                           std::shared_ptr<MatBatchVo> batch)>
+        batchDialog;
+};
+
+// The batch of an inventory surplus: any batch of the node's route, created or corrected
+// here when needed.
+class SelectInventoryBatch : public QWidget {
+    Q_OBJECT
+public:
+    SelectInventoryBatch(SelectInventoryBatchConfig config, AppClock& clock, QWidget* parent = nullptr);
+    explicit SelectInventoryBatch(SelectInventoryBatchConfig config, QWidget* parent = nullptr);
+
+    void setConfig(SelectInventoryBatchConfig config);
+    SelectPhysicalBatchRoute* picker() const { return _picker; }
+    static SelectPhysicalBatchRouteConfig routeConfig(SelectInventoryBatchConfig config);
+
+private:
+    SelectPhysicalBatchRoute* _picker;
+};

@@ -2,6 +2,7 @@
 
 #include "app/components/desktop/basic/picker_test_support.h"
 #include "model/biz/mat_batch_vo.h"
+#include "utils/json_writer.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
@@ -245,4 +246,36 @@ TEST_F(SelectPhysicalBatchRouteTest, ALaterNodeSearchesItsOwnRoute) {
     processEventsFor(std::chrono::milliseconds(0));
     EXPECT_EQ(routeRequests.size(), 2);
     EXPECT_EQ(searches.back(), "N2,R1,R2|");
+}
+
+TEST_F(SelectPhysicalBatchRouteTest, AnInventorySurplusPicksAnyBatchOfTheRouteFromTheServer) {
+    const QString path = QStringLiteral("biz/batch/r/select_physical_batch_route_candidates.ajax");
+    server.route(path, [](const RecordedRequest&) {
+        return FakeReply::success(JsonValue(
+            JsonArray{JsonValue(JsonObject{{QStringLiteral("id"), JsonValue(QStringLiteral("b7"))},
+                                           {QStringLiteral("code"), JsonValue(QStringLiteral("PY-7"))}})}));
+    });
+    SelectInventoryBatchConfig c;
+    c.nodeId = QStringLiteral("N1");
+    c.itemId = QStringLiteral("I1");
+    c.routeNodeIds = QStringList{QStringLiteral("N0")};
+    c.batchId = QStringLiteral("b7");
+    c.onChanged = [this](const std::shared_ptr<MatBatchVo>& batch) {
+        reports << (batch ? batch->code : QStringLiteral("<none>"));
+    };
+    c.batchDialog = config().batchDialog;
+    auto* inventory = new SelectInventoryBatch(c, clock, window.get());
+    place(inventory);
+    picker = inventory->picker();
+    ASSERT_TRUE(waitUntil([&] { return !picker->loading(); }));
+    EXPECT_EQ(box()->text(), "PY-7");
+    EXPECT_TRUE(reports.isEmpty());
+    EXPECT_EQ(box()->config().placeholder, "请选择盘盈批次");
+    EXPECT_FALSE(box()->isForm()) << "not required";
+    EXPECT_EQ(
+        JsonWriter::write(server.lastRequest(path)->json()),
+        QStringLiteral(R"({"nodeIds":["N1","N0"],"keyword":"","customerMaterialOnly":false,"limit":20})"));
+    open(box());
+    EXPECT_EQ(controlLabels(), QStringList{"修改"});
+    EXPECT_EQ(server.requestCount(QStringLiteral("biz/batch/r/load_physical_batch_route.ajax")), 0);
 }
