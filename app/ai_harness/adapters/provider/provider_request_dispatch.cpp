@@ -79,7 +79,9 @@ ProviderRequestDispatch::ClientFailureOutcome ProviderRequestDispatch::clientFai
 
 QCoro::Task<HttpResponse> ProviderRequestDispatch::awaitReplyHeaders(QCoro::Task<HttpResponse> post,
                                                                      AppClock& clock, HttpCancelToken token,
-                                                                     std::chrono::milliseconds limit) {
+                                                                     std::chrono::milliseconds limit,
+                                                                     QString timeoutMessage,
+                                                                     QString timeoutPhase) {
     auto timedOut = std::make_shared<bool>(false);
     const auto timer = clock.singleShot(limit, [timedOut, token]() mutable {
         if (token.isCancelled())
@@ -92,8 +94,7 @@ QCoro::Task<HttpResponse> ProviderRequestDispatch::awaitReplyHeaders(QCoro::Task
         co_return response;
     } catch (const HttpException&) {
         if (*timedOut)
-            throw ProviderTimeout(QStringLiteral("Provider 等待响应头超时。"),
-                                  QStringLiteral("response_headers"));
+            throw ProviderTimeout(timeoutMessage, timeoutPhase);
         throw;
     }
 }

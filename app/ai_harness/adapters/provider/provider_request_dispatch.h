@@ -68,10 +68,13 @@ public:
 
     // Awaits a posted request's headers for at most `limit`. When the time runs out the request is
     // cancelled with "provider connection timeout" and the wait fails with ProviderTimeout
-    // "Provider 等待响应头超时。" of phase "response_headers"; other failures pass as they are.
+    // "Provider 等待响应头超时。" of phase "response_headers" (or the given text and phase);
+    // other failures pass as they are.
     static QCoro::Task<HttpResponse> awaitReplyHeaders(
         QCoro::Task<HttpResponse> post, AppClock& clock, HttpCancelToken token,
-        std::chrono::milliseconds limit = responseStartTimeout);
+        std::chrono::milliseconds limit = responseStartTimeout,
+        QString timeoutMessage = QStringLiteral("Provider 等待响应头超时。"),
+        QString timeoutPhase = QStringLiteral("response_headers"));
 
     // A relay attempt whose dispatch failed: without a recovery controller the relay is asked to
     // stop it; either way it is completed, so that it never stays open on this side.

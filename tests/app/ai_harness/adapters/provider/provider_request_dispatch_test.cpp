@@ -228,6 +228,23 @@ TEST(ProviderRequestDispatchTest, HeadersWithinSixtySeconds) {
     }
 }
 
+TEST(ProviderRequestDispatchTest, StatusCheckHeadersTimeOutWithTheirOwnText) {
+    FakeClock clock;
+    ProviderDispatchPendingPost post;
+    auto task = ProviderRequestDispatch::awaitReplyHeaders(post.run(), clock, post.token, 60000ms,
+                                                           QStringLiteral("Provider 状态核对响应头超时。"),
+                                                           QStringLiteral("status_headers"));
+    clock.advance(60000ms);
+    try {
+        awaitTask(std::move(task));
+        ADD_FAILURE() << "no time-out";
+    } catch (const ProviderTimeout& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Provider 状态核对响应头超时。"));
+        EXPECT_EQ(e.phase(), QStringLiteral("status_headers"));
+    }
+    EXPECT_TRUE(post.token.isCancelled());
+}
+
 class ProviderRequestDispatchRelayTest : public testing::Test {
 protected:
     void SetUp() override {
