@@ -4,7 +4,13 @@
 #include "ai_harness/adapters/provider/model_turn_failure.h"
 #include "ai_harness/adapters/provider/provider_exception_log.h"
 #include "ai_harness/adapters/provider/provider_failure_classification.h"
+#include "ai_harness/adapters/provider/provider_request_dispatch.h"
 #include "ai_harness/adapters/provider/provider_usage_reader.h"
+#include "dao/http_byte_stream.h"
+#include "dao/http_cancel_token.h"
+#include "dao/http_exception.h"
+#include "dao/http_request.h"
+#include "utils/app_clock.h"
 #include "utils/bounded_json.h"
 #include "utils/json_reader.h"
 #include "utils/json_writer.h"
@@ -170,4 +176,67 @@ ProviderStatusCheck::Outcome ProviderStatusCheck::readStatusBody(
         response->contains(u"usage") ? std::optional<JsonValue>(usage) : std::nullopt, setup.usageProvider,
         setup.responseId);
     return outcome;
+}
+
+void ProviderStatusCheck::refuseOversizedReply(const HttpHeaders& headers) {
+    if (ProviderRequestDispatch::declaresOversizedBody(headers))
+        throw statusCheckProtocolFailure(u"Provider 状态响应超过安全大小限制。");
+}
+
+QCoro::Task<QByteArray> ProviderStatusCheck::readBodyWithin(std::shared_ptr<HttpByteStream> stream,
+                                                            AppClock& clock, HttpCancelToken token) {
+    QByteArray kept;
+    const qint64 deadline = clock.elapsedMs() + bodyTimeout.count();
+    try {
+        for (;;) {
+            const qint64 remaining = deadline - clock.elapsedMs();
+            std::optional<std::optional<QByteArray>> next;
+            if (remaining > 0)
+                next = co_await nextBodyChunkWithin(*stream, clock, std::chrono::milliseconds(remaining));
+            if (!next) {
+                if (!token.isCancelled())
+                    token.cancel(QStringLiteral("provider status body timeout"));
+                throw ProviderTimeout(QStringLiteral("Provider 状态核对响应体超时。"),
+                                      QStringLiteral("status_body"));
+            }
+            if (!*next)
+                break;
+            if (kept.size() + (*next)->size() > ProviderFailureClassification::maxStatusBodyBytes)
+                throw statusCheckProtocolFailure(u"Provider 状态响应超过安全大小限制。");
+            kept += **next;
+        }
+    } catch (...) {
+        ProviderFailureClassification::cancelResponseBody(stream);
+        throw;
+    }
+    ProviderFailureClassification::cancelResponseBody(stream);
+    co_return kept;
+}
+
+ProviderStatusCheck::ClientFailure ProviderStatusCheck::clientFailure(const HttpException& failure,
+                                                                      bool turnCancelled, bool bodyStarted) {
+    if (turnCancelled || failure.kind() == HttpErrorKind::cancel)
+        return {QStringLiteral("status_check_cancelled"), false, false,
+                std::make_exception_ptr(ModelTurnFailure::cancelled())};
+    if (ProviderFailureClassification::isTransportClientFailure(failure)) {
+        if (ProviderFailureClassification::isClientTimeout(failure)) {
+            const QString message = bodyStarted ? QStringLiteral("Provider 状态核对响应体超时。")
+                                                : QStringLiteral("Provider 状态核对超时。");
+            return {QStringLiteral("status_check_network_error"), true, true,
+                    std::make_exception_ptr(ProviderTimeout(
+                        message, ProviderFailureClassification::clientFailurePhase(failure)))};
+        }
+        if (bodyStarted)
+            return {QStringLiteral("status_check_network_error"), true, false, nullptr};
+        return {QStringLiteral("status_check_network_error"), true, false,
+                std::make_exception_ptr(
+                    ModelTurnFailure(QStringLiteral("provider_network_error"),
+                                     QStringLiteral("Provider 状态核对的网络传输未能完成。")))};
+    }
+    if (bodyStarted)
+        return {QStringLiteral("status_check_client_error"), false, false, nullptr};
+    return {
+        QStringLiteral("status_check_client_error"), false, false,
+        std::make_exception_ptr(ModelTurnFailure(QStringLiteral("provider_client_error"),
+                                                 QStringLiteral("Provider 客户端无法安全核对响应状态。")))};
 }

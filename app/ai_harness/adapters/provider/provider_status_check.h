@@ -6,10 +6,19 @@
 #include "utils/json_value.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <chrono>
+#include <exception>
+#include <memory>
 
+class AppClock;
+class HttpByteStream;
+class HttpCancelToken;
+class HttpException;
+class HttpHeaders;
 class OpenAiProjectedToolset;
 
 // The read-back of a response whose stream broke after the provider named it: the address of
@@ -41,6 +50,31 @@ public:
     static Outcome readStatusBody(const QByteArray& body, const Setup& setup,
                                   const QList<ProviderReplayItem>& streamedItems,
                                   JsonObject* captured = nullptr);
+
+    static constexpr std::chrono::milliseconds headersTimeout{60000};
+    static constexpr std::chrono::milliseconds bodyTimeout{180000};
+
+    // A status-200 reply declaring more than 8 MiB: "provider_protocol_error"
+    // "Provider 状态响应超过安全大小限制。" before a byte is read.
+    static void refuseOversizedReply(const HttpHeaders& headers);
+    // Every byte of a status body, at most 8 MiB in all ("Provider 状态响应超过安全大小限制。") and
+    // within 180 s: after that the request is cancelled and the read fails with ProviderTimeout
+    // "Provider 状态核对响应体超时。" of phase "status_body". The body is closed either way.
+    static QCoro::Task<QByteArray> readBodyWithin(std::shared_ptr<HttpByteStream> stream, AppClock& clock,
+                                                  HttpCancelToken token);
+
+    // What a failed status request ends with: its decision, whether that is retryable, and the
+    // failure. `timedOut` is set for the client's time-outs, which are reported as exceptions.
+    struct ClientFailure {
+        QString decision;
+        bool retryable = false;
+        bool timedOut = false;
+        std::exception_ptr failure;
+    };
+    // `bodyStarted`: the failure came while the body was read; its time-outs have their own text
+    // and its other failures pass on unchanged (`failure` stays empty).
+    static ClientFailure clientFailure(const HttpException& failure, bool turnCancelled,
+                                       bool bodyStarted = false);
 
     // The kept output items of a completed response, each once, in output order.
     static QList<ProviderReplayItem> completedResponseReplayItems(const JsonArray& output,
