@@ -3,6 +3,7 @@
 #include "components/desktop/basic/dictionary/dictionary_combo_box.h"
 #include "components/desktop/basic/input_unit_number.h"
 #include "components/desktop/basic/select_local.h"
+#include "components/desktop/basic/show_basic.h"
 #include "components/desktop/common/decimal_box.h"
 #include "components/desktop/common/form_label.h"
 #include "components/desktop/common/simple_inputs.h"
@@ -55,6 +56,14 @@ std::optional<QString> customizePropText(const AbstractCustomizeVo& record, cons
     if (const QString* text = value.asString())
         return *text;
     return std::nullopt;
+}
+
+// A dictionary value may be stored as a number.
+std::optional<QString> customizePropDictionaryValue(const AbstractCustomizeVo& record, const QString& key) {
+    const JsonValue value = record.getValue(key);
+    if (const JsonNumber* number = value.asNumber())
+        return number->text();
+    return customizePropText(record, key);
 }
 
 // Shown for a definition that lacks what its type needs.
@@ -119,6 +128,17 @@ public:
         }
         return text;
     }
+    QWidget* toView(const PropDefineVo& d, const AbstractCustomizeVo& r, const CustomizePropContext& c,
+                    QWidget* parent) const override {
+        const std::optional<Decimal> amount = customizePropDecimal(r, d.prop);
+        if (!amount)
+            return BasicPropBuilder::toView(d, r, c, parent);
+        ShowItemNumberConfig config;
+        config.number = amount;
+        config.unitId = customizePropHas(d.secProp) ? customizePropText(r, *d.secProp) : std::nullopt;
+        config.emptyText = QString();
+        return new ShowItemNumber(std::move(config), parent);
+    }
     QWidget* toFormWidget(const PropDefineVo& d, const CustomizeRecord& r, const CustomizePropContext& c,
                           QWidget* parent) const override {
         if (!customizePropHas(d.secProp))
@@ -164,6 +184,12 @@ public:
         LocalBLoC* local = customizePropHas(d.parameter) && c.local ? c.local(*d.parameter) : nullptr;
         return local ? local->getVoName(customizePropText(r, d.prop)) : QString();
     }
+    QWidget* toView(const PropDefineVo& d, const AbstractCustomizeVo& r, const CustomizePropContext& c,
+                    QWidget* parent) const override {
+        if (!customizePropHas(d.parameter) || !c.local || !c.local(*d.parameter))
+            return BasicPropBuilder::toView(d, r, c, parent);
+        return new ShowLocalByNamespace(*d.parameter, customizePropText(r, d.prop), {}, parent);
+    }
     QWidget* toFormWidget(const PropDefineVo& d, const CustomizeRecord& r, const CustomizePropContext& c,
                           QWidget* parent) const override {
         LocalBLoC* local = customizePropHas(d.parameter) && c.local ? c.local(*d.parameter) : nullptr;
@@ -188,11 +214,15 @@ public:
         if (!customizePropHas(d.parameter) || !c.dictionary)
             return {};
         const std::optional<DictionaryEntries> entries = c.dictionary(*d.parameter);
-        const JsonValue value = r.getValue(d.prop);
-        const QString key =
-            value.asNumber() ? value.asNumber()->text() : customizePropText(r, d.prop).value_or(QString());
+        const QString key = customizePropDictionaryValue(r, d.prop).value_or(QString());
         const DictionaryVo* entry = entries ? entries->find(key) : nullptr;
         return entry && entry->text ? *entry->text : QString();
+    }
+    QWidget* toView(const PropDefineVo& d, const AbstractCustomizeVo& r, const CustomizePropContext& c,
+                    QWidget* parent) const override {
+        if (!customizePropHas(d.parameter))
+            return BasicPropBuilder::toView(d, r, c, parent);
+        return new ShowDic(*d.parameter, customizePropDictionaryValue(r, d.prop), false, {}, parent);
     }
     QWidget* toFormWidget(const PropDefineVo& d, const CustomizeRecord& r, const CustomizePropContext& c,
                           QWidget* parent) const override {

@@ -50,8 +50,9 @@ public:
     // The text a list cell shows.
     virtual QString viewText(const PropDefineVo& definition, const AbstractCustomizeVo& record,
                              const CustomizePropContext& context) const = 0;
-    QWidget* toView(const PropDefineVo& definition, const AbstractCustomizeVo& record,
-                    const CustomizePropContext& context, QWidget* parent) const;
+    // The list cell: the text in a label, or the shared value display of the type.
+    virtual QWidget* toView(const PropDefineVo& definition, const AbstractCustomizeVo& record,
+                            const CustomizePropContext& context, QWidget* parent) const;
     virtual QWidget* toFormWidget(const PropDefineVo& definition, const CustomizeRecord& record,
                                   const CustomizePropContext& context, QWidget* parent) const = 0;
     // As toFormWidget; with an item notifier and a key copied from the item, the input is

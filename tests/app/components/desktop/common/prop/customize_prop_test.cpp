@@ -3,6 +3,7 @@
 #include "components/desktop/basic/dictionary/dictionary_combo_box.h"
 #include "components/desktop/basic/input_unit_number.h"
 #include "components/desktop/basic/select_local.h"
+#include "components/desktop/basic/show_basic.h"
 #include "components/desktop/common/decimal_box.h"
 #include "components/desktop/common/form_label.h"
 #include "components/desktop/common/select_box.h"
@@ -93,8 +94,10 @@ protected:
         });
         routeUser(signedInUser());
         start();
-        customers.add(propTestRecord(QStringLiteral("C1"), QStringLiteral("华东客户")));
-        customers.add(propTestRecord(QStringLiteral("C2"), QStringLiteral("华南客户")));
+        customers = provider->local(QStringLiteral("customer"));
+        ASSERT_TRUE(customers);
+        customers->add(propTestRecord(QStringLiteral("C1"), QStringLiteral("华东客户")));
+        customers->add(propTestRecord(QStringLiteral("C2"), QStringLiteral("华南客户")));
         auto kg = std::make_shared<UnitVo>();
         kg->id = QStringLiteral("KG");
         kg->name = QStringLiteral("千克");
@@ -103,7 +106,7 @@ protected:
         provider->unitBloc().add(kg);
         processEventsFor(std::chrono::milliseconds(0));
         context.local = [this](const QString& ns) -> LocalBLoC* {
-            return ns == u"customer" ? &customers : nullptr;
+            return ns == u"customer" ? customers : nullptr;
         };
         context.units = &provider->unitBloc();
         context.dictionary = [this](const QString& type) -> std::optional<DictionaryEntries> {
@@ -129,7 +132,7 @@ protected:
         CoreStateTest::TearDown();
     }
 
-    LocalBLoC customers;
+    LocalBLoC* customers = nullptr;
     CustomizePropContext context;
     int dictionaryReads = 0;
     std::unique_ptr<QWidget> window;
@@ -212,6 +215,43 @@ TEST_F(CustomizePropTest, ViewTextsByType) {
         EXPECT_EQ(builder->viewText(c.definition, r, context), c.expected)
             << c.definition.prop.toStdString() << " " << c.definition.propType.toStdString();
     }
+}
+
+TEST_F(CustomizePropTest, ListCellsAreTheSharedValueDisplays) {
+    PropDefineVo weight = propTestDefinition(QStringLiteral("w"), QStringLiteral("weight"));
+    weight.secProp = QStringLiteral("wu");
+    const std::vector<PropDefineVo> defs{
+        weight,
+        propTestDefinition(QStringLiteral("cus"), QStringLiteral("localVo"), QStringLiteral("customer")),
+        propTestDefinition(QStringLiteral("yon"), QStringLiteral("dictionary"), QStringLiteral("common_yon")),
+        propTestDefinition(QStringLiteral("cus"), QStringLiteral("localVo"), QStringLiteral("nowhere"))};
+    AbstractCustomizeVoImpl r;
+    r.setDecimalValue(QStringLiteral("w"), Decimal::parse(u"12.5"));
+    r.setValue(QStringLiteral("wu"), JsonValue(QStringLiteral("KG")));
+    r.setValue(QStringLiteral("cus"), JsonValue(QStringLiteral("C2")));
+    r.setValue(QStringLiteral("yon"), JsonValue(QStringLiteral("N")));
+    const QList<QWidget*> cells = CustomizePropUtils::getDataCells(defs, r, context, window.get());
+    ASSERT_EQ(cells.size(), 4);
+    auto* amount = qobject_cast<ShowItemNumber*>(cells[0]);
+    ASSERT_TRUE(amount);
+    EXPECT_EQ(amount->shownText(), QStringLiteral("12.5千克")) << "the amount with its unit's name";
+    auto* customer = qobject_cast<ShowBasic*>(cells[1]);
+    ASSERT_TRUE(customer);
+    EXPECT_EQ(customer->shownText(), QStringLiteral("华南客户"));
+    auto* yon = qobject_cast<ShowDic*>(cells[2]);
+    ASSERT_TRUE(yon);
+    EXPECT_TRUE(waitUntil([&] { return yon->text().contains(QStringLiteral("否")); }))
+        << yon->text().toStdString();
+    auto* missing = qobject_cast<QLabel*>(cells[3]);
+    ASSERT_TRUE(missing) << "a dictionary that does not exist shows empty";
+    EXPECT_EQ(missing->text(), QString());
+
+    // No amount: an empty cell, whatever the unit.
+    r.setDecimalValue(QStringLiteral("w"), std::nullopt);
+    const QList<QWidget*> empty = CustomizePropUtils::getDataCells({weight}, r, context, window.get());
+    ASSERT_EQ(empty.size(), 1);
+    ASSERT_TRUE(qobject_cast<QLabel*>(empty[0]));
+    EXPECT_EQ(qobject_cast<QLabel*>(empty[0])->text(), QString());
 }
 
 TEST_F(CustomizePropTest, ItemValuesCopyIntoTheOrder) {
