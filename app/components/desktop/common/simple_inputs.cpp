@@ -161,7 +161,7 @@ VMComboBox::VMComboBox(VMComboBoxConfig config, QWidget* parent)
     row->setSpacing(0);
     _combo = new WorkspaceComboBox(this);
     _combo->setObjectName(QStringLiteral("vmComboBoxList"));
-    row->addWidget(_combo, _config.isExpanded ? 1 : 0);
+    row->addWidget(_combo);
     _clear = new CloseIcon(
         [this] {
             if (!_config.onChanged)
@@ -172,8 +172,8 @@ VMComboBox::VMComboBox(VMComboBoxConfig config, QWidget* parent)
         },
         false, this);
     row->addWidget(_clear);
-    if (!_config.isExpanded)
-        row->addStretch(1);
+    // Takes the free width when not expanded; see refresh.
+    row->addStretch();
     connect(_combo, &QComboBox::activated, this, [this](int index) {
         if (_refreshing || !_config.onChanged || index < 0 || index >= _config.items.size())
             return;
@@ -210,6 +210,10 @@ void VMComboBox::refresh() {
     _combo->setStyleSheet(
         chevronShown() ? QString() : QStringLiteral("QComboBox::drop-down { width: 0px; border: none; }"));
     _clear->setVisible(!chevronShown());
+    // A later config may expand the box (owners that fill it in build it empty first).
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    row->setStretch(0, _config.isExpanded ? 1 : 0);
+    row->setStretch(2, _config.isExpanded ? 0 : 1);
     _refreshing = false;
 }
 

@@ -1,12 +1,15 @@
 #include "components/desktop/common/prop/customize_prop.h"
 
+#include "components/desktop/basic/dictionary/dictionary_combo_box.h"
+#include "components/desktop/basic/input_unit_number.h"
+#include "components/desktop/basic/select_local.h"
+#include "components/desktop/basic/show_basic.h"
 #include "components/desktop/common/decimal_box.h"
+#include "components/desktop/common/form_label.h"
 #include "components/desktop/common/simple_inputs.h"
 #include "dao/sys_dao.h"
-#include "model/basic/local/unit_vo.h"
 #include "model/sys/abstract_customize_vo.h"
 #include "state/bloc_provider.h"
-#include "state/dictionary_bloc.h"
 #include "state/local_bloc.h"
 #include "state/local_unit_bloc.h"
 #include "state/value_notifier.h"
@@ -53,6 +56,14 @@ std::optional<QString> customizePropText(const AbstractCustomizeVo& record, cons
     if (const QString* text = value.asString())
         return *text;
     return std::nullopt;
+}
+
+// A dictionary value may be stored as a number.
+std::optional<QString> customizePropDictionaryValue(const AbstractCustomizeVo& record, const QString& key) {
+    const JsonValue value = record.getValue(key);
+    if (const JsonNumber* number = value.asNumber())
+        return number->text();
+    return customizePropText(record, key);
 }
 
 // Shown for a definition that lacks what its type needs.
@@ -117,53 +128,35 @@ public:
         }
         return text;
     }
+    QWidget* toView(const PropDefineVo& d, const AbstractCustomizeVo& r, const CustomizePropContext& c,
+                    QWidget* parent) const override {
+        const std::optional<Decimal> amount = customizePropDecimal(r, d.prop);
+        if (!amount)
+            return BasicPropBuilder::toView(d, r, c, parent);
+        ShowItemNumberConfig config;
+        config.number = amount;
+        config.unitId = customizePropHas(d.secProp) ? customizePropText(r, *d.secProp) : std::nullopt;
+        config.emptyText = QString();
+        return new ShowItemNumber(std::move(config), parent);
+    }
     QWidget* toFormWidget(const PropDefineVo& d, const CustomizeRecord& r, const CustomizePropContext& c,
                           QWidget* parent) const override {
         if (!customizePropHas(d.secProp))
             return customizePropEmpty(parent);
         const QString amountKey = d.prop;
         const QString unitKey = *d.secProp;
-        auto* row = new QWidget(parent);
-        row->setObjectName(QStringLiteral("weightPropInput"));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(4);
-        // The unit shown: the stored one, else the default weight unit.
-        auto unitId = std::make_shared<std::optional<QString>>(customizePropText(*r, unitKey));
-        if (!*unitId && c.units) {
-            if (const auto fallback = c.units->defaultWeightVo();
-                fallback && fallback->id && fallback->unitType == u"W")
-                *unitId = fallback->id;
-        }
+        InputUnitNumberConfig config;
+        config.amount = customizePropDecimal(*r, amountKey);
+        config.unitId = customizePropText(*r, unitKey);
+        config.unitType = QStringLiteral("W");
+        config.isRequired = d.required;
         // Amount first, then its unit.
-        auto store = [r, amountKey, unitKey](const std::optional<Decimal>& amount,
-                                             const std::optional<QString>& unit) {
+        config.onChanged = [r, amountKey, unitKey](const std::optional<Decimal>& amount,
+                                                   const std::optional<QString>& unit) {
             r->setDecimalValue(amountKey, amount);
             r->setValue(unitKey, unit ? JsonValue(*unit) : JsonValue());
         };
-        auto* amount = makeDecimalInput(
-            customizePropDecimal(*r, amountKey),
-            [unitId, store](const std::optional<Decimal>& v) { store(v, *unitId); }, 4, QString(), row);
-        line->addWidget(amount, 1);
-        VMComboBoxConfig units;
-        if (c.units) {
-            for (const BasicLocalVoPtr& record : c.units->valuesEnabled()) {
-                auto unit = std::dynamic_pointer_cast<UnitVo>(record);
-                if (unit && unit->unitType == u"W" && unit->id)
-                    units.items.append({*unit->id, c.units->toViewname(*unit)});
-            }
-        }
-        if (*unitId)
-            units.value = **unitId;
-        units.onChanged = [r, amountKey, unitId, store](const std::optional<QVariant>& v) {
-            *unitId = v ? std::optional<QString>(v->toString()) : std::nullopt;
-            store(customizePropDecimal(*r, amountKey), *unitId);
-        };
-        auto* unit = new VMComboBox(units, row);
-        unit->setObjectName(QStringLiteral("weightPropUnit"));
-        unit->setFixedWidth(90);
-        line->addWidget(unit);
-        return row;
+        return new InputUnitNumber2(std::move(config), parent);
     }
 };
 
@@ -191,26 +184,26 @@ public:
         LocalBLoC* local = customizePropHas(d.parameter) && c.local ? c.local(*d.parameter) : nullptr;
         return local ? local->getVoName(customizePropText(r, d.prop)) : QString();
     }
+    QWidget* toView(const PropDefineVo& d, const AbstractCustomizeVo& r, const CustomizePropContext& c,
+                    QWidget* parent) const override {
+        if (!customizePropHas(d.parameter) || !c.local || !c.local(*d.parameter))
+            return BasicPropBuilder::toView(d, r, c, parent);
+        return new ShowLocalByNamespace(*d.parameter, customizePropText(r, d.prop), {}, parent);
+    }
     QWidget* toFormWidget(const PropDefineVo& d, const CustomizeRecord& r, const CustomizePropContext& c,
                           QWidget* parent) const override {
         LocalBLoC* local = customizePropHas(d.parameter) && c.local ? c.local(*d.parameter) : nullptr;
         if (!local)
             return customizePropEmpty(parent);
-        VMComboBoxConfig config;
-        config.placeholder = QStringLiteral("请选择");
-        config.clearable = true;
-        config.isExpanded = true;
-        for (const BasicLocalVoPtr& record : local->valuesEnabled()) {
-            if (record->id)
-                config.items.append({*record->id, record->vname()});
-        }
-        if (const std::optional<QString> id = customizePropText(*r, d.prop))
-            config.value = *id;
+        SelectLocalConfig config;
+        config.localBLoC = local;
+        config.value = customizePropText(*r, d.prop);
+        config.isRequired = d.required;
         const QString key = d.prop;
-        config.onChanged = [r, key](const std::optional<QVariant>& v) {
-            r->setValue(key, v ? JsonValue(v->toString()) : JsonValue());
+        config.onChanged = [r, key](const BasicLocalVoPtr& chosen) {
+            r->setValue(key, chosen && chosen->id ? JsonValue(*chosen->id) : JsonValue());
         };
-        return new VMComboBox(config, parent);
+        return new SelectLocal(std::move(config), parent);
     }
 };
 
@@ -221,44 +214,30 @@ public:
         if (!customizePropHas(d.parameter) || !c.dictionary)
             return {};
         const std::optional<DictionaryEntries> entries = c.dictionary(*d.parameter);
-        const JsonValue value = r.getValue(d.prop);
-        const QString key =
-            value.asNumber() ? value.asNumber()->text() : customizePropText(r, d.prop).value_or(QString());
+        const QString key = customizePropDictionaryValue(r, d.prop).value_or(QString());
         const DictionaryVo* entry = entries ? entries->find(key) : nullptr;
         return entry && entry->text ? *entry->text : QString();
     }
+    QWidget* toView(const PropDefineVo& d, const AbstractCustomizeVo& r, const CustomizePropContext& c,
+                    QWidget* parent) const override {
+        if (!customizePropHas(d.parameter))
+            return BasicPropBuilder::toView(d, r, c, parent);
+        return new ShowDic(*d.parameter, customizePropDictionaryValue(r, d.prop), false, {}, parent);
+    }
     QWidget* toFormWidget(const PropDefineVo& d, const CustomizeRecord& r, const CustomizePropContext& c,
                           QWidget* parent) const override {
-        if (!customizePropHas(d.parameter) || !c.dictionary)
+        if (!customizePropHas(d.parameter))
             return customizePropEmpty(parent);
-        const QString type = *d.parameter;
+        DictionaryComboBoxConfig config;
+        config.type = *d.parameter;
+        config.value = customizePropText(*r, d.prop);
+        config.clearable = true;
+        config.isExpanded = true;
         const QString key = d.prop;
-        auto config = [r, key, type, dictionary = c.dictionary]() {
-            VMComboBoxConfig out;
-            out.placeholder = QStringLiteral("请选择");
-            out.clearable = true;
-            out.isExpanded = true;
-            if (const std::optional<DictionaryEntries> entries = dictionary(type)) {
-                for (const auto& [value, entry] : *entries)
-                    out.items.append({value, entry.text.value_or(value)});
-            }
-            if (const std::optional<QString> stored = customizePropText(*r, key))
-                out.value = *stored;
-            out.onChanged = [r, key](const std::optional<QVariant>& v) {
-                r->setValue(key, v ? JsonValue(v->toString()) : JsonValue());
-            };
-            return out;
+        config.onChanged = [r, key](const std::optional<DictionaryVo>& entry) {
+            r->setValue(key, entry ? JsonValue(entry->value) : JsonValue());
         };
-        auto* box = new VMComboBox(config(), parent);
-        // A dictionary that arrives later fills the list.
-        if (c.dictionaries) {
-            QObject::connect(c.dictionaries.data(), &DictionaryBLoC::changed, box,
-                             [box, type, config](const QString& changed) {
-                                 if (changed == type)
-                                     box->setConfig(config());
-                             });
-        }
-        return box;
+        return new DictionaryComboBox(std::move(config), parent);
     }
 };
 
@@ -269,24 +248,17 @@ const TextPropBuilder customizePropTextBuilder;
 const LocalVoPropBuilder customizePropLocalVo;
 const DictionaryPropBuilder customizePropDictionary;
 
-// A property with its label: "vname：" at a fixed width, the input beside it.
+// A property with its label "vname：" at a fixed width, the input beside it.
 QWidget* customizePropFormLabel(const PropDefineVo& d, QWidget* input, int labelWidth, QWidget* parent) {
-    auto* cell = new QWidget(parent);
-    cell->setObjectName(QStringLiteral("customizePropFormLabel"));
-    auto* line = new QHBoxLayout(cell);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(0);
-    auto* label = new QLabel(cell);
-    label->setObjectName(QStringLiteral("customizePropLabel"));
-    label->setTextFormat(Qt::RichText);
-    const QString text = d.vname.toHtmlEscaped() + QStringLiteral("：");
-    label->setText(d.required ? QStringLiteral("<span style=\"color:#E84D37\">*</span>") + text : text);
-    label->setFixedWidth(labelWidth);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    line->addWidget(label);
-    input->setParent(cell);
-    line->addWidget(input, 1);
-    return cell;
+    FormLabel::Config config;
+    config.label = d.vname;
+    config.isRequired = d.required;
+    // The inputs that check "required" show their message under the box.
+    const std::optional<PropType> type = PropTypes::byName(d.propType);
+    config.hasValidator =
+        d.required && (type == PropType::text || type == PropType::weight || type == PropType::localVo);
+    config.width = labelWidth;
+    return new FormLabel(std::move(config), input, parent);
 }
 
 }  // namespace
@@ -320,7 +292,6 @@ CustomizePropContext CustomizePropContext::app() {
             return std::nullopt;
         return SysDao::dictionaryCheck(*holder, type);
     };
-    c.dictionaries = &provider->dictionaryBLoC();
     return c;
 }
 

@@ -5,7 +5,6 @@
 #include "utils/json_value.h"
 
 #include <QList>
-#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -13,7 +12,6 @@
 #include <vector>
 
 class AbstractCustomizeVo;
-class DictionaryBLoC;
 class LocalBLoC;
 class LocalUnitBloc;
 class QWidget;
@@ -29,12 +27,12 @@ std::optional<PropType> byName(const QString& name);
 }  // namespace PropTypes
 
 // What the property views and inputs read of the app: the local dictionaries, the unit
-// dictionary and the server dictionaries (a missing one is asked for and arrives later).
+// dictionary and the server dictionaries. The weight and dictionary inputs read the app-wide
+// state holder above their parent themselves.
 struct CustomizePropContext {
     std::function<LocalBLoC*(const QString& ns)> local;
     LocalUnitBloc* units = nullptr;
     std::function<std::optional<DictionaryEntries>(const QString& type)> dictionary;
-    QPointer<DictionaryBLoC> dictionaries;
     bool desktop = true;
 
     // The app-wide state holder's.
@@ -52,8 +50,9 @@ public:
     // The text a list cell shows.
     virtual QString viewText(const PropDefineVo& definition, const AbstractCustomizeVo& record,
                              const CustomizePropContext& context) const = 0;
-    QWidget* toView(const PropDefineVo& definition, const AbstractCustomizeVo& record,
-                    const CustomizePropContext& context, QWidget* parent) const;
+    // The list cell: the text in a label, or the shared value display of the type.
+    virtual QWidget* toView(const PropDefineVo& definition, const AbstractCustomizeVo& record,
+                            const CustomizePropContext& context, QWidget* parent) const;
     virtual QWidget* toFormWidget(const PropDefineVo& definition, const CustomizeRecord& record,
                                   const CustomizePropContext& context, QWidget* parent) const = 0;
     // As toFormWidget; with an item notifier and a key copied from the item, the input is

@@ -1,5 +1,6 @@
 #include "components/desktop/data_table/conditions/condition_builder.h"
 
+#include "components/desktop/basic/select_local.h"
 #include "components/desktop/common/decimal_box.h"
 #include "components/desktop/common/simple_inputs.h"
 #include "components/desktop/common/vm_date_picker.h"
@@ -297,23 +298,16 @@ SearchVoPtr LocalVoConditionBuilder::toSearchVo(const ConditionProp& prop, const
 QWidget* LocalVoConditionBuilder::build(SearchVoChanged onChanged, const ConditionProp& prop,
                                         const SearchVoPtr& current, const ConditionInputContext& context,
                                         QWidget* parent) const {
-    const ConditionLocalList records = conditionLocalRecords(context, prop.parame());
-    VMComboBoxConfig config;
-    for (const auto& r : records)
-        config.items.append(VMComboBoxItem{r->id.value_or(QString()), r->vname()});
+    SelectLocalConfig config;
+    config.localBLoC = prop.parame() && context.locals ? context.locals(*prop.parame()) : nullptr;
     const QString selected = conditionValueText(current);
     if (!selected.isEmpty())
-        config.value = QVariant(selected);
-    config.clearable = true;
+        config.value = selected;
     const ConditionProp* p = &prop;
-    config.onChanged = [this, p, records, onChanged](const std::optional<QVariant>& v) {
-        std::shared_ptr<BasicLocalVo> picked;
-        for (const auto& r : records)
-            if (v && r->id == v->toString())
-                picked = r;
+    config.onChanged = [this, p, onChanged](const BasicLocalVoPtr& picked) {
         onChanged(picked ? toSearchVo(*p, std::any(picked)) : SearchVoPtr());
     };
-    return new VMComboBox(std::move(config), parent);
+    return new SelectLocal(std::move(config), parent);
 }
 
 SearchVoPtr LocalVoMultiConditionBuilder::toSearchVo(const ConditionProp& prop, const std::any& value) const {

@@ -110,6 +110,24 @@ TEST_F(SimpleInputsTest, ComboBoxShowsClearOnlyWithAValueAndClearingReportsNothi
     EXPECT_FALSE(box->comboBox()->isEnabled()) << "no change handler disables the box";
 }
 
+TEST_F(SimpleInputsTest, ComboBoxTakesTheWidthAsItsConfigSays) {
+    VMComboBoxConfig c;
+    c.items = {{1, QStringLiteral("一")}};
+    auto* box = place(new VMComboBox(c, window.get()));
+    processEventsFor(std::chrono::milliseconds(0));
+    const int collapsed = box->comboBox()->width();
+    EXPECT_LT(collapsed, box->width() / 2);
+    // Owners that fill the box in later build it with an empty config first.
+    c.isExpanded = true;
+    box->setConfig(c);
+    processEventsFor(std::chrono::milliseconds(0));
+    EXPECT_GT(box->comboBox()->width(), box->width() * 3 / 4);
+    c.isExpanded = false;
+    box->setConfig(c);
+    processEventsFor(std::chrono::milliseconds(0));
+    EXPECT_EQ(box->comboBox()->width(), collapsed);
+}
+
 TEST_F(SimpleInputsTest, SwitchLabels) {
     struct Case {
         bool on;

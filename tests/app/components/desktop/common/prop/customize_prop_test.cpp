@@ -1,9 +1,16 @@
 #include "components/desktop/common/prop/customize_prop.h"
 
+#include "components/desktop/basic/dictionary/dictionary_combo_box.h"
+#include "components/desktop/basic/input_unit_number.h"
+#include "components/desktop/basic/select_local.h"
+#include "components/desktop/basic/show_basic.h"
 #include "components/desktop/common/decimal_box.h"
+#include "components/desktop/common/form_label.h"
+#include "components/desktop/common/select_box.h"
 #include "components/desktop/common/simple_inputs.h"
 #include "components/desktop/common/vm_date_picker.h"
 #include "components/desktop/navigation/workspace_controls.h"
+#include "core_state_fixture.h"
 #include "model/basic/local/unit_vo.h"
 #include "model/sys/abstract_customize_vo.h"
 #include "state/local_bloc.h"
@@ -69,21 +76,39 @@ PropDefineVo propTestDefinition(const QString& prop, const QString& type,
 
 }  // namespace
 
-class CustomizePropTest : public ::testing::Test {
+// The weight and dictionary inputs read the app-wide state holder, here against the fixture
+// server, which serves the dictionary "common_yon".
+class CustomizePropTest : public CoreStateTest {
 protected:
     void SetUp() override {
-        customers.add(propTestRecord(QStringLiteral("C1"), QStringLiteral("华东客户")));
-        customers.add(propTestRecord(QStringLiteral("C2"), QStringLiteral("华南客户")));
+        CoreStateTest::SetUp();
+        server.route(QStringLiteral("application/g/load_dictionary.ajax"), [](const RecordedRequest& r) {
+            if (r.queryValue(QStringLiteral("dickey")) != u"common_yon")
+                return FakeReply::json(JsonValue(JsonObject{{QStringLiteral("success"), false}}), 500);
+            JsonObject data;
+            for (const auto& [value, text] : {std::pair{"Y", "是"}, std::pair{"N", "否"}})
+                data.insert(QString::fromLatin1(value),
+                            JsonValue(JsonObject{{QStringLiteral("value"), QString::fromLatin1(value)},
+                                                 {QStringLiteral("text"), QString::fromUtf8(text)}}));
+            return FakeReply::json(JsonValue(data));
+        });
+        routeUser(signedInUser());
+        start();
+        customers = provider->local(QStringLiteral("customer"));
+        ASSERT_TRUE(customers);
+        customers->add(propTestRecord(QStringLiteral("C1"), QStringLiteral("华东客户")));
+        customers->add(propTestRecord(QStringLiteral("C2"), QStringLiteral("华南客户")));
         auto kg = std::make_shared<UnitVo>();
         kg->id = QStringLiteral("KG");
         kg->name = QStringLiteral("千克");
         kg->unitType = QStringLiteral("W");
         kg->sts = QStringLiteral("Y");
-        units.add(kg);
+        provider->unitBloc().add(kg);
+        processEventsFor(std::chrono::milliseconds(0));
         context.local = [this](const QString& ns) -> LocalBLoC* {
-            return ns == u"customer" ? &customers : nullptr;
+            return ns == u"customer" ? customers : nullptr;
         };
-        context.units = &units;
+        context.units = &provider->unitBloc();
         context.dictionary = [this](const QString& type) -> std::optional<DictionaryEntries> {
             if (type != u"common_yon")
                 return std::nullopt;
@@ -100,9 +125,14 @@ protected:
         window = std::make_unique<QWidget>();
         window->resize(720, 400);
     }
+    void TearDown() override {
+        window.reset();
+        // The dictionary loads the inputs started finish before the client goes.
+        processEventsFor(std::chrono::milliseconds(150));
+        CoreStateTest::TearDown();
+    }
 
-    LocalBLoC customers;
-    LocalUnitBloc units;
+    LocalBLoC* customers = nullptr;
     CustomizePropContext context;
     int dictionaryReads = 0;
     std::unique_ptr<QWidget> window;
@@ -187,6 +217,43 @@ TEST_F(CustomizePropTest, ViewTextsByType) {
     }
 }
 
+TEST_F(CustomizePropTest, ListCellsAreTheSharedValueDisplays) {
+    PropDefineVo weight = propTestDefinition(QStringLiteral("w"), QStringLiteral("weight"));
+    weight.secProp = QStringLiteral("wu");
+    const std::vector<PropDefineVo> defs{
+        weight,
+        propTestDefinition(QStringLiteral("cus"), QStringLiteral("localVo"), QStringLiteral("customer")),
+        propTestDefinition(QStringLiteral("yon"), QStringLiteral("dictionary"), QStringLiteral("common_yon")),
+        propTestDefinition(QStringLiteral("cus"), QStringLiteral("localVo"), QStringLiteral("nowhere"))};
+    AbstractCustomizeVoImpl r;
+    r.setDecimalValue(QStringLiteral("w"), Decimal::parse(u"12.5"));
+    r.setValue(QStringLiteral("wu"), JsonValue(QStringLiteral("KG")));
+    r.setValue(QStringLiteral("cus"), JsonValue(QStringLiteral("C2")));
+    r.setValue(QStringLiteral("yon"), JsonValue(QStringLiteral("N")));
+    const QList<QWidget*> cells = CustomizePropUtils::getDataCells(defs, r, context, window.get());
+    ASSERT_EQ(cells.size(), 4);
+    auto* amount = qobject_cast<ShowItemNumber*>(cells[0]);
+    ASSERT_TRUE(amount);
+    EXPECT_EQ(amount->shownText(), QStringLiteral("12.5千克")) << "the amount with its unit's name";
+    auto* customer = qobject_cast<ShowBasic*>(cells[1]);
+    ASSERT_TRUE(customer);
+    EXPECT_EQ(customer->shownText(), QStringLiteral("华南客户"));
+    auto* yon = qobject_cast<ShowDic*>(cells[2]);
+    ASSERT_TRUE(yon);
+    EXPECT_TRUE(waitUntil([&] { return yon->text().contains(QStringLiteral("否")); }))
+        << yon->text().toStdString();
+    auto* missing = qobject_cast<QLabel*>(cells[3]);
+    ASSERT_TRUE(missing) << "a dictionary that does not exist shows empty";
+    EXPECT_EQ(missing->text(), QString());
+
+    // No amount: an empty cell, whatever the unit.
+    r.setDecimalValue(QStringLiteral("w"), std::nullopt);
+    const QList<QWidget*> empty = CustomizePropUtils::getDataCells({weight}, r, context, window.get());
+    ASSERT_EQ(empty.size(), 1);
+    ASSERT_TRUE(qobject_cast<QLabel*>(empty[0]));
+    EXPECT_EQ(qobject_cast<QLabel*>(empty[0])->text(), QString());
+}
+
 TEST_F(CustomizePropTest, ItemValuesCopyIntoTheOrder) {
     PropDefineVo d = propTestDefinition(QStringLiteral("material"), QStringLiteral("text"));
     d.valueProp = QStringLiteral("memo");
@@ -236,13 +303,24 @@ TEST_F(CustomizePropTest, FormRowsPairPropertiesAndInputsWriteIntoTheRecord) {
     for (QWidget* row : rows)
         column->addWidget(row);
     column->addStretch(1);
-    EXPECT_EQ(rows[2]->findChildren<QLabel*>(QStringLiteral("customizePropLabel")).size(), 1);
-    const QList<QLabel*> labels = rows[0]->findChildren<QLabel*>(QStringLiteral("customizePropLabel"));
+    EXPECT_EQ(rows[2]->findChildren<FormLabel*>().size(), 1);
+    const QList<FormLabel*> labels = rows[0]->findChildren<FormLabel*>();
     ASSERT_EQ(labels.size(), 2);
-    EXPECT_EQ(labels[0]->width(), 100);
-    EXPECT_TRUE(labels[0]->text().contains(QStringLiteral("TEXT：")));
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_EQ(labels[0]->labelView()->width(), 100);
+    EXPECT_TRUE(labels[0]->labelView()->text().contains(QStringLiteral("TEXT：")));
+    EXPECT_TRUE(labels[0]->labelView()->text().contains(QStringLiteral("*"))) << "required is marked";
+    EXPECT_FALSE(labels[1]->labelView()->text().contains(QStringLiteral("*")));
+    EXPECT_TRUE(labels[0]->validatorShown()) << "the required text keeps a line for its message";
+    EXPECT_FALSE(labels[1]->validatorShown());
+    // The pickers preselect the stored values once their lists are there.
+    auto* local = rows[1]->findChild<SelectLocal*>();
+    auto* dictionary = rows[1]->findChild<DictionaryComboBox*>();
+    ASSERT_TRUE(local && dictionary);
+    ASSERT_TRUE(local->selected());
+    EXPECT_EQ(local->selected()->id, QStringLiteral("C1"));
+    ASSERT_TRUE(waitUntil([&] { return dictionary->comboBox()->comboBox()->currentText() == u"是"; }));
     const QString folder = QStringLiteral(QT_TESTCASE_BUILDDIR) + QStringLiteral("/controls_gallery");
     QDir().mkpath(folder);
     EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/customize_prop_form.png")));
@@ -259,10 +337,11 @@ TEST_F(CustomizePropTest, FormRowsPairPropertiesAndInputsWriteIntoTheRecord) {
     EXPECT_EQ(record->getValue(QStringLiteral("decimal")), JsonValue(QStringLiteral("7")));
 
     // Clearing the pickers and the decimal removes their keys.
-    for (VMComboBox* box : rows[1]->findChildren<VMComboBox*>()) {
-        ASSERT_TRUE(box->clearButton());
-        QTest::mouseClick(box->clearButton(), Qt::LeftButton);
-    }
+    auto* clearLocal = local->findChild<QWidget*>(QStringLiteral("selectLocalClear"));
+    ASSERT_TRUE(clearLocal);
+    QTest::mouseClick(clearLocal, Qt::LeftButton);
+    ASSERT_TRUE(dictionary->comboBox()->clearButton());
+    QTest::mouseClick(dictionary->comboBox()->clearButton(), Qt::LeftButton);
     EXPECT_FALSE(record->customizeProps->contains(QStringLiteral("localVo")));
     EXPECT_FALSE(record->customizeProps->contains(QStringLiteral("dictionary")));
     decimal->findChild<QLineEdit*>()->setFocus();
@@ -293,17 +372,53 @@ TEST_F(CustomizePropTest, WeightStoresAmountThenUnitAndCopiedValuesReappear) {
     const QList<QWidget*> cells =
         CustomizePropUtils::getFormTableContent({weight}, record, &item, context, window.get());
     ASSERT_EQ(cells.size(), 1);
-    auto* box = cells[0]->findChild<DecimalBox*>();
-    ASSERT_TRUE(box);
-    typeText(box->findChild<QLineEdit*>(), QStringLiteral("5"));
-    EXPECT_EQ(record->writes, (QStringList{"w", "wu"})) << "the amount first, then its unit";
-    EXPECT_EQ(record->getValue(QStringLiteral("wu")), JsonValue(QStringLiteral("KG")));
+    auto* input = cells[0]->findChild<InputUnitNumber2*>();
+    ASSERT_TRUE(input);
+    processEventsFor(std::chrono::milliseconds(0));
+    record->writes.clear();
+    typeText(input->numberBox()->findChild<QLineEdit*>(), QStringLiteral("5"));
+    ASSERT_GE(record->writes.size(), 2);
+    EXPECT_EQ(record->writes.mid(record->writes.size() - 2), (QStringList{"w", "wu"}))
+        << "the amount first, then its unit";
+    EXPECT_EQ(record->getValue(QStringLiteral("wu")), JsonValue(QStringLiteral("KG")))
+        << "no stored unit: the default weight unit";
+    EXPECT_EQ(record->getValue(QStringLiteral("w")), JsonValue(QStringLiteral("5")));
 
     // A newly chosen item's value is copied and the input is rebuilt from the record.
     CustomizePropUtils::notifyPropsValue(
         {weight}, *record, JsonObject{{QStringLiteral("singleWeight"), JsonValue(QStringLiteral("8.5"))}});
     item.setValue(1);
-    auto* rebuilt = cells[0]->findChild<DecimalBox*>();
+    auto* rebuilt = cells[0]->findChild<InputUnitNumber2*>();
     ASSERT_TRUE(rebuilt);
-    EXPECT_EQ(rebuilt->findChild<QLineEdit*>()->text(), QStringLiteral("8.5"));
+    EXPECT_EQ(rebuilt->numberBox()->findChild<QLineEdit*>()->text(), QStringLiteral("8.5"));
+}
+
+TEST_F(CustomizePropTest, RequiredInputsValidate) {
+    PropDefineVo weight = propTestDefinition(QStringLiteral("w"), QStringLiteral("weight"));
+    weight.secProp = QStringLiteral("wu");
+    PropDefineVo local =
+        propTestDefinition(QStringLiteral("cus"), QStringLiteral("localVo"), QStringLiteral("customer"));
+    PropDefineVo optional = local;
+    optional.prop = QStringLiteral("cus2");
+    weight.required = true;
+    local.required = true;
+    auto record = std::make_shared<AbstractCustomizeVoImpl>();
+    const QList<QWidget*> cells = CustomizePropUtils::getFormTableContent({weight, local, optional}, record,
+                                                                          nullptr, context, window.get());
+    ASSERT_EQ(cells.size(), 3);
+
+    auto* amount = qobject_cast<InputUnitNumber2*>(cells[0]);
+    ASSERT_TRUE(amount && amount->formBox()) << "a required weight is a validated form field";
+    EXPECT_FALSE(amount->formBox()->validate());
+    EXPECT_EQ(amount->formBox()->errorText(), QStringLiteral("此字段为必填项"));
+
+    for (int i : {1, 2}) {
+        auto* picker = qobject_cast<SelectLocal*>(cells[i]);
+        ASSERT_TRUE(picker);
+        // What the user types and takes back again is checked.
+        QTest::keyClick(picker->selectBox()->lineEdit(), Qt::Key_X);
+        QTest::keyClick(picker->selectBox()->lineEdit(), Qt::Key_Backspace);
+        EXPECT_EQ(picker->selectBox()->errorText(), i == 1 ? QStringLiteral("此字段为必填项") : QString())
+            << "picker " << i;
+    }
 }

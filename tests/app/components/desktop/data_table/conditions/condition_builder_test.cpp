@@ -1,10 +1,14 @@
 #include "components/desktop/data_table/conditions/condition_builder.h"
 
+#include "components/desktop/basic/select_local.h"
 #include "model/sys/basic_local_vo.h"
+#include "state/local_bloc.h"
 #include "utils/errors.h"
 #include "utils/json_writer.h"
 
 #include <gtest/gtest.h>
+#include <QTest>
+#include <memory>
 
 namespace {
 
@@ -109,4 +113,34 @@ TEST(ConditionBuilderTest, ValuesBecomeRecordsOrNothing) {
               QStringLiteral("2024-01-02"));
     const SearchVoPtr day = date->builders()[0]->toSearchVo(*date, QString("2024-01-02"));
     EXPECT_FALSE(date->builders()[3]->toSearchVo(*date, day->rawValue()));
+}
+
+TEST(ConditionBuilderTest, LocalConditionIsTheLocalPickerOverItsDictionary) {
+    LocalBLoC series;
+    auto a = ConditionTestRecord::make("1", "甲");
+    auto b = ConditionTestRecord::make("2", "乙");
+    for (const auto& r : {a, b}) {
+        r->sts = QStringLiteral("Y");
+        series.add(r);
+    }
+    ConditionInputContext context;
+    context.locals = [&series](const QString& key) { return key == u"series" ? &series : nullptr; };
+    const auto local = makeLocalVoConditionProp("series", "系列", "s");
+    const ConditionBuilder& builder = *local->builders()[0];
+    QList<SearchVoPtr> reports;
+    QWidget window;
+    window.resize(300, 80);
+    QWidget* input = builder.build([&](const SearchVoPtr& vo) { reports.append(vo); }, *local,
+                                   builder.toSearchVo(*local, std::any(b)), context, &window);
+    auto* picker = qobject_cast<SelectLocal*>(input);
+    ASSERT_TRUE(picker);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(picker->selected());
+    EXPECT_EQ(picker->selected()->id, QStringLiteral("2")) << "the current condition is preselected";
+    auto* clear = picker->findChild<QWidget*>(QStringLiteral("selectLocalClear"));
+    ASSERT_TRUE(clear);
+    QTest::mouseClick(clear, Qt::LeftButton);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_FALSE(reports[0]) << "clearing drops the condition";
 }
