@@ -140,7 +140,7 @@ void BM_ExportThroughTheList(benchmark::State& state) {
     }
     server.route(QStringLiteral("biz/order/r/list.ajax"), [pages](const RecordedRequest& r) {
         const qint64 begin = r.json()[u"begin"].isNumber() ? r.json()[u"begin"].toNumber().toInt() : 0;
-        return FakeReply::text(200, pages.value(begin / 5000), "application/json");
+        return FakeReply::text(200, pages.value(begin / 5000), "application/json;charset=UTF-8");
     });
     auto column = [](qint64 id, const char* name, const char* prop, const char* type) {
         return JsonValue(JsonObject{{QStringLiteral("id"), id},

@@ -47,10 +47,13 @@ QCoro::Task<ExcelRows> StandardExcelExport::collect(std::vector<ExcelExtDetailVo
             const TemplateMapPtr sourceMap = source.mapPtr();
             if (!sourceMap)
                 throw ArgumentError(QStringLiteral("Export rows must be objects"));
-            auto row = std::make_shared<TemplateMap>(*sourceMap);
+            // The page's own map is read as it is; a copy is made only for a row that changes.
+            TemplateMapPtr row = sourceMap;
             if (transformer)
-                row = co_await transformer(row);
+                row = co_await transformer(std::make_shared<TemplateMap>(*sourceMap));
             if (const TemplateMapPtr custom = row->value(QStringLiteral("customizeProps")).mapPtr()) {
+                if (row == sourceMap)
+                    row = std::make_shared<TemplateMap>(*sourceMap);
                 for (const auto& [key, value] : *custom)
                     row->insert(key, value);
                 row->remove(QStringLiteral("customizeProps"));

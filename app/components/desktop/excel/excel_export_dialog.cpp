@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QVBoxLayout>
+#include <utility>
 
 ExcelExportDialog::ExcelExportDialog(qint64 configId, qint64 rowCount, QString listUrl,
                                      std::shared_ptr<SearchDataHolder> holder, ExcelRowTransformer rowHook,
@@ -97,15 +98,15 @@ QCoro::Task<std::optional<ExcelRows>> ExcelExportDialog::fetchAllPageData() {
         page.begin = begin;
         page.pageSize = pageSize;
         page.end = 0;
-        const CommonPage loaded = co_await BasicDao::searchPage(url, copy, page);
+        CommonPage loaded = co_await BasicDao::searchPage(url, copy, page);
         if (!loaded.dataList)
             throw StateError(QStringLiteral("Unable to load export page"));
         if (begin == 0)
             *announced = loaded.total;
         TemplateList rows;
         rows.reserve(static_cast<qsizetype>(loaded.dataList->size()));
-        for (const JsonObject& record : *loaded.dataList)
-            rows.append(TemplateValue::fromJson(JsonValue(record)));
+        for (JsonObject& record : *loaded.dataList)
+            rows.append(TemplateValue::fromJson(JsonValue(std::move(record))));
         *received += static_cast<qint64>(rows.size());
         co_return rows;
     };

@@ -86,6 +86,13 @@ TEST(StandardExcelExport, ReadsPathsDecimalsCustomPropsAndExpressions) {
     EXPECT_TRUE(std::holds_alternative<std::monostate>(rows[1][5]));
     EXPECT_TRUE(std::holds_alternative<std::monostate>(rows[2][2]));  // a text has no "name"
     EXPECT_TRUE(std::holds_alternative<std::monostate>(rows[2][3]));
+    // Merging the custom properties leaves the loader's own rows as they were.
+    const TemplateMapPtr loaded = source.rows[0].mapPtr();
+    const TemplateValue colour = loaded->value(QStringLiteral("colour"));
+    ASSERT_TRUE(colour.text());
+    EXPECT_EQ(*colour.text(), QStringLiteral("blue"));
+    EXPECT_TRUE(loaded->contains(QStringLiteral("customizeProps")));
+    EXPECT_FALSE(loaded->contains(QStringLiteral("extra")));
 
     // A non-decimal text in a decimal exportColumn and a strict evaluator's failure end the export.
     source.rows = {exportRow(R"({"amount":"abc"})")};
