@@ -10,10 +10,14 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class AppClock;
 class ExecutionLockTable;
+struct AgentEvent;
+struct AgentStopFact;
+struct WorkDelegationReceipt;
 struct CapabilityExchangeDetails;
 struct WorkCapabilityCallProjection;
 enum class WorkCapabilityCallStatus;
@@ -135,6 +139,29 @@ public:
     // The latest factory-notes observation of a work, replacing the previous one.
     QCoro::Task<> saveFactoryContext(QString workId, QString turnId, WorkFactoryContext context);
     QCoro::Task<std::optional<WorkFactoryContext>> loadFactoryContext(QString workId);
+
+    // The mailbox of an agent tree. An event is accepted once (a repeat returns the stored one
+    // without calling `validate`), in the acceptance order it shares with delegations.
+    QCoro::Task<AgentEvent> acceptAgentEvent(AgentEvent event, std::function<void()> validate = {});
+    // Takes the turn's pending events (a page of at most 32) for a model request (as turn
+    // items) or for a tool call (the same call gets the same events again).
+    QCoro::Task<QList<AgentEvent>> deliverAgentEvents(QString workId, QString turnId,
+                                                      std::optional<QString> callId = std::nullopt,
+                                                      std::optional<QString> requestId = std::nullopt,
+                                                      std::optional<qint64> limit = std::nullopt);
+    // At most one event, whatever the count.
+    QCoro::Task<QList<AgentEvent>> pendingAgentEvents(QString workId, QString turnId, qint64 count);
+    QCoro::Task<std::optional<AgentEvent>> loadAgentEvent(QString eventId);
+    QCoro::Task<> completeAgentEventRequest(QString workId, QString turnId, QString responseId);
+    // After a restart: pending messages and follow-ups of works without a continuing execution.
+    QCoro::Task<> interruptPendingAgentControls();
+    // The first fact of a turn stays.
+    QCoro::Task<> recordAgentStop(AgentStopFact fact);
+    QCoro::Task<std::optional<AgentStopFact>> latestUserAgentStop(QString workId);
+    // Delegations whose child turn ended and whose "result:" event was not sent yet (100 at most).
+    QCoro::Task<QList<WorkDelegationReceipt>> unreportedAgentResults();
+    // What a turn sent and received, its delegations included, in display order.
+    QCoro::Task<QList<AgentEvent>> loadAgentProcessEvents(QString workId, QString turnId);
 
     // The composer's unsent structured input of a work ("@new" before the work exists).
     QCoro::Task<> saveWorkInputDraft(QString workId, JsonObject draft);
