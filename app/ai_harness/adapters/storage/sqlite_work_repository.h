@@ -16,6 +16,8 @@
 class AppClock;
 class ExecutionLockTable;
 struct AgentEvent;
+struct CoordinatorWakeSchedule;
+struct CoordinatorWorkState;
 struct AgentStopFact;
 struct WorkDelegationReceipt;
 struct CapabilityExchangeDetails;
@@ -163,6 +165,23 @@ public:
     // What a turn sent and received, its delegations included, in display order.
     QCoro::Task<QList<AgentEvent>> loadAgentProcessEvents(QString workId, QString turnId);
 
+    // The partition's one coordinator work, made the first time it is switched on; afterwards
+    // only its enabled flag changes. None when it never existed.
+    QCoro::Task<std::optional<CoordinatorWorkState>> loadCoordinatorWork();
+    // `guard` runs before the first read and after the last write, inside the transaction.
+    QCoro::Task<std::optional<CoordinatorWorkState>> setCoordinatorWorkEnabled(
+        std::function<WorkAggregate()> workFactory, bool enabled, QDateTime at, std::function<void()> guard);
+    // The wake sources input admission recorded for the turn, empty for a turn no wake started.
+    QCoro::Task<QStringList> loadCoordinatorWakeSources(QString workId, QString turnId);
+    // Creates a schedule, or with `reschedule` replaces one (revision + 1); false when there was
+    // none to replace. Only the coordinator work has schedules.
+    QCoro::Task<bool> saveCoordinatorSchedule(bool reschedule, CoordinatorWakeSchedule schedule,
+                                              std::function<void()> guard, QString workId);
+    QCoro::Task<bool> cancelCoordinatorSchedule(QString scheduleId, std::function<void()> guard,
+                                                QString workId);
+    // By next due time, then schedule id.
+    QCoro::Task<QList<CoordinatorWakeSchedule>> loadCoordinatorSchedules(QString workId);
+
     // The composer's unsent structured input of a work ("@new" before the work exists).
     QCoro::Task<> saveWorkInputDraft(QString workId, JsonObject draft);
     QCoro::Task<std::optional<JsonObject>> loadWorkInputDraft(QString workId);
@@ -195,6 +214,9 @@ public:
     // item_id, replay_sequence, item_json, memory_document_references_json, completed_at,
     // reasoning_duration_ms.
     static WorkTurnItemProjection turnItemFromRow(const SqliteStatement& s);
+    // Inserts a root work row inside the caller's transaction.
+    static void createWorkIn(SqliteConnection& c, const WorkStoragePartition& p, const WorkAggregate& work,
+                             qint64 createdAtMs);
     static QList<AcceptedWorkInput> acceptedInputsIn(SqliteConnection& c, const WorkStoragePartition& p,
                                                      const QString& workId, const QString& turnId);
 
