@@ -3,6 +3,9 @@
 #include "ai_harness/adapters/storage/ai_harness_database_recovery.h"
 #include "ai_harness/adapters/storage/sqlite_work_repository.h"
 #include "ai_harness/core/capability_call_claim.h"
+#include "ai_harness/core/coordinator_schedule.h"
+#include "ai_harness/core/coordinator_wake_schedule.h"
+#include "ai_harness/core/work_tree.h"
 #include "utils/app_clock.h"
 #include "utils/async.h"
 #include "utils/errors.h"
@@ -386,4 +389,103 @@ QCoro::Task<std::optional<WorkFactoryContext>> ApplicationAiHarnessStorage::load
     QString workId) {
     SqliteWorkRepository* repository = co_await store();
     co_return co_await repository->loadFactoryContext(std::move(workId));
+}
+
+QCoro::Task<AgentEvent> ApplicationAiHarnessStorage::acceptAgentEvent(AgentEvent event,
+                                                                      std::function<void()> validate) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->acceptAgentEvent(std::move(event), std::move(validate));
+}
+
+QCoro::Task<QList<AgentEvent>> ApplicationAiHarnessStorage::deliverAgentEvents(
+    QString workId, QString turnId, std::optional<QString> callId, std::optional<QString> requestId,
+    std::optional<qint64> limit) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->deliverAgentEvents(std::move(workId), std::move(turnId), std::move(callId),
+                                                      std::move(requestId), limit);
+}
+
+QCoro::Task<QList<AgentEvent>> ApplicationAiHarnessStorage::pendingAgentEvents(QString workId, QString turnId,
+                                                                               qint64 count) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->pendingAgentEvents(std::move(workId), std::move(turnId), count);
+}
+
+QCoro::Task<std::optional<AgentEvent>> ApplicationAiHarnessStorage::loadAgentEvent(QString eventId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadAgentEvent(std::move(eventId));
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::completeAgentEventRequest(QString workId, QString turnId,
+                                                                     QString responseId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->completeAgentEventRequest(std::move(workId), std::move(turnId),
+                                                   std::move(responseId));
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::interruptPendingAgentControls() {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->interruptPendingAgentControls();
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::recordAgentStop(AgentStopFact fact) {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->recordAgentStop(std::move(fact));
+}
+
+QCoro::Task<std::optional<AgentStopFact>> ApplicationAiHarnessStorage::latestUserAgentStop(QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->latestUserAgentStop(std::move(workId));
+}
+
+QCoro::Task<QList<WorkDelegationReceipt>> ApplicationAiHarnessStorage::unreportedAgentResults() {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->unreportedAgentResults();
+}
+
+QCoro::Task<QList<AgentEvent>> ApplicationAiHarnessStorage::loadAgentProcessEvents(QString workId,
+                                                                                   QString turnId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadAgentProcessEvents(std::move(workId), std::move(turnId));
+}
+
+QCoro::Task<std::optional<CoordinatorWorkState>> ApplicationAiHarnessStorage::loadCoordinatorWork() {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadCoordinatorWork();
+}
+
+QCoro::Task<std::optional<CoordinatorWorkState>> ApplicationAiHarnessStorage::setCoordinatorWorkEnabled(
+    std::function<WorkAggregate()> workFactory, bool enabled, QDateTime at, std::function<void()> guard) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->setCoordinatorWorkEnabled(std::move(workFactory), enabled, std::move(at),
+                                                             std::move(guard));
+}
+
+QCoro::Task<QStringList> ApplicationAiHarnessStorage::loadCoordinatorWakeSources(QString workId,
+                                                                                 QString turnId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadCoordinatorWakeSources(std::move(workId), std::move(turnId));
+}
+
+QCoro::Task<bool> ApplicationAiHarnessStorage::saveCoordinatorSchedule(bool reschedule,
+                                                                       CoordinatorWakeSchedule schedule,
+                                                                       std::function<void()> guard,
+                                                                       QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->saveCoordinatorSchedule(reschedule, std::move(schedule), std::move(guard),
+                                                           std::move(workId));
+}
+
+QCoro::Task<bool> ApplicationAiHarnessStorage::cancelCoordinatorSchedule(QString scheduleId,
+                                                                         std::function<void()> guard,
+                                                                         QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->cancelCoordinatorSchedule(std::move(scheduleId), std::move(guard),
+                                                             std::move(workId));
+}
+
+QCoro::Task<QList<CoordinatorWakeSchedule>> ApplicationAiHarnessStorage::loadCoordinatorSchedules(
+    QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadCoordinatorSchedules(std::move(workId));
 }

@@ -5,6 +5,7 @@
 #include "ai_harness/core/work_execution_record.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QFuture>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,11 @@
 
 class AppClock;
 class SqliteWorkRepository;
+struct AgentEvent;
+struct AgentStopFact;
+struct CoordinatorWakeSchedule;
+struct CoordinatorWorkState;
+struct WorkDelegationReceipt;
 struct CapabilityExchangeDetails;
 struct WorkCapabilityCallProjection;
 enum class WorkCapabilityCallStatus;
@@ -116,6 +122,30 @@ public:
                                                       QString workId);
     QCoro::Task<QList<WorkInputIdentity>> searchWorkInputs(qint64 page, QString search, QString workId);
     QCoro::Task<std::optional<QStringList>> clearOrdinaryWork();
+
+    QCoro::Task<AgentEvent> acceptAgentEvent(AgentEvent event, std::function<void()> validate = {});
+    QCoro::Task<QList<AgentEvent>> deliverAgentEvents(QString workId, QString turnId,
+                                                      std::optional<QString> callId = std::nullopt,
+                                                      std::optional<QString> requestId = std::nullopt,
+                                                      std::optional<qint64> limit = std::nullopt);
+    QCoro::Task<QList<AgentEvent>> pendingAgentEvents(QString workId, QString turnId, qint64 count);
+    QCoro::Task<std::optional<AgentEvent>> loadAgentEvent(QString eventId);
+    QCoro::Task<> completeAgentEventRequest(QString workId, QString turnId, QString responseId);
+    QCoro::Task<> interruptPendingAgentControls();
+    QCoro::Task<> recordAgentStop(AgentStopFact fact);
+    QCoro::Task<std::optional<AgentStopFact>> latestUserAgentStop(QString workId);
+    QCoro::Task<QList<WorkDelegationReceipt>> unreportedAgentResults();
+    QCoro::Task<QList<AgentEvent>> loadAgentProcessEvents(QString workId, QString turnId);
+
+    QCoro::Task<std::optional<CoordinatorWorkState>> loadCoordinatorWork();
+    QCoro::Task<std::optional<CoordinatorWorkState>> setCoordinatorWorkEnabled(
+        std::function<WorkAggregate()> workFactory, bool enabled, QDateTime at, std::function<void()> guard);
+    QCoro::Task<QStringList> loadCoordinatorWakeSources(QString workId, QString turnId);
+    QCoro::Task<bool> saveCoordinatorSchedule(bool reschedule, CoordinatorWakeSchedule schedule,
+                                              std::function<void()> guard, QString workId);
+    QCoro::Task<bool> cancelCoordinatorSchedule(QString scheduleId, std::function<void()> guard,
+                                                QString workId);
+    QCoro::Task<QList<CoordinatorWakeSchedule>> loadCoordinatorSchedules(QString workId);
 
     // After the user's confirmation: closes the facade and moves a physically damaged file
     // aside. False, touching nothing, for any other failure.

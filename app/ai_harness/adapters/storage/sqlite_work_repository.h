@@ -10,10 +10,16 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class AppClock;
 class ExecutionLockTable;
+struct AgentEvent;
+struct CoordinatorWakeSchedule;
+struct CoordinatorWorkState;
+struct AgentStopFact;
+struct WorkDelegationReceipt;
 struct CapabilityExchangeDetails;
 struct WorkCapabilityCallProjection;
 enum class WorkCapabilityCallStatus;
@@ -136,6 +142,46 @@ public:
     QCoro::Task<> saveFactoryContext(QString workId, QString turnId, WorkFactoryContext context);
     QCoro::Task<std::optional<WorkFactoryContext>> loadFactoryContext(QString workId);
 
+    // The mailbox of an agent tree. An event is accepted once (a repeat returns the stored one
+    // without calling `validate`), in the acceptance order it shares with delegations.
+    QCoro::Task<AgentEvent> acceptAgentEvent(AgentEvent event, std::function<void()> validate = {});
+    // Takes the turn's pending events (a page of at most 32) for a model request (as turn
+    // items) or for a tool call (the same call gets the same events again).
+    QCoro::Task<QList<AgentEvent>> deliverAgentEvents(QString workId, QString turnId,
+                                                      std::optional<QString> callId = std::nullopt,
+                                                      std::optional<QString> requestId = std::nullopt,
+                                                      std::optional<qint64> limit = std::nullopt);
+    // At most one event, whatever the count.
+    QCoro::Task<QList<AgentEvent>> pendingAgentEvents(QString workId, QString turnId, qint64 count);
+    QCoro::Task<std::optional<AgentEvent>> loadAgentEvent(QString eventId);
+    QCoro::Task<> completeAgentEventRequest(QString workId, QString turnId, QString responseId);
+    // After a restart: pending messages and follow-ups of works without a continuing execution.
+    QCoro::Task<> interruptPendingAgentControls();
+    // The first fact of a turn stays.
+    QCoro::Task<> recordAgentStop(AgentStopFact fact);
+    QCoro::Task<std::optional<AgentStopFact>> latestUserAgentStop(QString workId);
+    // Delegations whose child turn ended and whose "result:" event was not sent yet (100 at most).
+    QCoro::Task<QList<WorkDelegationReceipt>> unreportedAgentResults();
+    // What a turn sent and received, its delegations included, in display order.
+    QCoro::Task<QList<AgentEvent>> loadAgentProcessEvents(QString workId, QString turnId);
+
+    // The partition's one coordinator work, made the first time it is switched on; afterwards
+    // only its enabled flag changes. None when it never existed.
+    QCoro::Task<std::optional<CoordinatorWorkState>> loadCoordinatorWork();
+    // `guard` runs before the first read and after the last write, inside the transaction.
+    QCoro::Task<std::optional<CoordinatorWorkState>> setCoordinatorWorkEnabled(
+        std::function<WorkAggregate()> workFactory, bool enabled, QDateTime at, std::function<void()> guard);
+    // The wake sources input admission recorded for the turn, empty for a turn no wake started.
+    QCoro::Task<QStringList> loadCoordinatorWakeSources(QString workId, QString turnId);
+    // Creates a schedule, or with `reschedule` replaces one (revision + 1); false when there was
+    // none to replace. Only the coordinator work has schedules.
+    QCoro::Task<bool> saveCoordinatorSchedule(bool reschedule, CoordinatorWakeSchedule schedule,
+                                              std::function<void()> guard, QString workId);
+    QCoro::Task<bool> cancelCoordinatorSchedule(QString scheduleId, std::function<void()> guard,
+                                                QString workId);
+    // By next due time, then schedule id.
+    QCoro::Task<QList<CoordinatorWakeSchedule>> loadCoordinatorSchedules(QString workId);
+
     // The composer's unsent structured input of a work ("@new" before the work exists).
     QCoro::Task<> saveWorkInputDraft(QString workId, JsonObject draft);
     QCoro::Task<std::optional<JsonObject>> loadWorkInputDraft(QString workId);
@@ -168,6 +214,9 @@ public:
     // item_id, replay_sequence, item_json, memory_document_references_json, completed_at,
     // reasoning_duration_ms.
     static WorkTurnItemProjection turnItemFromRow(const SqliteStatement& s);
+    // Inserts a root work row inside the caller's transaction.
+    static void createWorkIn(SqliteConnection& c, const WorkStoragePartition& p, const WorkAggregate& work,
+                             qint64 createdAtMs);
     static QList<AcceptedWorkInput> acceptedInputsIn(SqliteConnection& c, const WorkStoragePartition& p,
                                                      const QString& workId, const QString& turnId);
 

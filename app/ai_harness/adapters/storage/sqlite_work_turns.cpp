@@ -38,8 +38,10 @@ std::optional<WorkAdmissionReceipt> sqliteWorkTurnsReceiptIn(SqliteConnection& c
     return receipt;
 }
 
-void sqliteWorkTurnsCreateWork(SqliteConnection& c, const WorkStoragePartition& p, const WorkAggregate& work,
-                               qint64 createdAtMs) {
+}  // namespace
+
+void SqliteWorkRepository::createWorkIn(SqliteConnection& c, const WorkStoragePartition& p,
+                                        const WorkAggregate& work, qint64 createdAtMs) {
     SqliteStatement insert =
         sqliteWorkTurnsPrepare(c, p,
                                "INSERT INTO agent_work (user_id, tenant_id, client_instance_id, work_id, "
@@ -65,6 +67,8 @@ void sqliteWorkTurnsCreateWork(SqliteConnection& c, const WorkStoragePartition& 
     insert.bind(18, work.providerEpoch()).bind(19, createdAtMs).bind(20, createdAtMs);
     insert.execute();
 }
+
+namespace {
 
 WorkAggregate sqliteWorkTurnsWorkFromRow(const SqliteStatement& s) {
     // Columns: work_id, objective, title, status, error_code, error_message, archived, revision,
@@ -359,11 +363,11 @@ void sqliteWorkTurnsAdmit(SqliteConnection& c, const WorkStoragePartition& p, co
         sqliteWorkTurnsAcceptRunningInput(c, p, a, acceptedAtMs);
     } else if (!a.input) {
         if (a.newWork)
-            sqliteWorkTurnsCreateWork(c, p, *a.newWork, acceptedAtMs);
+            SqliteWorkRepository::createWorkIn(c, p, *a.newWork, acceptedAtMs);
         sqliteWorkTurnsStartTurn(c, p, acceptedAtMs, a.turnId, a.userMessage, a.workId, std::nullopt);
     } else {
         if (a.newWork)
-            sqliteWorkTurnsCreateWork(c, p, *a.newWork, acceptedAtMs);
+            SqliteWorkRepository::createWorkIn(c, p, *a.newWork, acceptedAtMs);
         if (a.pendingWorkId) {
             for (const char* sql :
                  {"UPDATE work_input_identity SET work_id = ? WHERE user_id = ? AND tenant_id = ? AND "
