@@ -505,7 +505,7 @@ JsonObject demoBoardScope(const QString& areaId, QStringView key, const QStringL
 }  // namespace
 
 void installDemoBoardRoutes(FakeMesServer& server, const QString& stockDataFile, DemoEventPublisher publish,
-                            QObject* owner) {
+                            QObject* owner, DemoTagShelfMove moveTagShelves) {
     auto model = std::make_shared<DemoBoardModel>(stockDataFile);
     // Events go out on the UI thread, which owns the stream's revisions.
     auto post = [publish, owner](QString topic, QString type, JsonObject scope) {
@@ -557,17 +557,24 @@ void installDemoBoardRoutes(FakeMesServer& server, const QString& stockDataFile,
                           demoBoardScope(areaId, u"machineIds", {machineId}));
                      return FakeReply::success({}, QStringLiteral("设备事件已登记"));
                  });
-    server.route(QStringLiteral("biz/tag/w/update_shelf.do"), [model, post](const RecordedRequest& r) {
-        const JsonValue body = demoBoardBody(r);
-        const QStringList tagIds = demoBoardIds(body, u"tagIds");
-        const QStringList shelfIds = demoBoardIds(body, u"shelfIds");
-        if (tagIds.isEmpty() || tagIds.size() != shelfIds.size())
-            return FakeReply::failure(QStringLiteral("标签与库位数据无效"));
-        for (const auto& [areaId, shelves] : model->moveTags(tagIds, shelfIds))
-            post(QStringLiteral("factory-shelf"), QStringLiteral("snapshot.changed"),
-                 demoBoardScope(areaId, u"shelfIds", shelves));
-        return FakeReply::success({}, QStringLiteral("标签库位已更新"));
-    });
+    server.route(QStringLiteral("biz/tag/w/update_shelf.do"),
+                 [model, post, moveTagShelves](const RecordedRequest& r) {
+                     const JsonValue body = demoBoardBody(r);
+                     const QStringList tagIds = demoBoardIds(body, u"tagIds");
+                     QStringList shelfIds = demoBoardIds(body, u"shelfIds");
+                     // The tag screens send one shelf for all their tags.
+                     if (shelfIds.size() == 1)
+                         shelfIds = QStringList(tagIds.size(), shelfIds.first());
+                     if (tagIds.isEmpty() || tagIds.size() != shelfIds.size())
+                         return FakeReply::failure(QStringLiteral("标签与库位数据无效"));
+                     // The tag store holds the tags the tag reads answer; board-only tags are not in it.
+                     if (moveTagShelves)
+                         moveTagShelves(tagIds, shelfIds);
+                     for (const auto& [areaId, shelves] : model->moveTags(tagIds, shelfIds))
+                         post(QStringLiteral("factory-shelf"), QStringLiteral("snapshot.changed"),
+                              demoBoardScope(areaId, u"shelfIds", shelves));
+                     return FakeReply::success({}, QStringLiteral("标签库位已更新"));
+                 });
     server.route(QStringLiteral("biz/machine-status/w/save_area_layout.do"),
                  [model](const RecordedRequest& r) {
                      const JsonValue body = demoBoardBody(r);

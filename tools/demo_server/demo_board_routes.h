@@ -1,5 +1,7 @@
 #pragma once
 
+#include "demo_tag_routes.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -14,9 +16,11 @@ using DemoEventPublisher = std::function<void(const QString&, const QString&, co
 // The machine-status board of the demo: area "fa-1" from the stock data and the large
 // area "T1xFa01" (40 machines, regions, shelf groups and shelves), kept in memory. Writes
 // change it and publish the matching event; every few seconds a machine's progress moves
-// and its "factory-machine" event goes out. The timer is a child of `owner`.
+// and its "factory-machine" event goes out. The timer is a child of `owner`. The board's
+// shelf write replaces the tag routes' one and moves the tags in `moveTagShelves` too, so
+// the tag reads see what the board shows.
 void installDemoBoardRoutes(FakeMesServer& server, const QString& stockDataFile, DemoEventPublisher publish,
-                            QObject* owner);
+                            QObject* owner, DemoTagShelfMove moveTagShelves = {});
 
 // The large area's board reply (tests and the benchmark read the same data).
 JsonObject demoBoardLargeArea();

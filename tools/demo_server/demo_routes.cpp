@@ -30,7 +30,7 @@ JsonValue demoRoutesReadJson(const QString& path) {
 
 }  // namespace
 
-void installDemoRoutes(FakeMesServer& server, const QString& folder) {
+DemoTagShelfMove installDemoRoutes(FakeMesServer& server, const QString& folder) {
     const QString dataFolder = demoDataPath(folder);
     // routes.json: { "<path below the base>": <result of a success envelope>, ... }
     const JsonValue routes = demoRoutesReadJson(QDir(dataFolder).filePath(QStringLiteral("routes.json")));
@@ -40,7 +40,7 @@ void installDemoRoutes(FakeMesServer& server, const QString& folder) {
     }
     installDemoSessionRoutes(server, dataFolder);
     installDemoStockRoutes(server);
-    installDemoTagRoutes(server);
+    DemoTagShelfMove moveTagShelves = installDemoTagRoutes(server);
     installDemoRecordsRoutes(server);
     installDemoDispatchRoutes(server);
     installLocalCacheDemoRoutes(server, QDir(dataFolder).filePath(QStringLiteral("local_cache.json")));
@@ -53,4 +53,5 @@ void installDemoRoutes(FakeMesServer& server, const QString& folder) {
                      qPrintable(request.path));
         return FakeReply::text(404, "no such route");
     });
+    return moveTagShelves;
 }

@@ -2,6 +2,7 @@
 
 #include "demo_data_path.h"
 #include "fake_mes_server.h"
+#include "utils/decimal.h"
 #include "utils/json_reader.h"
 
 #include <QFile>
@@ -52,7 +53,8 @@ QStringList demoTagList(const RecordedRequest& request, const QString& key) {
 // The tags, changed by the handlers on the server's thread.
 class DemoTagStore {
 public:
-    DemoTagStore(JsonArray tags, JsonArray stocks) : _tags(std::move(tags)), _stocks(std::move(stocks)) {}
+    DemoTagStore(JsonArray tags, JsonArray stocks, JsonArray batches)
+        : _tags(std::move(tags)), _stocks(std::move(stocks)), _batches(std::move(batches)) {}
 
     // The tag whose id, tag number or card number is one of the request's.
     JsonValue find(const JsonValue& probe) {
@@ -120,11 +122,15 @@ public:
         return true;
     }
 
-    int updateShelf(const QStringList& tagIds, const QString& shelfId) {
+    // -1 when the shelf ids do not pair with the tags.
+    int updateShelf(const QStringList& tagIds, const QStringList& shelfIds) {
+        if (tagIds.isEmpty() || (shelfIds.size() != 1 && shelfIds.size() != tagIds.size()))
+            return -1;
         std::lock_guard lock(_mutex);
         int changed = 0;
-        for (const QString& id : tagIds) {
-            if (JsonValue* tag = byId(id)) {
+        for (qsizetype i = 0; i < tagIds.size(); ++i) {
+            const QString& shelfId = shelfIds.size() == 1 ? shelfIds.first() : shelfIds[i];
+            if (JsonValue* tag = byId(tagIds[i])) {
                 tag->mutableObject().insert(QStringLiteral("shelfId"),
                                             shelfId.isEmpty() ? JsonValue() : JsonValue(shelfId));
                 ++changed;
@@ -148,8 +154,76 @@ public:
         return QString();
     }
 
+    // The stock rows that feed the node (their next node is it).
+    JsonArray children(const QString& nodeId) const {
+        std::lock_guard lock(_mutex);
+        JsonArray out;
+        for (const JsonValue& stock : _stocks) {
+            if (!nodeId.isEmpty() && demoTagText(stock[u"nextNodeId"]) == nodeId)
+                out.append(stock);
+        }
+        return out;
+    }
+
+    // Books a customer shipment or return on the stock of each line's node: shipments are
+    // stored negative and may not take more than the node holds. All lines or none.
+    QString sendOrders(const JsonValue& body) {
+        const JsonArray lines = body[u"allocationList"].toArray();
+        if (demoTagText(body[u"customerId"]).isEmpty())
+            return QStringLiteral("请选择客户");
+        if (lines.isEmpty())
+            return QStringLiteral("没有可保存的明细");
+        std::lock_guard lock(_mutex);
+        std::vector<std::pair<JsonValue*, Decimal>> booked;
+        for (const JsonValue& line : lines) {
+            JsonValue* stock = stockById(demoTagText(line[u"nodeId"]));
+            const std::optional<Decimal> amount = demoTagDecimal(line[u"realAmount"]);
+            const QString type = demoTagText(line[u"allocType"]);
+            if (!stock || !amount || amount->isZero() || (type != u"CO" && type != u"ROT"))
+                return QStringLiteral("明细数据无效");
+            // A node on two lines books both against what it holds.
+            Decimal held = demoTagDecimal((*stock)[u"stockAmount"]).value_or(Decimal());
+            for (const auto& [bookedStock, bookedAmount] : booked) {
+                if (bookedStock == stock)
+                    held = bookedAmount;
+            }
+            if (type == u"CO" && (*amount > Decimal() || held + *amount < Decimal()))
+                return QStringLiteral("库存不足");
+            booked.emplace_back(stock, held + *amount);
+        }
+        for (auto& [stock, amount] : booked)
+            stock->mutableObject().insert(QStringLiteral("stockAmount"), JsonValue(amount.toString()));
+        return QString();
+    }
+
+    // The batches made at one of the nodes whose code or manual number holds the keyword.
+    JsonArray routeCandidates(const JsonValue& body) const {
+        QStringList nodeIds;
+        for (const JsonValue& id : body[u"nodeIds"].toArray())
+            nodeIds << demoTagText(id);
+        const QString keyword = demoTagText(body[u"keyword"]).trimmed();
+        const bool customerOnly =
+            body[u"customerMaterialOnly"].isBool() && body[u"customerMaterialOnly"].toBool();
+        const qsizetype limit = body[u"limit"].isNumber() ? qsizetype(body[u"limit"].toNumber().toInt()) : 20;
+        JsonArray out;
+        for (const JsonValue& batch : _batches) {
+            if (out.size() >= limit)
+                break;
+            if (!nodeIds.contains(demoTagText(batch[u"eventNodeId"])))
+                continue;
+            if (customerOnly && !(batch[u"hasCustomerMaterialInbound"].isBool() &&
+                                  batch[u"hasCustomerMaterialInbound"].toBool()))
+                continue;
+            if (keyword.isEmpty() || demoTagText(batch[u"code"]).contains(keyword, Qt::CaseInsensitive) ||
+                demoTagText(batch[u"manualNo"]).contains(keyword, Qt::CaseInsensitive))
+                out.append(batch);
+        }
+        return out;
+    }
+
     // The stock rows from the node along their next nodes to the finished product.
     JsonArray stockPath(const QString& itemId, const QString& nodeId) const {
+        std::lock_guard lock(_mutex);
         JsonArray path;
         QString current = nodeId;
         QStringList seen;
@@ -170,6 +244,20 @@ public:
     }
 
 private:
+    static std::optional<Decimal> demoTagDecimal(const JsonValue& value) {
+        if (value.isNumber())
+            return Decimal::fromDouble(value.toNumber().toDouble());
+        return Decimal::tryParse(demoTagText(value));
+    }
+
+    JsonValue* stockById(const QString& id) {
+        for (JsonValue& stock : _stocks) {
+            if (!id.isEmpty() && demoTagText(stock[u"id"]) == id)
+                return &stock;
+        }
+        return nullptr;
+    }
+
     JsonValue* byId(const QString& id) {
         for (JsonValue& tag : _tags) {
             if (!id.isEmpty() && demoTagText(tag[u"id"]) == id)
@@ -193,9 +281,10 @@ private:
         return nullptr;
     }
 
-    std::mutex _mutex;
+    mutable std::mutex _mutex;
     JsonArray _tags;
-    const JsonArray _stocks;
+    JsonArray _stocks;
+    const JsonArray _batches;
     int _created = 0;
 };
 
@@ -215,13 +304,18 @@ JsonValue demoTagProbe(const RecordedRequest& request) {
 
 }  // namespace
 
-void installDemoTagRoutes(FakeMesServer& server, const QString& tagsFile, const QString& stockFile) {
+DemoTagShelfMove installDemoTagRoutes(FakeMesServer& server, const QString& tagsFile,
+                                      const QString& stockFile) {
     const JsonObject stock = demoTagReadFile(stockFile);
     JsonArray tags = stock.value(u"tags").toArray();
     const JsonObject extra = demoTagReadFile(tagsFile);
     for (const JsonValue& tag : extra.value(u"tags").toArray())
         tags.append(tag);
-    auto store = std::make_shared<DemoTagStore>(std::move(tags), stock.value(u"stocks").toArray());
+    JsonArray batches = stock.value(u"batches").toArray();
+    for (const JsonValue& batch : extra.value(u"batches").toArray())
+        batches.append(batch);
+    auto store =
+        std::make_shared<DemoTagStore>(std::move(tags), stock.value(u"stocks").toArray(), std::move(batches));
 
     server.route(QStringLiteral("biz/tag/r/load.ajax"), [store](const RecordedRequest& r) {
         return FakeReply::success(store->find(demoTagProbe(r)));
@@ -240,9 +334,10 @@ void installDemoTagRoutes(FakeMesServer& server, const QString& tagsFile, const 
                    : FakeReply::failure(QStringLiteral("标签不存在"));
     });
     server.route(QStringLiteral("biz/tag/w/update_shelf.do"), [store](const RecordedRequest& r) {
-        const QStringList shelfIds = demoTagList(r, QStringLiteral("shelfIds"));
         const int changed = store->updateShelf(demoTagList(r, QStringLiteral("tagIds")),
-                                               shelfIds.isEmpty() ? QString() : shelfIds.first());
+                                               demoTagList(r, QStringLiteral("shelfIds")));
+        if (changed < 0)
+            return FakeReply::failure(QStringLiteral("标签与库位数据无效"));
         return changed > 0 ? FakeReply::success({}, QStringLiteral("库位已更新"))
                            : FakeReply::failure(QStringLiteral("标签不存在"));
     });
@@ -255,4 +350,19 @@ void installDemoTagRoutes(FakeMesServer& server, const QString& tagsFile, const 
         return FakeReply::success(JsonValue(store->stockPath(demoTagParam(r, QStringLiteral("itemId")),
                                                              demoTagParam(r, QStringLiteral("nodeId")))));
     });
+    server.route(QStringLiteral("biz/benches/r/select_children.ajax"), [store](const RecordedRequest& r) {
+        return FakeReply::success(JsonValue(store->children(demoTagParam(r, QStringLiteral("nodeId")))));
+    });
+    server.route(QStringLiteral("biz/allocation/sw/send_orders.do"), [store](const RecordedRequest& r) {
+        const QString refusal = store->sendOrders(demoTagBody(r));
+        return refusal.isEmpty() ? FakeReply::success({}, QStringLiteral("保存成功"))
+                                 : FakeReply::failure(refusal);
+    });
+    server.route(QStringLiteral("biz/batch/r/select_physical_batch_route_candidates.ajax"),
+                 [store](const RecordedRequest& r) {
+                     return FakeReply::success(JsonValue(store->routeCandidates(demoTagBody(r))));
+                 });
+    return [store](const QStringList& tagIds, const QStringList& shelfIds) {
+        return store->updateShelf(tagIds, shelfIds);
+    };
 }

@@ -32,9 +32,9 @@ int main(int argc, char** argv) {
             dataFolder = QFileInfo(args[++i]).absoluteFilePath();
     }
     FakeMesServer server;
-    installDemoRoutes(server, dataFolder);
+    const DemoTagShelfMove moveTagShelves = installDemoRoutes(server, dataFolder);
     auto publish = installDemoEventStreamRoutes(server, &app);
-    installDemoBoardRoutes(server, QStringLiteral(TARNO_DEMO_STOCK_DATA), publish, &app);
+    installDemoBoardRoutes(server, QStringLiteral(TARNO_DEMO_STOCK_DATA), publish, &app, moveTagShelves);
     std::printf("demo_server: listening at %s\n", qPrintable(server.baseUrl()));
     std::fflush(stdout);
     if (!portFile.isEmpty()) {
