@@ -151,6 +151,17 @@ public:
 
     // ---- Tag reconciliation groups ----
     QCoro::Task<> loadTagReconciliationGroups(qint64 page = 1);
+    QCoro::Task<> setTagReconciliationFilter(TagReconciliationFilter filter);
+    // Selects a listed group, or unselects it when it is the selected one.
+    void selectTagReconciliationGroup(const QString& key);
+    QCoro::Task<> focusTagReconciliationCanvasGroup(TagReconciliationGroup group);
+    // Shown at once; undone with an error toast when the server refuses.
+    QCoro::Task<> setTagReconciliationGroupIgnored(TagReconciliationGroup group, bool ignored);
+    QCoro::Task<> recheckTagReconciliationGroup(TagReconciliationGroup group);
+    // Nothing without a task.
+    QCoro::Task<std::optional<TagReconciliationPage<BizTagVo>>> loadTagReconciliationTags(
+        TagReconciliationGroup group, qint64 page);
+    bool isTagReconciliationGroupMutationPending(const QString& key) const;
     bool hasPendingTagReconciliationGroupMutation() const;
 
     void dispose();
@@ -283,6 +294,15 @@ private:
     QCoro::Task<> _loadTagReconciliationCanvasGroups();
     void _discardPendingTagReconciliationGroupMutations();
     void _raiseReconciliationListCounters();
+    std::vector<TagReconciliationGroup> _mergePendingTagReconciliationGroups(
+        TagReconciliationFilter filter, std::vector<TagReconciliationGroup> list) const;
+    std::vector<TagReconciliationGroup> _mergePendingCanvasGroups(std::vector<TagReconciliationGroup> list,
+                                                                  const QString& areaId) const;
+    static std::vector<TagReconciliationGroup> _groupsAfterMutation(
+        const SharedList<TagReconciliationGroup>& list, const TagReconciliationGroup& group,
+        TagReconciliationFilter filter, qsizetype position);
+    std::vector<TagReconciliationGroup> _canvasGroupsAfterMutation(const TagReconciliationGroup& group) const;
+    qint64 _countOf(TagReconciliationFilter filter) const;
     void _logActionError(const QString& action, std::exception_ptr error) const;
 
     const bool _canReadBoard;
@@ -335,7 +355,9 @@ private:
     struct PendingGroupMutation {
         QString taskId;
         TagReconciliationGroup group;
+        qint64 serial = 0;
     };
+    qint64 _lastMutationSerial = 0;
     LinkedHashMap<PendingGroupMutation> _pendingGroupMutations;
     qint64 _groupPageCounter = 0;
     qint64 _canvasCounter = 0;

@@ -7,8 +7,10 @@
 #include "utils/app_clock.h"
 #include "utils/detached_task.h"
 #include "utils/errors.h"
+#include "utils/info_utils.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <vector>
@@ -573,6 +575,7 @@ QCoro::Task<> MachineStatusController::loadTagReconciliationGroups(qint64 page) 
         if (page > 1)
             list.assign(_state.reconciliationGroups().begin(), _state.reconciliationGroups().end());
         list.insert(list.end(), result.items.begin(), result.items.end());
+        list = _mergePendingTagReconciliationGroups(filter, std::move(list));
         qint64 total = result.total;
         for (const auto& [countFilter, count] : _state.reconciliationCounts()) {
             if (countFilter == filter)
@@ -646,9 +649,341 @@ QCoro::Task<> MachineStatusController::_loadTagReconciliationCanvasGroups() {
             _currentAreaId() != areaId)
             co_return;
         MachineStatusBoardState::Changes c;
-        c.reconciliationCanvasGroups = std::move(groups);
+        c.reconciliationCanvasGroups = _mergePendingCanvasGroups(std::move(groups), areaId);
         _update(std::move(c));
     } catch (const UnsupportedError&) {
         // A port without canvas groups keeps the list.
     }
+}
+
+qint64 MachineStatusController::_countOf(TagReconciliationFilter filter) const {
+    for (const auto& [countFilter, count] : _state.reconciliationCounts()) {
+        if (countFilter == filter)
+            return count;
+    }
+    return 0;
+}
+
+std::vector<TagReconciliationGroup> MachineStatusController::_mergePendingTagReconciliationGroups(
+    TagReconciliationFilter filter, std::vector<TagReconciliationGroup> list) const {
+    const QString taskId = _reconciliationTaskId();
+    for (const auto& [key, mutation] : _pendingGroupMutations) {
+        if (mutation.taskId != taskId)
+            continue;
+        std::erase_if(list, [&](const TagReconciliationGroup& g) { return g.key() == key; });
+        if (mutation.group.hasFilter(filter))
+            list.insert(list.begin(), mutation.group);
+    }
+    return list;
+}
+
+namespace {
+bool machineStatusReconciliationInArea(const TagReconciliationGroup& group, const QString& areaId) {
+    return !group.ignored &&
+           std::any_of(group.locations.begin(), group.locations.end(),
+                       [&](const TagReconciliationLocation& l) { return l.factoryAreaId == areaId; });
+}
+}  // namespace
+
+std::vector<TagReconciliationGroup> MachineStatusController::_mergePendingCanvasGroups(
+    std::vector<TagReconciliationGroup> list, const QString& areaId) const {
+    const QString taskId = _reconciliationTaskId();
+    for (const auto& [key, mutation] : _pendingGroupMutations) {
+        if (mutation.taskId != taskId)
+            continue;
+        std::erase_if(list, [&](const TagReconciliationGroup& g) { return g.key() == key; });
+        if (machineStatusReconciliationInArea(mutation.group, areaId))
+            list.push_back(mutation.group);
+    }
+    return list;
+}
+
+std::vector<TagReconciliationGroup> MachineStatusController::_groupsAfterMutation(
+    const SharedList<TagReconciliationGroup>& list, const TagReconciliationGroup& group,
+    TagReconciliationFilter filter, qsizetype position) {
+    std::vector<TagReconciliationGroup> copy;
+    for (const TagReconciliationGroup& g : list) {
+        if (g.key() != group.key())
+            copy.push_back(g);
+    }
+    if (group.hasFilter(filter)) {
+        const auto at = std::clamp<qsizetype>(position, 0, static_cast<qsizetype>(copy.size()));
+        copy.insert(copy.begin() + at, group);
+    }
+    return copy;
+}
+
+std::vector<TagReconciliationGroup> MachineStatusController::_canvasGroupsAfterMutation(
+    const TagReconciliationGroup& group) const {
+    std::vector<TagReconciliationGroup> copy;
+    for (const TagReconciliationGroup& g : _state.reconciliationCanvasGroups()) {
+        if (g.key() != group.key())
+            copy.push_back(g);
+    }
+    if (machineStatusReconciliationInArea(group, _currentAreaId()))
+        copy.push_back(group);
+    return copy;
+}
+
+bool MachineStatusController::isTagReconciliationGroupMutationPending(const QString& key) const {
+    const PendingGroupMutation* mutation = _pendingGroupMutations.find(key);
+    return _state.reconciliationTask() && mutation && mutation->taskId == _reconciliationTaskId();
+}
+
+QCoro::Task<> MachineStatusController::setTagReconciliationFilter(TagReconciliationFilter filter) {
+    if (filter == _state.activeReconciliationFilter() && !_state.reconciliationGroups().isEmpty())
+        co_return;
+    ++_focusCounter;
+    ++_selectionCounter;
+    MachineStatusBoardState::Changes c;
+    c.activeReconciliationFilter = filter;
+    c.reconciliationGroups = std::vector<TagReconciliationGroup>{};
+    c.reconciliationTotal = _countOf(filter);
+    c.isLoadingReconciliation = true;
+    c.clearSelectedReconciliationGroup = true;
+    _update(std::move(c));
+    auto loading = loadTagReconciliationGroups(1);
+    co_await std::move(loading);
+}
+
+void MachineStatusController::selectTagReconciliationGroup(const QString& key) {
+    ++_focusCounter;
+    ++_selectionCounter;
+    const auto& groups = _state.reconciliationGroups();
+    if (std::none_of(groups.begin(), groups.end(),
+                     [&](const TagReconciliationGroup& g) { return g.key() == key; }))
+        return;
+    MachineStatusBoardState::Changes c;
+    if (_state.selectedReconciliationGroupKey() == key)
+        c.clearSelectedReconciliationGroup = true;
+    else
+        c.selectedReconciliationGroupKey = key;
+    _update(std::move(c));
+}
+
+QCoro::Task<> MachineStatusController::focusTagReconciliationCanvasGroup(TagReconciliationGroup group) {
+    ++_selectionCounter;
+    const QString key = group.key();
+    if (_state.selectedReconciliationGroupKey() == key) {
+        ++_focusCounter;
+        MachineStatusBoardState::Changes c;
+        c.clearSelectedReconciliationGroup = true;
+        _update(std::move(c));
+        co_return;
+    }
+    const qint64 focus = ++_focusCounter;
+    const TagReconciliationFilter target = group.hasFilter(TagReconciliationFilter::tagConflict)
+                                               ? TagReconciliationFilter::tagConflict
+                                               : TagReconciliationFilter::uncovered;
+    QPointer<MachineStatusController> self(this);
+    if (target != _state.activeReconciliationFilter()) {
+        MachineStatusBoardState::Changes c;
+        c.activeReconciliationFilter = target;
+        c.reconciliationGroups = std::vector<TagReconciliationGroup>{};
+        c.reconciliationTotal = _countOf(target);
+        c.isLoadingReconciliation = true;
+        c.clearSelectedReconciliationGroup = true;
+        _update(std::move(c));
+        auto loading = loadTagReconciliationGroups(1);
+        co_await std::move(loading);
+    }
+    if (!self || _disposed || focus != _focusCounter)
+        co_return;
+    std::vector<TagReconciliationGroup> list{group};
+    for (const TagReconciliationGroup& g : _state.reconciliationGroups()) {
+        if (g.key() != key)
+            list.push_back(g);
+    }
+    bool counted = false;
+    qint64 total = 0;
+    for (const auto& [countFilter, count] : _state.reconciliationCounts()) {
+        if (countFilter == target) {
+            counted = true;
+            total = count;
+        }
+    }
+    MachineStatusBoardState::Changes c;
+    c.reconciliationTotal = counted ? total : static_cast<qint64>(list.size());
+    c.reconciliationGroups = std::move(list);
+    c.activeReconciliationFilter = target;
+    c.selectedReconciliationGroupKey = key;
+    _update(std::move(c));
+}
+
+namespace {
+std::optional<TagReconciliationFilter> machineStatusReconciliationFilterForCode(const QString& code) {
+    for (const TagReconciliationFilter filter :
+         {TagReconciliationFilter::tagConflict, TagReconciliationFilter::uncovered}) {
+        if (tagReconciliationFilters().entry(filter).code == code)
+            return filter;
+    }
+    return std::nullopt;
+}
+}  // namespace
+
+QCoro::Task<> MachineStatusController::setTagReconciliationGroupIgnored(TagReconciliationGroup group,
+                                                                        bool ignored) {
+    const QString key = group.key();
+    if (!_state.reconciliationTask() || !_state.reconciliationTask()->isCompleted() ||
+        ignored == group.ignored || isTagReconciliationGroupMutationPending(key))
+        co_return;
+    const TagReconciliationFilter from = group.ignored
+                                             ? TagReconciliationFilter::ignored
+                                             : machineStatusReconciliationFilterForCode(group.anomalyType)
+                                                   .value_or(TagReconciliationFilter::tagConflict);
+    std::optional<TagReconciliationFilter> to = TagReconciliationFilter::ignored;
+    if (!ignored)
+        to = machineStatusReconciliationFilterForCode(group.anomalyType);
+    if (!to)
+        co_return;
+    const auto& listed = _state.reconciliationGroups();
+    const auto found = std::find_if(listed.begin(), listed.end(),
+                                    [&](const TagReconciliationGroup& g) { return g.key() == key; });
+    const qsizetype position = found == listed.end() ? -1 : static_cast<qsizetype>(found - listed.begin());
+    const bool wasSelected = _state.selectedReconciliationGroupKey() == key;
+    const qint64 selection = _selectionCounter;
+    const QString taskId = _reconciliationTaskId();
+
+    const TagReconciliationGroup changed = group.copyWith(ignored, !ignored);
+    const qint64 serial = ++_lastMutationSerial;
+    _pendingGroupMutations.insert(key, PendingGroupMutation{taskId, changed, serial});
+    ++_groupPageCounter;
+    ++_canvasCounter;
+    ++_countCounter;
+    ++_focusCounter;
+
+    const auto moveCount = [this](TagReconciliationFilter a, TagReconciliationFilter b) {
+        TagReconciliationCounts counts = _state.reconciliationCounts();
+        if (a == b)
+            return counts;
+        const auto slot = [&counts](TagReconciliationFilter f) -> qint64& {
+            for (auto& [countFilter, count] : counts) {
+                if (countFilter == f)
+                    return count;
+            }
+            counts.emplace_back(f, 0);
+            return counts.back().second;
+        };
+        slot(a) = std::max<qint64>(0, slot(a) - 1);
+        slot(b) += 1;
+        return counts;
+    };
+    {
+        TagReconciliationCounts counts = moveCount(from, *to);
+        MachineStatusBoardState::Changes c;
+        c.reconciliationGroups =
+            _groupsAfterMutation(listed, changed, _state.activeReconciliationFilter(), position);
+        c.reconciliationCanvasGroups = _canvasGroupsAfterMutation(changed);
+        c.reconciliationCounts = std::move(counts);
+        _update(std::move(c));
+        MachineStatusBoardState::Changes t;
+        t.reconciliationTotal = _countOf(_state.activeReconciliationFilter());
+        t.clearSelectedReconciliationGroup = wasSelected;
+        _update(std::move(t));
+    }
+    const auto stillMine = [this, key, serial] {
+        const PendingGroupMutation* mutation = _pendingGroupMutations.find(key);
+        return mutation && mutation->serial == serial;
+    };
+    QPointer<MachineStatusController> self(this);
+    try {
+        auto posting = ignored ? _dao.ignoreTagReconciliationGroup(taskId, group.nodeId, group.batchId)
+                               : _dao.restoreTagReconciliationGroup(taskId, group.nodeId, group.batchId);
+        const TagReconciliationGroup server = co_await std::move(posting);
+        if (!self || !stillMine())
+            co_return;
+        _pendingGroupMutations.remove(key);
+        ++_groupPageCounter;
+        ++_canvasCounter;
+        ++_countCounter;
+        if (_disposed || _reconciliationTaskId() != taskId)
+            co_return;
+        MachineStatusBoardState::Changes c;
+        c.reconciliationGroups = _groupsAfterMutation(_state.reconciliationGroups(), server,
+                                                      _state.activeReconciliationFilter(), position);
+        c.reconciliationCanvasGroups = _canvasGroupsAfterMutation(server);
+        c.reconciliationTotal = _countOf(_state.activeReconciliationFilter());
+        _update(std::move(c));
+        co_return;
+    } catch (...) {
+    }
+    if (!self || !stillMine())
+        co_return;
+    _pendingGroupMutations.remove(key);
+    ++_groupPageCounter;
+    ++_canvasCounter;
+    ++_countCounter;
+    if (_disposed || _reconciliationTaskId() != taskId)
+        co_return;
+    const TagReconciliationFilter active = _state.activeReconciliationFilter();
+    MachineStatusBoardState::Changes c;
+    c.reconciliationCounts = moveCount(*to, from);
+    c.reconciliationGroups = _groupsAfterMutation(_state.reconciliationGroups(), group, active, position);
+    c.reconciliationCanvasGroups = _canvasGroupsAfterMutation(group);
+    _update(std::move(c));
+    MachineStatusBoardState::Changes t;
+    t.reconciliationTotal = _countOf(active);
+    if (wasSelected && selection == _selectionCounter && group.hasFilter(active))
+        t.selectedReconciliationGroupKey = key;
+    else if (_state.selectedReconciliationGroupKey() == key && !group.hasFilter(active))
+        t.clearSelectedReconciliationGroup = true;
+    _update(std::move(t));
+    InfoUtils::error(ignored ? QStringLiteral("忽略异常组失败，请重试")
+                             : QStringLiteral("恢复异常组失败，请重试"));
+}
+
+QCoro::Task<> MachineStatusController::recheckTagReconciliationGroup(TagReconciliationGroup group) {
+    const QString key = group.key();
+    if (!_state.reconciliationTask() || isTagReconciliationGroupMutationPending(key))
+        co_return;
+    const QString taskId = _reconciliationTaskId();
+    QPointer<MachineStatusController> self(this);
+    try {
+        auto posting = _dao.recheckTagReconciliation(taskId, group.nodeId, group.batchId);
+        const std::optional<TagReconciliationGroup> recomputed = co_await std::move(posting);
+        if (!self || _disposed)
+            co_return;
+        const TagReconciliationFilter active = _state.activeReconciliationFilter();
+        std::vector<TagReconciliationGroup> list;
+        qsizetype position = -1;
+        for (const TagReconciliationGroup& g : _state.reconciliationGroups()) {
+            if (g.key() == key) {
+                if (position < 0)
+                    position = static_cast<qsizetype>(list.size());
+                continue;
+            }
+            list.push_back(g);
+        }
+        const bool matches = recomputed && recomputed->hasFilter(active);
+        if (matches)
+            list.insert(list.begin() + std::max<qsizetype>(position, 0), *recomputed);
+        std::vector<TagReconciliationGroup> canvas;
+        for (const TagReconciliationGroup& g : _state.reconciliationCanvasGroups()) {
+            if (g.key() != key)
+                canvas.push_back(g);
+        }
+        if (recomputed && machineStatusReconciliationInArea(*recomputed, _currentAreaId()))
+            canvas.push_back(*recomputed);
+        MachineStatusBoardState::Changes c;
+        if (position >= 0 && !matches)
+            c.reconciliationTotal = std::max<qint64>(0, _state.reconciliationTotal() - 1);
+        if (!matches)
+            c.clearSelectedReconciliationGroup = true;
+        c.reconciliationGroups = std::move(list);
+        c.reconciliationCanvasGroups = std::move(canvas);
+        _update(std::move(c));
+        auto counting = _loadTagReconciliationCounts(taskId);
+        co_await std::move(counting);
+    } catch (...) {
+        // The lists stay as they were.
+    }
+}
+
+QCoro::Task<std::optional<TagReconciliationPage<BizTagVo>>>
+MachineStatusController::loadTagReconciliationTags(TagReconciliationGroup group, qint64 page) {
+    if (!_state.reconciliationTask())
+        co_return std::nullopt;
+    auto loading = _dao.loadTagReconciliationTags(_reconciliationTaskId(), group.nodeId, group.batchId, page);
+    TagReconciliationPage<BizTagVo> result = co_await std::move(loading);
+    co_return result;
 }

@@ -168,17 +168,23 @@ public:
                                                                            qint64) const override {
         throw unsupported();
     }
-    QCoro::Task<TagReconciliationGroup> ignoreTagReconciliationGroup(QString, QString,
-                                                                     QString) const override {
-        throw unsupported();
+    QCoro::Task<TagReconciliationGroup> ignoreTagReconciliationGroup(QString taskId, QString nodeId,
+                                                                     QString batchId) const override {
+        Call call{u"recIgnore"_qs, taskId, {nodeId, batchId}};
+        co_await enter(std::move(call));
+        co_return groupAfterChange(nodeId, batchId, true);
     }
-    QCoro::Task<TagReconciliationGroup> restoreTagReconciliationGroup(QString, QString,
-                                                                      QString) const override {
-        throw unsupported();
+    QCoro::Task<TagReconciliationGroup> restoreTagReconciliationGroup(QString taskId, QString nodeId,
+                                                                      QString batchId) const override {
+        Call call{u"recRestore"_qs, taskId, {nodeId, batchId}};
+        co_await enter(std::move(call));
+        co_return groupAfterChange(nodeId, batchId, false);
     }
-    QCoro::Task<std::optional<TagReconciliationGroup>> recheckTagReconciliation(QString, QString,
-                                                                                QString) const override {
-        throw unsupported();
+    QCoro::Task<std::optional<TagReconciliationGroup>> recheckTagReconciliation(
+        QString taskId, QString nodeId, QString batchId) const override {
+        Call call{u"recRecheck"_qs, taskId, {nodeId, batchId}};
+        co_await enter(std::move(call));
+        co_return recheckReply;
     }
     QCoro::Task<TagReconciliationTask> recheckAllTagReconciliation(QString taskId) const override {
         Call call{u"recRecheckAll"_qs, {}, {taskId}};
@@ -199,6 +205,18 @@ public:
     std::map<TagReconciliationFilter, std::vector<TagReconciliationGroup>> groups;
     std::vector<TagReconciliationGroup> canvasGroups;
     CommonMessage abandonReply;
+    std::optional<TagReconciliationGroup> recheckReply;
+    // The group of any filter with that node and batch, with the new flag.
+    TagReconciliationGroup groupAfterChange(const QString& nodeId, const QString& batchId,
+                                            bool ignored) const {
+        for (const auto& [filter, list] : groups) {
+            for (const TagReconciliationGroup& g : list) {
+                if (g.nodeId == nodeId && g.batchId == batchId)
+                    return g.copyWith(ignored, !ignored);
+            }
+        }
+        throw std::runtime_error("no such group");
+    }
     // Request kinds that wait at a gate even while `hold` is off.
     QStringList holding;
 

@@ -5,6 +5,7 @@
 #include "machine_board_fakes.h"
 #include "test_wait.h"
 #include "utils/debug_print.h"
+#include "utils/detached_task.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,10 @@ TagReconciliationGroup reconciliationGroup(const QString& node, const QString& t
     group.batchId = u"b1"_qs;
     group.anomalyType = type;
     group.ignored = ignored;
+    TagReconciliationLocation location;
+    location.factoryAreaId = u"fa-1"_qs;
+    location.shelfId = u"s-"_qs + node;
+    group.locations = {location};
     return group;
 }
 
@@ -395,6 +400,92 @@ TEST_F(MachineStatusReconciliationTest, RefreshAndRecheckAllReloadTheLists) {
     EXPECT_FALSE(c.state().isReconciliationMode());
     EXPECT_EQ(c.state().reconciliationTask()->status, u"ABANDONED"_qs);
     EXPECT_FALSE(c.state().isLoadingReconciliation());
+}
+
+TEST_F(MachineStatusReconciliationTest, IgnoringShowsAtOnceAndAFailurePutsTheGroupBack) {
+    auto& c = completedInMode();
+    c.selectTagReconciliationGroup(u"n1::b1"_qs);
+    ASSERT_EQ(c.state().selectedReconciliationGroupKey(), u"n1::b1"_qs);
+    const TagReconciliationGroup n1 = c.state().reconciliationGroups()[0];
+    dao.holding = {u"recIgnore"_qs};
+    dao.failing = {u"recIgnore"_qs};
+    startDetached(c.setTagReconciliationGroupIgnored(n1, true));
+    reconciliationSettle();
+    EXPECT_TRUE(c.isTagReconciliationGroupMutationPending(u"n1::b1"_qs));
+    ASSERT_EQ(c.state().reconciliationGroups().size(), 1);
+    EXPECT_EQ(c.state().reconciliationGroups()[0].nodeId, u"n2"_qs);
+    const TagReconciliationCounts moved{{TagReconciliationFilter::tagConflict, 1},
+                                        {TagReconciliationFilter::uncovered, 1},
+                                        {TagReconciliationFilter::ignored, 1}};
+    EXPECT_EQ(c.state().reconciliationCounts(), moved);
+    EXPECT_EQ(c.state().reconciliationTotal(), 1);
+    EXPECT_FALSE(c.state().selectedReconciliationGroupKey().has_value());
+    EXPECT_TRUE(c.state().reconciliationCanvasGroups().isEmpty());
+    // Leaving, refreshing and ignoring it again wait for the reply.
+    awaitTask(c.exitTagReconciliationMode());
+    awaitTask(c.setTagReconciliationGroupIgnored(n1, true));
+    EXPECT_EQ(dao.count(u"recAbandon"_qs), 0);
+    EXPECT_EQ(dao.count(u"recIgnore"_qs), 1);
+
+    dao.releaseAll();
+    reconciliationSettle();
+    EXPECT_FALSE(c.hasPendingTagReconciliationGroupMutation());
+    ASSERT_EQ(c.state().reconciliationGroups().size(), 2);
+    EXPECT_EQ(c.state().reconciliationGroups()[0].nodeId, u"n1"_qs);
+    EXPECT_EQ(c.state().reconciliationCounts()[0].second, 2);
+    EXPECT_EQ(c.state().reconciliationCounts()[2].second, 0);
+    EXPECT_EQ(c.state().reconciliationTotal(), 2);
+    EXPECT_EQ(c.state().selectedReconciliationGroupKey(), u"n1::b1"_qs);
+    EXPECT_EQ(c.state().reconciliationCanvasGroups().size(), 1);
+}
+
+TEST_F(MachineStatusReconciliationTest, APendingIgnoreShowsInEveryReloadedList) {
+    auto& c = completedInMode();
+    const TagReconciliationGroup n2 = c.state().reconciliationGroups()[1];
+    dao.holding = {u"recIgnore"_qs};
+    startDetached(c.setTagReconciliationGroupIgnored(n2, true));
+    reconciliationSettle();
+    awaitTask(c.setTagReconciliationFilter(TagReconciliationFilter::ignored));
+    ASSERT_EQ(c.state().reconciliationGroups().size(), 1);
+    EXPECT_EQ(c.state().reconciliationGroups()[0].nodeId, u"n2"_qs);
+    EXPECT_TRUE(c.state().reconciliationGroups()[0].ignored);
+    awaitTask(c.setTagReconciliationFilter(TagReconciliationFilter::tagConflict));
+    ASSERT_EQ(c.state().reconciliationGroups().size(), 1);
+    EXPECT_EQ(c.state().reconciliationGroups()[0].nodeId, u"n1"_qs);
+    dao.releaseAll();
+    reconciliationSettle();
+    EXPECT_EQ(c.state().reconciliationGroups().size(), 1);
+    EXPECT_EQ(c.state().reconciliationCounts()[2].second, 1);
+
+    // A restore of a group with an unknown code sends nothing.
+    TagReconciliationGroup odd = reconciliationGroup(u"n9"_qs, u"OTHER"_qs, true);
+    awaitTask(c.setTagReconciliationGroupIgnored(odd, false));
+    EXPECT_EQ(dao.count(u"recRestore"_qs), 0);
+}
+
+TEST_F(MachineStatusReconciliationTest, FocusFromThePlanSwitchesFilterAndASecondFocusUnselects) {
+    auto& c = completedInMode();
+    TagReconciliationGroup n3 = reconciliationGroup(u"n3"_qs, u"UNCOVERED"_qs);
+    awaitTask(c.focusTagReconciliationCanvasGroup(n3));
+    EXPECT_EQ(c.state().activeReconciliationFilter(), TagReconciliationFilter::uncovered);
+    ASSERT_EQ(c.state().reconciliationGroups().size(), 1);
+    EXPECT_EQ(c.state().reconciliationGroups()[0].nodeId, u"n3"_qs);
+    EXPECT_EQ(c.state().selectedReconciliationGroupKey(), u"n3::b1"_qs);
+    EXPECT_EQ(dao.last(u"recGroups"_qs).ids.first(), u"uncovered"_qs);
+    awaitTask(c.focusTagReconciliationCanvasGroup(n3));
+    EXPECT_FALSE(c.state().selectedReconciliationGroupKey().has_value());
+
+    // A recheck that no longer matches removes the group and lowers the total.
+    dao.recheckReply = reconciliationGroup(u"n3"_qs, u"UNCOVERED"_qs, true);
+    dao.groups[TagReconciliationFilter::uncovered].clear();
+    awaitTask(c.recheckTagReconciliationGroup(n3));
+    EXPECT_TRUE(c.state().reconciliationGroups().isEmpty());
+    EXPECT_EQ(c.state().reconciliationTotal(), 0);
+    // One not listed that matches goes first.
+    dao.recheckReply = reconciliationGroup(u"n4"_qs, u"UNCOVERED"_qs);
+    awaitTask(c.recheckTagReconciliationGroup(*dao.recheckReply));
+    ASSERT_EQ(c.state().reconciliationGroups().size(), 1);
+    EXPECT_EQ(c.state().reconciliationGroups()[0].nodeId, u"n4"_qs);
 }
 
 }  // namespace
