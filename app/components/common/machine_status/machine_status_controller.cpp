@@ -416,6 +416,9 @@ void MachineStatusController::selectShelf(const std::optional<QString>& shelfId)
 }
 
 void MachineStatusController::clearSelection() {
+    // A focus or a failed group change under way must not select again.
+    ++_focusCounter;
+    ++_selectionCounter;
     MachineStatusBoardState::Changes c;
     c.clearSelectedMachine = true;
     c.clearSelectedAreaRegion = true;
