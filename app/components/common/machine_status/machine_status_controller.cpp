@@ -377,8 +377,11 @@ void MachineStatusController::endForegroundRefreshBlocker(std::optional<qint64> 
         _leases.erase(*lease);
     else if (_anonymousBlockers > 0)
         --_anonymousBlockers;
-    if (held && !hasForegroundRefreshBlocker())
+    if (held && !hasForegroundRefreshBlocker()) {
+        _drainPendingTagReconciliationSignal();
+        _drainPendingTagReconciliationClear();
         _scheduleRefreshDrain();
+    }
 }
 
 void MachineStatusController::selectMachine(const std::optional<QString>& machineId) {
@@ -413,6 +416,9 @@ void MachineStatusController::selectShelf(const std::optional<QString>& shelfId)
 }
 
 void MachineStatusController::clearSelection() {
+    // A focus or a failed group change under way must not select again.
+    ++_focusCounter;
+    ++_selectionCounter;
     MachineStatusBoardState::Changes c;
     c.clearSelectedMachine = true;
     c.clearSelectedAreaRegion = true;
@@ -521,6 +527,7 @@ void MachineStatusController::activateFactoryStatusSse() {
     if (_disposed || _factorySseActive)
         return;
     _factorySseActive = true;
+    _reconciliationEventsOn = true;
     if (_eventSource && _canReadBoard) {
         QPointer<MachineStatusController> self(this);
         const auto route = [self](void (MachineStatusController::*handler)(const SseTopicSignal&)) {
@@ -540,11 +547,19 @@ void MachineStatusController::activateFactoryStatusSse() {
         _factorySubscriptions.push_back(
             _eventSource->subscribe(snapshotTypes, route(&MachineStatusController::_handleFactoryShelfSignal),
                                     QStringLiteral("factory-shelf")));
+        _subscribeTagReconciliationSse();
     }
     _requestFullRefresh();
+    _drainPendingTagReconciliationSignal();
+    _drainPendingTagReconciliationClear();
 }
 
 void MachineStatusController::deactivateFactoryStatusSse() {
+    _reconciliationEventsOn = false;
+    ++_latestRequestCounter;
+    ++_pollCounter;
+    _latestLoadRunning = false;
+    _latestLoadWantedAgain = false;
     if (!_factorySseActive)
         return;
     _factorySseActive = false;
@@ -993,6 +1008,11 @@ void MachineStatusController::dispose() {
             subscription->cancel();
     }
     _factorySubscriptions.clear();
+    _reconciliationEventsOn = false;
+    ++_latestRequestCounter;
+    ++_pollCounter;
+    ++_restoreCounter;
+    _cancelTagReconciliationSubscription();
     _completeAllPartialRefreshWaiters();
     _inFlightLoads.clear();
     disconnect(this, &MachineStatusController::changed, nullptr, nullptr);

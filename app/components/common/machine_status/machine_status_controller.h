@@ -139,6 +139,31 @@ public:
     // What an assignment sends: the task's plan and process values, not its tooling or tags.
     static TaskVo copyTaskForAssignment(const TaskVo& task);
 
+    // ---- Tag reconciliation run: start, follow by polling and events, leave ----
+    QCoro::Task<> startTagReconciliation(QStringList managedAreaIds);
+    QCoro::Task<> retryTagReconciliation();
+    // Once, after the first board load: picks up the newest task.
+    QCoro::Task<> restoreTagReconciliation();
+    QCoro::Task<> refreshTagReconciliationSnapshot();
+    QCoro::Task<> recheckAllTagReconciliationGroups();
+    // Abandons the task on the server; the mode is left only when the server agreed.
+    QCoro::Task<> exitTagReconciliationMode();
+
+    // ---- Tag reconciliation groups ----
+    QCoro::Task<> loadTagReconciliationGroups(qint64 page = 1);
+    QCoro::Task<> setTagReconciliationFilter(TagReconciliationFilter filter);
+    // Selects a listed group, or unselects it when it is the selected one.
+    void selectTagReconciliationGroup(const QString& key);
+    QCoro::Task<> focusTagReconciliationCanvasGroup(TagReconciliationGroup group);
+    // Shown at once; undone with an error toast when the server refuses.
+    QCoro::Task<> setTagReconciliationGroupIgnored(TagReconciliationGroup group, bool ignored);
+    QCoro::Task<> recheckTagReconciliationGroup(TagReconciliationGroup group);
+    // Nothing without a task.
+    QCoro::Task<std::optional<TagReconciliationPage<BizTagVo>>> loadTagReconciliationTags(
+        TagReconciliationGroup group, qint64 page);
+    bool isTagReconciliationGroupMutationPending(const QString& key) const;
+    bool hasPendingTagReconciliationGroupMutation() const;
+
     void dispose();
 
     // ---- Placing loaded records on the canvas (new records; the input is untouched) ----
@@ -248,6 +273,36 @@ private:
     QCoro::Task<> _finishLayoutNotificationContext();
     // Board shelves whose tag list holds one of the tag ids, in board order.
     QStringList _shelfIdsHoldingTags(const QStringList& tagIds) const;
+    bool _readyForReconciliationEvents() const;
+    void _subscribeTagReconciliationSse();
+    void _cancelTagReconciliationSubscription();
+    void _handleSseSessionStopped();
+    void _handleTagReconciliationSignal(const SseTopicSignal& signal);
+    void _requestLatestTagReconciliation();
+    QCoro::Task<> _loadLatestTagReconciliation(qint64 number);
+    QCoro::Task<> _applyLatestTagReconciliation(std::optional<TagReconciliationTask> task, qint64 number);
+    QCoro::Task<> _enterCompletedReconciliation(TagReconciliationTask task);
+    QCoro::Task<> _pollTagReconciliation(QString taskId);
+    void _setInactiveTagReconciliationTask(const TagReconciliationTask& task);
+    QCoro::Task<> _clearTagReconciliation(qint64 number);
+    void _drainPendingTagReconciliationSignal();
+    void _drainPendingTagReconciliationClear();
+    // The board without any reconciliation result (the task is kept unless `clearTask`).
+    void _dropReconciliationResult(bool clearTask);
+    QString _reconciliationTaskId() const;
+    QCoro::Task<> _loadTagReconciliationCounts(QString taskId);
+    QCoro::Task<> _loadTagReconciliationCanvasGroups();
+    void _discardPendingTagReconciliationGroupMutations();
+    void _raiseReconciliationListCounters();
+    std::vector<TagReconciliationGroup> _mergePendingTagReconciliationGroups(
+        TagReconciliationFilter filter, std::vector<TagReconciliationGroup> list) const;
+    std::vector<TagReconciliationGroup> _mergePendingCanvasGroups(std::vector<TagReconciliationGroup> list,
+                                                                  const QString& areaId) const;
+    static std::vector<TagReconciliationGroup> _groupsAfterMutation(
+        const SharedList<TagReconciliationGroup>& list, const TagReconciliationGroup& group,
+        TagReconciliationFilter filter, qsizetype position);
+    std::vector<TagReconciliationGroup> _canvasGroupsAfterMutation(const TagReconciliationGroup& group) const;
+    qint64 _countOf(TagReconciliationFilter filter) const;
     void _logActionError(const QString& action, std::exception_ptr error) const;
 
     const bool _canReadBoard;
@@ -283,4 +338,30 @@ private:
     LinkedHashMap<ShelfLayoutGroupVo> _persistedShelfLayoutGroupsById;
     LinkedHashMap<ShelfVo> _persistedShelvesById;
     std::optional<QString> _layoutNotificationAreaId;
+
+    // Tag reconciliation run.
+    std::shared_ptr<FactoryStatusSseSubscription> _reconciliationSubscription;
+    std::shared_ptr<FactoryStatusSseSubscription> _sessionStopListener;
+    bool _reconciliationEventsOn = false;
+    bool _reconciliationRestoreFinished = false;
+    bool _reconciliationPendingSignal = false;
+    bool _reconciliationPendingClear = false;
+    bool _latestLoadRunning = false;
+    bool _latestLoadWantedAgain = false;
+    qint64 _latestRequestCounter = 0;
+    qint64 _pollCounter = 0;
+    qint64 _restoreCounter = 0;
+    // Tag reconciliation groups.
+    struct PendingGroupMutation {
+        QString taskId;
+        TagReconciliationGroup group;
+        qint64 serial = 0;
+    };
+    qint64 _lastMutationSerial = 0;
+    LinkedHashMap<PendingGroupMutation> _pendingGroupMutations;
+    qint64 _groupPageCounter = 0;
+    qint64 _canvasCounter = 0;
+    qint64 _countCounter = 0;
+    qint64 _focusCounter = 0;
+    qint64 _selectionCounter = 0;
 };

@@ -120,43 +120,105 @@ public:
     QCoro::Task<CommonMessage> updateShelfTags(QStringList, QStringList) const override {
         throw unsupported();
     }
-    QCoro::Task<TagReconciliationTask> startTagReconciliation(QStringList) const override {
-        throw unsupported();
+    QCoro::Task<TagReconciliationTask> startTagReconciliation(QStringList areaIds) const override {
+        Call call{u"recStart"_qs, {}, areaIds};
+        co_await enter(std::move(call));
+        co_return started;
     }
     QCoro::Task<std::optional<TagReconciliationTask>> loadLatestTagReconciliation() const override {
-        throw unsupported();
+        Call call{u"recLatest"_qs, {}, {}};
+        co_await enter(std::move(call));
+        co_return latest;
     }
-    QCoro::Task<TagReconciliationTask> loadTagReconciliationTask(QString) const override {
-        throw unsupported();
+    // Replies in turn; the last one repeats.
+    QCoro::Task<TagReconciliationTask> loadTagReconciliationTask(QString taskId) const override {
+        Call call{u"recTask"_qs, {}, {taskId}};
+        co_await enter(std::move(call));
+        if (taskReplies.empty())
+            throw std::runtime_error("no task");
+        const TagReconciliationTask task = taskReplies.front();
+        if (taskReplies.size() > 1)
+            taskReplies.erase(taskReplies.begin());
+        co_return task;
     }
     QCoro::Task<TagReconciliationPage<TagReconciliationGroup>> loadTagReconciliationGroups(
-        TagReconciliationFilter, QString, qint64, qint64) const override {
-        throw unsupported();
+        TagReconciliationFilter filter, QString taskId, qint64 page, qint64 pageSize) const override {
+        const QString name = tagReconciliationFilters().name(filter);
+        Call call{u"recGroups"_qs, taskId, {name, QString::number(page), QString::number(pageSize)}};
+        co_await enter(std::move(call));
+        TagReconciliationPage<TagReconciliationGroup> result;
+        result.page = page;
+        const auto it = groups.find(filter);
+        if (it == groups.end())
+            co_return result;
+        result.total = static_cast<qint64>(it->second.size());
+        const auto from = static_cast<std::size_t>((page - 1) * pageSize);
+        for (std::size_t i = from; i < it->second.size() && i < from + static_cast<std::size_t>(pageSize);
+             ++i)
+            result.items.push_back(it->second[i]);
+        co_return result;
     }
     QCoro::Task<std::vector<TagReconciliationGroup>> loadTagReconciliationCanvasGroups(
-        QString, QString) const override {
-        throw unsupported();
+        QString areaId, QString taskId) const override {
+        Call call{u"recCanvas"_qs, areaId, {taskId}};
+        co_await enter(std::move(call));
+        co_return canvasGroups;
     }
     QCoro::Task<TagReconciliationPage<BizTagVo>> loadTagReconciliationTags(QString, QString, QString,
                                                                            qint64) const override {
         throw unsupported();
     }
-    QCoro::Task<TagReconciliationGroup> ignoreTagReconciliationGroup(QString, QString,
-                                                                     QString) const override {
-        throw unsupported();
+    QCoro::Task<TagReconciliationGroup> ignoreTagReconciliationGroup(QString taskId, QString nodeId,
+                                                                     QString batchId) const override {
+        Call call{u"recIgnore"_qs, taskId, {nodeId, batchId}};
+        co_await enter(std::move(call));
+        co_return groupAfterChange(nodeId, batchId, true);
     }
-    QCoro::Task<TagReconciliationGroup> restoreTagReconciliationGroup(QString, QString,
-                                                                      QString) const override {
-        throw unsupported();
+    QCoro::Task<TagReconciliationGroup> restoreTagReconciliationGroup(QString taskId, QString nodeId,
+                                                                      QString batchId) const override {
+        Call call{u"recRestore"_qs, taskId, {nodeId, batchId}};
+        co_await enter(std::move(call));
+        co_return groupAfterChange(nodeId, batchId, false);
     }
-    QCoro::Task<std::optional<TagReconciliationGroup>> recheckTagReconciliation(QString, QString,
-                                                                                QString) const override {
-        throw unsupported();
+    QCoro::Task<std::optional<TagReconciliationGroup>> recheckTagReconciliation(
+        QString taskId, QString nodeId, QString batchId) const override {
+        Call call{u"recRecheck"_qs, taskId, {nodeId, batchId}};
+        co_await enter(std::move(call));
+        co_return recheckReply;
     }
-    QCoro::Task<TagReconciliationTask> recheckAllTagReconciliation(QString) const override {
-        throw unsupported();
+    QCoro::Task<TagReconciliationTask> recheckAllTagReconciliation(QString taskId) const override {
+        Call call{u"recRecheckAll"_qs, {}, {taskId}};
+        co_await enter(std::move(call));
+        co_return started;
     }
-    QCoro::Task<CommonMessage> abandonTagReconciliation(QString) const override { throw unsupported(); }
+    QCoro::Task<CommonMessage> abandonTagReconciliation(QString taskId) const override {
+        Call call{u"recAbandon"_qs, {}, {taskId}};
+        co_await enter(std::move(call));
+        co_return abandonReply;
+    }
+
+    // Reconciliation replies: the started or rechecked task, the latest task, the groups per
+    // filter (paged here), the canvas groups and the abandon reply.
+    TagReconciliationTask started;
+    std::optional<TagReconciliationTask> latest;
+    mutable std::vector<TagReconciliationTask> taskReplies;
+    std::map<TagReconciliationFilter, std::vector<TagReconciliationGroup>> groups;
+    std::vector<TagReconciliationGroup> canvasGroups;
+    CommonMessage abandonReply;
+    std::optional<TagReconciliationGroup> recheckReply;
+    // The group of any filter with that node and batch, with the new flag.
+    TagReconciliationGroup groupAfterChange(const QString& nodeId, const QString& batchId,
+                                            bool ignored) const {
+        for (const auto& [filter, list] : groups) {
+            for (const TagReconciliationGroup& g : list) {
+                if (g.nodeId == nodeId && g.batchId == batchId)
+                    return g.copyWith(ignored, !ignored);
+            }
+        }
+        throw std::runtime_error("no such group");
+    }
+    // Request kinds that wait at a gate even while `hold` is off.
+    QStringList holding;
 
 private:
     static UnsupportedError unsupported() { return UnsupportedError(QStringLiteral("not in this fake")); }
@@ -164,7 +226,7 @@ private:
     QCoro::Task<> enter(Call call) const {
         const QString kind = call.kind;
         calls.push_back(std::move(call));
-        if (hold) {
+        if (hold || holding.contains(kind)) {
             auto gate = std::make_shared<QPromise<void>>();
             gate->start();
             QFuture<void> opened = gate->future();
@@ -218,9 +280,21 @@ public:
         entries.push_back(entry);
         return std::make_shared<Handle>(entry);
     }
-    std::shared_ptr<FactoryStatusSseSubscription> listenForSessionStop(std::function<void()>) override {
-        return std::make_shared<Handle>(std::make_shared<Entry>());
+    std::shared_ptr<FactoryStatusSseSubscription> listenForSessionStop(
+        std::function<void()> callback) override {
+        auto entry = std::make_shared<Entry>();
+        sessionStopListeners.emplace_back(entry, std::move(callback));
+        return std::make_shared<Handle>(entry);
     }
+    // Runs every live session-stop listener.
+    void stopSession() {
+        const auto copy = sessionStopListeners;
+        for (const auto& [entry, callback] : copy) {
+            if (!entry->cancelled)
+                callback();
+        }
+    }
+    std::vector<std::pair<std::shared_ptr<Entry>, std::function<void()>>> sessionStopListeners;
     std::shared_ptr<FactoryStatusSseSubscription> listenForStatus(
         std::function<void(const SseConnectionStatus&)>) override {
         return std::make_shared<Handle>(std::make_shared<Entry>());
