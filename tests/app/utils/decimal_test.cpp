@@ -2,11 +2,17 @@
 #include "utils/errors.h"
 
 #include <gtest/gtest.h>
+#include <limits>
+#include <string>
 
 namespace {
 
-Decimal d(const char* text) { return Decimal::parse(QString::fromLatin1(text)); }
-QString s(const Decimal& value) { return value.toString(); }
+Decimal d(const char* text) {
+    return Decimal::parse(QString::fromLatin1(text));
+}
+QString s(const Decimal& value) {
+    return value.toString();
+}
 
 TEST(DecimalParse, CanonicalText) {
     struct Case {
@@ -39,6 +45,41 @@ TEST(DecimalParse, RefusesWhatIsNotADecimalNumber) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(Decimal::tryParse(QString::fromLatin1(bad)).has_value());
         EXPECT_THROW(Decimal::parse(QString::fromLatin1(bad)), FormatException);
+    }
+}
+
+// Short decimals take a fast path; long ones GMP's. Both must give the same fraction in
+// lowest terms, at the edges of 64 bits and of 18 digits too.
+TEST(DecimalParse, FractionInLowestTermsOnBothPaths) {
+    struct Case {
+        const char* input;
+        const char* rational;
+    } cases[] = {
+        {"12.2500", "49/4"},
+        {"0.0625", "1/16"},
+        {"-0.000000000000000001", "-1/1000000000000000000"},
+        {"999999999999999999", "999999999999999999"},
+        {"9999999999999999999", "9999999999999999999"},
+        {"18446744073709551615.5", "36893488147419103231/2"},
+        {"0.1e19", "1000000000000000000"},
+        {"9.9e18", "9900000000000000000"},
+        {"99e18", "99000000000000000000"},
+        {"-9223372036854775808", "-9223372036854775808"},
+        {"000.50", "1/2"},
+        {"2.5e-18", "1/400000000000000000"},
+        {"3.2e-17", "1/31250000000000000"},
+        {"-7.00", "-7"},
+        {"0.000", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(d(c.input).rational().get_str(), std::string(c.rational));
+    }
+    for (const qint64 value :
+         {std::numeric_limits<qint64>::min(), qint64{-1}, qint64{0}, std::numeric_limits<qint64>::max()}) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(Decimal(value).toString(), QString::number(value));
+        EXPECT_EQ(Decimal(value), d(QString::number(value).toLatin1().constData()));
     }
 }
 

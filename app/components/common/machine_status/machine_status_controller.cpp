@@ -14,6 +14,7 @@
 #include <QMetaObject>
 #include <QPromise>
 #include <algorithm>
+#include <type_traits>
 
 namespace {
 
@@ -752,85 +753,77 @@ bool MachineStatusController::_canApplyPartialRefresh(qint64 contextGeneration, 
            !_isAutomaticRefreshBlocked() && !_fullRefreshPending;
 }
 
-QCoro::Task<> MachineStatusController::_runMachineRefresh(QStringList ids) {
-    QPointer<MachineStatusController> self(this);
-    _machineRefreshRunning = true;
-    const qint64 context = _contextGeneration;
-    const qint64 token = _loadToken;
-    const qint64 automaticGeneration = _automaticGeneration;
-    const QString areaId = _currentAreaId();
-    const bool covered = _hasCoveredLocalWaiter(PartialRefreshKind::machine, ids, context);
-    if (!areaId.isEmpty()) {
-        std::exception_ptr failure;
-        try {
-            auto request = covered ? _dao.loadMachineSnapshots(areaId, ids)
-                                   : _dao.loadMachineSnapshotsSilently(areaId, ids);
-            const MachineStatusSnapshotData data = co_await std::move(request);
-            if (!self)
-                co_return;
-            if (_canApplyPartialRefresh(context, token, automaticGeneration, areaId)) {
-                QStringList returned;
-                for (const MachineVo& machine : data.machines) {
-                    if (machine.id)
-                        returned.append(*machine.id);
-                }
-                returned += data.removedMachineIds;
-                if (machineStatusControllerExactlyCovers(returned, ids)) {
-                    _mergeMachineSnapshot(data);
-                    _completeCoveredWaiters(PartialRefreshKind::machine, ids, context);
-                } else {
-                    _requestFullRefresh();
-                }
-            } else if (context == _contextGeneration && token == _loadToken) {
-                for (const QString& id : ids)
-                    _pendingMachineIds.add(id);
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        if (failure) {
-            if (covered)
-                _logActionError(QStringLiteral("刷新设备快照"), failure);
-            _requestFullRefresh();
-        }
+namespace {
+QStringList machineStatusControllerReturnedIds(const MachineStatusSnapshotData& data) {
+    QStringList returned;
+    for (const MachineVo& machine : data.machines) {
+        if (machine.id)
+            returned.append(*machine.id);
     }
-    _machineRefreshRunning = false;
-    _scheduleRefreshDrain();
+    return returned + data.removedMachineIds;
+}
+
+QStringList machineStatusControllerReturnedIds(const MachineStatusShelfSnapshotData& data) {
+    QStringList returned;
+    for (const ShelfVo& shelf : data.shelves) {
+        if (shelf.id)
+            returned.append(*shelf.id);
+    }
+    return returned;
+}
+}  // namespace
+
+QCoro::Task<> MachineStatusController::_runMachineRefresh(QStringList ids) {
+    return _runPartialRefresh<MachineStatusSnapshotData>(std::move(ids));
 }
 
 QCoro::Task<> MachineStatusController::_runShelfRefresh(QStringList ids) {
+    return _runPartialRefresh<MachineStatusShelfSnapshotData>(std::move(ids));
+}
+
+// One partial refresh of machines or shelves: the reply is merged only when it still
+// belongs to the shown board and answers exactly the ids asked for; anything else
+// falls back to a full refresh.
+template <class Data>
+QCoro::Task<> MachineStatusController::_runPartialRefresh(QStringList ids) {
+    constexpr bool machines = std::is_same_v<Data, MachineStatusSnapshotData>;
+    constexpr PartialRefreshKind kind = machines ? PartialRefreshKind::machine : PartialRefreshKind::shelf;
     QPointer<MachineStatusController> self(this);
-    _shelfRefreshRunning = true;
+    bool& running = machines ? _machineRefreshRunning : _shelfRefreshRunning;
+    running = true;
     const qint64 context = _contextGeneration;
     const qint64 token = _loadToken;
     const qint64 automaticGeneration = _automaticGeneration;
     const QString areaId = _currentAreaId();
-    const bool covered = _hasCoveredLocalWaiter(PartialRefreshKind::shelf, ids, context);
-    if (!areaId.isEmpty() && _state.showShelfLayer()) {
+    const bool covered = _hasCoveredLocalWaiter(kind, ids, context);
+    if (!areaId.isEmpty() && (machines || _state.showShelfLayer())) {
         std::exception_ptr failure;
         try {
-            auto request =
-                covered ? _dao.loadShelfSnapshots(areaId, ids) : _dao.loadShelfSnapshotsSilently(areaId, ids);
-            const MachineStatusShelfSnapshotData data = co_await std::move(request);
+            QCoro::Task<Data> request = [&] {
+                if constexpr (machines)
+                    return covered ? _dao.loadMachineSnapshots(areaId, ids)
+                                   : _dao.loadMachineSnapshotsSilently(areaId, ids);
+                else
+                    return covered ? _dao.loadShelfSnapshots(areaId, ids)
+                                   : _dao.loadShelfSnapshotsSilently(areaId, ids);
+            }();
+            const Data data = co_await std::move(request);
             if (!self)
                 co_return;
             if (_canApplyPartialRefresh(context, token, automaticGeneration, areaId)) {
-                QStringList returned;
-                for (const ShelfVo& shelf : data.shelves) {
-                    if (shelf.id)
-                        returned.append(*shelf.id);
-                }
-                if (machineStatusControllerExactlyCovers(returned, ids)) {
-                    _mergeShelfSnapshot(data);
-                    _completeCoveredWaiters(PartialRefreshKind::shelf, ids, context);
+                if (machineStatusControllerExactlyCovers(machineStatusControllerReturnedIds(data), ids)) {
+                    if constexpr (machines)
+                        _mergeMachineSnapshot(data);
+                    else
+                        _mergeShelfSnapshot(data);
+                    _completeCoveredWaiters(kind, ids, context);
                 } else {
                     _requestFullRefresh();
                 }
             } else if (context == _contextGeneration && token == _loadToken) {
+                PendingIds& pending = machines ? _pendingMachineIds : _pendingShelfIds;
                 for (const QString& id : ids)
-                    _pendingShelfIds.add(id);
+                    pending.add(id);
             }
         } catch (...) {
             failure = std::current_exception();
@@ -839,11 +832,12 @@ QCoro::Task<> MachineStatusController::_runShelfRefresh(QStringList ids) {
             co_return;
         if (failure) {
             if (covered)
-                _logActionError(QStringLiteral("刷新库位快照"), failure);
+                _logActionError(machines ? QStringLiteral("刷新设备快照") : QStringLiteral("刷新库位快照"),
+                                failure);
             _requestFullRefresh();
         }
     }
-    _shelfRefreshRunning = false;
+    running = false;
     _scheduleRefreshDrain();
 }
 

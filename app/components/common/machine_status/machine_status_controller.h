@@ -246,6 +246,8 @@ private:
     void _drainRefreshQueue();
     QCoro::Task<> _runMachineRefresh(QStringList ids);
     QCoro::Task<> _runShelfRefresh(QStringList ids);
+    template <class Data>
+    QCoro::Task<> _runPartialRefresh(QStringList ids);
     QCoro::Task<> _runAutomaticFullRefresh();
     bool _hasCoveredLocalWaiter(PartialRefreshKind kind, const QStringList& ids, qint64 generation) const;
     bool _canApplyPartialRefresh(qint64 contextGeneration, qint64 loadToken, qint64 automaticGeneration,
