@@ -103,6 +103,16 @@ struct VoCodec<R> {
     static JsonValue write(const R& value) { return JsonValue(value.toJson()); }
 };
 
+// Converts to the value read, so that emplace builds it in place: the records nest
+// several kilobytes of members and are not worth moving.
+template <class T>
+struct VoInPlaceRead {
+    const JsonValue& value;
+    QStringView record;
+    QStringView key;
+    operator T() const { return VoCodec<T>::read(value, record, key); }
+};
+
 template <VoRecord R>
 struct VoCodec<std::vector<R>> {
     static std::vector<R> read(const JsonValue& v, QStringView r, QStringView k) {
@@ -110,7 +120,7 @@ struct VoCodec<std::vector<R>> {
         std::vector<R> out;
         out.reserve(static_cast<size_t>(array.size()));
         for (const JsonValue& element : array)
-            out.push_back(VoCodec<R>::read(element, r, k));
+            out.emplace_back(VoInPlaceRead<R>{element, r, k});
         return out;
     }
     static JsonValue write(const std::vector<R>& list) {
@@ -151,7 +161,7 @@ VoField<typename VoFieldDetail::Member<decltype(Member)>::Record> voField(QStrin
     return VoField<Record>{std::move(key), alwaysWritten,
                            [](Record& record, const JsonValue& value, QStringView recordName, QStringView k) {
                                if (!value.isNull())
-                                   record.*Member = VoCodec<Value>::read(value, recordName, k);
+                                   (record.*Member).emplace(VoInPlaceRead<Value>{value, recordName, k});
                            },
                            [](const Record& record) -> JsonValue {
                                const auto& field = record.*Member;
@@ -175,8 +185,18 @@ public:
     R read(const JsonValue& json) const {
         const JsonObject& object = VoJson::object(json, _record, {});
         R record;
+        // Servers send the members in table order: look at the next member first and
+        // search only when the order differs.
+        qsizetype next = 0;
         for (const VoField<R>& field : _fields) {
-            if (const JsonValue* value = object.find(field.key))
+            const JsonValue* value = nullptr;
+            if (next < object.size() && object.memberAt(next).first == field.key) {
+                value = &object.memberAt(next).second;
+                ++next;
+            } else {
+                value = object.find(field.key);
+            }
+            if (value)
                 field.read(record, *value, _record, field.key);
         }
         return record;

@@ -10,6 +10,8 @@
 #include "utils/json_value.h"
 #include "utils/json_writer.h"
 
+#include <QCoroFuture>
+
 namespace {
 
 CapabilityExecutionOutcome durableCallIdentityConflict() {
