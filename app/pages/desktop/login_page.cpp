@@ -3,6 +3,7 @@
 #include "components/desktop/common/window_buttons.h"
 #include "components/desktop/navigation/route_page_registry.h"
 #include "components/desktop/navigation/router.h"
+#include "components/desktop/version_checker/version_checker.h"
 #include "components/mobile/mobile_enter_service.h"
 #include "dao/http_exception.h"
 #include "dao/sys_dao.h"
@@ -203,6 +204,13 @@ void LoginPage::registerRoute(RoutePageRegistry& screens) {
         };
         options.windowButtons = [](QWidget* header) -> QWidget* { return new WindowButtons(header); };
         options.dragArea = [](QWidget* header) -> QWidget* { return new WindowDragArea(header); };
+        options.versionChecker = [](QWidget* parent) -> QWidget* {
+            VersionCheckerOptions checker;
+            checker.downloadFolder = VersionChecker::defaultDownloadFolder();
+            checker.publisherSubject = VersionChecker::defaultPublisherSubject();
+            checker.installer = ShellExtensions::instance().installer.get();
+            return new VersionChecker(BlocProvider::of(parent).userDetailBLoC(), std::move(checker), parent);
+        };
         return static_cast<QWidget*>(new LoginPage(BlocProvider::of(parent), std::move(options), parent));
     });
 }

@@ -141,7 +141,9 @@ JsonEditDialog::JsonEditDialog(const QString& json, OnSave onSave, OnSaveAs onSa
     footer->addWidget(_saveAs);
     _save = new QPushButton(QStringLiteral("保存修改"), this);
     _save->setObjectName(QStringLiteral("jsonEditSave"));
-    _save->setProperty("primary", true);
+    _save->setStyleSheet(
+        QStringLiteral("QPushButton { background: #FF3780F4; color: white; border: none; "
+                       "border-radius: 4px; padding: 6px 16px; }"));
     connect(_save, &QPushButton::clicked, this, &JsonEditDialog::handleSave);
     footer->addWidget(_save);
     column->addLayout(footer);

@@ -201,6 +201,7 @@ QCoro::Task<> RoleListPage::loadRoleList() {
             auto* item = new QTreeWidgetItem(top, QStringList{leaf.nameCn});
             item->setData(0, roleListLeafRole, leaf.id);
         }
+        top->setExpanded(true);
     }
     _treeLoaded = true;
 }

@@ -132,6 +132,7 @@ UserResponsibilityDialog::UserResponsibilityDialog(BlocProvider& provider, QStri
     _editor->setMaximumHeight(line * 6 + 16);
     connect(_editor, &QPlainTextEdit::textChanged, this, &UserResponsibilityDialog::refresh);
     formLayout->addWidget(_editor);
+    formLayout->addStretch();
     _stack->addWidget(_form);
     layout->addWidget(bodyHost, 1);
 
