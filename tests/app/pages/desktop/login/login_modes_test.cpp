@@ -292,8 +292,9 @@ TEST_F(CreateTenantTest, CreatingReturnsToTheReloadedListOrKeepsTheOldOneWhenThe
         processEventsFor(std::chrono::milliseconds(20));
         EXPECT_EQ(server.lastRequest(loginModesInsertPath)->json(),
                   JsonReader::parse(R"({"tenantVo":{"name":"新厂","city":null},"initData":false})"));
-        if (!reloadFails)
+        if (!reloadFails) {
             ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("loginTenantCard-103")) != nullptr; }));
+        }
         processEventsFor(std::chrono::milliseconds(50));
         EXPECT_EQ(find(QStringLiteral("loginTenantCard-103")) != nullptr, !reloadFails);
         EXPECT_EQ(page->face(), LoginPage::Face::signedIn);
