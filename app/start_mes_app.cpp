@@ -59,7 +59,8 @@ std::optional<BizTagRawInputPipe> bizTagRawInputPipe(const QList<HostChannel*>& 
 
 QCoro::Task<> startMesApp(QWidget* window, AppClock& clock,
                           std::shared_ptr<const CookieStoreProtector> cookieProtector,
-                          std::optional<BizTagRawInputPipe> rawInputPipe) {
+                          std::optional<BizTagRawInputPipe> rawInputPipe,
+                          std::shared_ptr<InstallerService> installer) {
     if (!window)
         throw ArgumentError(QStringLiteral("startMesApp needs the host's main window"));
     QPointer<QWidget> host(window);
@@ -106,6 +107,8 @@ QCoro::Task<> startMesApp(QWidget* window, AppClock& clock,
 
     // Card reading around the routed screens, and its diagnostics for the enterprise menu.
     ShellExtensions& extensions = ShellExtensions::instance();
+    if (installer)
+        extensions.installer = std::move(installer);
     if (!extensions.installCardListener) {
         extensions.installCardListener = [provider, rawInputPipe](QWidget* root,
                                                                   std::function<bool()> enabled) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class InstallerService;
 class AppClock;
 class CookieStoreProtector;
 class HostChannel;
@@ -40,7 +41,8 @@ public:
 private:
     friend QCoro::Task<> startMesApp(QWidget* window, AppClock& clock,
                                      std::shared_ptr<const CookieStoreProtector> cookieProtector,
-                                     std::optional<BizTagRawInputPipe> rawInputPipe);
+                                     std::optional<BizTagRawInputPipe> rawInputPipe,
+                                     std::shared_ptr<InstallerService> installer);
 
     std::unique_ptr<AppScope> _ownScope;
     std::unique_ptr<AppScope::Installation> _installation;
@@ -59,7 +61,8 @@ private:
 // channel (none: no raw-input card readers).
 QCoro::Task<> startMesApp(QWidget* window, AppClock& clock,
                           std::shared_ptr<const CookieStoreProtector> cookieProtector = nullptr,
-                          std::optional<BizTagRawInputPipe> rawInputPipe = std::nullopt);
+                          std::optional<BizTagRawInputPipe> rawInputPipe = std::nullopt,
+                          std::shared_ptr<InstallerService> installer = nullptr);
 
 // The host's raw-input channel among its channels, as the card readers' client speaks to it.
 std::optional<BizTagRawInputPipe> bizTagRawInputPipe(const QList<HostChannel*>& channels);

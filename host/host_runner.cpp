@@ -3,6 +3,7 @@
 #include "app/main.h"
 #include "biz_tag_raw_input_channel.h"
 #include "host_method_channel.h"
+#include "installer_channel.h"
 #include "platform/host_platform.h"
 #include "platform/posix/scripted_raw_input.h"
 #include "platform/text_utils.h"
@@ -126,6 +127,7 @@ int runTarnoHost(QApplication& application, const QStringList& appArguments, con
     }
 
     // Declared in the reverse order of their release: the raw-input channel goes first.
+    auto installer = std::make_unique<InstallerChannel>(services.platform);
     std::unique_ptr<RemoteSupportChannel> remoteSupport = CreateRemoteSupportChannel(services.platform);
     auto rawInput = std::make_unique<BizTagRawInputChannel>(*services.rawInput,
                                                             static_cast<std::uintptr_t>(window->winId()));
@@ -138,7 +140,7 @@ int runTarnoHost(QApplication& application, const QStringList& appArguments, con
     TarnoHostContext context;
     context.window = window;
     context.arguments = appArguments;
-    context.channels = {rawInput->channel(), remoteSupport->channel()};
+    context.channels = {rawInput->channel(), remoteSupport->channel(), installer->channel()};
     if (services.platform->hasUserDataProtection())
         context.cookieProtector = std::make_shared<UserDataCookieProtector>(services.platform);
 
@@ -156,5 +158,6 @@ int runTarnoHost(QApplication& application, const QStringList& appArguments, con
 #endif
     rawInput.reset();
     remoteSupport.reset();
+    installer.reset();
     return 0;
 }

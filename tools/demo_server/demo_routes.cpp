@@ -1,6 +1,7 @@
 #include "demo_routes.h"
 
 #include "demo_agent_provider_routes.h"
+#include "demo_config_routes.h"
 #include "demo_data_path.h"
 #include "demo_dispatch_routes.h"
 #include "demo_enterprise_routes.h"
@@ -48,6 +49,7 @@ DemoTagShelfMove installDemoRoutes(FakeMesServer& server, const QString& folder)
     installDemoEnterpriseRoutes(server, dataFolder);
     installDemoAgentProviderRoutes(server, demoSessionActive);
     installDemoPickerRoutes(server);
+    installDemoConfigRoutes(server, dataFolder);
     server.setFallback([](const RecordedRequest& request) {
         std::fprintf(stderr, "demo_server: no route for %s %s\n", qPrintable(request.method),
                      qPrintable(request.path));

@@ -58,9 +58,16 @@ void installDemoSessionRoutes(FakeMesServer& server, const QString& dataFolder) 
             }
             const QString* username = body[u"username"].asString();
             const QString* password = body[u"password"].asString();
-            if (!username || !password || *username != QLatin1String(demoSessionUsername) ||
-                *password != QLatin1String(demoSessionPassword))
-                return FakeReply::failure(QStringLiteral("用户名或密码错误"));
+            // Reset (mode 1) and registration (mode 2) prove the number with the SMS code the
+            // demo "sends": the password itself.
+            const bool bySmscode = body[u"mode"] == JsonValue(1) || body[u"mode"] == JsonValue(2);
+            const QString* smscode = body[u"smscode"].asString();
+            const bool valid = username && password && *username == QLatin1String(demoSessionUsername) &&
+                               (bySmscode ? smscode && *smscode == QLatin1String(demoSessionPassword)
+                                          : *password == QLatin1String(demoSessionPassword));
+            if (!valid)
+                return FakeReply::failure(bySmscode ? QStringLiteral("验证码错误")
+                                                    : QStringLiteral("用户名或密码错误"));
             const QByteArray session = QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1();
             {
                 auto& store = demoSessionStore();

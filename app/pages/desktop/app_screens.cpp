@@ -2,7 +2,11 @@
 
 #include "components/desktop/common/async_node_dialog_route.h"
 #include "components/desktop/navigation/route_page_registry.h"
+#include "pages/desktop/config/config_page.h"
+#include "pages/desktop/config/role_list_page.h"
+#include "pages/desktop/config/user_list_page.h"
 #include "pages/desktop/login_page.h"
+#include "pages/desktop/share/share_page.h"
 
 void registerAppScreens(RoutePageRegistry& screens) {
     // "/": the login page.
@@ -11,4 +15,14 @@ void registerAppScreens(RoutePageRegistry& screens) {
     // The navigation pane's node sync dialog.
     if (!screens.hasScreen(QStringLiteral("AsyncNodeDialog")))
         registerAsyncNodeDialogRoute(screens);
+    // "/config": the configuration area's frame and its member lists.
+    if (!screens.hasScreen(QStringLiteral("ConfigPage")))
+        ConfigPage::registerRoute(screens);
+    if (!screens.hasScreen(QStringLiteral("UserListPage")))
+        MemberListPage::registerRoutes(screens);
+    // The enterprise menu's "分享应用".
+    if (!screens.hasScreen(QStringLiteral("SharePage")))
+        SharePage::registerRoute(screens);
+    if (!screens.hasScreen(QStringLiteral("RoleListPage")))
+        RoleListPage::registerRoute(screens);
 }

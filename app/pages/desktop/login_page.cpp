@@ -3,13 +3,16 @@
 #include "components/desktop/common/window_buttons.h"
 #include "components/desktop/navigation/route_page_registry.h"
 #include "components/desktop/navigation/router.h"
+#include "components/desktop/version_checker/version_checker.h"
 #include "components/mobile/mobile_enter_service.h"
 #include "dao/http_exception.h"
 #include "dao/sys_dao.h"
 #include "model/sys/tenant_vo.h"
 #include "model/sys/user_detail_vo.h"
+#include "pages/desktop/login/create_tenant_form.h"
 #include "pages/desktop/login/login_consent_dialog.h"
 #include "pages/desktop/login/login_controls.h"
+#include "pages/desktop/login/login_mode_form.h"
 #include "pages/desktop/login/login_settings.h"
 #include "pages/desktop/shell_extensions.h"
 #include "state/bloc_provider.h"
@@ -201,6 +204,13 @@ void LoginPage::registerRoute(RoutePageRegistry& screens) {
         };
         options.windowButtons = [](QWidget* header) -> QWidget* { return new WindowButtons(header); };
         options.dragArea = [](QWidget* header) -> QWidget* { return new WindowDragArea(header); };
+        options.versionChecker = [](QWidget* parent) -> QWidget* {
+            VersionCheckerOptions checker;
+            checker.downloadFolder = VersionChecker::defaultDownloadFolder();
+            checker.publisherSubject = VersionChecker::defaultPublisherSubject();
+            checker.installer = ShellExtensions::instance().installer.get();
+            return new VersionChecker(BlocProvider::of(parent).userDetailBLoC(), std::move(checker), parent);
+        };
         return static_cast<QWidget*>(new LoginPage(BlocProvider::of(parent), std::move(options), parent));
     });
 }
@@ -299,7 +309,7 @@ QWidget* LoginPage::buildSignInCard(QWidget* parent) {
     else if (_options.modeForm)
         layout->addWidget(_options.modeForm(*this, _mode, card));
     else
-        layout->addWidget(buildModeFallback(_mode, card));
+        layout->addWidget(new LoginModeForm(*this, _mode, card));
     return card;
 }
 
@@ -375,24 +385,6 @@ QWidget* LoginPage::buildPasswordForm(QWidget* parent) {
     return form;
 }
 
-QWidget* LoginPage::buildModeFallback(int mode, QWidget* parent) {
-    auto* form = new QWidget(parent);
-    form->setObjectName(QStringLiteral("loginModeForm"));
-    auto* layout = new QVBoxLayout(form);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
-    QLabel* title = loginPageLabel(QStringLiteral("loginTitle"),
-                                   mode == 1 ? QStringLiteral("忘记密码") : QStringLiteral("创建个人账号"),
-                                   AppTextStyles::subtitle(), form);
-    title->setAlignment(Qt::AlignCenter);
-    layout->addWidget(title);
-    auto* back = new LoginLinkButton(QStringLiteral("loginBackToPasswordLink"),
-                                     QStringLiteral("返回密码登录"), 14, form);
-    connect(back, &QPushButton::clicked, this, [this] { setMode(0); });
-    layout->addWidget(back, 0, Qt::AlignHCenter);
-    return form;
-}
-
 QWidget* LoginPage::buildSignedInView(QWidget* parent) {
     const UserDetailVo& user = _provider.userDetailBLoC().value();
     QFrame* card = loginCard(QStringLiteral("loginSignedInCard"), parent);
@@ -435,15 +427,9 @@ QWidget* LoginPage::buildSignedInView(QWidget* parent) {
 
     // The list: the create-enterprise view, the empty state or the enterprise cards.
     if (_creatingEnterprise) {
-        if (_options.createEnterpriseView) {
-            layout->addWidget(_options.createEnterpriseView(*this, card), 1);
-        } else {
-            auto* back = new LoginLinkButton(QStringLiteral("loginBackToTenantsLink"),
-                                             QStringLiteral("← 返回企业列表"), 14, card);
-            connect(back, &QPushButton::clicked, this, [this] { setCreatingEnterprise(false); });
-            layout->addWidget(back, 0, Qt::AlignLeft);
-            layout->addStretch(1);
-        }
+        layout->addWidget(_options.createEnterpriseView ? _options.createEnterpriseView(*this, card)
+                                                        : createEnterpriseView(*this, card),
+                          1);
     } else if (!user.tenantList || user.tenantList->empty()) {
         layout->addWidget(
             new LoginPlaceholder(QStringLiteral("loginNoTenants"), LoginPlaceholder::Kind::empty,

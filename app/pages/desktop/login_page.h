@@ -60,6 +60,8 @@ public:
     ~LoginPage() override;
 
     Face face() const { return _face; }
+    BlocProvider& provider() const { return _provider; }
+    AppClock& clock() const { return _clock; }
 
     // The state of the sign-in form, shared by its three modes and sent with every request.
     int mode() const { return _mode; }
@@ -94,7 +96,6 @@ private:
     QWidget* buildWaitingCard(QWidget* parent);
     QWidget* buildSignInCard(QWidget* parent);
     QWidget* buildPasswordForm(QWidget* parent);
-    QWidget* buildModeFallback(int mode, QWidget* parent);
     QWidget* buildSignedInView(QWidget* parent);
     QWidget* buildTenantList(const UserDetailVo& user, QWidget* parent);
     QWidget* buildTenantCard(const UserDetailVo& user, const TenantVo& tenant, QWidget* parent);

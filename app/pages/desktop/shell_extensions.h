@@ -7,8 +7,10 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class InstallerService;
 class QWidget;
 
 // The agent navigation entry's activity controller, made by the agent workspace UI.
@@ -56,6 +58,8 @@ struct ShellExtensions {
     std::function<void()> registerTextConvertors;
     // The card-reading diagnostics dialog.
     std::function<void(QWidget* context)> showTagScanDiagnostics;
+    // The host's verification and start of update installers (none without a host).
+    std::shared_ptr<InstallerService> installer;
 
     static ShellExtensions& instance();
 };

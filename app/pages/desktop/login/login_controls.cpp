@@ -76,7 +76,7 @@ QString LoginTextField::message() const {
 }
 
 bool LoginTextField::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == _input && event->type() == QEvent::FocusOut)
+    if (_autoValidate && watched == _input && event->type() == QEvent::FocusOut)
         validate();
     return QWidget::eventFilter(watched, event);
 }

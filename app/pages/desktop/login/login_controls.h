@@ -32,6 +32,8 @@ public:
     QLabel* messageLabel() const { return _message; }
     void setValidator(Validator validator) { _validator = std::move(validator); }
     void setHiddenText(bool hidden);
+    // Off: the field checks itself only when the form asks, not when it loses the focus.
+    void setAutoValidate(bool on) { _autoValidate = on; }
     // The text the field starts with; no change is reported for it.
     void setInitialText(const std::optional<QString>& text);
     // Runs the validator and shows its message; true when there is none.
@@ -52,6 +54,7 @@ private:
     QLineEdit* _input;
     QLabel* _message;
     Validator _validator;
+    bool _autoValidate = true;
 };
 
 // A turning ring that says that something is under way.
