@@ -1,5 +1,7 @@
 #include "components/mobile/common/form/batch/select_physical_batch_route_mobile.h"
 
+#include "components/mobile/common/form/batch/add_mat_batch_page_mobile.h"
+
 #include "components/mobile/common/form/mobile_form_field_style.h"
 #include "components/mobile/common/form/mobile_sheet_overlay.h"
 #include "dao/app_dio.h"
@@ -173,8 +175,6 @@ QCoro::Task<> PhysicalBatchRouteSearchSheet::search() {
 }
 
 QCoro::Task<> PhysicalBatchRouteSearchSheet::createOrEdit(Batch existing) {
-    if (!_config.openBatchPage)
-        co_return;
     QPointer<PhysicalBatchRouteSearchSheet> self(this);
     Batch batch = existing;
     if (!batch) {
@@ -186,7 +186,9 @@ QCoro::Task<> PhysicalBatchRouteSearchSheet::createOrEdit(Batch existing) {
         batch->isDefault = false;
         batch->negaAllow = false;
     }
-    auto page = _config.openBatchPage(this, batch);
+    const OpenBatchPage open =
+        _config.openBatchPage ? _config.openBatchPage : AddMatBatchPageMobile::opener();
+    auto page = open(this, batch);
     Batch saved = co_await std::move(page);
     if (saved && self)
         Q_EMIT picked(saved);
