@@ -2,6 +2,7 @@
 
 #include "components/desktop/common/form_field.h"
 #include "components/desktop/common/form_label.h"
+#include "components/mobile/common/form/mobile_sheet_overlay.h"
 #include "utils/decimal.h"
 
 #include <QColor>
@@ -13,7 +14,6 @@
 
 class AppClock;
 class MobileFieldFrame;
-class MobileSheetOverlay;
 class QLineEdit;
 class QToolButton;
 
