@@ -728,6 +728,47 @@ QCoro::Task<JsonObject> QueryRuntime::compactObservation(std::shared_ptr<Capabil
     co_return output(operationIds, std::move(result));
 }
 
+QCoro::Task<QueryDefinition> QueryRuntime::refreshBoundQuery(ResolvedOperationTarget target,
+                                                             const TurnCancellationToken& token,
+                                                             CapabilityExecutionContext& context) {
+    _adapter->ensureScope();
+    std::shared_ptr<CapabilityQuery> query;
+    if (const auto* weak = std::any_cast<std::weak_ptr<CapabilityQuery>>(&target.target))
+        query = weak->lock();
+    if (!ownsResolvedTarget(target) || !query) {
+        std::function<QCoro::Task<bool>()> mismatch = [&context]() -> QCoro::Task<bool> {
+            context.recordOperationTargetMismatch();
+            co_return true;
+        };
+        auto recording = CapabilityExecutionContext::withOperationTarget(context, target.operationId,
+                                                                         target.sourceReference, mismatch);
+        co_await std::move(recording);
+        queryRuntimeFail("capability_unavailable");
+    }
+    co_await ordered(*query, token, context);
+    const JsonObject refresh{{"conditions", JsonObject{}}};
+    auto evaluating = evaluate(*query, refresh, token, context);
+    const QueryEvaluation evaluation = co_await std::move(evaluating);
+    if (!evaluation.issues.isEmpty()) {
+        for (const JsonValue& issue : evaluation.issues) {
+            if (issue.toObject().value(u"code") == JsonValue("dictionary_not_ready"))
+                queryRuntimeFail("capability_not_ready");
+        }
+        queryRuntimeFail("invalid_arguments");
+    }
+    // A bound read takes the refreshed definition at once, not on settle.
+    query->definition = evaluation.definition;
+    query->observation = evaluation.observation;
+    co_return QueryDefinition(query->definition);
+}
+
+QCoro::Task<JsonObject> QueryRuntime::executeBoundAction(
+    ResolvedOperationTarget target, const TurnCancellationToken& token, CapabilityExecutionContext& context,
+    std::function<QCoro::Task<JsonObject>(QueryDefinition)> action) {
+    auto reading = executeBoundRead<JsonObject>(std::move(target), token, context, std::move(action));
+    co_return co_await std::move(reading);
+}
+
 bool QueryRuntime::ownsQueryReference(const QString& reference, const QString& workId) const {
     try {
         const std::shared_ptr<CapabilityQuery> query = _store.resolve<CapabilityQuery>(reference, workId);

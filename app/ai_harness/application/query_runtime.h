@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -79,6 +80,22 @@ public:
     QCoro::Task<JsonObject> execute(JsonObject arguments, const TurnCancellationToken& token,
                                     CapabilityExecutionContext& context);
 
+    // A read or action bound to a whole query: the query is refreshed in its chain and `action`
+    // runs on the refreshed definition. capability_unavailable when the target is not this
+    // runtime's query; capability_not_ready or invalid_arguments when the refresh has issues.
+    template <class T>
+    QCoro::Task<T> executeBoundRead(ResolvedOperationTarget target, const TurnCancellationToken& token,
+                                    CapabilityExecutionContext& context,
+                                    std::function<QCoro::Task<T>(QueryDefinition)> action) {
+        auto refreshing = refreshBoundQuery(std::move(target), token, context);
+        QueryDefinition definition = co_await std::move(refreshing);
+        auto acting = action(std::move(definition));
+        co_return co_await std::move(acting);
+    }
+    QCoro::Task<JsonObject> executeBoundAction(
+        ResolvedOperationTarget target, const TurnCancellationToken& token,
+        CapabilityExecutionContext& context, std::function<QCoro::Task<JsonObject>(QueryDefinition)> action);
+
     bool ownsQueryReference(const QString& reference, const QString& workId) const;
     bool ownsResolvedTarget(const ResolvedOperationTarget& target) const;
     // The definition stored for that call, or none.
@@ -117,6 +134,9 @@ private:
                                                Request request, const TurnCancellationToken& token,
                                                CapabilityExecutionContext& context,
                                                QueryDefinition definition, bool includeQuery);
+    QCoro::Task<QueryDefinition> refreshBoundQuery(ResolvedOperationTarget target,
+                                                   const TurnCancellationToken& token,
+                                                   CapabilityExecutionContext& context);
     QCoro::Task<> ensureObservationCurrent(const TurnCancellationToken& token,
                                            CapabilityExecutionContext& context);
 

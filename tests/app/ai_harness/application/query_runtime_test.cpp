@@ -525,4 +525,35 @@ TEST(QueryRuntimeTest, EntryChecks) {
         "reference_expired");
 }
 
+TEST(QueryRuntimeTest, BoundReadsRefreshTheWholeQuery) {
+    QueryFixture f;
+    ASSERT_TRUE(f.call("create", openOrders()).first);
+    const ResolvedOperationTarget target = f.store.resolveOperationTarget("Q1", "order.view.detail", "w1");
+    const auto boundCode = [&f](ResolvedOperationTarget on) {
+        TestCallContext context(QStringLiteral("w1"), QStringLiteral("c9"));
+        QString code;
+        try {
+            const JsonObject result = awaitTask(f.runtime->executeBoundAction(
+                on, f.token, context.context, [](QueryDefinition definition) -> QCoro::Task<JsonObject> {
+                    co_return JsonObject{{"parameters", definition.parameters()}};
+                }));
+            code = JsonWriter::write(result);
+        } catch (const CapabilityFailure& failure) {
+            code = failure.code();
+        }
+        awaitTask(context.context.settle(true));
+        return code;
+    };
+    EXPECT_EQ(boundCode(target), R"({"parameters":{"filters":{"status":{"operator":"eq","value":"open"}}}})");
+    EXPECT_TRUE(f.runtime->ownsResolvedTarget(target));
+    ResolvedOperationTarget foreign = target;
+    foreign.sourceReference = QStringLiteral("Q2");
+    EXPECT_FALSE(f.runtime->ownsResolvedTarget(foreign));
+    EXPECT_EQ(boundCode(foreign), "capability_unavailable");
+    f.adapter->issues = JsonArray{JsonObject{{"code", "dictionary_not_ready"}}};
+    EXPECT_EQ(boundCode(target), "capability_not_ready");
+    f.adapter->issues = JsonArray{JsonObject{{"code", "bad_value"}}};
+    EXPECT_EQ(boundCode(target), "invalid_arguments");
+}
+
 }  // namespace
