@@ -556,4 +556,75 @@ TEST(QueryRuntimeTest, BoundReadsRefreshTheWholeQuery) {
     EXPECT_EQ(boundCode(target), "invalid_arguments");
 }
 
+// A scoped query made from a view of a form waits for the form's running call, and its
+// definition carries the source's scope.
+TEST(QueryRuntimeTest, SourceScopeWaitsForTheFormGate) {
+    using Mode = CapabilityOperationInvocationMode;
+    CapabilityOperationOptions options;
+    options.invocationModes = QList<Mode>{Mode::direct, Mode::bound};
+    auto catalog = std::make_shared<const CapabilityOperationCatalog>(
+        QList<CapabilityOperation>{CapabilityOperation("order.query.lines", CapabilityOperationKind::query,
+                                                       "order", "订单行",
+                                                       UnavailableCapabilityExecutor::executorVersion(),
+                                                       UnavailableCapabilityExecutor::instance(), options)},
+        QStringLiteral("test-v1"));
+    struct FixedScope final : QuerySourceScope {
+        std::optional<JsonObject> applyParameters(const JsonObject& parameters) const override {
+            JsonObject narrowed = parameters;
+            narrowed.insert(QStringLiteral("order"), JsonValue("SO-1"));
+            return narrowed;
+        }
+    };
+    QStringList scopedFrom;
+    QueryOperationDefinition definition;
+    definition.id = QStringLiteral("order.query.lines");
+    definition.resource = QStringLiteral("order");
+    definition.description = QStringLiteral("订单行");
+    definition.sourceInvocation = QuerySourceInvocationShape::directOrSingle;
+    QueryFixture f;
+    const QueryOperationRegistration registration(
+        f.adapter, definition, QStringLiteral("v1"),
+        [&scopedFrom](const ResolvedOperationTarget& target, const TurnCancellationToken&,
+                      CapabilityExecutionContext&) -> QCoro::Task<std::shared_ptr<const QuerySourceScope>> {
+            scopedFrom << target.sourceReference + u'/' + std::any_cast<QString>(target.target);
+            co_return std::make_shared<FixedScope>();
+        });
+    QueryRuntime runtime(f.store, catalog, registration);
+
+    f.store.put("F2", "w1", std::make_shared<int>(1));
+    CapabilityReferenceEntryDraft view;
+    view.reference = QStringLiteral("V3");
+    view.origin = CapabilityReferenceOrigin::view;
+    view.gateOwner = QStringLiteral("F2");
+    view.operations = {BoundOperationDeclaration{"order.query.lines", std::any(QStringLiteral("SO-1"))}};
+    view.addressable = true;
+    f.store.stageGeneration({view}, "w1")->activate();
+
+    TestCallContext holder(QStringLiteral("w1"), QStringLiteral("c1"));
+    awaitTask(f.store.acquireFormRootGates(f.token, holder.context, {"F2"}, "w1"));
+    TestCallContext creating(QStringLiteral("w1"), QStringLiteral("c2"));
+    const JsonObject arguments{
+        {"operation", "order.query.lines"}, {"source", "V3"}, {"conditions", JsonObject{}}};
+    QFuture<JsonObject> created = shareTask(runtime.create(arguments, f.token, creating.context));
+    processEventsFor(std::chrono::milliseconds(20));
+    EXPECT_TRUE(scopedFrom.isEmpty());
+    awaitTask(holder.context.settle(true));
+    ASSERT_TRUE(waitUntil([&] { return created.isFinished(); }));
+    EXPECT_EQ(scopedFrom, QStringList({"V3/SO-1"}));
+    awaitTask(creating.context.settle(true));
+    EXPECT_EQ(JsonWriter::write(f.store.resolve<CapabilityQuery>("Q1", "w1")->definition.parameters()),
+              R"({"filters":{},"order":"SO-1"})");
+
+    // Without a source the operation runs directly; a source without the binding is refused.
+    TestCallContext direct(QStringLiteral("w1"), QStringLiteral("c3"));
+    EXPECT_NO_THROW(awaitTask(runtime.create(
+        {{"operation", "order.query.lines"}, {"conditions", JsonObject{}}}, f.token, direct.context)));
+    TestCallContext unbound(QStringLiteral("w1"), QStringLiteral("c4"));
+    EXPECT_EQ(failureCodeOf([&] {
+                  awaitTask(runtime.create({{"operation", "order.query.lines"}, {"source", "F2"}}, f.token,
+                                           unbound.context));
+              }),
+              "operation_not_available");
+}
+
 }  // namespace
