@@ -12,6 +12,7 @@
 #include "utils/detached_task.h"
 #include "utils/errors.h"
 #include "utils/fault_injection.h"
+#include "utils/log_util.h"
 
 #include <QCoroFuture>
 #include <QElapsedTimer>
@@ -30,6 +31,12 @@ HarnessDiagnosticEvent capabilityHarnessEvent(HarnessDiagnosticKind kind, QStrin
     event.capability = capability;
     event.callId = callId;
     return event;
+}
+
+void capabilityHarnessLog(const QString& what, const CapabilityCallKey& key) {
+    LogUtil::e(
+        QStringLiteral("Capability call %1/%2/%3: %4: ").arg(key.workId, key.turnId, key.callId, what) +
+        describeError(std::current_exception()));
 }
 
 CapabilityExecutionOutcome capabilityHarnessStorageUnavailable(bool registered) {
@@ -162,6 +169,7 @@ QCoro::Task<std::optional<CapabilityCallClaim>> CapabilityHarness::claim(Capabil
     try {
         claimed = co_await _callStore.claim(call);
     } catch (...) {
+        capabilityHarnessLog(QStringLiteral("claim failed"), {call.workId, call.turnId, call.callId});
         co_return std::nullopt;
     }
     if (claimed->status == CapabilityCallClaimStatus::acquired) {
@@ -223,6 +231,7 @@ QCoro::Task<CapabilityExecutionOutcome> CapabilityHarness::executeClaimedCall(
         refused = failure;
     } catch (...) {
         admissionError = std::current_exception();
+        capabilityHarnessLog(QStringLiteral("admission failed"), key);
     }
     if (admissionError) {
         // After `acquired` the key must be completed or interrupted, else later claims wait for ever.
@@ -307,6 +316,7 @@ QCoro::Task<CapabilityExecutionOutcome> CapabilityHarness::coordinatedExecute(
     try {
         outcome = co_await runCapabilityInterceptors(_interceptors, 0, execution);
     } catch (...) {
+        capabilityHarnessLog(QStringLiteral("execution failed"), key);
     }
     if (!outcome)
         co_return co_await completeOrInterrupt(key, execution.uncertainOutcome(),
@@ -315,6 +325,7 @@ QCoro::Task<CapabilityExecutionOutcome> CapabilityHarness::coordinatedExecute(
     try {
         stored = co_await _callStore.complete(key, *outcome);
     } catch (...) {
+        capabilityHarnessLog(QStringLiteral("storing the outcome failed"), key);
     }
     if (stored) {
         FaultInjection::reach(QStringLiteral("capability.completion_committed"));
@@ -334,10 +345,12 @@ QCoro::Task<CapabilityExecutionOutcome> CapabilityHarness::completeOrInterrupt(
         FaultInjection::reach(QStringLiteral("capability.completion_committed"));
         co_return stored;
     } catch (...) {
+        capabilityHarnessLog(QStringLiteral("storing the outcome failed again"), key);
     }
     try {
         co_await _callStore.interrupt(key);
     } catch (...) {
+        capabilityHarnessLog(QStringLiteral("interrupting failed"), key);
     }
     co_return capabilityHarnessStorageUnavailable(registered);
 }
