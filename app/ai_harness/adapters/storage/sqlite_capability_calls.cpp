@@ -3,6 +3,7 @@
 #include "ai_harness/core/capability_call_claim.h"
 #include "ai_harness/core/work_projection.h"
 #include "utils/errors.h"
+#include "utils/fault_injection.h"
 #include "utils/json_reader.h"
 #include "utils/json_writer.h"
 #include "utils/sqlite/sqlite_database.h"
@@ -181,6 +182,7 @@ QCoro::Task<> SqliteWorkRepository::completeCapabilityExchange(QString callId, Q
     SqliteTransaction transaction = co_await _database->begin();
     auto job = [p = _partition, callId, completedAtMs, output, status, turnId, workId](SqliteConnection& c) {
         commitCapabilityOutputIn(c, p, callId, completedAtMs, output, status, turnId, workId);
+        FaultInjection::reach(QStringLiteral("storage.completion_transaction"));
     };
     co_await transaction.run(std::move(job));
     co_await transaction.commit();
