@@ -22,6 +22,7 @@ struct CoordinatorWorkState;
 struct CapabilityExchangeDetails;
 struct WorkCapabilityCallProjection;
 enum class WorkCapabilityCallStatus;
+struct WorkFileMetadata;
 enum class CapabilityWriteStageStatus;
 class SqliteDatabase;
 class SqliteStatement;
@@ -273,6 +274,26 @@ public:
                                          const QString& callId, qint64 completedAtMs, const QString& output,
                                          WorkCapabilityCallStatus status, const QString& turnId,
                                          const QString& workId);
+
+    // The call's generated files settled inside its commit: published with their receipts under
+    // "files" when it succeeded (all bytes must be ready), else marked for clean-up. Returns the
+    // output to store.
+    static QString settleWorkFilesIn(SqliteConnection& c, const WorkStoragePartition& p,
+                                     const QString& callId, const QString& output,
+                                     WorkCapabilityCallStatus status, const QString& turnId,
+                                     const QString& workId);
+    // "File owner is no longer active" unless the call is still calling in a running turn.
+    static void requireFileCallIn(SqliteConnection& c, const WorkStoragePartition& p, const QString& workId,
+                                  const QString& turnId, const QString& callId);
+    // A print handed to the printing system ends with its call: a success the printer reported
+    // stands only for a call that succeeded.
+    static void settlePrintIn(SqliteConnection& c, const WorkStoragePartition& p, const QString& workId,
+                              const QString& turnId, const QString& callId, WorkCapabilityCallStatus status);
+    // Files of calls that no longer run are marked for clean-up; returns every file to clean up
+    // or cleaned already.
+    QCoro::Task<QList<WorkFileMetadata>> recoverWorkFiles();
+    // After a restart: a reserved print was never submitted, a submitting one is unknown.
+    QCoro::Task<> recoverPrintAttempts();
 
     // A usage row read from `providerResponseUsageColumns()` starting at column `first`.
     static ProviderResponseUsageProjection providerResponseUsageFromRow(const SqliteStatement& s, int first);
