@@ -310,6 +310,22 @@ QCoro::Task<std::optional<WorkProjection>> ApplicationAiHarnessStorage::loadWork
 QCoro::Task<> ApplicationAiHarnessStorage::recoverInterruptedRecords() {
     SqliteWorkRepository* repository = co_await store();
     co_await repository->recoverInterruptedRecords();
+    co_await recoverPrintAttempts();
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::recoverPrintAttempts() {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->recoverPrintAttempts();
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::clearPartition() {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->clearOrdinaryWork();
+}
+
+QCoro::Task<QList<WorkAggregate>> ApplicationAiHarnessStorage::loadAll() {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadAll();
 }
 
 QCoro::Task<QList<WorkAggregate>> ApplicationAiHarnessStorage::loadStartupWorks(QString coordinatorWorkId) {

@@ -101,6 +101,7 @@ public:
     QCoro::Task<QStringList> loadProviderExceptionLogs(QString workId);
 
     QCoro::Task<std::optional<WorkProjection>> loadWorkProjection(QString workId) override;
+    // The store's recovery, then that of print attempts left open.
     QCoro::Task<> recoverInterruptedRecords() override;
     QCoro::Task<QList<WorkAggregate>> loadStartupWorks(QString coordinatorWorkId);
     QCoro::Task<bool> beginExecution(WorkExecutionRecord record) override;
@@ -124,6 +125,12 @@ public:
                                                       QString workId);
     QCoro::Task<QList<WorkInputIdentity>> searchWorkInputs(qint64 page, QString search, QString workId);
     QCoro::Task<std::optional<QStringList>> clearOrdinaryWork();
+    // Removes every work outside the coordinator's tree (all of them without a coordinator) and
+    // marks their generated files for clean-up.
+    QCoro::Task<> clearPartition();
+    // After the recovery of interrupted records: every work of the partition, oldest first.
+    QCoro::Task<QList<WorkAggregate>> loadAll();
+    QCoro::Task<> recoverPrintAttempts();
 
     QCoro::Task<AgentEvent> acceptAgentEvent(AgentEvent event, std::function<void()> validate = {}) override;
     QCoro::Task<QList<AgentEvent>> deliverAgentEvents(QString workId, QString turnId,
