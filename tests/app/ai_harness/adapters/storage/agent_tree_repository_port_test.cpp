@@ -679,3 +679,27 @@ TEST(SqliteWorkTreeDeletionTest, LeavesOnlyTheFileRowsOfTheTree) {
     EXPECT_EQ(raw.rows("SELECT storage_key, state FROM work_file_result ORDER BY storage_key"),
               (QStringList{"k1|cleanupPending", "k2|cleaned"}));
 }
+
+namespace {
+
+using InMemoryAgentEventsTest = AgentTreeRepositoryPortTest<InMemoryTreeStore>;
+
+}  // namespace
+
+// In memory a stop also ends the pending controls of the stopped branch addressed to the work;
+// other events and other branches stay pending.
+TEST_F(InMemoryAgentEventsTest, AStopInterruptsThePendingControlsOfItsBranch) {
+    this->admitChild();
+    this->accept(this->event("control"));
+    this->accept(this->event("result:x", "done", "result"));
+    AgentEvent otherBranch = this->event("other-branch");
+    otherBranch.rootTurnId = QStringLiteral("r0");
+    this->accept(otherBranch);
+    awaitTask(this->_store.events().recordAgentStop({"child", "c1", "r1", "r1/input/0", "user"}));
+    const auto mark = [&](const char* id) {
+        return awaitTask(this->_store.events().loadAgentEvent(id))->deliveryTurnId;
+    };
+    EXPECT_EQ(mark("control"), u"interrupted:c1");
+    EXPECT_FALSE(mark("result:x"));
+    EXPECT_FALSE(mark("other-branch"));
+}
