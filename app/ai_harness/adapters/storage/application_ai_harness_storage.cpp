@@ -310,6 +310,22 @@ QCoro::Task<std::optional<WorkProjection>> ApplicationAiHarnessStorage::loadWork
 QCoro::Task<> ApplicationAiHarnessStorage::recoverInterruptedRecords() {
     SqliteWorkRepository* repository = co_await store();
     co_await repository->recoverInterruptedRecords();
+    co_await recoverPrintAttempts();
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::recoverPrintAttempts() {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->recoverPrintAttempts();
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::clearPartition() {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->clearOrdinaryWork();
+}
+
+QCoro::Task<QList<WorkAggregate>> ApplicationAiHarnessStorage::loadAll() {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadAll();
 }
 
 QCoro::Task<QList<WorkAggregate>> ApplicationAiHarnessStorage::loadStartupWorks(QString coordinatorWorkId) {
@@ -389,6 +405,95 @@ QCoro::Task<std::optional<WorkFactoryContext>> ApplicationAiHarnessStorage::load
     QString workId) {
     SqliteWorkRepository* repository = co_await store();
     co_return co_await repository->loadFactoryContext(std::move(workId));
+}
+
+QCoro::Task<WorkTreePage> ApplicationAiHarnessStorage::loadWorkTree(QString workId, qint64 limit,
+                                                                    std::optional<QString> cursor,
+                                                                    bool entireTree) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadWorkTree(std::move(workId), limit, std::move(cursor), entireTree);
+}
+
+QCoro::Task<WorkChildPage> ApplicationAiHarnessStorage::loadWorkChildren(QString workId, qint64 pageSize,
+                                                                         std::optional<QString> cursor) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadWorkChildren(std::move(workId), pageSize, std::move(cursor));
+}
+
+QCoro::Task<QStringList> ApplicationAiHarnessStorage::deleteWorkTree(QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->deleteWorkTree(std::move(workId));
+}
+
+QCoro::Task<WorkRecordPage> ApplicationAiHarnessStorage::loadRecordPage(std::optional<QString> cursor,
+                                                                        qint64 pageSize) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadRecordPage(std::move(cursor), pageSize);
+}
+
+QCoro::Task<std::optional<WorkRecord>> ApplicationAiHarnessStorage::locateRecord(QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->locateRecord(std::move(workId));
+}
+
+QCoro::Task<WorkActivitySnapshot> ApplicationAiHarnessStorage::loadWorkActivity(bool includeEntries) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadWorkActivity(includeEntries);
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::markFinalRead(WorkFinalLocator locator) {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->markFinalRead(std::move(locator));
+}
+
+QCoro::Task<ContinuousWorkspacePreferences> ApplicationAiHarnessStorage::loadContinuousPreferences() {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadContinuousPreferences();
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::saveContinuousPreferences(
+    ContinuousWorkspacePreferences preferences) {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->saveContinuousPreferences(preferences);
+}
+
+QCoro::Task<std::optional<WorkTreeMembership>> ApplicationAiHarnessStorage::loadWorkMembership(
+    QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadWorkMembership(std::move(workId));
+}
+
+QCoro::Task<WorkDelegationReceipt> ApplicationAiHarnessStorage::admitDelegation(
+    WorkDelegationAdmission admission) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->admitDelegation(std::move(admission));
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::setDelegationPhase(QString workId, QString turnId,
+                                                              WorkDelegationPhase phase,
+                                                              std::optional<QDateTime> startedAt) {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->setDelegationPhase(std::move(workId), std::move(turnId), phase,
+                                            std::move(startedAt));
+}
+
+QCoro::Task<QList<WorkDelegationReceipt>> ApplicationAiHarnessStorage::loadActiveDelegations(QString workId,
+                                                                                             QString turnId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadActiveDelegations(std::move(workId), std::move(turnId));
+}
+
+QCoro::Task<std::optional<WorkDelegationReceipt>> ApplicationAiHarnessStorage::loadTurnDelegation(
+    QString workId, QString turnId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadTurnDelegation(std::move(workId), std::move(turnId));
+}
+
+QCoro::Task<std::optional<WorkDelegationReceipt>> ApplicationAiHarnessStorage::loadDelegationReceipt(
+    QString parentWorkId, QString parentTurnId, QString callId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadDelegationReceipt(std::move(parentWorkId), std::move(parentTurnId),
+                                                         std::move(callId));
 }
 
 QCoro::Task<AgentEvent> ApplicationAiHarnessStorage::acceptAgentEvent(AgentEvent event,

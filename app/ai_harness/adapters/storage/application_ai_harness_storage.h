@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ai_harness/adapters/storage/agent_tree_repository_port.h"
 #include "ai_harness/adapters/storage/work_execution_repository_port.h"
+#include "ai_harness/adapters/storage/work_record_repository_port.h"
 #include "ai_harness/adapters/storage/work_turn_repository_port.h"
 #include "ai_harness/core/work_execution_record.h"
 
@@ -16,11 +18,8 @@
 
 class AppClock;
 class SqliteWorkRepository;
-struct AgentEvent;
-struct AgentStopFact;
 struct CoordinatorWakeSchedule;
 struct CoordinatorWorkState;
-struct WorkDelegationReceipt;
 struct CapabilityExchangeDetails;
 struct WorkCapabilityCallProjection;
 enum class WorkCapabilityCallStatus;
@@ -32,7 +31,10 @@ enum class CapabilityWriteStageStatus;
 // fails with "AI storage is closed"; a closed facade is never reopened.
 class ApplicationAiHarnessStorage final : public WorkTurnRepositoryPort,
                                           public WorkExecutionRepositoryPort,
-                                          public RequestRecoveryRepositoryPort {
+                                          public RequestRecoveryRepositoryPort,
+                                          public AgentEventRepositoryPort,
+                                          public WorkTreeRepositoryPort,
+                                          public WorkRecordRepositoryPort {
 public:
     using Opener = std::function<QCoro::Task<std::unique_ptr<SqliteWorkRepository>>()>;
 
@@ -99,6 +101,7 @@ public:
     QCoro::Task<QStringList> loadProviderExceptionLogs(QString workId);
 
     QCoro::Task<std::optional<WorkProjection>> loadWorkProjection(QString workId) override;
+    // The store's recovery, then that of print attempts left open.
     QCoro::Task<> recoverInterruptedRecords() override;
     QCoro::Task<QList<WorkAggregate>> loadStartupWorks(QString coordinatorWorkId);
     QCoro::Task<bool> beginExecution(WorkExecutionRecord record) override;
@@ -122,20 +125,52 @@ public:
                                                       QString workId);
     QCoro::Task<QList<WorkInputIdentity>> searchWorkInputs(qint64 page, QString search, QString workId);
     QCoro::Task<std::optional<QStringList>> clearOrdinaryWork();
+    // Removes every work outside the coordinator's tree (all of them without a coordinator) and
+    // marks their generated files for clean-up.
+    QCoro::Task<> clearPartition();
+    // After the recovery of interrupted records: every work of the partition, oldest first.
+    QCoro::Task<QList<WorkAggregate>> loadAll();
+    QCoro::Task<> recoverPrintAttempts();
 
-    QCoro::Task<AgentEvent> acceptAgentEvent(AgentEvent event, std::function<void()> validate = {});
+    QCoro::Task<AgentEvent> acceptAgentEvent(AgentEvent event, std::function<void()> validate = {}) override;
     QCoro::Task<QList<AgentEvent>> deliverAgentEvents(QString workId, QString turnId,
                                                       std::optional<QString> callId = std::nullopt,
                                                       std::optional<QString> requestId = std::nullopt,
-                                                      std::optional<qint64> limit = std::nullopt);
-    QCoro::Task<QList<AgentEvent>> pendingAgentEvents(QString workId, QString turnId, qint64 count);
-    QCoro::Task<std::optional<AgentEvent>> loadAgentEvent(QString eventId);
-    QCoro::Task<> completeAgentEventRequest(QString workId, QString turnId, QString responseId);
-    QCoro::Task<> interruptPendingAgentControls();
-    QCoro::Task<> recordAgentStop(AgentStopFact fact);
-    QCoro::Task<std::optional<AgentStopFact>> latestUserAgentStop(QString workId);
-    QCoro::Task<QList<WorkDelegationReceipt>> unreportedAgentResults();
-    QCoro::Task<QList<AgentEvent>> loadAgentProcessEvents(QString workId, QString turnId);
+                                                      std::optional<qint64> limit = std::nullopt) override;
+    QCoro::Task<QList<AgentEvent>> pendingAgentEvents(QString workId, QString turnId, qint64 count) override;
+    QCoro::Task<std::optional<AgentEvent>> loadAgentEvent(QString eventId) override;
+    QCoro::Task<> completeAgentEventRequest(QString workId, QString turnId, QString responseId) override;
+    QCoro::Task<> interruptPendingAgentControls() override;
+    QCoro::Task<> recordAgentStop(AgentStopFact fact) override;
+    QCoro::Task<std::optional<AgentStopFact>> latestUserAgentStop(QString workId) override;
+    QCoro::Task<QList<WorkDelegationReceipt>> unreportedAgentResults() override;
+    QCoro::Task<QList<AgentEvent>> loadAgentProcessEvents(QString workId, QString turnId) override;
+
+    QCoro::Task<std::optional<WorkTreeMembership>> loadWorkMembership(QString workId) override;
+    QCoro::Task<WorkDelegationReceipt> admitDelegation(WorkDelegationAdmission admission) override;
+    QCoro::Task<> setDelegationPhase(QString workId, QString turnId, WorkDelegationPhase phase,
+                                     std::optional<QDateTime> startedAt = std::nullopt) override;
+    QCoro::Task<QList<WorkDelegationReceipt>> loadActiveDelegations(QString workId, QString turnId) override;
+    QCoro::Task<std::optional<WorkDelegationReceipt>> loadTurnDelegation(QString workId,
+                                                                         QString turnId) override;
+    QCoro::Task<std::optional<WorkDelegationReceipt>> loadDelegationReceipt(QString parentWorkId,
+                                                                            QString parentTurnId,
+                                                                            QString callId) override;
+
+    QCoro::Task<WorkTreePage> loadWorkTree(QString workId, qint64 limit,
+                                           std::optional<QString> cursor = std::nullopt,
+                                           bool entireTree = false) override;
+    QCoro::Task<WorkChildPage> loadWorkChildren(QString workId, qint64 pageSize = 50,
+                                                std::optional<QString> cursor = std::nullopt) override;
+    // The ids of the removed works.
+    QCoro::Task<QStringList> deleteWorkTree(QString workId) override;
+    QCoro::Task<WorkRecordPage> loadRecordPage(std::optional<QString> cursor = std::nullopt,
+                                               qint64 pageSize = 20) override;
+    QCoro::Task<std::optional<WorkRecord>> locateRecord(QString workId) override;
+    QCoro::Task<WorkActivitySnapshot> loadWorkActivity(bool includeEntries) override;
+    QCoro::Task<> markFinalRead(WorkFinalLocator locator) override;
+    QCoro::Task<ContinuousWorkspacePreferences> loadContinuousPreferences() override;
+    QCoro::Task<> saveContinuousPreferences(ContinuousWorkspacePreferences preferences) override;
 
     QCoro::Task<std::optional<CoordinatorWorkState>> loadCoordinatorWork();
     QCoro::Task<std::optional<CoordinatorWorkState>> setCoordinatorWorkEnabled(

@@ -40,7 +40,7 @@ InMemoryWorkRepository::InMemoryWorkRepository(AppClock* clock)
 void InMemoryWorkRepository::createWork(const WorkAggregate& work, const QDateTime& createdAt) {
     if (_aggregates.contains(work.id()))
         throw StateError(QStringLiteral("Normalized Work already exists"));
-    _memberships.insert(work.id(), Membership{work.id(), std::nullopt, 0});
+    _memberships.insert(work.id(), WorkTreeMembership{work.id(), work.id()});
     _creationTimes.insert(work.id(), QDateTime::fromMSecsSinceEpoch(createdAt.toMSecsSinceEpoch(), Qt::UTC));
     _aggregates.insert(work.id(), work);
     _projections.insert(work.id(), WorkProjection::fromTurns(inMemoryWorkRepositoryMetadata(work), {}));
@@ -525,5 +525,12 @@ QCoro::Task<> InMemoryWorkRepository::clearPartition() {
     _receipts.clear();
     _composerDrafts.clear();
     _requestRecoveries.clear();
+    _agentEvents.clear();
+    _stopFacts.clear();
+    _delegations.clear();
+    _delegationPhases.clear();
+    _delegationRunStarts.clear();
+    _readMarks.clear();
+    _preferences = {};
     co_return;
 }

@@ -98,42 +98,31 @@ QList<AgentEvent> sqliteAgentEventsPendingIn(SqliteConnection& c, const WorkStor
     return sqliteAgentEventsAll(s);
 }
 
-std::optional<QString> sqliteAgentEventsRootWork(SqliteConnection& c, const WorkStoragePartition& p,
-                                                 const QString& workId) {
-    SqliteStatement s = sqliteAgentEventsPrepare(c, p,
-                                                 "SELECT root_work_id FROM agent_work WHERE user_id = ? AND "
-                                                 "tenant_id = ? AND client_instance_id = ? AND work_id = ?");
-    s.bind(4, workId);
-    if (!s.step() || s.isNull(0))
-        return std::nullopt;
-    return s.text(0);
-}
-
-// The one acceptance order of a partition's delegations and events.
-qint64 sqliteAgentEventsNextOrder(SqliteConnection& c, const WorkStoragePartition& p) {
-    SqliteStatement s = sqliteAgentEventsPrepare(
-        c, p,
-        "SELECT MAX(COALESCE((SELECT MAX(accepted_order) FROM work_delegation WHERE user_id = ?1 AND "
-        "tenant_id = ?2 AND client_instance_id = ?3), 0), COALESCE((SELECT MAX(accepted_order) FROM "
-        "work_agent_event WHERE user_id = ?1 AND tenant_id = ?2 AND client_instance_id = ?3), 0)) + 1");
-    s.step();
-    return s.integer(0);
-}
-
-void sqliteAgentEventsRequireActiveTurn(SqliteConnection& c, const WorkStoragePartition& p,
-                                        const QString& workId, const QString& turnId) {
-    SqliteStatement s = sqliteAgentEventsPrepare(
-        c, p,
-        "SELECT 1 FROM agent_work AS w JOIN work_turn AS t ON t.user_id = w.user_id AND t.tenant_id = "
-        "w.tenant_id AND t.client_instance_id = w.client_instance_id AND t.work_id = w.work_id WHERE "
-        "w.user_id = ? AND w.tenant_id = ? AND w.client_instance_id = ? AND w.work_id = ? AND t.turn_id = ? "
-        "AND w.status = 'running' AND w.archived = 0 AND t.status = 'running' AND NOT EXISTS (SELECT 1 FROM "
-        "work_delegation AS d WHERE d.user_id = w.user_id AND d.tenant_id = w.tenant_id AND "
-        "d.client_instance_id = w.client_instance_id AND d.work_id = w.work_id AND d.turn_id = t.turn_id AND "
-        "d.phase = 'stopping')");
-    s.bind(4, workId).bind(5, turnId);
-    if (!s.step())
-        throw StateError(QStringLiteral("Delegating turn is not active"));
+// The pending events of a turn that fit a page. An event too large for any page can never be
+// delivered whole: it is settled as rejected instead of being cut (the model would act on a
+// part of it) or left at the head, where it would hold back every later event.
+QList<AgentEvent> sqliteAgentEventsDeliverablePendingIn(SqliteConnection& c, const WorkStoragePartition& p,
+                                                        const QString& workId, const QString& turnId) {
+    for (;;) {
+        QList<AgentEvent> pending =
+            sqliteAgentEventsPendingIn(c, p, workId, turnId, kSqliteAgentEventsDeliveryRead);
+        const qsizetype read = pending.size();
+        SqliteStatement reject = sqliteAgentEventsPrepare(
+            c, p,
+            "UPDATE work_agent_event SET delivery_turn_id = ?5 WHERE user_id = ?1 AND tenant_id = ?2 AND "
+            "client_instance_id = ?3 AND event_id = ?4 AND delivery_turn_id IS NULL");
+        pending.removeIf([&](const AgentEvent& event) {
+            if (!isOversizedAgentEvent(event))
+                return false;
+            reject.bind(1, p.userId).bind(2, p.tenantId).bind(3, p.clientInstanceId);
+            reject.bind(4, event.eventId).bind(5, kAgentEventOversizedDelivery);
+            reject.execute();
+            reject.reset();
+            return true;
+        });
+        if (!pending.isEmpty() || read < kSqliteAgentEventsDeliveryRead)
+            return pending;
+    }
 }
 
 WorkDelegationReceipt sqliteAgentEventsReceiptFromRow(const SqliteStatement& s) {
@@ -168,11 +157,11 @@ QCoro::Task<AgentEvent> SqliteWorkRepository::acceptAgentEvent(AgentEvent event,
             return *kept;
         if (validate)
             validate();
-        const std::optional<QString> senderRoot = sqliteAgentEventsRootWork(c, p, event.senderWorkId);
-        const std::optional<QString> targetRoot = sqliteAgentEventsRootWork(c, p, event.targetWorkId);
-        if (!senderRoot || !targetRoot || *senderRoot != *targetRoot)
+        const std::optional<WorkTreeMembership> sender = membershipIn(c, p, event.senderWorkId);
+        const std::optional<WorkTreeMembership> target = membershipIn(c, p, event.targetWorkId);
+        if (!sender || !target || sender->rootWorkId != target->rootWorkId)
             throw StateError(QStringLiteral("Invalid agent event ownership"));
-        event.acceptedOrder = sqliteAgentEventsNextOrder(c, p);
+        event.acceptedOrder = nextAgentAcceptanceOrderIn(c, p);
         event.acceptedAt = SqliteWorkRepository::dateTime(now);
         event.recipientTurnId = event.targetTurnId;
         if (!event.recipientTurnId) {
@@ -228,7 +217,7 @@ QCoro::Task<QList<AgentEvent>> SqliteWorkRepository::deliverAgentEvents(QString 
     const qint64 now = nowMs();
     SqliteTransaction transaction = co_await _database->begin();
     auto job = [p = _partition, workId, turnId, callId, requestId, now](SqliteConnection& c) {
-        sqliteAgentEventsRequireActiveTurn(c, p, workId, turnId);
+        requireActiveTreeTurnIn(c, p, workId, turnId);
         if (callId) {
             SqliteStatement taken = sqliteAgentEventsPrepare(
                 c, p,
@@ -240,8 +229,7 @@ QCoro::Task<QList<AgentEvent>> SqliteWorkRepository::deliverAgentEvents(QString 
             if (!again.isEmpty())
                 return again;
         }
-        const QList<AgentEvent> pending =
-            sqliteAgentEventsPendingIn(c, p, workId, turnId, kSqliteAgentEventsDeliveryRead);
+        const QList<AgentEvent> pending = sqliteAgentEventsDeliverablePendingIn(c, p, workId, turnId);
         SqliteStatement last =
             sqliteAgentEventsPrepare(c, p,
                                      "SELECT COALESCE(MAX(replay_sequence), 0) FROM work_turn_item WHERE "
@@ -260,7 +248,6 @@ QCoro::Task<QList<AgentEvent>> SqliteWorkRepository::deliverAgentEvents(QString 
             "UPDATE work_agent_event SET delivery_turn_id = ?4, delivery_call_id = ?5, request_id = ?6 WHERE "
             "user_id = ?1 AND tenant_id = ?2 AND client_instance_id = ?3 AND event_id = ?7");
         QList<AgentEvent> delivered;
-        // A head event too large for any page comes cut to fit, so it never holds back the rest.
         for (AgentEvent event : boundedAgentEventPage(pending)) {
             if (!callId) {
                 item.bind(1, p.userId).bind(2, p.tenantId).bind(3, p.clientInstanceId);

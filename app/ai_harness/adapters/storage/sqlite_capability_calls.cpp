@@ -1,6 +1,9 @@
 #include "ai_harness/adapters/storage/sqlite_work_repository.h"
 
 #include "ai_harness/core/capability_call_claim.h"
+#include "ai_harness/core/context_compaction.h"
+#include "ai_harness/core/shared_definition_index.h"
+#include "ai_harness/core/shared_definitions.h"
 #include "ai_harness/core/work_projection.h"
 #include "utils/errors.h"
 #include "utils/fault_injection.h"
@@ -8,7 +11,9 @@
 #include "utils/json_writer.h"
 #include "utils/sqlite/sqlite_database.h"
 
+#include <QPair>
 #include <QRegularExpression>
+#include <QSet>
 #include <limits>
 
 namespace {
@@ -118,6 +123,86 @@ QCoro::Task<> SqliteWorkRepository::registerCapabilityCall(QString capabilityId,
     co_await transaction.commit();
 }
 
+namespace {
+
+// Where the model's view of the work begins after a compaction: operation definitions shown
+// before it count only when their item was kept as an anchor.
+struct SqliteCapabilityCallsBoundary {
+    qint64 turnNumber = 0;
+    qint64 replaySequence = 0;
+    QSet<QPair<qint64, qint64>> anchors;
+};
+
+SqliteCapabilityCallsBoundary sqliteCapabilityCallsBoundary(SqliteConnection& c,
+                                                            const WorkStoragePartition& p,
+                                                            const QString& workId) {
+    SqliteStatement s = sqliteCapabilityCallsPrepare(
+        c, p,
+        "SELECT k.source_json, k.selected_anchors_json, k.protected_anchors_json FROM work_compaction_active "
+        "AS a "
+        "JOIN work_compaction_checkpoint AS k ON k.user_id = a.user_id AND k.tenant_id = a.tenant_id AND "
+        "k.client_instance_id = a.client_instance_id AND k.work_id = a.work_id AND k.attempt_id = "
+        "a.attempt_id "
+        "AND k.generation = a.generation WHERE a.user_id = ? AND a.tenant_id = ? AND a.client_instance_id = "
+        "? AND "
+        "a.work_id = ?");
+    s.bind(4, workId);
+    SqliteCapabilityCallsBoundary boundary;
+    if (!s.step())
+        return boundary;
+    const CompactionSourceSnapshot source = CompactionSourceSnapshot::fromJson(JsonReader::parse(s.text(0)));
+    boundary.turnNumber = source.turnNumber;
+    boundary.replaySequence = source.replaySequence;
+    for (int column : {1, 2}) {
+        for (const CompactionSourceAnchor& anchor :
+             compactionAnchorsFromJson(JsonReader::parse(s.text(column))))
+            boundary.anchors.insert({anchor.turnNumber, anchor.replaySequence});
+    }
+    return boundary;
+}
+
+// The output with its declarations published against what the work's history already showed.
+QString sqliteCapabilityCallsPublishDefinitions(SqliteConnection& c, const WorkStoragePartition& p,
+                                                const QString& workId, const QString& output) {
+    const std::optional<JsonObject> object = SharedDefinitions::decodeOutput(output);
+    if (!object)
+        return output;
+    const JsonArray* operations = object->value(u"operation_definitions").asArray();
+    const SqliteCapabilityCallsBoundary boundary = operations && !operations->isEmpty()
+                                                       ? sqliteCapabilityCallsBoundary(c, p, workId)
+                                                       : SqliteCapabilityCallsBoundary{};
+    SqliteStatement history = sqliteCapabilityCallsPrepare(
+        c, p,
+        "SELECT i.item_json, t.turn_number, i.replay_sequence FROM work_turn_item AS i JOIN work_turn AS t "
+        "ON "
+        "t.user_id = i.user_id AND t.tenant_id = i.tenant_id AND t.client_instance_id = i.client_instance_id "
+        "AND "
+        "t.work_id = i.work_id AND t.turn_id = i.turn_id WHERE i.user_id = ? AND i.tenant_id = ? AND "
+        "i.client_instance_id = ? AND i.work_id = ? ORDER BY t.turn_number, i.replay_sequence");
+    history.bind(4, workId);
+    SharedDefinitionIndex index;
+    while (history.step()) {
+        const std::optional<JsonObject> item = SharedDefinitions::decodeOutput(history.text(0));
+        if (!item || item->value(u"type") != JsonValue(QStringLiteral("function_call_output")))
+            continue;
+        const QString* text = item->value(u"output").asString();
+        const std::optional<JsonObject> stored = text ? SharedDefinitions::decodeOutput(*text) : std::nullopt;
+        if (!stored)
+            continue;
+        const qint64 turn = history.integer(1);
+        const qint64 sequence = history.integer(2);
+        const bool visible = turn > boundary.turnNumber ||
+                             (turn == boundary.turnNumber && sequence > boundary.replaySequence) ||
+                             boundary.anchors.contains({turn, sequence});
+        index.apply(*stored, visible, true);
+    }
+    if (!object->contains(u"definitions") && !object->contains(u"operation_definitions"))
+        return output;
+    return JsonWriter::write(index.publish(*object));
+}
+
+}  // namespace
+
 void SqliteWorkRepository::commitCapabilityOutputIn(SqliteConnection& c, const WorkStoragePartition& p,
                                                     const QString& callId, qint64 completedAtMs,
                                                     const QString& output, WorkCapabilityCallStatus status,
@@ -148,6 +233,8 @@ void SqliteWorkRepository::commitCapabilityOutputIn(SqliteConnection& c, const W
         withStages.insert(QStringLiteral("write_stages"), std::move(reported));
         finalOutput = JsonWriter::write(withStages);
     }
+    finalOutput = settleWorkFilesIn(c, p, callId, finalOutput, status, turnId, workId);
+    finalOutput = sqliteCapabilityCallsPublishDefinitions(c, p, workId, finalOutput);
     const QString outputItemId = QStringLiteral("function-call-output:") + callId;
     const JsonObject item{{"type", "function_call_output"}, {"call_id", callId}, {"output", finalOutput}};
     SqliteStatement insert = sqliteCapabilityCallsPrepare(
@@ -182,6 +269,7 @@ QCoro::Task<> SqliteWorkRepository::completeCapabilityExchange(QString callId, Q
     SqliteTransaction transaction = co_await _database->begin();
     auto job = [p = _partition, callId, completedAtMs, output, status, turnId, workId](SqliteConnection& c) {
         commitCapabilityOutputIn(c, p, callId, completedAtMs, output, status, turnId, workId);
+        settlePrintIn(c, p, workId, turnId, callId, status);
         FaultInjection::reach(QStringLiteral("storage.completion_transaction"));
     };
     co_await transaction.run(std::move(job));

@@ -350,3 +350,20 @@ QCoro::Task<QList<WorkAggregate>> SqliteWorkRepository::loadStartupWorks(QString
     };
     co_return co_await _database->execute(std::move(job));
 }
+
+QCoro::Task<QList<WorkAggregate>> SqliteWorkRepository::loadAll() {
+    co_await recoverInterruptedRecords();
+    auto job = [p = _partition](SqliteConnection& c) {
+        SqliteStatement read =
+            c.prepare(QByteArray(QByteArray("SELECT ") + kSqliteWorkProjectionWorkColumns +
+                                 " FROM agent_work WHERE user_id = ? AND tenant_id = ? AND "
+                                 "client_instance_id = ? ORDER BY created_at, work_id")
+                          .constData());
+        read.bind(1, p.userId).bind(2, p.tenantId).bind(3, p.clientInstanceId);
+        QList<WorkAggregate> works;
+        while (read.step())
+            works.append(SqliteWorkRepository::normalizedWorkFromRow(read));
+        return works;
+    };
+    co_return co_await _database->execute(std::move(job));
+}

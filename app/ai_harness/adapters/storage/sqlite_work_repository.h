@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ai_harness/adapters/storage/agent_tree_repository_port.h"
 #include "ai_harness/adapters/storage/work_execution_repository_port.h"
+#include "ai_harness/adapters/storage/work_record_repository_port.h"
 #include "ai_harness/adapters/storage/work_turn_repository_port.h"
 #include "ai_harness/core/request_recovery_record.h"
 #include "ai_harness/core/work_execution_record.h"
@@ -15,14 +17,12 @@
 
 class AppClock;
 class ExecutionLockTable;
-struct AgentEvent;
 struct CoordinatorWakeSchedule;
 struct CoordinatorWorkState;
-struct AgentStopFact;
-struct WorkDelegationReceipt;
 struct CapabilityExchangeDetails;
 struct WorkCapabilityCallProjection;
 enum class WorkCapabilityCallStatus;
+struct WorkFileMetadata;
 enum class CapabilityWriteStageStatus;
 class SqliteDatabase;
 class SqliteStatement;
@@ -33,7 +33,10 @@ class SqliteConnection;
 // confined to the partition; writes of several rows run in one transaction.
 class SqliteWorkRepository final : public WorkTurnRepositoryPort,
                                    public WorkExecutionRepositoryPort,
-                                   public RequestRecoveryRepositoryPort {
+                                   public RequestRecoveryRepositoryPort,
+                                   public AgentEventRepositoryPort,
+                                   public WorkTreeRepositoryPort,
+                                   public WorkRecordRepositoryPort {
 public:
     // Opens (creating or upgrading) the file, then reads or makes the file's client
     // instance id. The only way to obtain a repository.
@@ -103,6 +106,8 @@ public:
     // After the start-up recovery: every top-level work, every work of other trees, and the
     // coordinator's children that are still active, oldest first.
     QCoro::Task<QList<WorkAggregate>> loadStartupWorks(QString coordinatorWorkId);
+    // After the start-up recovery: every work of the partition, oldest first.
+    QCoro::Task<QList<WorkAggregate>> loadAll();
 
     // Execution lease and ownership. The lease is an exclusive lock file per database and
     // partition, shared by the stores of this process and held until close; another process
@@ -144,26 +149,54 @@ public:
 
     // The mailbox of an agent tree. An event is accepted once (a repeat returns the stored one
     // without calling `validate`), in the acceptance order it shares with delegations.
-    QCoro::Task<AgentEvent> acceptAgentEvent(AgentEvent event, std::function<void()> validate = {});
+    QCoro::Task<AgentEvent> acceptAgentEvent(AgentEvent event, std::function<void()> validate = {}) override;
     // Takes the turn's pending events (a page of at most 32) for a model request (as turn
     // items) or for a tool call (the same call gets the same events again).
     QCoro::Task<QList<AgentEvent>> deliverAgentEvents(QString workId, QString turnId,
                                                       std::optional<QString> callId = std::nullopt,
                                                       std::optional<QString> requestId = std::nullopt,
-                                                      std::optional<qint64> limit = std::nullopt);
+                                                      std::optional<qint64> limit = std::nullopt) override;
     // At most one event, whatever the count.
-    QCoro::Task<QList<AgentEvent>> pendingAgentEvents(QString workId, QString turnId, qint64 count);
-    QCoro::Task<std::optional<AgentEvent>> loadAgentEvent(QString eventId);
-    QCoro::Task<> completeAgentEventRequest(QString workId, QString turnId, QString responseId);
+    QCoro::Task<QList<AgentEvent>> pendingAgentEvents(QString workId, QString turnId, qint64 count) override;
+    QCoro::Task<std::optional<AgentEvent>> loadAgentEvent(QString eventId) override;
+    QCoro::Task<> completeAgentEventRequest(QString workId, QString turnId, QString responseId) override;
     // After a restart: pending messages and follow-ups of works without a continuing execution.
-    QCoro::Task<> interruptPendingAgentControls();
+    QCoro::Task<> interruptPendingAgentControls() override;
     // The first fact of a turn stays.
-    QCoro::Task<> recordAgentStop(AgentStopFact fact);
-    QCoro::Task<std::optional<AgentStopFact>> latestUserAgentStop(QString workId);
+    QCoro::Task<> recordAgentStop(AgentStopFact fact) override;
+    QCoro::Task<std::optional<AgentStopFact>> latestUserAgentStop(QString workId) override;
     // Delegations whose child turn ended and whose "result:" event was not sent yet (100 at most).
-    QCoro::Task<QList<WorkDelegationReceipt>> unreportedAgentResults();
+    QCoro::Task<QList<WorkDelegationReceipt>> unreportedAgentResults() override;
     // What a turn sent and received, its delegations included, in display order.
-    QCoro::Task<QList<AgentEvent>> loadAgentProcessEvents(QString workId, QString turnId);
+    QCoro::Task<QList<AgentEvent>> loadAgentProcessEvents(QString workId, QString turnId) override;
+
+    // The agent tree. A delegation starts one turn of a child work; admitting the same call again
+    // returns the first receipt. A failed admission leaves nothing behind.
+    QCoro::Task<std::optional<WorkTreeMembership>> loadWorkMembership(QString workId) override;
+    QCoro::Task<WorkDelegationReceipt> admitDelegation(WorkDelegationAdmission admission) override;
+    QCoro::Task<> setDelegationPhase(QString workId, QString turnId, WorkDelegationPhase phase,
+                                     std::optional<QDateTime> startedAt = std::nullopt) override;
+    QCoro::Task<QList<WorkDelegationReceipt>> loadActiveDelegations(QString workId, QString turnId) override;
+    QCoro::Task<std::optional<WorkDelegationReceipt>> loadTurnDelegation(QString workId,
+                                                                         QString turnId) override;
+    QCoro::Task<std::optional<WorkDelegationReceipt>> loadDelegationReceipt(QString parentWorkId,
+                                                                            QString parentTurnId,
+                                                                            QString callId) override;
+    QCoro::Task<WorkTreePage> loadWorkTree(QString workId, qint64 limit,
+                                           std::optional<QString> cursor = std::nullopt,
+                                           bool entireTree = false) override;
+    QCoro::Task<WorkChildPage> loadWorkChildren(QString workId, qint64 pageSize = 50,
+                                                std::optional<QString> cursor = std::nullopt) override;
+    // Marks the tree's generated files for clean-up; file rows and print attempts stay.
+    QCoro::Task<QStringList> deleteWorkTree(QString workId) override;
+    // "Delegating turn is not active" unless the work runs unarchived, the turn runs and the
+    // turn's own delegation is not stopping.
+    static void requireActiveTreeTurnIn(SqliteConnection& c, const WorkStoragePartition& p,
+                                        const QString& workId, const QString& turnId);
+    static std::optional<WorkTreeMembership> membershipIn(SqliteConnection& c, const WorkStoragePartition& p,
+                                                          const QString& workId);
+    // One more than the largest acceptance order of the partition's delegations and events.
+    static qint64 nextAgentAcceptanceOrderIn(SqliteConnection& c, const WorkStoragePartition& p);
 
     // The partition's one coordinator work, made the first time it is switched on; afterwards
     // only its enabled flag changes. None when it never existed.
@@ -196,6 +229,17 @@ public:
     // The removed work ids, or none when the partition has no coordinator (all works went).
     QCoro::Task<std::optional<QStringList>> clearOrdinaryWork();
 
+    // The workspace's records: root works other than the coordinator's, with their tree's state.
+    QCoro::Task<WorkRecordPage> loadRecordPage(std::optional<QString> cursor = std::nullopt,
+                                               qint64 pageSize = 20) override;
+    // The coordinator's work too.
+    QCoro::Task<std::optional<WorkRecord>> locateRecord(QString workId) override;
+    // Summary and entries read in one transaction, so they agree.
+    QCoro::Task<WorkActivitySnapshot> loadWorkActivity(bool includeEntries) override;
+    QCoro::Task<> markFinalRead(WorkFinalLocator locator) override;
+    QCoro::Task<ContinuousWorkspacePreferences> loadContinuousPreferences() override;
+    QCoro::Task<> saveContinuousPreferences(ContinuousWorkspacePreferences preferences) override;
+
     // Provider exception records of a turn. Only redacted text is stored: members named
     // like secrets lose their values and texts lose credentials, whatever the caller sent.
     QCoro::Task<> appendProviderExceptionLog(QString workId, QString turnId, QString diagnosticJson);
@@ -214,9 +258,13 @@ public:
     // item_id, replay_sequence, item_json, memory_document_references_json, completed_at,
     // reasoning_duration_ms.
     static WorkTurnItemProjection turnItemFromRow(const SqliteStatement& s);
-    // Inserts a root work row inside the caller's transaction.
+    // Inserts a work row inside the caller's transaction, a root without a membership.
     static void createWorkIn(SqliteConnection& c, const WorkStoragePartition& p, const WorkAggregate& work,
-                             qint64 createdAtMs);
+                             qint64 createdAtMs, const std::optional<WorkTreeMembership>& membership = {});
+    // Starts the work's next turn with a user message: the work must rest, have no running turn
+    // and not have changed meanwhile.
+    static void startTurnIn(SqliteConnection& c, const WorkStoragePartition& p, qint64 acceptedAtMs,
+                            const QString& turnId, const QString& message, const QString& workId);
     static QList<AcceptedWorkInput> acceptedInputsIn(SqliteConnection& c, const WorkStoragePartition& p,
                                                      const QString& workId, const QString& turnId);
 
@@ -226,6 +274,26 @@ public:
                                          const QString& callId, qint64 completedAtMs, const QString& output,
                                          WorkCapabilityCallStatus status, const QString& turnId,
                                          const QString& workId);
+
+    // The call's generated files settled inside its commit: published with their receipts under
+    // "files" when it succeeded (all bytes must be ready), else marked for clean-up. Returns the
+    // output to store.
+    static QString settleWorkFilesIn(SqliteConnection& c, const WorkStoragePartition& p,
+                                     const QString& callId, const QString& output,
+                                     WorkCapabilityCallStatus status, const QString& turnId,
+                                     const QString& workId);
+    // "File owner is no longer active" unless the call is still calling in a running turn.
+    static void requireFileCallIn(SqliteConnection& c, const WorkStoragePartition& p, const QString& workId,
+                                  const QString& turnId, const QString& callId);
+    // A print handed to the printing system ends with its call: a success the printer reported
+    // stands only for a call that succeeded.
+    static void settlePrintIn(SqliteConnection& c, const WorkStoragePartition& p, const QString& workId,
+                              const QString& turnId, const QString& callId, WorkCapabilityCallStatus status);
+    // Files of calls that no longer run are marked for clean-up; returns every file to clean up
+    // or cleaned already.
+    QCoro::Task<QList<WorkFileMetadata>> recoverWorkFiles();
+    // After a restart: a reserved print was never submitted, a submitting one is unknown.
+    QCoro::Task<> recoverPrintAttempts();
 
     // A usage row read from `providerResponseUsageColumns()` starting at column `first`.
     static ProviderResponseUsageProjection providerResponseUsageFromRow(const SqliteStatement& s, int first);

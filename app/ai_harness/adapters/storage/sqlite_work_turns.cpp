@@ -41,7 +41,8 @@ std::optional<WorkAdmissionReceipt> sqliteWorkTurnsReceiptIn(SqliteConnection& c
 }  // namespace
 
 void SqliteWorkRepository::createWorkIn(SqliteConnection& c, const WorkStoragePartition& p,
-                                        const WorkAggregate& work, qint64 createdAtMs) {
+                                        const WorkAggregate& work, qint64 createdAtMs,
+                                        const std::optional<WorkTreeMembership>& membership) {
     SqliteStatement insert =
         sqliteWorkTurnsPrepare(c, p,
                                "INSERT INTO agent_work (user_id, tenant_id, client_instance_id, work_id, "
@@ -50,9 +51,9 @@ void SqliteWorkRepository::createWorkIn(SqliteConnection& c, const WorkStoragePa
                                "error_message, archived, revision, "
                                "selection_offering_id, selection_connection_id, selection_adapter, "
                                "selection_model, selection_effort, "
-                               "provider_epoch, created_at, updated_at, terminal_at) VALUES (?, ?, ?, ?, "
-                               "NULL, ?, 0, NULL, NULL, ?, ?, ?, "
-                               "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL)");
+                               "provider_epoch, created_at, updated_at, terminal_at) VALUES (?1, ?2, ?3, ?4, "
+                               "?21, ?5, ?22, ?23, ?24, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, "
+                               "?16, ?17, ?18, ?19, ?20, NULL)");
     const std::optional<WorkModelSelection>& selection = work.modelSelection();
     insert.bind(4, work.id()).bind(5, work.id()).bind(6, work.objective()).bind(7, work.title());
     insert.bind(8, workStatuses().name(work.status()))
@@ -65,6 +66,16 @@ void SqliteWorkRepository::createWorkIn(SqliteConnection& c, const WorkStoragePa
     insert.bind(16, selection ? std::optional<QString>(selection->model) : std::nullopt);
     insert.bind(17, selection ? std::optional<QString>(selection->effort) : std::nullopt);
     insert.bind(18, work.providerEpoch()).bind(19, createdAtMs).bind(20, createdAtMs);
+    if (membership) {
+        insert.bind(5, membership->rootWorkId)
+            .bind(21, membership->parentWorkId)
+            .bind(22, membership->depth)
+            .bind(23, membership->colorKey)
+            .bind(24, membership->iconKey);
+    } else {
+        insert.bind(21, std::optional<QString>()).bind(22, qint64(0));
+        insert.bind(23, std::optional<QString>()).bind(24, std::optional<QString>());
+    }
     insert.execute();
 }
 
@@ -150,6 +161,16 @@ void sqliteWorkTurnsStartTurn(SqliteConnection& c, const WorkStoragePartition& p
     if (c.changes() != 1)
         throw StateError(QStringLiteral("Work changed before turn start"));
 }
+
+}  // namespace
+
+void SqliteWorkRepository::startTurnIn(SqliteConnection& c, const WorkStoragePartition& p,
+                                       qint64 acceptedAtMs, const QString& turnId, const QString& message,
+                                       const QString& workId) {
+    sqliteWorkTurnsStartTurn(c, p, acceptedAtMs, turnId, message, workId, std::nullopt);
+}
+
+namespace {
 
 void sqliteWorkTurnsDeleteComposerDrafts(SqliteConnection& c, const WorkStoragePartition& p,
                                          const QString& workId, const std::optional<QString>& text) {

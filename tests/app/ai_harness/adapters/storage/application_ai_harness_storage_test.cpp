@@ -271,3 +271,38 @@ TEST_F(ApplicationAiHarnessStorageTest, OperationsForwardToTheStoreUntilClosed) 
     EXPECT_TRUE(awaitTask(next.loadAdmissionReceipt(QStringLiteral("s1"))));
     awaitTask(applicationAiHarnessStorageClose(next));
 }
+
+TEST_F(ApplicationAiHarnessStorageTest, LoadingAllRecoversFirstAndClearingTheWorkspaceRemovesEveryWork) {
+    ApplicationAiHarnessStorage storage(QStringLiteral("u"), QStringLiteral("t"));
+    for (const char* id : {"w2", "w1"}) {
+        WorkInputAdmission admission;
+        admission.submissionId = QStringLiteral("s-") + id;
+        admission.workId = QString::fromLatin1(id);
+        admission.turnId = admission.workId + QStringLiteral("-t1");
+        admission.userMessage = QStringLiteral("盘点");
+        admission.admittedAt = QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC);
+        admission.newWork = WorkAggregate::create(admission.workId, admission.userMessage);
+        awaitTask(storage.admitInput(admission));
+    }
+    const QString instance = awaitTask(storage.storagePartition()).clientInstanceId;
+    AgentStoreRawFile raw(path());
+    for (const auto& [call, state] : {std::pair{"c-reserved", "reserved"}, {"c-submitting", "submitting"}})
+        raw.exec(QStringLiteral(
+                     "INSERT INTO work_print_attempt (user_id, tenant_id, client_instance_id, work_id, "
+                     "turn_id, call_id, file_reference, file_digest, printer_digest, state) VALUES ('u', "
+                     "'t', '%1', 'w1', 'w1-t1', '%2', 'X1', 'f', 'p', '%3')")
+                     .arg(instance, call, state));
+
+    // The turns the ended run left running are failed before the works are read.
+    const QList<WorkAggregate> all = awaitTask(storage.loadAll());
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0].id(), u"w1");  // same time: by work id
+    EXPECT_NE(all[0].status(), WorkStatus::running);
+    awaitTask(storage.recoverInterruptedRecords());
+    EXPECT_EQ(raw.rows("SELECT call_id, state FROM work_print_attempt ORDER BY call_id"),
+              (QStringList{"c-reserved|notSubmitted", "c-submitting|unknown"}));
+
+    awaitTask(storage.clearPartition());
+    EXPECT_TRUE(awaitTask(storage.loadAll()).isEmpty());
+    awaitTask(applicationAiHarnessStorageClose(storage));
+}

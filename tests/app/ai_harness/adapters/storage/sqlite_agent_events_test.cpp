@@ -226,18 +226,25 @@ TEST_F(SqliteAgentEventsTest, LargeEventsNeverBlockTheMailbox) {
     EXPECT_EQ(ids(awaitTask(_repository->deliverAgentEvents("child", "c1", QStringLiteral("call-1")))),
               (QStringList{"big-1", "big-2", "big-3"}));
 
-    // A head event larger than any page comes alone, cut and marked, and the next one follows.
+    // A head event larger than any page is rejected, and the next one follows at once.
     accept(event("huge", "message", QString(60000, u'y')));
     accept(event("after"));
-    const QList<AgentEvent> cut =
-        awaitTask(_repository->deliverAgentEvents("child", "c1", QStringLiteral("call-2")));
-    EXPECT_EQ(ids(cut), (QStringList{"big-4"}));
-    const QList<AgentEvent> head =
-        awaitTask(_repository->deliverAgentEvents("child", "c1", QStringLiteral("call-3")));
-    ASSERT_EQ(ids(head), (QStringList{"huge"}));
-    EXPECT_TRUE(head.first().details.value(u"truncated").toBool());
-    EXPECT_EQ(ids(awaitTask(_repository->deliverAgentEvents("child", "c1", QStringLiteral("call-4")))),
-              (QStringList{"after"}));
+    EXPECT_EQ(ids(awaitTask(_repository->deliverAgentEvents("child", "c1", QStringLiteral("call-2")))),
+              (QStringList{"big-4", "after"}));
+    EXPECT_EQ(_raw->scalar("SELECT delivery_turn_id FROM work_agent_event WHERE event_id = 'huge'"),
+              QStringLiteral("rejected:oversized"));
+}
+
+// A whole read of oversized events does not end the delivery early.
+TEST_F(SqliteAgentEventsTest, AReadOfOnlyOversizedEventsIsFollowedByTheNextRead) {
+    for (int i = 0; i < 33; ++i)
+        accept(event(QStringLiteral("huge-%1").arg(i, 2, 10, QLatin1Char('0')), "message",
+                     QString(50000, u'y')));
+    accept(event("after"));
+    EXPECT_EQ(ids(awaitTask(_repository->deliverAgentEvents("child", "c1"))), (QStringList{"after"}));
+    EXPECT_EQ(
+        _raw->scalar("SELECT COUNT(*) FROM work_agent_event WHERE delivery_turn_id = 'rejected:oversized'"),
+        QStringLiteral("33"));
 }
 
 TEST_F(SqliteAgentEventsTest, RefusesDeliveryIntoATurnThatIsNotActive) {
