@@ -260,7 +260,7 @@ void ShowUnitChain::buildWidget(const BasicLocalVoPtr& record) {
 
 // ---- SelectUnit ------------------------------------------------------------------------
 
-SelectUnit::SelectUnit(SelectUnitConfig config, QWidget* parent)
+SelectUnit::SelectUnit(SelectUnitOptions config, QWidget* parent)
     : QWidget(parent), _config(std::move(config)) {
     setObjectName(QStringLiteral("selectUnit"));
     auto* row = new QHBoxLayout(this);
@@ -269,7 +269,7 @@ SelectUnit::SelectUnit(SelectUnitConfig config, QWidget* parent)
     row->addWidget(_picker);
 }
 
-void SelectUnit::setConfig(SelectUnitConfig config) {
+void SelectUnit::setConfig(SelectUnitOptions config) {
     _config = std::move(config);
     _picker->setConfig(localConfig());
 }

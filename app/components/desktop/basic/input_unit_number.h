@@ -107,7 +107,7 @@ protected:
     void buildWidget(const BasicLocalVoPtr& record) override;
 };
 
-struct SelectUnitConfig {
+struct SelectUnitOptions {
     std::optional<QString> value;
     std::function<void(const std::shared_ptr<UnitVo>&)> onChanged;
     bool isRequired = false;
@@ -121,13 +121,13 @@ struct SelectUnitConfig {
 class SelectUnit : public QWidget {
     Q_OBJECT
 public:
-    explicit SelectUnit(SelectUnitConfig config, QWidget* parent = nullptr);
-    void setConfig(SelectUnitConfig config);
+    explicit SelectUnit(SelectUnitOptions config, QWidget* parent = nullptr);
+    void setConfig(SelectUnitOptions config);
     SelectLocal* picker() const { return _picker; }
 
 private:
     SelectLocalConfig localConfig();
 
-    SelectUnitConfig _config;
+    SelectUnitOptions _config;
     SelectLocal* _picker = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "components/desktop/basic/master_data_dialogs.h"
 
+#include "model/sys/user_detail_vo.h"
 #include "state/bloc_provider.h"
 #include "state/user_detail_bloc.h"
 
@@ -59,4 +60,8 @@ QString master_data_rights::readRight(const QString& ns) {
 
 bool master_data_rights::userHolds(const QWidget* context, const QString& code) {
     return !code.isEmpty() && BlocProvider::of(context).userDetailBLoC().hasResource(code);
+}
+
+bool master_data_rights::isPartnerAccount(const QWidget* context) {
+    return BlocProvider::of(context).userDetailBLoC().value().isPartnerAccount.value_or(false);
 }

@@ -30,5 +30,7 @@ QString writeRight(const QString& ns);
 QString readRight(const QString& ns);
 // Whether the signed-in user holds the right; false for an empty code.
 bool userHolds(const QWidget* context, const QString& code);
+// A partner account is offered no items to pick: the enterprise's items are not its to see.
+bool isPartnerAccount(const QWidget* context);
 
 }  // namespace master_data_rights

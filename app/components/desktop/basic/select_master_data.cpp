@@ -236,6 +236,8 @@ SelectLocalConfig SelectMasterData::localConfig() {
         };
     } else if (_ns == u"item") {
         c.voTest = cfg.voTest;
+        if (master_data_rights::isPartnerAccount(this))
+            c.items = QList<BasicLocalVoPtr>();
     }
 
     // Placeholders and row views.

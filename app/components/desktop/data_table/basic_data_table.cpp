@@ -324,6 +324,32 @@ void BasicDataTable::recreateTable() {
         startDetached(_config.source->loadPage(0, _rowsPerPage));
 }
 
+qint64 BasicDataTable::autoRowsFor(int tableHeight, int headerHeight, int rowHeight) {
+    if (rowHeight <= 0)
+        return 1;
+    return std::max<qint64>(1, (tableHeight - headerHeight) / rowHeight);
+}
+
+void BasicDataTable::scheduleAutoRows() {
+    if (_config.routeOption != u"Auto rows" || _config.compact)
+        return;
+    // Dragging a window edge would otherwise reload on every step.
+    QPointer<BasicDataTable> self(this);
+    _autoRowsTimer = _clock.singleShot(std::chrono::milliseconds(100), [self] {
+        if (self)
+            self->fitAutoRows();
+    });
+}
+
+void BasicDataTable::fitAutoRows() {
+    if (_config.routeOption != u"Auto rows" || _config.compact || _queryPending || !_config.source)
+        return;
+    const int frame = _view->frameWidth() * 2;
+    const qint64 rows =
+        autoRowsFor(_view->height() - frame, _view->horizontalHeader()->height(), _config.dataRowHeight);
+    setRowsPerPage(rows);
+}
+
 void BasicDataTable::goToRow(qint64 row) {
     if (!_config.source)
         return;
@@ -352,6 +378,7 @@ void BasicDataTable::onDataSourceChanged() {
         _queryPending = false;
         readColumns();
     }
+    scheduleAutoRows();
     if (!_scrollResetQueued) {
         _scrollResetQueued = true;
         QPointer<BasicDataTable> self(this);
@@ -468,6 +495,7 @@ void BasicDataTable::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutOverlays();
     updateCellWidgets();
+    scheduleAutoRows();
 }
 
 void BasicDataTable::layoutOverlays() {

@@ -100,6 +100,9 @@ public:
     // The fixed height of the compact table for its state.
     int compactHeight() const;
 
+    // The rows per page that fill a table of that height ("Auto rows"); never fewer than 1.
+    static qint64 autoRowsFor(int tableHeight, int headerHeight, int rowHeight);
+
     // Moves to the page holding `row` (the paginator's request).
     void goToRow(qint64 row);
     void setRowsPerPage(qint64 rows);
@@ -118,6 +121,9 @@ private:
     void refreshView();
     void layoutOverlays();
     void updateCellWidgets();
+    // "Auto rows": fits the page size to the table's height once resizing rests.
+    void scheduleAutoRows();
+    void fitAutoRows();
     QString errorMessage() const;
 
     BasicDataTableConfig _config;
@@ -140,6 +146,7 @@ private:
     QLabel* _errorLabel;
     QWidget* _empty;
     std::unique_ptr<AppTimer> _loadingTimer;
+    std::unique_ptr<AppTimer> _autoRowsTimer;
     QMetaObject::Connection _sourceConnection;
     bool _scrollResetQueued = false;
 };

@@ -6,11 +6,16 @@
 #include "dao/basic_dao.h"
 #include "dao/common_dao.h"
 #include "model/search_data_snapshot.h"
+#include "utils/async.h"
 #include "utils/debug_print.h"
 #include "utils/detached_task.h"
 #include "utils/errors.h"
 #include "utils/info_utils.h"
 #include "utils/template/template_value.h"
+
+#include <QCoroFuture>
+#include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -92,21 +97,49 @@ QCoro::Task<std::optional<ExcelRows>> ExcelExportDialog::fetchAllPageData() {
     const QString url = _listUrl;
     auto announced = std::make_shared<qint64>(-1);
     auto received = std::make_shared<qint64>(0);
-    ExcelPageLoader loader = [copy, url, announced, received](qint64 begin,
-                                                              qint64 pageSize) -> QCoro::Task<TemplateList> {
+    // With every column read by its path and no row hook, only the fields those paths
+    // start from (and the custom properties, which may hold a column) are converted.
+    auto needed = std::make_shared<QSet<QString>>();
+    if (!_rowHook) {
+        for (const ExcelExtDetailVo& column : _excelDetailVo->excelExtList) {
+            if (!column.prop) {
+                needed.reset();
+                break;
+            }
+            needed->insert(column.prop->section(u'.', 0, 0));
+        }
+        if (needed)
+            needed->insert(QStringLiteral("customizeProps"));
+    } else {
+        needed.reset();
+    }
+    // One page loads ahead while the rows of the one before are converted off the UI thread.
+    auto ahead = std::make_shared<std::optional<std::pair<qint64, QFuture<CommonPage>>>>();
+    const auto request = [copy, url](qint64 begin, qint64 pageSize) {
         CommonPage page;
         page.begin = begin;
         page.pageSize = pageSize;
         page.end = 0;
-        CommonPage loaded = co_await BasicDao::searchPage(url, copy, page);
+        return shareTask(BasicDao::searchPage(url, copy, page));
+    };
+    ExcelPageLoader loader = [request, ahead, needed, announced, received](
+                                 qint64 begin, qint64 pageSize) -> QCoro::Task<TemplateList> {
+        QFuture<CommonPage> pending =
+            *ahead && (*ahead)->first == begin ? (*ahead)->second : request(begin, pageSize);
+        ahead->reset();
+        CommonPage loaded = co_await pending;
         if (!loaded.dataList)
             throw StateError(QStringLiteral("Unable to load export page"));
         if (begin == 0)
             *announced = loaded.total;
-        TemplateList rows;
-        rows.reserve(static_cast<qsizetype>(loaded.dataList->size()));
-        for (JsonObject& record : *loaded.dataList)
-            rows.append(TemplateValue::fromJson(JsonValue(std::move(record))));
+        if (static_cast<qint64>(loaded.dataList->size()) >= pageSize)
+            *ahead = std::pair{begin + pageSize, request(begin + pageSize, pageSize)};
+        std::shared_ptr<const QSet<QString>> fields = needed;
+        auto convert = [records = std::move(*loaded.dataList), fields]() mutable {
+            return ExcelExportDialog::exportRows(std::move(records), fields.get());
+        };
+        QFuture<TemplateList> converting = QtConcurrent::run(std::move(convert));
+        TemplateList rows = co_await converting;
         *received += static_cast<qint64>(rows.size());
         co_return rows;
     };
@@ -119,6 +152,25 @@ QCoro::Task<std::optional<ExcelRows>> ExcelExportDialog::fetchAllPageData() {
     if (rows.size() <= 1)
         co_return std::nullopt;
     co_return rows;
+}
+
+TemplateList ExcelExportDialog::exportRows(std::vector<JsonObject> records, const QSet<QString>* fields) {
+    TemplateList rows;
+    rows.reserve(static_cast<qsizetype>(records.size()));
+    for (JsonObject& record : records) {
+        if (!fields) {
+            rows.append(TemplateValue::fromJson(JsonValue(std::move(record))));
+            continue;
+        }
+        TemplateMap row;
+        for (qsizetype i = 0; i < record.size(); ++i) {
+            const auto& member = record.memberAt(i);
+            if (fields->contains(member.first))
+                row.insert(member.first, TemplateValue::fromJson(member.second));
+        }
+        rows.append(TemplateValue::map(std::move(row)));
+    }
+    return rows;
 }
 
 QCoro::Task<> ExcelExportDialog::exportToFile() {

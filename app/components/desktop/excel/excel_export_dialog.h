@@ -5,11 +5,14 @@
 #include "utils/print/standard_excel_export.h"
 
 #include <QCoroTask>
+#include <QSet>
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class AsyncFilledButton;
+class JsonObject;
 class QPushButton;
 class SearchDataHolder;
 
@@ -28,6 +31,9 @@ public:
     // The rows of the whole search, header first; none when the search found nothing.
     // Throws when a page fails, or when the list ends short of the total it announced.
     QCoro::Task<std::optional<ExcelRows>> fetchAllPageData();
+
+    // Export rows of list records; with `fields`, only those top-level fields are kept.
+    static TemplateList exportRows(std::vector<JsonObject> records, const QSet<QString>* fields);
 
     AsyncFilledButton* exportButton() const { return _export; }
     QPushButton* cancelButton() const { return _cancel; }

@@ -24,6 +24,21 @@ QList<DictionaryVo> dictionary_pickers::entries(const std::optional<DictionaryEn
     return out;
 }
 
+DictionaryBLoC& dictionary_pickers::holder(DictionaryBLoC* given, const QObject* context) {
+    return given ? *given : BlocProvider::of(context).dictionaryBLoC();
+}
+
+std::optional<DictionaryEntries> dictionary_pickers::check(DictionaryBLoC* given, const QObject* context,
+                                                           const QString& type) {
+    BlocProvider* app = given ? BlocProvider::instance() : &BlocProvider::of(context);
+    if (app && (!given || &app->dictionaryBLoC() == given))
+        return SysDao::dictionaryCheck(*app, type);
+    const auto found = given->map().find(type);
+    if (found == given->map().end())
+        return std::nullopt;
+    return *found;
+}
+
 DictionaryComboBox::DictionaryComboBox(DictionaryComboBoxConfig config, QWidget* parent)
     : QWidget(parent), _config(std::move(config)), _value(_config.value) {
     setObjectName(QStringLiteral("dictionaryComboBox"));
@@ -31,15 +46,14 @@ DictionaryComboBox::DictionaryComboBox(DictionaryComboBoxConfig config, QWidget*
     row->setContentsMargins(0, 0, 0, 0);
     _combo = new VMComboBox({}, this);
     row->addWidget(_combo, 1);
-    BlocProvider& provider = BlocProvider::of(parent);
-    connect(&provider.dictionaryBLoC(), &DictionaryBLoC::changed, this,
+    connect(&dictionary_pickers::holder(_config.dictionaries, parent), &DictionaryBLoC::changed, this,
             [this](const QString& type, const DictionaryEntries& entries) {
                 if (type != _config.type)
                     return;
                 _map = entries;
                 refresh();
             });
-    _map = SysDao::dictionaryCheck(provider, _config.type);
+    _map = dictionary_pickers::check(_config.dictionaries, parent, _config.type);
     refresh();
 }
 
@@ -49,7 +63,7 @@ void DictionaryComboBox::setConfig(DictionaryComboBoxConfig config) {
     const bool otherType = config.type != _config.type;
     _config = std::move(config);
     if (otherType)
-        _map = SysDao::dictionaryCheck(BlocProvider::of(this), _config.type);
+        _map = dictionary_pickers::check(_config.dictionaries, this, _config.type);
     refresh();
 }
 

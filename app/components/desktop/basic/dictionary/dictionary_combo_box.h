@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+class DictionaryBLoC;
+class QObject;
 class RadioButtonGroup;
 class VMComboBox;
 
@@ -23,6 +25,9 @@ struct DictionaryComboBoxConfig {
     bool enabled = true;
     bool clearable = false;
     bool isExpanded = false;
+    // The dictionaries read; none: the app's state holder above the box, which also loads
+    // a dictionary it lacks.
+    DictionaryBLoC* dictionaries = nullptr;
 };
 
 namespace dictionary_pickers {
@@ -31,6 +36,11 @@ namespace dictionary_pickers {
 QList<DictionaryVo> entries(const std::optional<DictionaryEntries>& map,
                             const std::optional<QSet<QString>>& allowedValues,
                             const std::function<bool(const DictionaryVo&)>& filter);
+
+// The holder whose `changed` brings the dictionaries: `given`, else the app's above `context`.
+DictionaryBLoC& holder(DictionaryBLoC* given, const QObject* context);
+// The dictionary's entries when held (a load starts when the app's holder lacks them).
+std::optional<DictionaryEntries> check(DictionaryBLoC* given, const QObject* context, const QString& type);
 
 }  // namespace dictionary_pickers
 

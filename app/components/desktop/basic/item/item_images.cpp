@@ -1,5 +1,7 @@
 #include "components/desktop/basic/item/item_images.h"
 
+#include "components/desktop/basic/item/image_preview.h"
+#include "components/desktop/basic/item/picture_cache.h"
 #include "dao/file_dao.h"
 #include "utils/app_const.h"
 #include "utils/detached_task.h"
@@ -92,12 +94,20 @@ void itemImagesShow(QLabel* label, const QString& localFile, const QString& picP
     QPixmap pixmap;
     if (!localFile.isEmpty())
         pixmap.load(localFile);
-    if (pixmap.isNull()) {
-        label->setText(picPath.isEmpty() ? QStringLiteral("暂无图片") : picPath);
-        label->setToolTip(picPath.isEmpty() ? QString() : item_images::pictureUrl(picPath));
-        return;
+    if (pixmap.isNull() && !picPath.isEmpty()) {
+        PictureCache& cache = PictureCache::instance();
+        const QString url = item_images::pictureUrl(picPath);
+        cache.request(url);
+        pixmap = QPixmap::fromImage(cache.image(url));
+        label->setToolTip(cache.state(url) == PictureCache::State::failed ? QStringLiteral("图片加载失败")
+                                                                          : QString());
     }
-    label->setPixmap(pixmap.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (pixmap.isNull() && picPath.isEmpty())
+        pixmap = item_images::defaultPicture(edge);
+    label->setText(QString());
+    label->setPixmap(pixmap.isNull()
+                         ? QPixmap()
+                         : pixmap.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 }  // namespace
@@ -127,6 +137,7 @@ ItemImageUpload::ItemImageUpload(QString picPath, std::function<void(const QStri
     connect(_button, &QPushButton::clicked, this, [this] { startDetached(upload()); });
     column->addWidget(_button);
     connect(_uploader, &PictureUploader::changed, this, [this] { refresh(); });
+    connect(&PictureCache::instance(), &PictureCache::finished, this, [this] { refresh(); });
     refresh();
 }
 
@@ -170,6 +181,7 @@ SelectImage::SelectImage(QString picPath, std::function<void(const QString&)> on
     row->addWidget(_status);
     row->addStretch(1);
     connect(_uploader, &PictureUploader::changed, this, [this] { refresh(); });
+    connect(&PictureCache::instance(), &PictureCache::finished, this, [this] { refresh(); });
     refresh();
 }
 

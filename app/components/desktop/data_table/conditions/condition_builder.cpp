@@ -1,5 +1,8 @@
 #include "components/desktop/data_table/conditions/condition_builder.h"
 
+#include "components/desktop/basic/dictionary/dictionary_combo_box.h"
+#include "components/desktop/basic/dictionary/dictionary_multi_combo_box.h"
+#include "components/desktop/basic/multi_field_selector.h"
 #include "components/desktop/basic/select_local.h"
 #include "components/desktop/common/decimal_box.h"
 #include "components/desktop/common/simple_inputs.h"
@@ -9,9 +12,6 @@
 #include "state/local_bloc.h"
 #include "utils/app_clock.h"
 #include "utils/errors.h"
-
-#include <QMenu>
-#include <QToolButton>
 
 namespace {
 
@@ -48,47 +48,6 @@ QStringList conditionValueTexts(const SearchVoPtr& current) {
     return out;
 }
 
-struct ConditionChoice {
-    QString value;
-    QString label;
-};
-
-// A button listing choices as checkable entries; the button reads the chosen labels.
-QWidget* conditionMultiChoice(const QList<ConditionChoice>& choices, const QStringList& selected,
-                              const QString& placeholder, std::function<void(const QStringList&)> onChanged,
-                              QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QStringLiteral("conditionMultiChoice"));
-    button->setPopupMode(QToolButton::InstantPopup);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    button->setMinimumWidth(200);
-    auto* menu = new QMenu(button);
-    auto refresh = [button, menu, placeholder] {
-        QStringList labels;
-        for (QAction* a : menu->actions())
-            if (a->isChecked())
-                labels << a->text();
-        button->setText(labels.isEmpty() ? placeholder : labels.join(u';'));
-    };
-    for (const ConditionChoice& c : choices) {
-        QAction* action = menu->addAction(c.label);
-        action->setCheckable(true);
-        action->setChecked(selected.contains(c.value));
-        action->setData(c.value);
-        QObject::connect(action, &QAction::toggled, button, [menu, refresh, onChanged] {
-            QStringList values;
-            for (QAction* a : menu->actions())
-                if (a->isChecked())
-                    values << a->data().toString();
-            refresh();
-            onChanged(values);
-        });
-    }
-    button->setMenu(menu);
-    refresh();
-    return button;
-}
-
 QList<DictionaryVo> conditionDictionaryEntries(const ConditionInputContext& context, const QString& type,
                                                const std::optional<QSet<QString>>& allowed) {
     QList<DictionaryVo> out;
@@ -103,15 +62,11 @@ QList<DictionaryVo> conditionDictionaryEntries(const ConditionInputContext& cont
     return out;
 }
 
-ConditionLocalList conditionLocalRecords(const ConditionInputContext& context,
-                                         const std::optional<QString>& key) {
-    ConditionLocalList out;
-    LocalBLoC* bloc = key && context.locals ? context.locals(*key) : nullptr;
-    if (!bloc)
-        return out;
-    for (const BasicLocalVoPtr& r : bloc->valuesEnabled())
-        out.append(r);
-    return out;
+// The current codes or ids of a condition whose value is a list.
+std::optional<QStringList> conditionListValue(const SearchVoPtr& current) {
+    if (!current || !current->value().isArray())
+        return std::nullopt;
+    return conditionValueTexts(current);
 }
 
 QWidget* conditionDictionaryCombo(const QList<DictionaryVo>& entries, const QString& selected,
@@ -246,14 +201,20 @@ SearchVoPtr DictionaryConditionBuilder::toSearchVo(const ConditionProp& prop, co
 QWidget* DictionaryConditionBuilder::build(SearchVoChanged onChanged, const ConditionProp& prop,
                                            const SearchVoPtr& current, const ConditionInputContext& context,
                                            QWidget* parent) const {
+    DictionaryComboBoxConfig config;
+    config.type = prop.parame().value_or(QString());
+    const QString selected = conditionValueText(current);
+    if (!selected.isEmpty())
+        config.value = selected;
+    config.allowedValues = _allowed;
+    config.clearable = true;
+    config.isExpanded = true;
+    config.dictionaries = context.dictionaries;
     const ConditionProp* p = &prop;
-    return conditionDictionaryCombo(
-        conditionDictionaryEntries(context, prop.parame().value_or(QString()), _allowed),
-        conditionValueText(current),
-        [this, p, onChanged](const std::optional<DictionaryVo>& e) {
-            onChanged(e ? toSearchVo(*p, std::any(*e)) : SearchVoPtr());
-        },
-        parent);
+    config.onChanged = [this, p, onChanged](const std::optional<DictionaryVo>& e) {
+        onChanged(e ? toSearchVo(*p, std::any(*e)) : SearchVoPtr());
+    };
+    return new DictionaryComboBox(std::move(config), parent);
 }
 
 SearchVoPtr DictionaryMutilConditionBuilder::toSearchVo(const ConditionProp& prop,
@@ -267,22 +228,21 @@ SearchVoPtr DictionaryMutilConditionBuilder::toSearchVo(const ConditionProp& pro
 QWidget* DictionaryMutilConditionBuilder::build(SearchVoChanged onChanged, const ConditionProp& prop,
                                                 const SearchVoPtr& current,
                                                 const ConditionInputContext& context, QWidget* parent) const {
-    const QList<DictionaryVo> entries =
-        conditionDictionaryEntries(context, prop.parame().value_or(QString()), _allowed);
-    QList<ConditionChoice> choices;
-    for (const DictionaryVo& e : entries)
-        choices.append({e.value, e.text.value_or(e.value)});
+    DictionaryMultiComboBoxConfig config;
+    config.type = prop.parame().value_or(QString());
+    if (const auto* multi = dynamic_cast<const DictionaryMultiSearchVo*>(current.get()))
+        config.values = multi->codes();
+    else
+        config.values = conditionListValue(current);
+    config.allowedValues = _allowed;
+    config.dictionaries = context.dictionaries;
+    config.placeholder = QStringLiteral("请选择");
     const ConditionProp* p = &prop;
-    return conditionMultiChoice(
-        choices, conditionValueTexts(current), QStringLiteral("请选择"),
-        [this, p, entries, onChanged](const QStringList& codes) {
-            QList<DictionaryVo> picked;
-            for (const DictionaryVo& e : entries)
-                if (codes.contains(e.value))
-                    picked.append(e);
-            onChanged(toSearchVo(*p, std::any(picked)));
-        },
-        parent);
+    config.onChanged = [this, p, onChanged](const QList<DictionaryVo>& picked) {
+        onChanged(toSearchVo(*p, std::any(picked)));
+    };
+    return new DictionaryMultiComboBox(std::move(config), context.clock ? *context.clock : AppClock::system(),
+                                       parent);
 }
 
 // ---- local master data ------------------------------------------------------------------
@@ -324,21 +284,23 @@ SearchVoPtr LocalVoMultiConditionBuilder::toSearchVo(const ConditionProp& prop, 
 QWidget* LocalVoMultiConditionBuilder::build(SearchVoChanged onChanged, const ConditionProp& prop,
                                              const SearchVoPtr& current, const ConditionInputContext& context,
                                              QWidget* parent) const {
-    const ConditionLocalList records = conditionLocalRecords(context, prop.parame());
-    QList<ConditionChoice> choices;
-    for (const auto& r : records)
-        choices.append({r->id.value_or(QString()), r->vname()});
+    SelectLocalConfig config;
+    config.localBLoC = prop.parame() && context.locals ? context.locals(*prop.parame()) : nullptr;
+    QStringList ids;
+    if (const auto* multi = dynamic_cast<const LocalMultiSearchVo*>(current.get())) {
+        for (const auto& record : multi->records())
+            if (record && record->id)
+                ids.append(*record->id);
+    } else {
+        ids = conditionListValue(current).value_or(QStringList());
+    }
+    config.values = ids;
+    config.placeholder = QStringLiteral("请选择");
     const ConditionProp* p = &prop;
-    return conditionMultiChoice(
-        choices, conditionValueTexts(current), QStringLiteral("请选择"),
-        [this, p, records, onChanged](const QStringList& ids) {
-            ConditionLocalList picked;
-            for (const auto& r : records)
-                if (ids.contains(r->id.value_or(QString())))
-                    picked.append(r);
-            onChanged(toSearchVo(*p, std::any(picked)));
-        },
-        parent);
+    config.onMultiChanged = [this, p, onChanged](const QList<BasicLocalVoPtr>& picked) {
+        onChanged(toSearchVo(*p, std::any(ConditionLocalList(picked.begin(), picked.end()))));
+    };
+    return new SelectLocal(std::move(config), context.clock ? *context.clock : AppClock::system(), parent);
 }
 
 // ---- boolean and field options ----------------------------------------------------------
@@ -391,23 +353,25 @@ SearchVoPtr FieldOptionConditionBuilder::toSearchVo(const ConditionProp& prop, c
 }
 
 QWidget* FieldOptionConditionBuilder::build(SearchVoChanged onChanged, const ConditionProp& prop,
-                                            const SearchVoPtr& current, const ConditionInputContext&,
+                                            const SearchVoPtr& current, const ConditionInputContext& context,
                                             QWidget* parent) const {
-    QList<ConditionChoice> choices;
-    for (const FieldOption& o : _options)
-        choices.append({o.field, o.label});
+    MultiFieldSelectorConfig config;
+    config.options = _options;
+    if (const auto* chosen = dynamic_cast<const FieldOptionSearchVo*>(current.get())) {
+        config.values = chosen->options();
+    } else if (const std::optional<QStringList> fields = conditionListValue(current)) {
+        for (const FieldOption& o : _options)
+            if (fields->contains(o.field))
+                config.values.append(o);
+    }
+    config.placeholder = QStringLiteral("请选择汇总字段...");
+    config.clearable = true;
     const ConditionProp* p = &prop;
-    const QList<FieldOption> options = _options;
-    return conditionMultiChoice(
-        choices, conditionValueTexts(current), QStringLiteral("请选择汇总字段..."),
-        [this, p, options, onChanged](const QStringList& fields) {
-            QList<FieldOption> picked;
-            for (const FieldOption& o : options)
-                if (fields.contains(o.field))
-                    picked.append(o);
-            onChanged(toSearchVo(*p, std::any(picked)));
-        },
-        parent);
+    config.onChanged = [this, p, onChanged](const QList<FieldOption>& picked) {
+        onChanged(toSearchVo(*p, std::any(picked)));
+    };
+    return new MultiFieldSelector(std::move(config), context.clock ? *context.clock : AppClock::system(),
+                                  parent);
 }
 
 // ---- ConditionProp ----------------------------------------------------------------------

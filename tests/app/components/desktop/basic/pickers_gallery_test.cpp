@@ -1,20 +1,30 @@
+#include "components/desktop/basic/batch/animated_number.h"
 #include "components/desktop/basic/batch/batch_linker.h"
 #include "components/desktop/basic/batch/select_ready_batch.h"
 #include "components/desktop/basic/batch/show_batch.h"
+#include "components/desktop/basic/dictionary/dictionary_flyout.h"
+#include "components/desktop/basic/dictionary/dictionary_multi_combo_box.h"
 #include "components/desktop/basic/input_unit_number.h"
 #include "components/desktop/basic/input_unit_price.h"
+#include "components/desktop/basic/item/show_item.h"
+#include "components/desktop/basic/multi_field_selector.h"
+#include "components/desktop/basic/search_item.h"
 #include "components/desktop/basic/select_master_data.h"
+#include "components/desktop/basic/select_unit_config.h"
 #include "components/desktop/basic/show_basic.h"
 
 #include "app/components/desktop/basic/picker_test_support.h"
+#include "components/common/search_data/search_data_holder.h"
 #include "demo_routes.h"
 #include "model/basic/local/machine_vo.h"
 #include "model/basic/local/managed_area_vo.h"
+#include "model/biz/item_vo.h"
 #include "model/biz/mat_batch_vo.h"
 #include "model/biz/stock_distributed_vo.h"
 
 #include <QDir>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 
@@ -150,4 +160,76 @@ TEST_F(PickersGalleryTest, QuantityPriceBatchAndLinker) {
     awaitTask(price->pressHistory());
     ASSERT_NE(price->flyout(), nullptr);
     shoot(QStringLiteral("quantity_price_batch"));
+}
+
+TEST_F(PickersGalleryTest, DictionaryUnitFieldAndItemPickers) {
+    const auto entries = [](std::initializer_list<std::pair<const char*, const char*>> list) {
+        JsonObject data;
+        for (const auto& [value, text] : list)
+            data.insert(QString::fromUtf8(value),
+                        JsonValue(JsonObject{{QStringLiteral("value"), QString::fromUtf8(value)},
+                                             {QStringLiteral("text"), QString::fromUtf8(text)}}));
+        return JsonValue(data);
+    };
+    const JsonValue nodeTypes = entries({{"1", "原料"}, {"2", "半成品"}, {"3", "成品"}});
+    const JsonValue unitTypes = entries({{"B", "计数"}, {"W", "重量"}});
+    server.route(QStringLiteral("application/g/load_dictionary.ajax"), [=](const RecordedRequest& r) {
+        return FakeReply::json(r.queryValue(QStringLiteral("dickey")) == u"basic_unit_type" ? unitTypes
+                                                                                            : nodeTypes);
+    });
+    auto item = std::make_shared<ItemVo>();
+    item->id = QStringLiteral("i-6204");
+    item->name = QStringLiteral("深沟球轴承 6204");
+    item->sts = QStringLiteral("Y");
+    item->code = QStringLiteral("6204-2RS");
+    provider->local(QStringLiteral("item"))->add(item);
+    processEventsFor(std::chrono::milliseconds(0));
+
+    auto* form = new QFormLayout();
+    form->setVerticalSpacing(14);
+    static_cast<QVBoxLayout*>(window->layout())->addLayout(form);
+    DictionaryMultiComboBoxConfig multi;
+    multi.type = QStringLiteral("basic_node_type");
+    multi.values = QStringList{QStringLiteral("1"), QStringLiteral("3")};
+    form->addRow(QStringLiteral("节点类型"), new DictionaryMultiComboBox(multi, clock, window.get()));
+    auto holder = SearchDataHolder::create();
+    FlyoutDictionaryConfig flyout;
+    flyout.holder = holder.get();
+    form->addRow(QStringLiteral("类型筛选"), new FlyoutDictionary(flyout, window.get()));
+    SelectUnitConfigOptions unit;
+    unit.value = QStringLiteral("xiang");
+    form->addRow(QStringLiteral("单位"), new SelectUnitConfig(unit, window.get()));
+    MultiFieldSelectorConfig fields;
+    fields.options = {{QStringLiteral("belong_item_id"), QStringLiteral("产品")},
+                      {QStringLiteral("node_id"), QStringLiteral("工序节点")},
+                      {QStringLiteral("batch_code"), QStringLiteral("批次号")}};
+    fields.values = {fields.options[0], fields.options[2]};
+    fields.maxTags = 2;
+    fields.placeholder = QStringLiteral("汇总字段");
+    form->addRow(QStringLiteral("汇总"), new MultiFieldSelector(fields, clock, window.get()));
+    SearchItemConfig search;
+    search.idKey = QStringLiteral("simple#itemId");
+    search.textKey = QStringLiteral("itemId#itemName");
+    search.searchDataHolder = holder.get();
+    search.placeholder = QStringLiteral("所属产品查询");
+    search.textSearch = true;
+    search.showSubmitButton = true;
+    form->addRow(QStringLiteral("产品"), new SearchItem(search, clock, window.get()));
+    form->addRow(QStringLiteral("产品行"), new ShowItemRow(QStringLiteral("i-6204"), clock, window.get()));
+    ShowItemOptions icon;
+    icon.iconOnly = true;
+    auto* names = new QWidget(window.get());
+    auto* namesRow = new QHBoxLayout(names);
+    namesRow->setContentsMargins(0, 0, 0, 0);
+    namesRow->addWidget(new ShowItem(QStringLiteral("i-6204"), {}, clock, names));
+    namesRow->addWidget(new ShowItem(QStringLiteral("i-6204"), icon, clock, names));
+    namesRow->addStretch(1);
+    form->addRow(QStringLiteral("产品名"), names);
+    AnimatedNumberConfig count;
+    count.value = 12.5;
+    form->addRow(QStringLiteral("批次数量"), new AnimatedNumber(count, clock, window.get()));
+    place(new QWidget(window.get()));
+    ASSERT_TRUE(waitUntil([&] { return window->findChild<DictionaryFlyout*>()->isVisible(); }));
+    clock.advance(std::chrono::milliseconds(200));
+    shoot(QStringLiteral("dictionary_unit_field_item"));
 }

@@ -231,3 +231,57 @@ TEST(ElPaginationTest, BarStateMovesAndPageInput) {
     EXPECT_FALSE(compact.previousButton()->isEnabled());
     EXPECT_FALSE(compact.nextButton()->isEnabled());
 }
+
+TEST_F(BasicDataTableTest, AutoRowsFitsThePageSizeToTheTableHeightOnceResizingRests) {
+    EXPECT_EQ(BasicDataTable::autoRowsFor(46 + 35 * 10 + 20, 46, 35), 10);
+    EXPECT_EQ(BasicDataTable::autoRowsFor(30, 46, 35), 1);
+    EXPECT_EQ(BasicDataTable::autoRowsFor(400, 46, 0), 1);
+
+    routeList(basicDataTablePath, 223);
+    BasicDataSourceAsync source(true, basicDataTablePath, rowsBuilder(), SearchDataHolder::create());
+    BasicDataTableConfig config;
+    config.source = &source;
+    config.columns = {{QStringLiteral("编码"), 0, false, {}, {}}};
+    config.dataRowHeight = 35;
+    config.routeOption = QStringLiteral("Auto rows");
+    BasicDataTable table(config, clock);
+    table.resize(720, 520);
+    table.show();
+    ASSERT_TRUE(loaded(source));
+    clock.advance(std::chrono::milliseconds(100));
+    const auto fitted = [&] {
+        return BasicDataTable::autoRowsFor(table.view()->height() - table.view()->frameWidth() * 2,
+                                           table.view()->horizontalHeader()->height(), 35);
+    };
+    const qint64 tall = fitted();
+    ASSERT_NE(tall, 20);
+    EXPECT_EQ(table.rowsPerPage(), tall);
+    ASSERT_TRUE(waitUntil([&] {
+        return source.state() == BasicDataSourceAsync::LoadState::data && table.model()->realRows() == tall;
+    }));
+    EXPECT_EQ(server.lastRequest(basicDataTablePath)->json()[u"pageSize"].toNumber().toInt(), tall);
+
+    // Several resize steps make one reload, after the last.
+    const int before = server.requestCount(basicDataTablePath);
+    table.resize(720, 400);
+    processEventsFor(std::chrono::milliseconds(0));
+    clock.advance(std::chrono::milliseconds(50));
+    table.resize(720, 300);
+    processEventsFor(std::chrono::milliseconds(0));
+    clock.advance(std::chrono::milliseconds(100));
+    EXPECT_EQ(table.rowsPerPage(), fitted());
+    EXPECT_LT(table.rowsPerPage(), tall);
+    ASSERT_TRUE(waitUntil([&] { return table.model()->realRows() == table.rowsPerPage(); }));
+    EXPECT_EQ(server.requestCount(basicDataTablePath), before + 1);
+
+    // Without the option, and in compact mode, the page size stays.
+    config.routeOption.clear();
+    BasicDataSourceAsync plainSource(true, basicDataTablePath, rowsBuilder(), SearchDataHolder::create());
+    config.source = &plainSource;
+    BasicDataTable plain(config, clock);
+    plain.resize(720, 700);
+    plain.show();
+    ASSERT_TRUE(loaded(plainSource));
+    clock.advance(std::chrono::milliseconds(200));
+    EXPECT_EQ(plain.rowsPerPage(), 20);
+}

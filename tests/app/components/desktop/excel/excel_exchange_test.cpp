@@ -6,6 +6,7 @@
 #include "utils/info_utils.h"
 #include "utils/print/excel_generation.h"
 #include "utils/print/xlsx_reader.h"
+#include "utils/template/template_value.h"
 
 #include "../data_table/data_table_fixture.h"
 
@@ -236,4 +237,31 @@ TEST(XlsxReaderTest, RefusesOversizedAndBrokenFiles) {
     inflated.maxTotalBytes = 50000;  // the text inflates far past the compressed size
     EXPECT_THROW(XlsxReader::read(*bytes, inflated), FormatException);
     EXPECT_NO_THROW(XlsxReader::read(*bytes));
+}
+
+TEST(ExcelExportRowsTest, OnlyTheFieldsTheColumnsReadAreConvertedAndCustomPropertiesStay) {
+    const auto records = [] {
+        std::vector<JsonObject> list;
+        list.push_back(JsonObject{{"code", "C1"},
+                                  {"memo", "long text nobody exports"},
+                                  {"customer", JsonObject{{"name", "甲"}, {"tel", "1"}}},
+                                  {"customizeProps", JsonObject{{"color", "红"}}}});
+        list.push_back(JsonObject{{"memo", "x"}});
+        return list;
+    };
+    const QSet<QString> fields{QStringLiteral("code"), QStringLiteral("customer"),
+                               QStringLiteral("customizeProps")};
+    const TemplateList pruned = ExcelExportDialog::exportRows(records(), &fields);
+    ASSERT_EQ(pruned.size(), 2);
+    const TemplateMapPtr first = pruned[0].mapPtr();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->keys(), (QStringList{"code", "customer", "customizeProps"}));
+    EXPECT_EQ(*first->value(QStringLiteral("customer")).mapPtr()->value(QStringLiteral("tel")).text(),
+              QStringLiteral("1"));
+    ASSERT_TRUE(pruned[1].mapPtr());
+    EXPECT_EQ(pruned[1].mapPtr()->size(), 0);
+
+    // Without a field list (a computed column or a row hook) every field is kept.
+    const TemplateList whole = ExcelExportDialog::exportRows(records(), nullptr);
+    EXPECT_EQ(whole[0].mapPtr()->keys(), (QStringList{"code", "memo", "customer", "customizeProps"}));
 }
