@@ -3,6 +3,7 @@
 #include "components/desktop/common/async_node_dialog_route.h"
 #include "components/desktop/navigation/route_page_registry.h"
 #include "pages/desktop/login_page.h"
+#include "pages/desktop/production/production_page.h"
 
 void registerAppScreens(RoutePageRegistry& screens) {
     // "/": the login page.
@@ -11,4 +12,8 @@ void registerAppScreens(RoutePageRegistry& screens) {
     // The navigation pane's node sync dialog.
     if (!screens.hasScreen(QStringLiteral("AsyncNodeDialog")))
         registerAsyncNodeDialogRoute(screens);
+    // "/home": the product list and its product graph.
+    if (!screens.hasScreen(QStringLiteral("ProductionPage")))
+        screens.registerScreen(QStringLiteral("ProductionPage"),
+                               [](const RoutePageContext&, QWidget* parent) { return new ProductionPage(ProductionPagePorts::app(), parent); });
 }
