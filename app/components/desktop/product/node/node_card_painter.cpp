@@ -80,7 +80,24 @@ void paintNodeCardFrame(QPainter& painter, const QRectF& rect, const NodeCardFra
     outline.addRoundedRect(rect, radius, radius);
     painter.fillPath(outline, Qt::white);
 
-    if (content) {
+    if (content && spec.target == NodeCardRenderTarget::table) {
+        // A table row: type, name and figures on one line.
+        painter.save();
+        QFont font = painter.font();
+        font.setPixelSize(int(std::max(12.0, rect.height() * 0.36)));
+        painter.setFont(font);
+        const QRectF line = rect.adjusted(16, 0, -16, 0);
+        painter.setPen(style.accent);
+        painter.drawText(line, Qt::AlignVCenter | Qt::AlignLeft, content->typeLabel);
+        const double labelW = painter.fontMetrics().horizontalAdvance(content->typeLabel) + 16;
+        painter.setPen(QColor::fromRgba(0xFF1D2939));
+        painter.drawText(QRectF(line.left() + labelW, line.top(), 190 - labelW, line.height()),
+                         Qt::AlignVCenter | Qt::AlignLeft,
+                         painter.fontMetrics().elidedText(content->name, Qt::ElideRight, int(190 - labelW)));
+        painter.setPen(QColor::fromRgba(0xFF667085));
+        painter.drawText(line.adjusted(220, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, content->detail);
+        painter.restore();
+    } else if (content) {
         painter.save();
         painter.setClipPath(outline);
         const double scale = cardLevelScale(level);

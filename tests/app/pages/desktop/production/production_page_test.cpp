@@ -144,7 +144,7 @@ TEST_F(ProductionPageTest, ListsProductsWithScoresAndShowsTheGraphInThreeStyles)
     panel()->fitCanvas();
     shoot(QStringLiteral("production_page_horizontal.png"));
     page->viewState().setCardSizeStyle(2);
-    panel()->fitCanvas();
+    panel()->setTransformation(QTransform::fromScale(0.5, 0.5));
     shoot(QStringLiteral("production_page_table.png"));
     EXPECT_EQ(prefs.value(ProductViewState::kCardSizeStyleKey), 2);
 
