@@ -45,7 +45,8 @@ struct ProductGraphBenchFrame {
     GraphCanvasModel model;
 };
 
-GraphCanvasModel productGraphBenchModel(const EditorGraphProjection& projection, const std::shared_ptr<NodeVo>& current) {
+GraphCanvasModel productGraphBenchModel(const EditorGraphProjection& projection,
+                                        const std::shared_ptr<NodeVo>& current) {
     GraphCanvasInput input;
     input.rows = &projection.visiblePaths;
     input.nodesById = &projection.nodesById;
@@ -70,7 +71,8 @@ void productGraphBenchPaint(QImage& image, const GraphCanvasModel& model, NodeCa
         in.nodeType = card.node->type;
         in.selected = card.selected;
         in.locked = card.node->locked;
-        paintNodeCardFrame(painter, card.rect, nodeCardFrameSpec(in), &shadows, NodeEvoStyles::fromName(in.nodeType));
+        paintNodeCardFrame(painter, card.rect, nodeCardFrameSpec(in), &shadows,
+                           NodeEvoStyles::fromName(in.nodeType));
     }
 }
 
@@ -88,7 +90,8 @@ void BM_ProductGraphFrame(benchmark::State& state) {
     for (auto _ : state) {
         EditorGraphProjection projection = buildEditorGraphProjection(data.paths);
         applyGraphLayout(data.paths, projection, 0);
-        const GraphCanvasModel model = productGraphBenchModel(projection, productGraphBenchPick(projection, 40));
+        const GraphCanvasModel model =
+            productGraphBenchModel(projection, productGraphBenchPick(projection, 40));
         productGraphBenchPaint(image, model, shadows);
         cards = model.cards.size();
         edges = model.edges.size();
@@ -107,7 +110,8 @@ void BM_ProductGraphSelectionChange(benchmark::State& state) {
     NodeCardShadowCache shadows;
     size_t row = 0;
     for (auto _ : state) {
-        const GraphCanvasModel model = productGraphBenchModel(projection, productGraphBenchPick(projection, row++ % 97));
+        const GraphCanvasModel model =
+            productGraphBenchModel(projection, productGraphBenchPick(projection, row++ % 97));
         productGraphBenchPaint(image, model, shadows);
         benchmark::DoNotOptimize(image.constBits());
     }

@@ -23,10 +23,17 @@ private:
 
 struct DemoProductNodeSpec {
     DemoProductNodeSpec() = default;
-    DemoProductNodeSpec(QString id, QString type, QString name, int stock = 0, int bad = 0, bool locked = false,
-                        bool hidden = false, bool unreal = false, QString spec = {})
-        : id(std::move(id)), type(std::move(type)), name(std::move(name)), stock(stock), bad(bad), locked(locked),
-          hidden(hidden), unreal(unreal), spec(std::move(spec)) {}
+    DemoProductNodeSpec(QString id, QString type, QString name, int stock = 0, int bad = 0,
+                        bool locked = false, bool hidden = false, bool unreal = false, QString spec = {})
+        : id(std::move(id))
+        , type(std::move(type))
+        , name(std::move(name))
+        , stock(stock)
+        , bad(bad)
+        , locked(locked)
+        , hidden(hidden)
+        , unreal(unreal)
+        , spec(std::move(spec)) {}
     QString id;
     QString type;
     QString name;
@@ -67,7 +74,8 @@ JsonObject demoProductNode(const DemoProductNodeSpec& s, const QString& nextId, 
 // into `into` (another path's node) or ends the product.
 class DemoProductShaper {
 public:
-    DemoProductShaper(QString id, QString name, QString code, QString series, double orderScore, double processScore)
+    DemoProductShaper(QString id, QString name, QString code, QString series, double orderScore,
+                      double processScore)
         : _id(std::move(id)) {
         _product.item.insert(QStringLiteral("id"), JsonValue(_id));
         _product.item.insert(QStringLiteral("name"), JsonValue(name));
@@ -104,8 +112,8 @@ private:
 
 void demoProductSharedGearNodes(DemoProductShaper& s) {
     // Shared by the reducer and the gear pump (common nodes).
-    s.node({QStringLiteral("g-blank"), QStringLiteral("Purchase"), QStringLiteral("齿轮坯"), 240, 0, true, false, false,
-            QStringLiteral("20CrMnTi")});
+    s.node({QStringLiteral("g-blank"), QStringLiteral("Purchase"), QStringLiteral("齿轮坯"), 240, 0, true,
+            false, false, QStringLiteral("20CrMnTi")});
     s.node({QStringLiteral("g-hob"), QStringLiteral("Production"), QStringLiteral("滚齿"), 36, 2, true});
     s.node({QStringLiteral("g-shave"), QStringLiteral("Production"), QStringLiteral("剃齿"), 18, 1, true});
     s.node({QStringLiteral("g-carb"), QStringLiteral("Outsource"), QStringLiteral("渗碳淬火"), 12, 0, true});
@@ -189,14 +197,16 @@ DemoProductGraph demoFlangeSet() {
     main << QStringLiteral("f-forge-in");
     for (int i = 0; i < stations.size(); ++i) {
         const QString id = QStringLiteral("f-main-%1").arg(i);
-        s.node(S{id, i == 0 ? QStringLiteral("Outsource") : QStringLiteral("Production"), stations[i], 50 - i * 6, i % 2});
+        s.node(S{id, i == 0 ? QStringLiteral("Outsource") : QStringLiteral("Production"), stations[i],
+                 50 - i * 6, i % 2});
         main << id;
     }
     s.node(S{"f-weld", "Assemble", "焊接组对", 12, 0});
     s.node(S{"f-ndt", "Check", "无损探伤", 10, 1});
     s.node(S{"f-coat", "Outsource", "防腐涂装", 8, 0});
     s.node(S{"f-pack", "Production", "成套包装", 16, 0});
-    main << QStringLiteral("f-weld") << QStringLiteral("f-ndt") << QStringLiteral("f-coat") << QStringLiteral("f-pack");
+    main << QStringLiteral("f-weld") << QStringLiteral("f-ndt") << QStringLiteral("f-coat")
+         << QStringLiteral("f-pack");
     s.path(main);
     for (int b = 0; b < 3; ++b) {
         QStringList branch;
@@ -205,9 +215,11 @@ DemoProductGraph demoFlangeSet() {
         branch << buy;
         for (int k = 0; k < 3; ++k) {
             const QString id = QStringLiteral("f-pipe-%1-%2").arg(b).arg(k);
-            const QString name = k == 0 ? QStringLiteral("切管") : k == 1 ? QStringLiteral("坡口") : QStringLiteral("校圆");
-            s.node(S{id, k == 0 ? QStringLiteral("Cutting") : QStringLiteral("Production"), name, 30 - k * 5, 0, false,
-                     b == 2 && k == 1});
+            const QString name = k == 0   ? QStringLiteral("切管")
+                                 : k == 1 ? QStringLiteral("坡口")
+                                          : QStringLiteral("校圆");
+            s.node(S{id, k == 0 ? QStringLiteral("Cutting") : QStringLiteral("Production"), name, 30 - k * 5,
+                     0, false, b == 2 && k == 1});
             branch << id;
         }
         s.path(branch, QStringLiteral("f-weld"));
@@ -220,8 +232,9 @@ DemoProductGraph demoFlangeSet() {
 DemoProductGraph demoLargeProductGraph(int nodeCount) {
     DemoProductRandom random(20260417u);
     const QString itemId = QStringLiteral("p-line");
-    const QStringList types{QStringLiteral("Cutting"), QStringLiteral("Production"), QStringLiteral("Production"),
-                            QStringLiteral("Outsource"), QStringLiteral("Check")};
+    const QStringList types{QStringLiteral("Cutting"), QStringLiteral("Production"),
+                            QStringLiteral("Production"), QStringLiteral("Outsource"),
+                            QStringLiteral("Check")};
     DemoProductGraph product;
     product.item.insert(QStringLiteral("id"), JsonValue(itemId));
     product.item.insert(QStringLiteral("name"), JsonValue(QStringLiteral("整线装备（2000节点）")));
@@ -242,7 +255,8 @@ DemoProductGraph demoLargeProductGraph(int nodeCount) {
     };
     QStringList trunk;
     for (int i = 0; i < 14; ++i)
-        trunk << make(i % 3 == 2 ? QStringLiteral("Assemble") : QStringLiteral("Production"), QStringLiteral("总装工位%1").arg(i + 1));
+        trunk << make(i % 3 == 2 ? QStringLiteral("Assemble") : QStringLiteral("Production"),
+                      QStringLiteral("总装工位%1").arg(i + 1));
     paths.push_back(trunk);
     into.push_back({});
     QStringList assemblies;

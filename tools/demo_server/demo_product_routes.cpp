@@ -105,7 +105,8 @@ JsonValue demoProductPage(const RecordedRequest& r, const JsonArray& rows) {
     qint64 pageSize = demoProductParam(r, QStringLiteral("pageSize")).toLongLong();
     if (pageSize <= 0)
         pageSize = 20;
-    const qint64 currentPage = std::max<qint64>(1, demoProductParam(r, QStringLiteral("currentPage")).toLongLong());
+    const qint64 currentPage =
+        std::max<qint64>(1, demoProductParam(r, QStringLiteral("currentPage")).toLongLong());
     const qint64 begin = (currentPage - 1) * pageSize;
     JsonArray page;
     for (qint64 i = begin; i < std::min<qint64>(rows.size(), begin + pageSize); ++i)
@@ -156,23 +157,27 @@ void installDemoProductRoutes(FakeMesServer& server) {
     server.route(QStringLiteral("biz/stock/r/load_stocks.ajax"), load(true));
     server.route(QStringLiteral("biz/stock/r/load_stock_summary.ajax"), [catalog](const RecordedRequest& r) {
         const DemoProductGraph* product = catalog->find(demoProductParam(r, QStringLiteral("itemId")));
-        return FakeReply::success(product ? JsonValue(demoProductStockSummaries(*product)) : JsonValue(JsonArray()));
+        return FakeReply::success(product ? JsonValue(demoProductStockSummaries(*product))
+                                          : JsonValue(JsonArray()));
     });
-    for (const QString& path : {QStringLiteral("biz/stock/w/async_node.do"),
-                                QStringLiteral("biz/stock/r/clean_stock_cache.ajax"),
-                                QStringLiteral("biz/stock/r/reset_stock_node_state.ajax")})
-        server.route(path, [](const RecordedRequest&) { return FakeReply::success(JsonValue(), QStringLiteral("操作成功")); });
+    for (const QString& path :
+         {QStringLiteral("biz/stock/w/async_node.do"), QStringLiteral("biz/stock/r/clean_stock_cache.ajax"),
+          QStringLiteral("biz/stock/r/reset_stock_node_state.ajax")})
+        server.route(path, [](const RecordedRequest&) {
+            return FakeReply::success(JsonValue(), QStringLiteral("操作成功"));
+        });
     server.route(QStringLiteral("biz/stock/r/print_by_batch.ajax"), [catalog](const RecordedRequest& r) {
         JsonObject data;
-        for (const QString& key : {QStringLiteral("batchId"), QStringLiteral("curItemId"), QStringLiteral("fromNodeId"),
-                                   QStringLiteral("targetNodeId")})
+        for (const QString& key : {QStringLiteral("batchId"), QStringLiteral("curItemId"),
+                                   QStringLiteral("fromNodeId"), QStringLiteral("targetNodeId")})
             data.insert(key, JsonValue(r.queryValue(key)));
         if (const DemoProductGraph* product = catalog->find(r.queryValue(QStringLiteral("curItemId"))))
             data.insert(QStringLiteral("itemName"), product->item.value(u"name"));
         return FakeReply::success(JsonValue(std::move(data)));
     });
-    for (const auto& [path, sts] : {std::pair{QStringLiteral("basic/item/w/disabled.ajax"), QStringLiteral("N")},
-                                    std::pair{QStringLiteral("basic/item/w/enabled.ajax"), QStringLiteral("Y")}}) {
+    for (const auto& [path, sts] :
+         {std::pair{QStringLiteral("basic/item/w/disabled.ajax"), QStringLiteral("N")},
+          std::pair{QStringLiteral("basic/item/w/enabled.ajax"), QStringLiteral("Y")}}) {
         server.route(path, [catalog, sts = sts](const RecordedRequest& r) {
             return catalog->setStatus(r.queryValue(QStringLiteral("id")), sts)
                        ? FakeReply::success(JsonValue(), QStringLiteral("操作成功"))

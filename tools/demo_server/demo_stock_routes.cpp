@@ -350,7 +350,8 @@ void installDemoStockRoutes(FakeMesServer& server, const QString& dataFile) {
     server.route(QStringLiteral("basic/item_node/r/load_basic.ajax"), [data](const RecordedRequest& r) {
         const JsonValue* item = data->find(u"items", u"id", demoStockParam(r, QStringLiteral("itemId")));
         // The bare product map of structure mode.
-        return item ? FakeReply::json(data->item(*item, true)) : FakeReply::businessError(QStringLiteral("产品不存在"));
+        return item ? FakeReply::json(data->item(*item, true))
+                    : FakeReply::businessError(QStringLiteral("产品不存在"));
     });
     server.route(QStringLiteral("basic/item/r/load_detail.ajax"), [data](const RecordedRequest& r) {
         const JsonValue* item = data->find(u"items", u"id", demoStockParam(r, QStringLiteral("itemId")));

@@ -15,5 +15,7 @@ void registerAppScreens(RoutePageRegistry& screens) {
     // "/home": the product list and its product graph.
     if (!screens.hasScreen(QStringLiteral("ProductionPage")))
         screens.registerScreen(QStringLiteral("ProductionPage"),
-                               [](const RoutePageContext&, QWidget* parent) { return new ProductionPage(ProductionPagePorts::app(), parent); });
+                               [](const RoutePageContext&, QWidget* parent) {
+                                   return new ProductionPage(ProductionPagePorts::app(), parent);
+                               });
 }

@@ -123,7 +123,8 @@ ProductionPage::ProductionPage(ProductionPagePorts ports, QWidget* parent)
         if (text.isEmpty())
             _searchData->remove(QStringLiteral("itemId#itemName"), QStringLiteral("simple#id"));
         else
-            _searchData->add(std::make_shared<ValueSearchVo>(QStringLiteral("itemId#itemName"), QStringLiteral("产品"), text),
+            _searchData->add(std::make_shared<ValueSearchVo>(QStringLiteral("itemId#itemName"),
+                                                             QStringLiteral("产品"), text),
                              QStringLiteral("simple#id"));
         startDetached(search());
     });
@@ -135,18 +136,21 @@ ProductionPage::ProductionPage(ProductionPagePorts ports, QWidget* parent)
     add->setObjectName(QStringLiteral("add-item"));
     connect(add, &QPushButton::clicked, this, [this] { startDetached(addItem()); });
     buttons->addWidget(add);
-    auto* refresh = new RefreshButton([this]() -> QCoro::Task<> { co_await search(); }, AppClock::system(), QString(), side);
+    auto* refresh = new RefreshButton([this]() -> QCoro::Task<> { co_await search(); }, AppClock::system(),
+                                      QString(), side);
     refresh->setObjectName(QStringLiteral("refresh-items"));
     buttons->addWidget(refresh);
     buttons->addStretch(1);
-    auto* weights = new ScoreWeightButton(_searchData, [this] { startDetached(search()); }, side);
+    auto* weights = new ScoreWeightButton(
+        _searchData, [this] { startDetached(search()); }, side);
     buttons->addWidget(weights);
     _menu = new QToolButton(side);
     _menu->setObjectName(QStringLiteral("item-menu"));
     _menu->setText(QStringLiteral("⋯"));
     _menu->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(_menu);
-    connect(menu->addAction(QStringLiteral("编辑")), &QAction::triggered, this, [this] { startDetached(editSelected()); });
+    connect(menu->addAction(QStringLiteral("编辑")), &QAction::triggered, this,
+            [this] { startDetached(editSelected()); });
     connect(menu->addAction(QStringLiteral("禁用")), &QAction::triggered, this,
             [this] { startDetached(setSelectedStatus(false)); });
     connect(menu->addAction(QStringLiteral("启用")), &QAction::triggered, this,
@@ -159,8 +163,9 @@ ProductionPage::ProductionPage(ProductionPagePorts ports, QWidget* parent)
     _list = new QListWidget(_listStack);
     _list->setObjectName(QStringLiteral("product-rows"));
     _list->setFrameShape(QFrame::NoFrame);
-    _list->setStyleSheet(QStringLiteral("QListWidget::item{border-bottom:1px solid #F2F4F7;}"
-                                        "QListWidget::item:selected{background:#EAF2FE;}"));
+    _list->setStyleSheet(
+        QStringLiteral("QListWidget::item{border-bottom:1px solid #F2F4F7;}"
+                       "QListWidget::item:selected{background:#EAF2FE;}"));
     connect(_list, &QListWidget::currentRowChanged, this, [this](int row) { selectRow(row); });
     _listPlaceholder = new QLabel(_listStack);
     _listPlaceholder->setObjectName(QStringLiteral("product-list-placeholder"));
@@ -169,10 +174,13 @@ ProductionPage::ProductionPage(ProductionPagePorts ports, QWidget* parent)
     _listStack->addWidget(_list);
     _listStack->addWidget(_listPlaceholder);
     column->addWidget(_listStack, 1);
-    _pagination = new Pagination(_page, [this](qint64 page) {
-        _page.syncPageParameters(page);
-        startDetached(search());
-    }, side);
+    _pagination = new Pagination(
+        _page,
+        [this](qint64 page) {
+            _page.syncPageParameters(page);
+            startDetached(search());
+        },
+        side);
     column->addWidget(_pagination);
 
     _content = new ProductViewContent(*_viewState, splitter);
@@ -281,7 +289,8 @@ QCoro::Task<> ProductionPage::setSelectedStatus(bool enable) {
     const QString path = (enable ? QStringLiteral("basic/item/w/enabled.ajax?id=")
                                  : QStringLiteral("basic/item/w/disabled.ajax?id=")) +
                          productionPageEncoded(*_selected->id);
-    auto ask = _ports.confirmPost(path, enable ? QStringLiteral("是否重新启用该产品？") : QStringLiteral("是否需要禁用该产品？"));
+    auto ask = _ports.confirmPost(
+        path, enable ? QStringLiteral("是否重新启用该产品？") : QStringLiteral("是否需要禁用该产品？"));
     const std::optional<bool> success = co_await std::move(ask);
     if (self && success.value_or(false))
         co_await search();

@@ -24,7 +24,8 @@ class SearchDataHolder;
 // What the production page reaches outside itself; app() wires the app's.
 struct ProductionPagePorts {
     std::function<bool(const QString& right)> hasResource;
-    std::function<QCoro::Task<CommonPage>(QString path, std::shared_ptr<SearchDataHolder> holder, CommonPage page)>
+    std::function<QCoro::Task<CommonPage>(QString path, std::shared_ptr<SearchDataHolder> holder,
+                                          CommonPage page)>
         searchPage;
     std::function<QCoro::Task<std::optional<bool>>(QString path, QString question)> confirmPost;
     // Opens a route ("/item/add", "/item/edit") and answers whether the page returned true.
@@ -42,7 +43,8 @@ struct ProductionPagePorts {
 class ProductionPage : public QWidget {
     Q_OBJECT
 public:
-    explicit ProductionPage(ProductionPagePorts ports = ProductionPagePorts::app(), QWidget* parent = nullptr);
+    explicit ProductionPage(ProductionPagePorts ports = ProductionPagePorts::app(),
+                            QWidget* parent = nullptr);
     ~ProductionPage() override;
 
     ProductViewState& viewState() const { return *_viewState; }

@@ -177,7 +177,8 @@ TEST_F(DemoStockRoutesTest, NodesItemsBatchesAndTagsAreServedByTheirIds) {
     ASSERT_EQ(item.materials->size(), 2u);
     EXPECT_EQ(item.materials->at(0).size(), 5u);
     EXPECT_EQ(item.materials->at(0).back()->id, item.realRootId);
-    const JsonValue stocks = awaitTask(dio->get(QStringLiteral("biz/stock/r/load_stocks.ajax"), gearbox)).data;
+    const JsonValue stocks =
+        awaitTask(dio->get(QStringLiteral("biz/stock/r/load_stocks.ajax"), gearbox)).data;
     EXPECT_EQ(stocks[u"name"].toString(), QStringLiteral("齿轮箱"));
     const StockVo turned = StockVo::fromJson(stocks[u"materials"][qsizetype(0)][qsizetype(2)]);
     EXPECT_EQ(turned.id, QStringLiteral("n-turn"));

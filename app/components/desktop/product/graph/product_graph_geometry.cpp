@@ -23,10 +23,10 @@ qint64 graphColumnOf(const NodeVo& node) {
     return node.indexInPath.value_or(0);
 }
 
-PaintLine graphLineBetween(const GraphCanvasParams& p, const NodeVo& from, const NodeVo& to, const QColor& color,
-                           double stroke, bool bezier = false) {
-    return PaintLine::make(color, graphColumnOf(from), graphRowOf(from), p.table, graphColumnOf(to), p.originX,
-                           graphRowOf(to), p.size, false, stroke, bezier);
+PaintLine graphLineBetween(const GraphCanvasParams& p, const NodeVo& from, const NodeVo& to,
+                           const QColor& color, double stroke, bool bezier = false) {
+    return PaintLine::make(color, graphColumnOf(from), graphRowOf(from), p.table, graphColumnOf(to),
+                           p.originX, graphRowOf(to), p.size, false, stroke, bezier);
 }
 
 }  // namespace
@@ -61,13 +61,14 @@ QSizeF graphCanvasSize(const GraphCanvasParams& p, qsizetype rowCount, qsizetype
         width += 220;
     if (p.summaryShown)
         width += p.table ? 340 : 90;
-    const double body = p.table ? 50 + double(longestRow) * s.height : double(rowCount) * (s.height + s.rowGap);
+    const double body =
+        p.table ? 50 + double(longestRow) * s.height : double(rowCount) * (s.height + s.rowGap);
     return {width, 60 + body + p.topInset};
 }
 
-PaintLine PaintLine::make(const QColor& color, qint64 startColumn, qint64 startRow, bool table, qint64 endColumn,
-                          double originX, qint64 endRow, const NodeCardSize& size, bool hiddenPredecessorStub,
-                          double strokeWidth, bool useBezier) {
+PaintLine PaintLine::make(const QColor& color, qint64 startColumn, qint64 startRow, bool table,
+                          qint64 endColumn, double originX, qint64 endRow, const NodeCardSize& size,
+                          bool hiddenPredecessorStub, double strokeWidth, bool useBezier) {
     PaintLine l;
     l.startColumn = startColumn;
     l.startRow = startRow;
@@ -95,16 +96,16 @@ PaintLine PaintLine::make(const QColor& color, qint64 startColumn, qint64 startR
 
 std::pair<QPointF, QPointF> graphArrowOffsets(GraphArrow arrow) {
     switch (arrow) {
-    case GraphArrow::left:
-        return {{-5, 4}, {-5, -4}};
-    case GraphArrow::right:
-        return {{5, 4}, {5, -4}};
-    case GraphArrow::top:
-        return {{-5, -4}, {5, -4}};
-    case GraphArrow::bottom:
-        return {{-5, 4}, {5, 4}};
-    case GraphArrow::none:
-        break;
+        case GraphArrow::left:
+            return {{-5, 4}, {-5, -4}};
+        case GraphArrow::right:
+            return {{5, 4}, {5, -4}};
+        case GraphArrow::top:
+            return {{-5, -4}, {5, -4}};
+        case GraphArrow::bottom:
+            return {{-5, 4}, {5, 4}};
+        case GraphArrow::none:
+            break;
     }
     return {};
 }
@@ -271,7 +272,8 @@ QString graphEdgeKey(const QString& from, const QString& to) {
     return from + QStringLiteral("->") + to;
 }
 
-QSet<QString> collectHighlightedEdges(const std::vector<ItemVo::NodePath>& rows, const std::shared_ptr<NodeVo>& current) {
+QSet<QString> collectHighlightedEdges(const std::vector<ItemVo::NodePath>& rows,
+                                      const std::shared_ptr<NodeVo>& current) {
     QSet<QString> keys;
     if (!current || !current->id)
         return keys;
@@ -353,15 +355,15 @@ GraphCanvasModel buildGraphCanvasModel(const GraphCanvasInput& in) {
                 card.selectable = in.nodeTest(*node);
             card.selected = (in.current && node->id && in.current->id == node->id) ||
                             (in.waiting && node->id && in.waiting->id == node->id);
-            card.showOrderControls = p.mode != 0 && node->ctrl != 0 &&
-                                     (p.table || (!repeated && card.selectable));
+            card.showOrderControls =
+                p.mode != 0 && node->ctrl != 0 && (p.table || (!repeated && card.selectable));
             if (p.table || !repeated)
                 model.cards.push_back(card);
 
             if (node->predecessorHidden && !repeated) {
-                model.edges.push_back(PaintLine::make(kGraphEdgeIdle, graphColumnOf(*node), graphRowOf(*node), p.table,
-                                                      graphColumnOf(*node), p.originX, graphRowOf(*node), s, true,
-                                                      1.5));
+                model.edges.push_back(PaintLine::make(kGraphEdgeIdle, graphColumnOf(*node), graphRowOf(*node),
+                                                      p.table, graphColumnOf(*node), p.originX,
+                                                      graphRowOf(*node), s, true, 1.5));
             }
 
             const auto next = node->nextNode.lock();
@@ -372,14 +374,16 @@ GraphCanvasModel buildGraphCanvasModel(const GraphCanvasInput& in) {
                 QColor color = kGraphEdgeIdle;
                 double stroke = 1.5;
                 if (hasCurrent) {
-                    const bool on = node->id && next->id && highlighted.contains(graphEdgeKey(*node->id, *next->id));
+                    const bool on =
+                        node->id && next->id && highlighted.contains(graphEdgeKey(*node->id, *next->id));
                     color = on ? kGraphEdgeHighlighted : kGraphEdgeFaded;
                     stroke = on ? 3 : 1;
                 }
                 edge = graphLineBetween(p, *node, *next, color, stroke);
             } else if (!next->repeated.value_or(false) && node->id && nodes.contains(*node->id)) {
                 const auto first = nodes.value(*node->id);
-                edge = graphLineBetween(p, *first, *next, hasCurrent ? kGraphEdgeFaded : kGraphEdgeIdle, 1.0, true);
+                edge = graphLineBetween(p, *first, *next, hasCurrent ? kGraphEdgeFaded : kGraphEdgeIdle, 1.0,
+                                        true);
             }
             if (!edge)
                 continue;
@@ -415,7 +419,8 @@ GraphCanvasModel buildGraphCanvasModel(const GraphCanvasInput& in) {
 GraphViewportLimits graphViewportLimits(QSizeF layout, QSizeF visible, QSizeF canvas) {
     GraphViewportLimits l;
     if (canvas.width() > 0 && canvas.height() > 0)
-        l.fitRatio = std::clamp(std::min(visible.width() / canvas.width(), layout.height() / canvas.height()), 0.1, 1.0);
+        l.fitRatio = std::clamp(std::min(visible.width() / canvas.width(), layout.height() / canvas.height()),
+                                0.1, 1.0);
     l.minZoom = 0.8 * l.fitRatio;
     l.maxZoom = 2.0;
     const double w = layout.width(), h = layout.height();
@@ -449,8 +454,8 @@ QTransform graphCenteredTransform(QSizeF viewport, QPointF p, double zoom) {
 }
 
 double graphFitZoom(QSizeF viewport, QSizeF canvas) {
-    return std::clamp(0.88 * std::min(viewport.width() / canvas.width(), viewport.height() / canvas.height()), 0.1,
-                      2.0);
+    return std::clamp(0.88 * std::min(viewport.width() / canvas.width(), viewport.height() / canvas.height()),
+                      0.1, 2.0);
 }
 
 QPointF graphCardCentre(const GraphCanvasParams& p, qint64 row, qint64 column) {
@@ -458,7 +463,8 @@ QPointF graphCardCentre(const GraphCanvasParams& p, qint64 row, qint64 column) {
     return rect.center() + QPointF(0, p.topInset);
 }
 
-QTransform graphClampTransform(const QTransform& t, QSizeF viewport, QSizeF canvas, const GraphViewportLimits& limits) {
+QTransform graphClampTransform(const QTransform& t, QSizeF viewport, QSizeF canvas,
+                               const GraphViewportLimits& limits) {
     const double z = graphZoomOf(t);
     if (z <= 0)
         return t;

@@ -57,9 +57,9 @@ struct PaintLine {
     bool locked = false;
     bool hiddenPredecessorStub = false;
 
-    static PaintLine make(const QColor& color, qint64 startColumn, qint64 startRow, bool table, qint64 endColumn,
-                          double originX, qint64 endRow, const NodeCardSize& size, bool hiddenPredecessorStub = false,
-                          double strokeWidth = 2, bool useBezier = false);
+    static PaintLine make(const QColor& color, qint64 startColumn, qint64 startRow, bool table,
+                          qint64 endColumn, double originX, qint64 endRow, const NodeCardSize& size,
+                          bool hiddenPredecessorStub = false, double strokeWidth = 2, bool useBezier = false);
 
     QPointF top() const { return {startX + cardSize.width / 2, startY}; }
     QPointF buttom() const { return {startX + cardSize.width / 2, startY + cardSize.height}; }
@@ -173,6 +173,7 @@ double graphFitZoom(QSizeF viewport, QSizeF canvas);
 // The scene point at the centre of a card, counting topInset.
 QPointF graphCardCentre(const GraphCanvasParams& p, qint64 row, qint64 column);
 // Clamps a transformation's translation so the content stays within the limits' margins.
-QTransform graphClampTransform(const QTransform& t, QSizeF viewport, QSizeF canvas, const GraphViewportLimits& limits);
+QTransform graphClampTransform(const QTransform& t, QSizeF viewport, QSizeF canvas,
+                               const GraphViewportLimits& limits);
 
 inline constexpr double kGraphZoomStep = 0.85;

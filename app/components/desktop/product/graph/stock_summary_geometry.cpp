@@ -8,7 +8,8 @@
 
 namespace {
 
-std::shared_ptr<NodeVo> stockSummaryFindNode(const StockSummaryLayout& l, qint64 pathIndex, const QString& id) {
+std::shared_ptr<NodeVo> stockSummaryFindNode(const StockSummaryLayout& l, qint64 pathIndex,
+                                             const QString& id) {
     const auto& rows = *l.rows;
     if (l.table && pathIndex >= 0 && pathIndex < qint64(rows.size())) {
         for (const auto& node : rows[size_t(pathIndex)]) {
@@ -44,7 +45,8 @@ QString stockSummaryEndName(const std::optional<QString>& name, const std::optio
 
 }  // namespace
 
-QString formatStockSummaryAmount(const StockSummaryVo& summary, const Decimal& amount, const StockSummaryLayout& l) {
+QString formatStockSummaryAmount(const StockSummaryVo& summary, const Decimal& amount,
+                                 const StockSummaryLayout& l) {
     if (summary.hasSingleUnit() && l.formatByUnit)
         return l.formatByUnit(amount, *summary.unitId);
     return NumUtils::DecimalToString(amount, 2, QStringLiteral("0")) + summary.unitType.value_or(QString());
@@ -76,14 +78,17 @@ std::vector<StockSummaryMark> buildStockSummaryMarks(const std::vector<StockSumm
         return marks;
     for (const StockSummaryVo& s : summaries) {
         const std::optional<QString> firstId =
-            s.startNodeId ? s.startNodeId : (s.nodeIds.isEmpty() ? std::nullopt : std::optional(s.nodeIds.first()));
+            s.startNodeId ? s.startNodeId
+                          : (s.nodeIds.isEmpty() ? std::nullopt : std::optional(s.nodeIds.first()));
         const std::optional<QString> lastId =
-            s.endNodeId ? s.endNodeId : (s.nodeIds.isEmpty() ? std::nullopt : std::optional(s.nodeIds.last()));
+            s.endNodeId ? s.endNodeId
+                        : (s.nodeIds.isEmpty() ? std::nullopt : std::optional(s.nodeIds.last()));
         if (!firstId || !lastId)
             continue;
         const auto first = stockSummaryFindNode(l, s.pathIndex, *firstId);
         const auto last = stockSummaryFindNode(l, s.pathIndex, *lastId);
-        if (!first || !last || !first->indexInPath || !first->pathIndex || !last->indexInPath || !last->pathIndex)
+        if (!first || !last || !first->indexInPath || !first->pathIndex || !last->indexInPath ||
+            !last->pathIndex)
             continue;
         const QRectF a = stockSummaryNodeRect(l, *first), b = stockSummaryNodeRect(l, *last);
         if (a.center() == b.center())
@@ -91,7 +96,8 @@ std::vector<StockSummaryMark> buildStockSummaryMarks(const std::vector<StockSumm
         StockSummaryMark m;
         const bool vertical =
             l.table || std::abs(a.center().y() - b.center().y()) > std::abs(a.center().x() - b.center().x());
-        const double labelW = l.table ? std::max(160.0, 0.9 * std::min(l.columnGap - 32, 208.0)) : (vertical ? 220 : 240);
+        const double labelW =
+            l.table ? std::max(160.0, 0.9 * std::min(l.columnGap - 32, 208.0)) : (vertical ? 220 : 240);
         const double labelH = 44;
         m.vertical = vertical;
         if (l.table) {
@@ -106,7 +112,8 @@ std::vector<StockSummaryMark> buildStockSummaryMarks(const std::vector<StockSumm
             m.startCorner = QPointF(x, y1);
             m.endCorner = QPointF(x, y2);
             const double lx = std::clamp(x - labelW / 2, 0.0, std::max(0.0, l.canvasWidth - labelW));
-            const double ly = std::clamp((y1 + y2) / 2 - labelH / 2, 0.0, std::max(0.0, l.canvasHeight - labelH));
+            const double ly =
+                std::clamp((y1 + y2) / 2 - labelH / 2, 0.0, std::max(0.0, l.canvasHeight - labelH));
             m.labelRect = QRectF(lx, ly, labelW, labelH);
         } else if (vertical) {
             const double y1 = a.center().y(), y2 = b.center().y();
@@ -121,7 +128,8 @@ std::vector<StockSummaryMark> buildStockSummaryMarks(const std::vector<StockSumm
             m.startCorner = QPointF(x, y1);
             m.endCorner = QPointF(x, y2);
             const double lx = onLeft ? std::max(0.0, x - 10 - labelW) : x + 10;
-            const double ly = std::clamp((y1 + y2) / 2 - labelH / 2, 0.0, std::max(0.0, l.canvasHeight - labelH));
+            const double ly =
+                std::clamp((y1 + y2) / 2 - labelH / 2, 0.0, std::max(0.0, l.canvasHeight - labelH));
             m.labelRect = QRectF(lx, ly, labelW, labelH);
         } else {
             const double x1 = a.center().x(), x2 = b.center().x();
@@ -135,7 +143,8 @@ std::vector<StockSummaryMark> buildStockSummaryMarks(const std::vector<StockSumm
             m.endAnchor = QPointF(x2, above ? b.top() : b.bottom());
             m.startCorner = QPointF(x1, y);
             m.endCorner = QPointF(x2, y);
-            const double lx = std::clamp((x1 + x2) / 2 - labelW / 2, 0.0, std::max(0.0, l.canvasWidth - labelW));
+            const double lx =
+                std::clamp((x1 + x2) / 2 - labelW / 2, 0.0, std::max(0.0, l.canvasWidth - labelW));
             const double ly = above ? std::max(0.0, y - 10 - labelH) : y + 10;
             m.labelRect = QRectF(lx, ly, labelW, labelH);
         }

@@ -44,5 +44,6 @@ struct StockSummaryLayout {
 std::vector<StockSummaryMark> buildStockSummaryMarks(const std::vector<StockSummaryVo>& summaries,
                                                      const StockSummaryLayout& layout);
 // The amount as the layer writes it.
-QString formatStockSummaryAmount(const StockSummaryVo& summary, const Decimal& amount, const StockSummaryLayout& layout);
+QString formatStockSummaryAmount(const StockSummaryVo& summary, const Decimal& amount,
+                                 const StockSummaryLayout& layout);
 QString stockSummaryTooltip(const StockSummaryVo& summary, const StockSummaryLayout& layout);

@@ -147,7 +147,9 @@ public:
         setAcceptHoverEvents(!tooltip.isEmpty());
     }
     QRectF boundingRect() const override { return _rect; }
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override { _painter(*painter, _rect); }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        _painter(*painter, _rect);
+    }
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override { event->accept(); }
@@ -235,7 +237,11 @@ QString workPanelCompositionText(const NodeVo& node) {
 
 WorkPanel::WorkPanel(ProductViewState& state, std::optional<QString> itemId, bool withSidebar, bool isMobile,
                      QWidget* parent)
-    : QWidget(parent), _state(state), _itemId(std::move(itemId)), _withSidebar(withSidebar), _isMobile(isMobile) {
+    : QWidget(parent)
+    , _state(state)
+    , _itemId(std::move(itemId))
+    , _withSidebar(withSidebar)
+    , _isMobile(isMobile) {
     setObjectName(QStringLiteral("work-panel"));
     _stack = new QStackedLayout(this);
     _stack->setContentsMargins(0, 0, 0, 0);
@@ -278,23 +284,29 @@ WorkPanel::WorkPanel(ProductViewState& state, std::optional<QString> itemId, boo
 
     _navigation = new QFrame(_canvasPage);
     _navigation->setObjectName(QStringLiteral("canvas-navigation"));
-    _navigation->setStyleSheet(QStringLiteral(
-        "#canvas-navigation{background:white;border:1px solid #E4E7EC;border-radius:8px;}"
-        "QToolButton{padding:2px 6px;}"));
+    _navigation->setStyleSheet(
+        QStringLiteral("#canvas-navigation{background:white;border:1px solid #E4E7EC;border-radius:8px;}"
+                       "QToolButton{padding:2px 6px;}"));
     auto* nav = new QHBoxLayout(_navigation);
     nav->setContentsMargins(6, 2, 6, 2);
     nav->setSpacing(2);
-    _zoomOut = workPanelButton(_navigation, QStringLiteral("canvas-zoom-out"), QStringLiteral("－"), QStringLiteral("缩小"));
+    _zoomOut = workPanelButton(_navigation, QStringLiteral("canvas-zoom-out"), QStringLiteral("－"),
+                               QStringLiteral("缩小"));
     _zoomText = workPanelButton(_navigation, QStringLiteral("canvas-zoom-text"), QString(), QString());
     _zoomText->setEnabled(false);
-    _zoomIn = workPanelButton(_navigation, QStringLiteral("canvas-zoom-in"), QStringLiteral("＋"), QStringLiteral("放大"));
-    _fit = workPanelButton(_navigation, QStringLiteral("canvas-fit"), QStringLiteral("适应"), QStringLiteral("适应全部节点"));
-    _reset = workPanelButton(_navigation, QStringLiteral("canvas-reset"), QStringLiteral("复位"), QStringLiteral("恢复默认视图"));
-    _locate = workPanelButton(_navigation, QStringLiteral("canvas-locate"), QStringLiteral("定位"), QStringLiteral("定位当前节点"));
+    _zoomIn = workPanelButton(_navigation, QStringLiteral("canvas-zoom-in"), QStringLiteral("＋"),
+                              QStringLiteral("放大"));
+    _fit = workPanelButton(_navigation, QStringLiteral("canvas-fit"), QStringLiteral("适应"),
+                           QStringLiteral("适应全部节点"));
+    _reset = workPanelButton(_navigation, QStringLiteral("canvas-reset"), QStringLiteral("复位"),
+                             QStringLiteral("恢复默认视图"));
+    _locate = workPanelButton(_navigation, QStringLiteral("canvas-locate"), QStringLiteral("定位"),
+                              QStringLiteral("定位当前节点"));
     auto* divider = new QFrame(_navigation);
     divider->setFrameShape(QFrame::VLine);
     divider->setStyleSheet(QStringLiteral("color:#E4E7EC;"));
-    for (QWidget* w : std::initializer_list<QWidget*>{_zoomOut, _zoomText, _zoomIn, divider, _fit, _reset, _locate})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{_zoomOut, _zoomText, _zoomIn, divider, _fit, _reset, _locate})
         nav->addWidget(w);
     _navigation->setFixedHeight(40);
     connect(_zoomOut, &QToolButton::clicked, this, [this] { zoomBy(kGraphZoomStep); });
@@ -393,7 +405,8 @@ void WorkPanel::rebuild() {
 }
 
 void WorkPanel::rebuildScene() {
-    const bool summaryShown = _state.mode() == 0 && _state.stockSummaryVisible() && !_state.stockSummaries().empty();
+    const bool summaryShown =
+        _state.mode() == 0 && _state.stockSummaryVisible() && !_state.stockSummaries().empty();
     const EditorGraphProjection& projection = _state.currentEditorGraphProjection();
     GraphCanvasInput input;
     input.rows = &projection.visiblePaths;
@@ -463,7 +476,8 @@ void WorkPanel::rebuildScene() {
     }
     for (const GraphCardPlacement& card : _model.cards) {
         if (!card.selectable) {
-            const QString tip = card.maskReason.isEmpty() ? QStringLiteral("当前节点不可选择") : card.maskReason;
+            const QString tip =
+                card.maskReason.isEmpty() ? QStringLiteral("当前节点不可选择") : card.maskReason;
             auto* mask = new WorkPanelShapeItem(
                 card.rect,
                 [](QPainter& painter, const QRectF& r) {
@@ -477,9 +491,11 @@ void WorkPanel::rebuildScene() {
             mask->setParentItem(_overlayItems);
         }
         if (card.showOrderControls && !p.table && card.node->id) {
-            const QPointF at(36 + double(card.node->indexInPath.value_or(0)) * (s.width + s.columnGap) + s.width + 4,
-                             double(card.node->pathIndex.value_or(0)) * (s.height + s.rowGap) + 8);
-            (new WorkPanelOrderItem(at, _state, *card.node->id, card.node->ctrl, true))->setParentItem(_overlayItems);
+            const QPointF at(
+                36 + double(card.node->indexInPath.value_or(0)) * (s.width + s.columnGap) + s.width + 4,
+                double(card.node->pathIndex.value_or(0)) * (s.height + s.rowGap) + 8);
+            (new WorkPanelOrderItem(at, _state, *card.node->id, card.node->ctrl, true))
+                ->setParentItem(_overlayItems);
             (new WorkPanelOrderItem(at + QPointF(0, 26), _state, *card.node->id, card.node->ctrl, false))
                 ->setParentItem(_overlayItems);
         }
@@ -535,10 +551,9 @@ void WorkPanel::rebuildScene() {
         }
         _marks = buildStockSummaryMarks(_state.stockSummaries(), layout);
         auto marks = _marks;
-        auto* brackets = new WorkPanelShapeItem(QRectF(QPointF(0, 0), _model.canvasSize),
-                                                [marks](QPainter& painter, const QRectF&) {
-                                                    paintStockSummaryMarks(painter, marks);
-                                                });
+        auto* brackets = new WorkPanelShapeItem(
+            QRectF(QPointF(0, 0), _model.canvasSize),
+            [marks](QPainter& painter, const QRectF&) { paintStockSummaryMarks(painter, marks); });
         brackets->setParentItem(_overlayItems);
         for (const StockSummaryMark& m : _marks) {
             const QString text = m.labelText;
@@ -553,8 +568,9 @@ void WorkPanel::rebuildScene() {
                     font.setPixelSize(18);
                     font.setBold(true);
                     painter.setFont(font);
-                    painter.drawText(r.adjusted(8, 0, -8, 0), Qt::AlignCenter,
-                                     painter.fontMetrics().elidedText(text, Qt::ElideRight, int(r.width() - 16)));
+                    painter.drawText(
+                        r.adjusted(8, 0, -8, 0), Qt::AlignCenter,
+                        painter.fontMetrics().elidedText(text, Qt::ElideRight, int(r.width() - 16)));
                 },
                 m.tooltip);
             label->setData(0, QStringLiteral("stock-summary-label"));
@@ -627,7 +643,8 @@ void WorkPanel::zoomBy(double factor) {
     const QSizeF viewport = visibleViewport();
     if (viewport.width() <= 0 || viewport.height() <= 0)
         return;
-    const QPointF centre = _root->transform().inverted().map(QPointF(viewport.width() / 2, viewport.height() / 2));
+    const QPointF centre =
+        _root->transform().inverted().map(QPointF(viewport.width() / 2, viewport.height() / 2));
     centerScenePoint(centre, _scale * factor);
 }
 
@@ -671,7 +688,8 @@ void WorkPanel::wheel(QPointF pos, double deltaY, Qt::KeyboardModifiers modifier
     const GraphViewportLimits l = limits();
     const double next = std::clamp(z * graphWheelZoomFactor(deltaY), l.minZoom, l.maxZoom);
     const QPointF scenePoint = t.inverted().map(pos);
-    setTransformation(QTransform(next, 0, 0, next, pos.x() - next * scenePoint.x(), pos.y() - next * scenePoint.y()));
+    setTransformation(
+        QTransform(next, 0, 0, next, pos.x() - next * scenePoint.x(), pos.y() - next * scenePoint.y()));
 }
 
 void WorkPanel::clickCard(const std::shared_ptr<NodeVo>& node) {
@@ -731,54 +749,55 @@ bool WorkPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched != _view->viewport())
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::Wheel: {
-        auto* wheelEvent = static_cast<QWheelEvent*>(event);
-        const QPoint pixels = wheelEvent->pixelDelta();
-        double delta = pixels.isNull() ? wheelEvent->angleDelta().y() : pixels.y();
-        if (delta == 0)
-            delta = pixels.isNull() ? wheelEvent->angleDelta().x() : pixels.x();
-        wheel(wheelEvent->position(), delta, wheelEvent->modifiers());
-        return true;
-    }
-    case QEvent::MouseButtonPress: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton)
-            return false;
-        QGraphicsItem* item = _view->itemAt(mouse->position().toPoint());
-        while (item && item->acceptedMouseButtons() == Qt::NoButton)
-            item = item->parentItem();
-        if (item && item != _root && item != _content)
-            return false;
-        _dragging = true;
-        _dragMoved = false;
-        _dragStart = mouse->position();
-        _dragStartTransform = _root->transform();
-        return true;
-    }
-    case QEvent::MouseMove: {
-        if (!_dragging)
-            return false;
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPointF delta = mouse->position() - _dragStart;
-        if (!_dragMoved && delta.manhattanLength() < 4)
+        case QEvent::Wheel: {
+            auto* wheelEvent = static_cast<QWheelEvent*>(event);
+            const QPoint pixels = wheelEvent->pixelDelta();
+            double delta = pixels.isNull() ? wheelEvent->angleDelta().y() : pixels.y();
+            if (delta == 0)
+                delta = pixels.isNull() ? wheelEvent->angleDelta().x() : pixels.x();
+            wheel(wheelEvent->position(), delta, wheelEvent->modifiers());
             return true;
-        _dragMoved = true;
-        QTransform t = _dragStartTransform;
-        t = QTransform(t.m11(), 0, 0, t.m22(), t.dx() + delta.x(), t.dy() + delta.y());
-        setTransformation(graphClampTransform(t, QSizeF(_view->viewport()->size()), _model.canvasSize, limits()));
-        return true;
-    }
-    case QEvent::MouseButtonRelease: {
-        if (!_dragging)
+        }
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton)
+                return false;
+            QGraphicsItem* item = _view->itemAt(mouse->position().toPoint());
+            while (item && item->acceptedMouseButtons() == Qt::NoButton)
+                item = item->parentItem();
+            if (item && item != _root && item != _content)
+                return false;
+            _dragging = true;
+            _dragMoved = false;
+            _dragStart = mouse->position();
+            _dragStartTransform = _root->transform();
+            return true;
+        }
+        case QEvent::MouseMove: {
+            if (!_dragging)
+                return false;
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPointF delta = mouse->position() - _dragStart;
+            if (!_dragMoved && delta.manhattanLength() < 4)
+                return true;
+            _dragMoved = true;
+            QTransform t = _dragStartTransform;
+            t = QTransform(t.m11(), 0, 0, t.m22(), t.dx() + delta.x(), t.dy() + delta.y());
+            setTransformation(
+                graphClampTransform(t, QSizeF(_view->viewport()->size()), _model.canvasSize, limits()));
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            if (!_dragging)
+                return false;
+            _dragging = false;
+            if (!_dragMoved)
+                clickEmptyCanvas();
+            else
+                saveCurrentProductView();
+            return true;
+        }
+        default:
             return false;
-        _dragging = false;
-        if (!_dragMoved)
-            clickEmptyCanvas();
-        else
-            saveCurrentProductView();
-        return true;
-    }
-    default:
-        return false;
     }
 }

@@ -54,8 +54,10 @@ NodeCardContent nodeCardContent(const NodeVo& node, int mode) {
         c.name += u'-' + *node.partName;
     if (mode == 0) {
         if (const auto* stock = dynamic_cast<const StockVo*>(&node))
-            c.detail = QStringLiteral("结存 ") + NumUtils::DecimalToString(stock->stockAmount, 2, QStringLiteral("0")) +
-                       QStringLiteral("  不良 ") + NumUtils::DecimalToString(stock->badAmount, 2, QStringLiteral("0"));
+            c.detail = QStringLiteral("结存 ") +
+                       NumUtils::DecimalToString(stock->stockAmount, 2, QStringLiteral("0")) +
+                       QStringLiteral("  不良 ") +
+                       NumUtils::DecimalToString(stock->badAmount, 2, QStringLiteral("0"));
     } else if (node.spec && !node.spec->isEmpty()) {
         c.detail = *node.spec;
     }
@@ -63,8 +65,8 @@ NodeCardContent nodeCardContent(const NodeVo& node, int mode) {
 }
 
 void paintNodeCardFrame(QPainter& painter, const QRectF& rect, const NodeCardFrameSpec& spec,
-                        NodeCardShadowCache* shadows, const NodeEvoTypeStyle& style, const NodeCardContent* content,
-                        CardLevel level) {
+                        NodeCardShadowCache* shadows, const NodeEvoTypeStyle& style,
+                        const NodeCardContent* content, CardLevel level) {
     painter.save();
     const double radius = spec.radius;
     if (spec.shadow && shadows) {
@@ -116,9 +118,9 @@ void paintNodeCardFrame(QPainter& painter, const QRectF& rect, const NodeCardFra
         painter.drawText(labelRect, Qt::AlignVCenter | Qt::AlignLeft, content->typeLabel);
         const double labelW = painter.fontMetrics().horizontalAdvance(content->typeLabel) + pad;
         painter.setPen(QColor::fromRgba(0xFF1D2939));
-        painter.drawText(labelRect.adjusted(labelW, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                         painter.fontMetrics().elidedText(content->name, Qt::ElideRight,
-                                                          int(labelRect.width() - labelW)));
+        painter.drawText(
+            labelRect.adjusted(labelW, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+            painter.fontMetrics().elidedText(content->name, Qt::ElideRight, int(labelRect.width() - labelW)));
         if (!content->detail.isEmpty() && rect.height() - headerH > font.pixelSize() * 1.6) {
             QFont detailFont = font;
             detailFont.setWeight(QFont::Normal);
@@ -135,27 +137,27 @@ void paintNodeCardFrame(QPainter& painter, const QRectF& rect, const NodeCardFra
     QPen pen(spec.borderColor, spec.borderWidth);
     pen.setJoinStyle(Qt::RoundJoin);
     switch (spec.shape) {
-    case NodeCardBorderShape::all: {
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        const double half = spec.borderWidth / 2;
-        const QRectF inner = rect.adjusted(half, half, -half, -half);
-        painter.drawRoundedRect(inner, std::max(0.0, radius - half), std::max(0.0, radius - half));
-        break;
-    }
-    case NodeCardBorderShape::dashed: {
-        pen.setDashPattern({kPasteDashLength / spec.borderWidth, kPasteDashGap / spec.borderWidth});
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(outline);
-        break;
-    }
-    case NodeCardBorderShape::tableSides:
-        painter.setPen(pen);
-        painter.drawLine(rect.topLeft(), rect.bottomLeft());
-        painter.drawLine(rect.topRight(), rect.bottomRight());
-        painter.drawLine(rect.bottomLeft(), rect.bottomRight());
-        break;
+        case NodeCardBorderShape::all: {
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            const double half = spec.borderWidth / 2;
+            const QRectF inner = rect.adjusted(half, half, -half, -half);
+            painter.drawRoundedRect(inner, std::max(0.0, radius - half), std::max(0.0, radius - half));
+            break;
+        }
+        case NodeCardBorderShape::dashed: {
+            pen.setDashPattern({kPasteDashLength / spec.borderWidth, kPasteDashGap / spec.borderWidth});
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(outline);
+            break;
+        }
+        case NodeCardBorderShape::tableSides:
+            painter.setPen(pen);
+            painter.drawLine(rect.topLeft(), rect.bottomLeft());
+            painter.drawLine(rect.topRight(), rect.bottomRight());
+            painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+            break;
     }
 
     if (spec.commonMarkerSide > 0) {
@@ -172,7 +174,8 @@ void paintNodeCardFrame(QPainter& painter, const QRectF& rect, const NodeCardFra
         font.setBold(true);
         painter.setFont(font);
         painter.setPen(Qt::white);
-        painter.drawText(QRectF(marker.topLeft(), marker.size() * 0.55), Qt::AlignCenter, QStringLiteral("通"));
+        painter.drawText(QRectF(marker.topLeft(), marker.size() * 0.55), Qt::AlignCenter,
+                         QStringLiteral("通"));
     }
     painter.restore();
 }

@@ -5,7 +5,11 @@
 namespace {
 
 NodeEvoTypeStyle nodeCardStyleRow(char32_t icon, QRgb a, QRgb b, QRgb c, QRgb d, QRgb e) {
-    return {icon, QColor::fromRgba(a), QColor::fromRgba(b), QColor::fromRgba(c), QColor::fromRgba(d),
+    return {icon,
+            QColor::fromRgba(a),
+            QColor::fromRgba(b),
+            QColor::fromRgba(c),
+            QColor::fromRgba(d),
             QColor::fromRgba(e)};
 }
 
@@ -18,7 +22,8 @@ struct NodeCardStyleTable {
         nodeCardStyleRow(60038, 0xFF3BAA6B, 0xFF62B989, 0xFF88CAA6, 0xFFB1DDC4, 0xFFD8EEDF),  // Assemble
         nodeCardStyleRow(62272, 0xFF15A3A3, 0xFF44B5B5, 0xFF73C8C8, 0xFFA1DADA, 0xFFD0EDED),  // Check
     };
-    NodeEvoTypeStyle fallback = nodeCardStyleRow(59854, 0xFF667085, 0xFF858C9B, 0xFFA3A7B2, 0xFFC2C3CA, 0xFFE0E1E6);
+    NodeEvoTypeStyle fallback =
+        nodeCardStyleRow(59854, 0xFF667085, 0xFF858C9B, 0xFFA3A7B2, 0xFFC2C3CA, 0xFFE0E1E6);
 };
 
 const NodeCardStyleTable& nodeCardStyleTable() {
@@ -30,28 +35,28 @@ const NodeCardStyleTable& nodeCardStyleTable() {
 
 double cardLevelScale(CardLevel level) {
     switch (level) {
-    case CardLevel::normal:
-        return 1.0;
-    case CardLevel::mid:
-        return 1.3;
-    case CardLevel::small:
-        return 2.0;
-    case CardLevel::min:
-        return 3.0;
+        case CardLevel::normal:
+            return 1.0;
+        case CardLevel::mid:
+            return 1.3;
+        case CardLevel::small:
+            return 2.0;
+        case CardLevel::min:
+            return 3.0;
     }
     return 1.0;
 }
 
 const char* cardLevelName(CardLevel level) {
     switch (level) {
-    case CardLevel::normal:
-        return "normal";
-    case CardLevel::mid:
-        return "mid";
-    case CardLevel::small:
-        return "small";
-    case CardLevel::min:
-        return "min";
+        case CardLevel::normal:
+            return "normal";
+        case CardLevel::mid:
+            return "mid";
+        case CardLevel::small:
+            return "small";
+        case CardLevel::min:
+            return "min";
     }
     return "normal";
 }
@@ -59,25 +64,25 @@ const char* cardLevelName(CardLevel level) {
 NodeCardSize NodeCardSize::sized(int mode, int cardSizeStyle) {
     const bool production = mode == 0;
     switch (cardSizeStyle) {
-    case 0:
-        return production ? NodeCardSize{800, 192, 120, 43} : NodeCardSize{420, 100, 100, 38};
-    case 2:
-        return production ? NodeCardSize{1670, 50, 240, 0} : NodeCardSize{900, 65, 160, 0};
-    default:
-        return production ? NodeCardSize{400, 500, 140, 63} : NodeCardSize{260, 192, 120, 52};
+        case 0:
+            return production ? NodeCardSize{800, 192, 120, 43} : NodeCardSize{420, 100, 100, 38};
+        case 2:
+            return production ? NodeCardSize{1670, 50, 240, 0} : NodeCardSize{900, 65, 160, 0};
+        default:
+            return production ? NodeCardSize{400, 500, 140, 63} : NodeCardSize{260, 192, 120, 52};
     }
 }
 
 NodeEvoCardFrameStyle NodeEvoTypeStyle::frameStyleFor(NodeEvoCardFrameState state) const {
     switch (state) {
-    case NodeEvoCardFrameState::normal:
-        return {color4, 1};
-    case NodeEvoCardFrameState::hovered:
-        return {color3, 1.5};
-    case NodeEvoCardFrameState::pressed:
-        return {color2, 2};
-    case NodeEvoCardFrameState::selected:
-        return {accent, 2.5};
+        case NodeEvoCardFrameState::normal:
+            return {color4, 1};
+        case NodeEvoCardFrameState::hovered:
+            return {color3, 1.5};
+        case NodeEvoCardFrameState::pressed:
+            return {color2, 2};
+        case NodeEvoCardFrameState::selected:
+            return {accent, 2.5};
     }
     return {color4, 1};
 }
@@ -100,18 +105,18 @@ NodeEvoCardPolicy NodeEvoCardPolicy::fromType(std::optional<NodeType> type) {
     if (!type)
         return {QStringLiteral("未知"), true, false, false};
     switch (*type) {
-    case NodeType::Purchase:
-        return {QStringLiteral("采购"), false, false, true};
-    case NodeType::Cutting:
-        return {QStringLiteral("下料"), true, false, false};
-    case NodeType::Production:
-        return {QStringLiteral("加工"), true, true, false};
-    case NodeType::Outsource:
-        return {QStringLiteral("委外"), true, false, false};
-    case NodeType::Assemble:
-        return {QStringLiteral("组装"), true, true, false};
-    case NodeType::Check:
-        return {QStringLiteral("检验"), true, false, false};
+        case NodeType::Purchase:
+            return {QStringLiteral("采购"), false, false, true};
+        case NodeType::Cutting:
+            return {QStringLiteral("下料"), true, false, false};
+        case NodeType::Production:
+            return {QStringLiteral("加工"), true, true, false};
+        case NodeType::Outsource:
+            return {QStringLiteral("委外"), true, false, false};
+        case NodeType::Assemble:
+            return {QStringLiteral("组装"), true, true, false};
+        case NodeType::Check:
+            return {QStringLiteral("检验"), true, false, false};
     }
     return {QStringLiteral("未知"), true, false, false};
 }
@@ -130,21 +135,24 @@ QString nodeCardHostedCard(int mode, int cardSizeStyle, CardLevel level) {
         return mode != 0 ? QStringLiteral("TableEditCard") : QStringLiteral("TableViewCard");
     if (mode == 0) {
         if (cardSizeStyle == 0)
-            return full ? QStringLiteral("NodeEvoHorizontalMidViewCard") : QStringLiteral("NodeEvoHorizontalSmallViewCard");
+            return full ? QStringLiteral("NodeEvoHorizontalMidViewCard")
+                        : QStringLiteral("NodeEvoHorizontalSmallViewCard");
         switch (level) {
-        case CardLevel::normal:
-            return QStringLiteral("NodeEvoNormalViewCard");
-        case CardLevel::mid:
-            return QStringLiteral("NodeEvoMidViewCard");
-        case CardLevel::small:
-            return QStringLiteral("NodeEvoSmallViewCard");
-        case CardLevel::min:
-            return QStringLiteral("NodeEvoMinViewCard");
+            case CardLevel::normal:
+                return QStringLiteral("NodeEvoNormalViewCard");
+            case CardLevel::mid:
+                return QStringLiteral("NodeEvoMidViewCard");
+            case CardLevel::small:
+                return QStringLiteral("NodeEvoSmallViewCard");
+            case CardLevel::min:
+                return QStringLiteral("NodeEvoMinViewCard");
         }
     }
     if (cardSizeStyle == 1)
-        return full ? QStringLiteral("NodeEvoVerticalEditorCard") : QStringLiteral("NodeEvoVerticalCompactEditorCard");
-    return full ? QStringLiteral("NodeEvoHorizontalEditorCard") : QStringLiteral("NodeEvoHorizontalCompactEditorCard");
+        return full ? QStringLiteral("NodeEvoVerticalEditorCard")
+                    : QStringLiteral("NodeEvoVerticalCompactEditorCard");
+    return full ? QStringLiteral("NodeEvoHorizontalEditorCard")
+                : QStringLiteral("NodeEvoHorizontalCompactEditorCard");
 }
 
 NodeEvoCardFrameState nodeCardFrameState(const NodeCardFrameInput& in) {
@@ -172,14 +180,14 @@ double nodeCardCornerRadius(int mode, int cardSizeStyle, CardLevel level) {
     if (cardSizeStyle == 0)
         return 16;
     switch (level) {
-    case CardLevel::normal:
-        return 12;
-    case CardLevel::mid:
-        return 15.6;
-    case CardLevel::small:
-        return 24;
-    case CardLevel::min:
-        return 36;
+        case CardLevel::normal:
+            return 12;
+        case CardLevel::mid:
+            return 15.6;
+        case CardLevel::small:
+            return 24;
+        case CardLevel::min:
+            return 36;
     }
     return 12;
 }
@@ -188,14 +196,14 @@ double nodeEvoCommonMarkerSide(CardLevel level, bool table) {
     if (table)
         return 33;
     switch (level) {
-    case CardLevel::normal:
-        return 1.2 * 33;
-    case CardLevel::mid:
-        return 1.2 * 42;
-    case CardLevel::small:
-        return 1.2 * 54;
-    case CardLevel::min:
-        return 1.2 * 66;
+        case CardLevel::normal:
+            return 1.2 * 33;
+        case CardLevel::mid:
+            return 1.2 * 42;
+        case CardLevel::small:
+            return 1.2 * 54;
+        case CardLevel::min:
+            return 1.2 * 66;
     }
     return 1.2 * 33;
 }

@@ -22,10 +22,10 @@ QSet<int> nodeFactoryRelations(std::initializer_list<NodeCreationRelation> relat
     return out;
 }
 
-NodeInformation nodeFactoryInfo(const char* label, std::optional<QSet<int>> relations, char32_t icon, bool toolkit,
-                                QRgb main, QRgb background) {
-    return NodeInformation{QString::fromUtf8(label), std::move(relations), icon, toolkit, QColor::fromRgba(main),
-                           QColor::fromRgba(background)};
+NodeInformation nodeFactoryInfo(const char* label, std::optional<QSet<int>> relations, char32_t icon,
+                                bool toolkit, QRgb main, QRgb background) {
+    return NodeInformation{QString::fromUtf8(label), std::move(relations),        icon, toolkit,
+                           QColor::fromRgba(main),   QColor::fromRgba(background)};
 }
 
 // Built once on first use and never changed afterwards.
@@ -39,9 +39,11 @@ struct NodeFactoryTable {
         auto put = [this](NodeType type, NodeInformation info) {
             byType[static_cast<size_t>(type)] = std::make_unique<NodeDefinition>(std::move(info));
         };
-        put(NodeType::Purchase, nodeFactoryInfo("采购", nodeFactoryRelations({R::newPart, R::branch, R::previous}),
-                                                0xE812, false, 0xFFF48E37, 0xFFFFEFE2));
-        put(NodeType::Production, nodeFactoryInfo("加工", std::nullopt, 0xE802, false, 0xFF619CF7, 0xFFE2EDFF));
+        put(NodeType::Purchase,
+            nodeFactoryInfo("采购", nodeFactoryRelations({R::newPart, R::branch, R::previous}), 0xE812, false,
+                            0xFFF48E37, 0xFFFFEFE2));
+        put(NodeType::Production,
+            nodeFactoryInfo("加工", std::nullopt, 0xE802, false, 0xFF619CF7, 0xFFE2EDFF));
         put(NodeType::Outsource, nodeFactoryInfo("委外", notNewPart, 0xE803, false, 0xFF9E6CFD, 0xFFF4EBFE));
         put(NodeType::Assemble, nodeFactoryInfo("组装", notNewPart, 0xE804, false, 0xFF01D04A, 0xFFDEFBE8));
         put(NodeType::Cutting, nodeFactoryInfo("下料", std::nullopt, 0xE811, false, 0xFF1FB2F0, 0xFFE1F7FF));
@@ -56,7 +58,8 @@ const NodeFactoryTable& nodeFactoryTable() {
 
 }  // namespace
 
-QWidget* NodeDefinition::getNodeForm(ProductViewState*, std::shared_ptr<NodeVo>, SaveCallback, QWidget*) const {
+QWidget* NodeDefinition::getNodeForm(ProductViewState*, std::shared_ptr<NodeVo>, SaveCallback,
+                                     QWidget*) const {
     return nullptr;
 }
 

@@ -44,8 +44,8 @@ public:
 
     const NodeInformation& information() const { return _information; }
     // The form content, built anew on each call; null while the type has no form yet.
-    virtual QWidget* getNodeForm(ProductViewState* viewState, std::shared_ptr<NodeVo> node, SaveCallback onSaved,
-                                 QWidget* parent) const;
+    virtual QWidget* getNodeForm(ProductViewState* viewState, std::shared_ptr<NodeVo> node,
+                                 SaveCallback onSaved, QWidget* parent) const;
 
 private:
     NodeInformation _information;

@@ -139,10 +139,12 @@ ItemScoreWeightSettingDialog::ItemScoreWeightSettingDialog(ItemScoreWeightVo wei
         column->addLayout(line);
         return slider;
     };
-    _order = row(QStringLiteral("交期："), _edited.orderWeight, [this](double v) { _edited.orderWeight = v; });
+    _order =
+        row(QStringLiteral("交期："), _edited.orderWeight, [this](double v) { _edited.orderWeight = v; });
     _order->setObjectName(QStringLiteral("order-weight"));
     column->addSpacing(20);
-    _process = row(QStringLiteral("待工："), _edited.processWeight, [this](double v) { _edited.processWeight = v; });
+    _process =
+        row(QStringLiteral("待工："), _edited.processWeight, [this](double v) { _edited.processWeight = v; });
     _process->setObjectName(QStringLiteral("process-weight"));
     column->addSpacing(40);
     CommonDialogButton::Config buttons;
@@ -154,8 +156,8 @@ ItemScoreWeightSettingDialog::ItemScoreWeightSettingDialog(ItemScoreWeightVo wei
 
 // ---- button
 
-ScoreWeightButton::ScoreWeightButton(std::shared_ptr<SearchDataHolder> holder, std::function<void()> onChanged,
-                                     QWidget* parent)
+ScoreWeightButton::ScoreWeightButton(std::shared_ptr<SearchDataHolder> holder,
+                                     std::function<void()> onChanged, QWidget* parent)
     : QFrame(parent), _holder(std::move(holder)), _onChanged(std::move(onChanged)) {
     setObjectName(QStringLiteral("score-weight-button"));
     setToolTip(QStringLiteral("修改排序权重"));
@@ -164,17 +166,18 @@ ScoreWeightButton::ScoreWeightButton(std::shared_ptr<SearchDataHolder> holder, s
     _open = [](ScoreWeightButton* button, ItemScoreWeightVo current,
                std::function<void(std::optional<ItemScoreWeightVo>)> done) {
         auto result = std::make_shared<std::optional<ItemScoreWeightVo>>();
-        QFuture<QVariant> dialog = showWorkspaceBusinessDialog(button, [current, result](QWidget* parent) -> QWidget* {
-            auto* content = new ItemScoreWeightSettingDialog(current, parent);
-            QObject::connect(content, &ItemScoreWeightSettingDialog::confirmed, content,
-                             [content, result](const ItemScoreWeightVo& w) {
-                                 *result = w;
-                                 completeWorkspaceControl(content, true);
-                             });
-            QObject::connect(content, &ItemScoreWeightSettingDialog::cancelled, content,
-                             [content] { completeWorkspaceControl(content, QVariant()); });
-            return content;
-        });
+        QFuture<QVariant> dialog =
+            showWorkspaceBusinessDialog(button, [current, result](QWidget* parent) -> QWidget* {
+                auto* content = new ItemScoreWeightSettingDialog(current, parent);
+                QObject::connect(content, &ItemScoreWeightSettingDialog::confirmed, content,
+                                 [content, result](const ItemScoreWeightVo& w) {
+                                     *result = w;
+                                     completeWorkspaceControl(content, true);
+                                 });
+                QObject::connect(content, &ItemScoreWeightSettingDialog::cancelled, content,
+                                 [content] { completeWorkspaceControl(content, QVariant()); });
+                return content;
+            });
         auto wait = [](QFuture<QVariant> dialog, std::shared_ptr<std::optional<ItemScoreWeightVo>> result,
                        std::function<void(std::optional<ItemScoreWeightVo>)> done) -> QCoro::Task<> {
             try {

@@ -87,10 +87,10 @@ ProductViewState::~ProductViewState() {
 
 const std::vector<TableColumnDef>& ProductViewState::productionTableColumns() {
     static const std::vector<TableColumnDef> columns{
-        {QStringLiteral("节点"), 210}, {QStringLiteral("图纸"), 95},     {QStringLiteral("结存数"), 100},
-        {QStringLiteral("不良数"), 100}, {QStringLiteral("已转交数"), 100}, {QStringLiteral("净需求"), 100},
-        {QStringLiteral("待生产"), 100}, {QStringLiteral("可生产"), 100},   {QStringLiteral("返修数"), 100},
-        {QStringLiteral("单位"), 90},   {QStringLiteral("工单数"), 90},    {QStringLiteral("辖区"), 150},
+        {QStringLiteral("节点"), 210},    {QStringLiteral("图纸"), 95},      {QStringLiteral("结存数"), 100},
+        {QStringLiteral("不良数"), 100},  {QStringLiteral("已转交数"), 100}, {QStringLiteral("净需求"), 100},
+        {QStringLiteral("待生产"), 100},  {QStringLiteral("可生产"), 100},   {QStringLiteral("返修数"), 100},
+        {QStringLiteral("单位"), 90},     {QStringLiteral("工单数"), 90},    {QStringLiteral("辖区"), 150},
         {QStringLiteral("操作"), 0, true}};
     return columns;
 }
@@ -338,7 +338,8 @@ QCoro::Task<> ProductViewState::refresh(RefreshOptions options) {
     // A refresh of the same product and mode joins the running one; any other waits for it
     // and then loads for itself, so that a product switch or a mode change is never lost.
     while (self && !_disposed && _pendingRefresh) {
-        const bool same = _curItemVo && _curItemVo->id == _pendingRefresh->itemId && _pendingRefresh->mode == _mode;
+        const bool same =
+            _curItemVo && _curItemVo->id == _pendingRefresh->itemId && _pendingRefresh->mode == _mode;
         QFuture<void> running = _pendingRefresh->done;
         if (same) {
             co_await running;
@@ -381,14 +382,16 @@ QCoro::Task<> ProductViewState::runRefresh(RefreshOptions options, QString itemI
             return;
         if (showLoading)
             self->_loading = false;
-        if (self->_pendingRefresh && self->_pendingRefresh->itemId == itemId && self->_pendingRefresh->mode == mode)
+        if (self->_pendingRefresh && self->_pendingRefresh->itemId == itemId &&
+            self->_pendingRefresh->mode == mode)
             self->_pendingRefresh.reset();
         self->notify();
     };
     try {
-        const QString path = mode != 0
-                                 ? QStringLiteral("/basic/item_node/r/load_basic.ajax?itemId=") + productViewEncoded(itemId)
-                                 : QStringLiteral("/biz/stock/r/load_stocks.ajax?itemId=") + productViewEncoded(itemId);
+        const QString path =
+            mode != 0
+                ? QStringLiteral("/basic/item_node/r/load_basic.ajax?itemId=") + productViewEncoded(itemId)
+                : QStringLiteral("/biz/stock/r/load_stocks.ajax?itemId=") + productViewEncoded(itemId);
         auto load = _ports.load(path);
         std::optional<JsonObject> reply = co_await std::move(load);
         if (self && !_disposed && reply && _curItemVo && _curItemVo->id == itemId && _mode == mode) {
@@ -401,8 +404,9 @@ QCoro::Task<> ProductViewState::runRefresh(RefreshOptions options, QString itemI
                     auto fresh = std::make_shared<ItemVo>(ItemVo::fromJson(JsonValue(*reply)));
                     _curItemVo = fresh;
                     parsePosition(options.initCurNodeId);
-                    auto same = std::find_if(_itemList.rbegin(), _itemList.rend(),
-                                             [&](const std::shared_ptr<ItemVo>& open) { return open->id == fresh->id; });
+                    auto same = std::find_if(
+                        _itemList.rbegin(), _itemList.rend(),
+                        [&](const std::shared_ptr<ItemVo>& open) { return open->id == fresh->id; });
                     if (same != _itemList.rend())
                         *same = fresh;
                     else
@@ -454,7 +458,8 @@ QCoro::Task<> ProductViewState::toggleStockSummary() {
         auto load = _ports.loadList(QStringLiteral("/biz/stock/r/load_stock_summary.ajax?itemId=") +
                                     productViewEncoded(itemId));
         std::optional<JsonArray> rows = co_await std::move(load);
-        if (self && !_disposed && generation == _stockSummaryGeneration && _curItemVo && _curItemVo->id == itemId) {
+        if (self && !_disposed && generation == _stockSummaryGeneration && _curItemVo &&
+            _curItemVo->id == itemId) {
             std::vector<StockSummaryVo> summaries;
             for (const JsonValue& row : rows.value_or(JsonArray())) {
                 if (row.isObject())
@@ -545,7 +550,8 @@ QSet<QString> ProductViewState::collectCompletePredecessorIds(const QString& nod
         grown = false;
         for (const auto& path : completeApplicableNodePaths()) {
             for (const auto& node : path) {
-                if (node->id && node->nextNodeId && ids.contains(*node->nextNodeId) && !ids.contains(*node->id)) {
+                if (node->id && node->nextNodeId && ids.contains(*node->nextNodeId) &&
+                    !ids.contains(*node->id)) {
                     ids.insert(*node->id);
                     grown = true;
                 }

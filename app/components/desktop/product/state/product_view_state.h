@@ -69,8 +69,8 @@ public:
     static inline const QString kCardSizeStyleKey = QStringLiteral("product_view_state_cardSizeStyle");
     static constexpr int kMaxOpenItems = 12;
 
-    explicit ProductViewState(ProductViewStateOptions options = {}, ProductViewPorts ports = ProductViewPorts::app(),
-                              QObject* parent = nullptr);
+    explicit ProductViewState(ProductViewStateOptions options = {},
+                              ProductViewPorts ports = ProductViewPorts::app(), QObject* parent = nullptr);
     ~ProductViewState() override;
 
     static const std::vector<TableColumnDef>& productionTableColumns();
@@ -102,7 +102,9 @@ public:
     bool stockSummaryLoading() const { return _stockSummaryLoading; }
     bool stockSummaryVisible() const { return _stockSummaryVisible; }
     const QSet<QString>& pasteNodeIds() const { return _pasteNodeIds; }
-    bool isWatingPasteNode(const QString& nodeId) const { return _pasteMode && _pasteNodeIds.contains(nodeId); }
+    bool isWatingPasteNode(const QString& nodeId) const {
+        return _pasteMode && _pasteNodeIds.contains(nodeId);
+    }
     bool isDisposed() const { return _disposed; }
     bool hasRight(const QString& right) const { return _ports.hasResource && _ports.hasResource(right); }
 
@@ -125,14 +127,16 @@ public:
     void setCurTaskVo(std::optional<TaskVo> task);
     std::optional<TaskVo> getVisibaleTaskVo(const QString& nodeId) const;
     void setFocusBatchId(const std::optional<QString>& batchId, const std::optional<QString>& batchCode,
-                         const std::optional<QString>& eventNodeId, const std::optional<QString>& targetNodeId,
-                         NodeTest test = {});
+                         const std::optional<QString>& eventNodeId,
+                         const std::optional<QString>& targetNodeId, NodeTest test = {});
     void setWaitingSelectListen(std::shared_ptr<NodeVo> stock, WaitingSelectCallback callback, NodeTest test);
     // The pick of a node while waiting; false when it does not pass the test.
     bool completeWaitingSelect(const std::shared_ptr<NodeVo>& node);
     void cancelWaitingSelectListen();
     void requestNodeLocate(const QString& nodeId);
-    void toggleNodeOrder(int direction, const QString& nodeId) { Q_EMIT nodeOrderRequested(direction, nodeId); }
+    void toggleNodeOrder(int direction, const QString& nodeId) {
+        Q_EMIT nodeOrderRequested(direction, nodeId);
+    }
     bool isStockSendEnabled() const;
 
     // ---- canvas transformations

@@ -1,11 +1,11 @@
 #include "components/desktop/product/view/product_button_panel.h"
 
 #include "components/desktop/common/pdf_preview_page.h"
+#include "components/desktop/common/simple_inputs.h"
 #include "components/desktop/product/biz_tag_read_input.h"
 #include "components/desktop/product/state/product_view_state.h"
 #include "components/desktop/product/view/product_view_icons.h"
 #include "components/desktop/product/view/product_view_layout_controls.h"
-#include "components/desktop/common/simple_inputs.h"
 #include "dao/dao_utils.h"
 #include "model/biz/item_vo.h"
 #include "model/biz/node_vo.h"
@@ -85,16 +85,19 @@ ProductButtonPanelPorts ProductButtonPanelPorts::app() {
     return ports;
 }
 
-ProductButtonPanel::ProductButtonPanel(ProductViewState& state, ProductButtonPanelPorts ports, QWidget* parent)
+ProductButtonPanel::ProductButtonPanel(ProductViewState& state, ProductButtonPanelPorts ports,
+                                       QWidget* parent)
     : QWidget(parent), _state(state), _ports(std::move(ports)) {
     setObjectName(QStringLiteral("product-button-panel"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(6);
 
-    _edit = productButton(this, QStringLiteral("edit-mode"), ProductViewIcon::edit, QStringLiteral(" 编辑模式"));
+    _edit =
+        productButton(this, QStringLiteral("edit-mode"), ProductViewIcon::edit, QStringLiteral(" 编辑模式"));
     connect(_edit, &QPushButton::clicked, this, [this] { _state.setMode(1); });
-    _sync = productButton(this, QStringLiteral("sync-config"), ProductViewIcon::sync, QStringLiteral(" 同步配置"));
+    _sync = productButton(this, QStringLiteral("sync-config"), ProductViewIcon::sync,
+                          QStringLiteral(" 同步配置"));
     connect(_sync, &QPushButton::clicked, this, [this] { startDetached(syncConfig()); });
     _summary = productButton(this, QStringLiteral("summary-toggle"), ProductViewIcon::totals, QString());
     connect(_summary, &QPushButton::clicked, this, [this] { startDetached(_state.toggleStockSummary()); });
@@ -159,12 +162,15 @@ void ProductButtonPanel::rebuild() {
     _summary->setEnabled(hasProduct && !_state.stockSummaryLoading());
     _summary->setText(visible ? QStringLiteral("隐藏合计") : QStringLiteral("显示合计"));
     _summary->setToolTip(visible ? QStringLiteral("隐藏库存合计") : QStringLiteral("显示库存合计"));
-    _summary->setIcon(productViewIcon(_state.stockSummaryLoading() ? ProductViewIcon::progress : ProductViewIcon::totals,
-                                      visible ? QColor::fromRgba(0xFF3780F4) : QColor::fromRgba(0xFF344054)));
-    _summary->setStyleSheet(visible ? QStringLiteral("QPushButton{border:1px solid #3780F4;background:rgba(55,128,244,26);"
-                                                     "border-radius:6px;padding:3px 8px;color:#3780F4;}")
-                                    : QString());
-    const bool printShown = _state.curItemVo() && _ports.nodeProcessTemplates && !_ports.nodeProcessTemplates().isEmpty();
+    _summary->setIcon(
+        productViewIcon(_state.stockSummaryLoading() ? ProductViewIcon::progress : ProductViewIcon::totals,
+                        visible ? QColor::fromRgba(0xFF3780F4) : QColor::fromRgba(0xFF344054)));
+    _summary->setStyleSheet(
+        visible ? QStringLiteral("QPushButton{border:1px solid #3780F4;background:rgba(55,128,244,26);"
+                                 "border-radius:6px;padding:3px 8px;color:#3780F4;}")
+                : QString());
+    const bool printShown =
+        _state.curItemVo() && _ports.nodeProcessTemplates && !_ports.nodeProcessTemplates().isEmpty();
     _print->setVisible(printShown);
     _printDivider->setVisible(printShown);
     _print->setEnabled(_state.focusBatchId() && _state.focusBatchEventId());
@@ -186,8 +192,8 @@ QCoro::Task<> ProductButtonPanel::syncConfig() {
         co_return;
     JsonObject parame;
     parame.insert(QStringLiteral("itemId"), JsonValue(*_state.curItemVo()->id));
-    co_await post(QStringLiteral("/biz/stock/w/async_node.do"), QStringLiteral("是否立即同步当前产品节点配置！"),
-                  std::move(parame));
+    co_await post(QStringLiteral("/biz/stock/w/async_node.do"),
+                  QStringLiteral("是否立即同步当前产品节点配置！"), std::move(parame));
 }
 
 JsonArray ProductButtonPanel::projectionNodeIds() {
@@ -209,8 +215,8 @@ QCoro::Task<> ProductButtonPanel::cleanCache() {
         co_return;
     JsonObject parame;
     parame.insert(QStringLiteral("stockIds"), JsonValue(projectionNodeIds()));
-    co_await post(QStringLiteral("biz/stock/r/clean_stock_cache.ajax"), QStringLiteral("是否确认需要重置节点缓存？"),
-                  std::move(parame));
+    co_await post(QStringLiteral("biz/stock/r/clean_stock_cache.ajax"),
+                  QStringLiteral("是否确认需要重置节点缓存？"), std::move(parame));
 }
 
 QCoro::Task<> ProductButtonPanel::auditNodeStates() {
@@ -218,9 +224,10 @@ QCoro::Task<> ProductButtonPanel::auditNodeStates() {
         co_return;
     JsonObject parame;
     parame.insert(QStringLiteral("stockIds"), JsonValue(projectionNodeIds()));
-    co_await post(QStringLiteral("biz/stock/r/reset_stock_node_state.ajax"),
-                  QStringLiteral("是否确认需要重新审计节点状态？\r\n将重新审计当前所有节点的结存数、不良数、已转交数"),
-                  std::move(parame));
+    co_await post(
+        QStringLiteral("biz/stock/r/reset_stock_node_state.ajax"),
+        QStringLiteral("是否确认需要重新审计节点状态？\r\n将重新审计当前所有节点的结存数、不良数、已转交数"),
+        std::move(parame));
 }
 
 QString ProductButtonPanel::printDataUrl(const QString& fromNodeId, const QString& targetNodeId) const {
@@ -247,7 +254,8 @@ void ProductButtonPanel::print() {
     std::shared_ptr<NodeVo> start = _state.curNodeVo();
     if (!start)
         start = _state.currentEditorGraphProjection().nodesById.value(*_state.focusBatchEventId());
-    const QString from = _state.curNodeVo() ? _state.curNodeVo()->id.value_or(QString()) : *_state.focusBatchEventId();
+    const QString from =
+        _state.curNodeVo() ? _state.curNodeVo()->id.value_or(QString()) : *_state.focusBatchEventId();
     QSet<QString> allowed;
     QSet<const NodeVo*> visited;
     for (auto node = start; node && !visited.contains(node.get()); node = node->nextNode.lock()) {
@@ -268,7 +276,8 @@ void ProductButtonPanel::print() {
 ButtonPanel::ButtonPanel(ProductViewState& state, ProductButtonPanelPorts ports, QWidget* parent)
     : QFrame(parent), _state(state), _ports(std::move(ports)) {
     setObjectName(QStringLiteral("button-panel"));
-    setStyleSheet(QStringLiteral("#button-panel{background:white;border:1px solid #E4E7EC;border-radius:10px;}"));
+    setStyleSheet(
+        QStringLiteral("#button-panel{background:white;border:1px solid #E4E7EC;border-radius:10px;}"));
     new QHBoxLayout(this);
     layout()->setContentsMargins(0, 0, 0, 0);
     connect(&_state, &ProductViewState::changed, this, &ButtonPanel::rebuild);

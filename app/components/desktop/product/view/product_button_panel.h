@@ -19,7 +19,8 @@ struct ProductButtonPanelPorts {
     // The signed-in user's "node_process" print templates.
     std::function<QList<JsonObject>()> nodeProcessTemplates;
     // Asks the question and, when confirmed, posts the parameters in the query.
-    std::function<QCoro::Task<std::optional<CommonMessage>>(QString path, QString question, JsonObject parame)>
+    std::function<QCoro::Task<std::optional<CommonMessage>>(QString path, QString question,
+                                                            JsonObject parame)>
         confirmPost;
     // Opens the process-sheet preview of the data address with the templates.
     std::function<void(QWidget* context, QString dataUrl, QList<JsonObject> templates)> openPrint;

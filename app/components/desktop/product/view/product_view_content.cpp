@@ -27,7 +27,8 @@ constexpr double kProductViewSideWidth = 340;
 
 }  // namespace
 
-ProductViewContent::ProductViewContent(ProductViewState& state, QWidget* parent) : QWidget(parent), _state(state) {
+ProductViewContent::ProductViewContent(ProductViewState& state, QWidget* parent)
+    : QWidget(parent), _state(state) {
     setObjectName(QStringLiteral("product-view-content"));
     setFocusPolicy(Qt::StrongFocus);
     auto* column = new QVBoxLayout(this);
@@ -39,9 +40,10 @@ ProductViewContent::ProductViewContent(ProductViewState& state, QWidget* parent)
 
     _tabStrip = new QWidget(this);
     _tabStrip->setObjectName(QStringLiteral("product-tab-strip"));
-    _tabStrip->setStyleSheet(QStringLiteral("#product-tab-strip{background:#F2F4F7;border-top:1px solid #E4E7EC;}"
-                                            "QTabBar::tab{min-width:80px;max-width:240px;padding:6px 12px;}"
-                                            "QTabBar::tab:selected{background:white;}"));
+    _tabStrip->setStyleSheet(
+        QStringLiteral("#product-tab-strip{background:#F2F4F7;border-top:1px solid #E4E7EC;}"
+                       "QTabBar::tab{min-width:80px;max-width:240px;padding:6px 12px;}"
+                       "QTabBar::tab:selected{background:white;}"));
     auto* strip = new QHBoxLayout(_tabStrip);
     strip->setContentsMargins(10, 0, 10, 0);
     auto* lead = new QLabel(QStringLiteral("最近打开："), _tabStrip);
@@ -81,8 +83,9 @@ ProductViewContent::ProductViewContent(ProductViewState& state, QWidget* parent)
 
     _side = new QFrame(this);
     _side->setObjectName(QStringLiteral("product-side-panel"));
-    _side->setStyleSheet(QStringLiteral("#product-side-panel{background:white;border:1px solid #E4E7EC;"
-                                        "border-radius:10px;}"));
+    _side->setStyleSheet(
+        QStringLiteral("#product-side-panel{background:white;border:1px solid #E4E7EC;"
+                       "border-radius:10px;}"));
     auto* sideColumn = new QVBoxLayout(_side);
     auto* hide = new QToolButton(_side);
     hide->setObjectName(QStringLiteral("hide-sidebar"));
@@ -157,7 +160,8 @@ void ProductViewContent::rebuild() {
         _pages->setCurrentWidget(panel);
     }
     for (auto it = _panels.begin(); it != _panels.end();) {
-        const bool open = std::any_of(items.begin(), items.end(), [&](const auto& i) { return i->id == it.key(); });
+        const bool open =
+            std::any_of(items.begin(), items.end(), [&](const auto& i) { return i->id == it.key(); });
         if (!open && (!cur || cur->id != it.key())) {
             delete it.value();
             it = _panels.erase(it);
@@ -168,7 +172,8 @@ void ProductViewContent::rebuild() {
 
     const bool sideShown = cur && _state.sidebarVisible() && _state.mode() == 0;
     const double target = sideShown ? kProductViewSideWidth : 0;
-    if (_sideAnimation->endValue().toDouble() != target || _sideAnimation->state() == QAbstractAnimation::Stopped) {
+    if (_sideAnimation->endValue().toDouble() != target ||
+        _sideAnimation->state() == QAbstractAnimation::Stopped) {
         if (_sideWidth != target) {
             _sideAnimation->stop();
             _sideAnimation->setStartValue(_sideWidth);
@@ -187,7 +192,8 @@ void ProductViewContent::layoutOverlays() {
     _buttonPanel->setGeometry(8, 8, std::max(0, w - side - 16), _buttonPanel->height());
     _buttonPanel->raise();
     const int stripHeight = _tabStrip->isVisible() ? _tabStrip->height() : 0;
-    _side->setGeometry(w - side + 8, 8, int(kProductViewSideWidth) - 16, std::max(0, height() - stripHeight - 16));
+    _side->setGeometry(w - side + 8, 8, int(kProductViewSideWidth) - 16,
+                       std::max(0, height() - stripHeight - 16));
     _side->setVisible(side > 0 && _state.curItemVo());
     _side->raise();
     _shield->setGeometry(rect());

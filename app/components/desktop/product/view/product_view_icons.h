@@ -4,7 +4,20 @@
 #include <QIcon>
 
 // The small line icons of the product view's toolbars, drawn in the given colour.
-enum class ProductViewIcon { portrait, landscape, table, alignLeft, alignRight, history, totals, progress, edit, sync,
-                             more, print, sidebar };
+enum class ProductViewIcon {
+    portrait,
+    landscape,
+    table,
+    alignLeft,
+    alignRight,
+    history,
+    totals,
+    progress,
+    edit,
+    sync,
+    more,
+    print,
+    sidebar
+};
 
 QIcon productViewIcon(ProductViewIcon icon, const QColor& color);

@@ -25,13 +25,15 @@ QFrame* layoutControlsDivider(QWidget* parent) {
 
 QString productViewSelectedStyle(bool selected, int radius) {
     if (selected)
-        return QStringLiteral("QToolButton{border:1px solid #3780F4;background:rgba(55,128,244,26);border-radius:%1px;"
-                              "padding:3px 6px;}"
-                              "QToolButton:hover{background:rgba(55,128,244,33);}"
-                              "QToolButton:pressed{background:rgba(55,128,244,41);}")
+        return QStringLiteral(
+                   "QToolButton{border:1px solid #3780F4;background:rgba(55,128,244,26);border-radius:%1px;"
+                   "padding:3px 6px;}"
+                   "QToolButton:hover{background:rgba(55,128,244,33);}"
+                   "QToolButton:pressed{background:rgba(55,128,244,41);}")
             .arg(radius);
-    return QStringLiteral("QToolButton{border:1px solid #D0D5DD;background:transparent;border-radius:%1px;"
-                          "padding:3px 6px;}")
+    return QStringLiteral(
+               "QToolButton{border:1px solid #D0D5DD;background:transparent;border-radius:%1px;"
+               "padding:3px 6px;}")
         .arg(radius);
 }
 
@@ -75,18 +77,18 @@ void ProductViewLayoutControls::rebuild() {
     }
     ProductViewState* state = &_state;
     const int style = _state.cardSizeStyle();
-    segment(QStringLiteral("style-vertical"), ProductViewIcon::portrait, QStringLiteral("竖版节点"), style == 1,
-            [state] { state->setCardSizeStyle(1); });
-    segment(QStringLiteral("style-horizontal"), ProductViewIcon::landscape, QStringLiteral("横版节点"), style == 0,
-            [state] { state->setCardSizeStyle(0); });
+    segment(QStringLiteral("style-vertical"), ProductViewIcon::portrait, QStringLiteral("竖版节点"),
+            style == 1, [state] { state->setCardSizeStyle(1); });
+    segment(QStringLiteral("style-horizontal"), ProductViewIcon::landscape, QStringLiteral("横版节点"),
+            style == 0, [state] { state->setCardSizeStyle(0); });
     segment(QStringLiteral("style-table"), ProductViewIcon::table, QStringLiteral("表格模式"), style == 2,
             [state] { state->setCardSizeStyle(2); });
     row->addWidget(layoutControlsDivider(this));
     const int alignment = _state.alignment();
-    segment(QStringLiteral("align-left"), ProductViewIcon::alignLeft, QStringLiteral("靠左对齐"), alignment == 0,
-            [state] { state->setAlignment(0); });
-    segment(QStringLiteral("align-right"), ProductViewIcon::alignRight, QStringLiteral("靠右对齐"), alignment == 1,
-            [state] { state->setAlignment(1); });
+    segment(QStringLiteral("align-left"), ProductViewIcon::alignLeft, QStringLiteral("靠左对齐"),
+            alignment == 0, [state] { state->setAlignment(0); });
+    segment(QStringLiteral("align-right"), ProductViewIcon::alignRight, QStringLiteral("靠右对齐"),
+            alignment == 1, [state] { state->setAlignment(1); });
 }
 
 NodeViewToolbar::NodeViewToolbar(ProductViewState& state, QWidget* parent) : QWidget(parent), _state(state) {
@@ -116,7 +118,7 @@ NodeViewToolbar::NodeViewToolbar(ProductViewState& state, QWidget* parent) : QWi
 
 void NodeViewToolbar::rebuild() {
     const int style = _state.cardSizeStyle();
-    const ProductViewIcon face = style == 1 ? ProductViewIcon::portrait
+    const ProductViewIcon face = style == 1   ? ProductViewIcon::portrait
                                  : style == 2 ? ProductViewIcon::table
                                               : ProductViewIcon::landscape;
     _mode->setIcon(productViewIcon(face, Qt::black));
@@ -131,7 +133,8 @@ void NodeViewToolbar::rebuild() {
                 productViewIcon(icon, selected ? QColor::fromRgba(0xFF3780F4) : QColor(Qt::black)), text);
             action->setCheckable(true);
             action->setChecked(selected);
-            QObject::connect(action, &QAction::triggered, menu, [state, set, value = value] { (state->*set)(value); });
+            QObject::connect(action, &QAction::triggered, menu,
+                             [state, set, value = value] { (state->*set)(value); });
         }
     };
     fill(_mode->menu(),
@@ -140,8 +143,8 @@ void NodeViewToolbar::rebuild() {
           {QStringLiteral("表格模式"), ProductViewIcon::table, 2}},
          style, &ProductViewState::setCardSizeStyle);
     const int alignment = _state.alignment();
-    _alignment->setIcon(productViewIcon(alignment == 0 ? ProductViewIcon::alignLeft : ProductViewIcon::alignRight,
-                                        Qt::black));
+    _alignment->setIcon(productViewIcon(
+        alignment == 0 ? ProductViewIcon::alignLeft : ProductViewIcon::alignRight, Qt::black));
     fill(_alignment->menu(),
          {{QStringLiteral("靠左对齐"), ProductViewIcon::alignLeft, 0},
           {QStringLiteral("靠右对齐"), ProductViewIcon::alignRight, 1}},
@@ -149,7 +152,8 @@ void NodeViewToolbar::rebuild() {
     const bool visible = _state.stockSummaryVisible();
     _summary->setEnabled(_state.curItemVo() && _state.curItemVo()->id && !_state.stockSummaryLoading());
     _summary->setToolTip(visible ? QStringLiteral("隐藏合计") : QStringLiteral("显示合计"));
-    _summary->setIcon(productViewIcon(_state.stockSummaryLoading() ? ProductViewIcon::progress : ProductViewIcon::totals,
-                                      visible ? QColor::fromRgba(0xFF3780F4) : QColor(Qt::black)));
+    _summary->setIcon(
+        productViewIcon(_state.stockSummaryLoading() ? ProductViewIcon::progress : ProductViewIcon::totals,
+                        visible ? QColor::fromRgba(0xFF3780F4) : QColor(Qt::black)));
     _summary->setIconSize(QSize(17, 17));
 }

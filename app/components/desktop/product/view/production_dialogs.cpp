@@ -6,7 +6,8 @@
 
 QCoro::Task<std::optional<QVariant>> showProductionDialog(QWidget* context, WorkspaceContentBuilder builder,
                                                           WorkspaceControlSourcePtr source) {
-    QFuture<QVariant> dialog = showWorkspaceBusinessDialog(context, std::move(builder), true, std::move(source));
+    QFuture<QVariant> dialog =
+        showWorkspaceBusinessDialog(context, std::move(builder), true, std::move(source));
     try {
         co_return std::optional<QVariant>(co_await dialog);
     } catch (const WorkspaceDialogUnavailable&) {
@@ -14,7 +15,8 @@ QCoro::Task<std::optional<QVariant>> showProductionDialog(QWidget* context, Work
     }
 }
 
-QCoro::Task<std::optional<QVariant>> showProductionDialogOrPage(QWidget* context, WorkspaceContentBuilder builder) {
+QCoro::Task<std::optional<QVariant>> showProductionDialogOrPage(QWidget* context,
+                                                                WorkspaceContentBuilder builder) {
     QFuture<QVariant> dialog = showWorkspaceBusinessDialogOrPage(context, std::move(builder));
     try {
         co_return std::optional<QVariant>(co_await dialog);

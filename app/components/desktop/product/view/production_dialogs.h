@@ -10,4 +10,5 @@
 // (closing, blocked, stale source) gives nothing, without a message.
 QCoro::Task<std::optional<QVariant>> showProductionDialog(QWidget* context, WorkspaceContentBuilder builder,
                                                           WorkspaceControlSourcePtr source = {});
-QCoro::Task<std::optional<QVariant>> showProductionDialogOrPage(QWidget* context, WorkspaceContentBuilder builder);
+QCoro::Task<std::optional<QVariant>> showProductionDialogOrPage(QWidget* context,
+                                                                WorkspaceContentBuilder builder);

@@ -86,7 +86,8 @@ protected:
         page->resize(1904, 1072);
         page->show();
         ASSERT_TRUE(waitUntil([&] { return !page->isLoading() && !page->items().empty(); }))
-            << notices.join(u'|').toStdString() << server.requestCount(QStringLiteral("basic/item/r/list.ajax"));
+            << notices.join(u'|').toStdString()
+            << server.requestCount(QStringLiteral("basic/item/r/list.ajax"));
     }
 
     void pick(const QString& id) {
@@ -178,7 +179,8 @@ TEST_F(ProductionPageTest, TabsKeepTheirOwnViewAndSelectionHighlights) {
 
     // Selecting a node updates the card items instead of making new ones.
     const int created = reducer->cardItemsCreated();
-    const auto asm_ = page->viewState().currentEditorGraphProjection().nodesById.value(QStringLiteral("r-asm"));
+    const auto asm_ =
+        page->viewState().currentEditorGraphProjection().nodesById.value(QStringLiteral("r-asm"));
     ASSERT_TRUE(asm_);
     reducer->clickCard(asm_);
     EXPECT_EQ(page->viewState().curNodeVo(), asm_);
@@ -225,8 +227,9 @@ TEST_F(ProductionPageTest, DisableEnableEditAndFailures) {
     awaitTask(page->setSelectedStatus(false));
     EXPECT_EQ(questions, QStringList{QStringLiteral("是否需要禁用该产品？")});
     EXPECT_EQ(server.requestCount(QStringLiteral("basic/item/w/disabled.ajax")), 1);
-    EXPECT_EQ(server.lastRequest(QStringLiteral("basic/item/w/disabled.ajax"))->queryValue(QStringLiteral("id")),
-              QStringLiteral("p-flange"));
+    EXPECT_EQ(
+        server.lastRequest(QStringLiteral("basic/item/w/disabled.ajax"))->queryValue(QStringLiteral("id")),
+        QStringLiteral("p-flange"));
     // The refresh clears the selection; the product now reads "N".
     EXPECT_FALSE(page->selectedItem());
     pick(QStringLiteral("p-flange"));

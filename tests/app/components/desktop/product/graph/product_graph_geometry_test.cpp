@@ -108,7 +108,8 @@ TEST(ProductGraphGeometryTest, TensionAndTablePathsAndStubs) {
     EXPECT_EQ(arrow, GraphArrow::right);
     EXPECT_EQ(TableLineDrawStrategy::getNumOffset(left), left.buttom() + QPointF(-120, 5));
 
-    const PaintLine stub = PaintLine::make(Qt::black, 1, 0, false, 1, 36, 0, NodeCardSize::sized(0, 1), true, 1.5);
+    const PaintLine stub =
+        PaintLine::make(Qt::black, 1, 0, false, 1, 36, 0, NodeCardSize::sized(0, 1), true, 1.5);
     const QPainterPath stubPath = hiddenPredecessorStubPath(stub);
     EXPECT_EQ(QPointF(stubPath.elementAt(0)), QPointF(576 - 2 - 0.55 * 140, 250));
     EXPECT_EQ(QPointF(stubPath.elementAt(1)), QPointF(574, 250));
@@ -121,8 +122,7 @@ TEST(ProductGraphGeometryTest, HighlightSetAndCanvasModel) {
                 {geometryNode("X", "Y"), geometryNode("Y", nullptr)}};
     const EditorGraphProjection projection = buildEditorGraphProjection(paths);
     applyGraphLayout(paths, projection, 0);
-    EXPECT_EQ(collectHighlightedEdges(projection.visiblePaths, paths[0][1]),
-              (QSet<QString>{"A->B", "B->C"}));
+    EXPECT_EQ(collectHighlightedEdges(projection.visiblePaths, paths[0][1]), (QSet<QString>{"A->B", "B->C"}));
     EXPECT_EQ(collectHighlightedEdges(projection.visiblePaths, paths[0][2]),
               (QSet<QString>{"A->B", "B->C", "D->C", "E->D"}));
     EXPECT_TRUE(collectHighlightedEdges(projection.visiblePaths, nullptr).isEmpty());
@@ -167,13 +167,15 @@ TEST(ProductGraphGeometryTest, RepeatedNodesLockedEdgesAndTableRows) {
     in.params = graphCanvasParams(1, 1, 1, false);
     GraphCanvasModel model = buildGraphCanvasModel(in);
     EXPECT_EQ(model.cards.size(), 3u);  // the second S shows no card
-    const auto bezier = std::find_if(model.edges.begin(), model.edges.end(), [](const PaintLine& e) { return e.useBezier; });
+    const auto bezier =
+        std::find_if(model.edges.begin(), model.edges.end(), [](const PaintLine& e) { return e.useBezier; });
     ASSERT_NE(bezier, model.edges.end());
     EXPECT_EQ(bezier->startRow, 0);
     EXPECT_EQ(bezier->endRow, 1);
     EXPECT_EQ(bezier->strokeWidth, 1.0);
     ASSERT_EQ(model.lockMarks.size(), 1u);
-    const auto locked = std::find_if(model.edges.begin(), model.edges.end(), [](const PaintLine& e) { return e.locked; });
+    const auto locked =
+        std::find_if(model.edges.begin(), model.edges.end(), [](const PaintLine& e) { return e.locked; });
     ASSERT_NE(locked, model.edges.end());
     EXPECT_EQ(locked->strokeWidth, 3);
     in.params = graphCanvasParams(0, 1, 1, false);
@@ -215,7 +217,8 @@ TEST(ProductGraphGeometryTest, AssembleConnectionMasksAndPreviewEdge) {
 
 TEST(ProductGraphGeometryTest, ViewportLimitsLevelsAndCentring) {
     EXPECT_DOUBLE_EQ(graphFitZoom(QSizeF(1000, 800), QSizeF(4000, 2000)), 0.22);
-    const GraphViewportLimits l = graphViewportLimits(QSizeF(1000, 800), QSizeF(1000, 800), QSizeF(4000, 2000));
+    const GraphViewportLimits l =
+        graphViewportLimits(QSizeF(1000, 800), QSizeF(1000, 800), QSizeF(4000, 2000));
     EXPECT_DOUBLE_EQ(l.fitRatio, 0.25);
     EXPECT_DOUBLE_EQ(l.minZoom, 0.2);
     EXPECT_DOUBLE_EQ(l.marginX, 500 / 0.2);
@@ -224,11 +227,10 @@ TEST(ProductGraphGeometryTest, ViewportLimitsLevelsAndCentring) {
         bool mobile;
         CardLevel level;
     };
-    const Case cases[] = {{0.95, false, CardLevel::normal}, {0.9, false, CardLevel::mid},
-                          {0.6, false, CardLevel::mid},     {0.59, false, CardLevel::small},
-                          {0.35, false, CardLevel::small},  {0.34, false, CardLevel::min},
-                          {0.65, true, CardLevel::normal},  {0.43, true, CardLevel::mid},
-                          {0.25, true, CardLevel::small}};
+    const Case cases[] = {
+        {0.95, false, CardLevel::normal}, {0.9, false, CardLevel::mid},    {0.6, false, CardLevel::mid},
+        {0.59, false, CardLevel::small},  {0.35, false, CardLevel::small}, {0.34, false, CardLevel::min},
+        {0.65, true, CardLevel::normal},  {0.43, true, CardLevel::mid},    {0.25, true, CardLevel::small}};
     for (const Case& c : cases)
         EXPECT_EQ(resolveScaleLevel(c.zoom, c.mobile), c.level) << c.zoom;
     EXPECT_NEAR(graphWheelZoomFactor(600), std::exp(-1.0), 1e-12);

@@ -1,5 +1,5 @@
-#include "components/desktop/product/node/node_card_style.h"
 #include "components/desktop/product/node/node_factory.h"
+#include "components/desktop/product/node/node_card_style.h"
 #include "utils/errors.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +12,19 @@ TEST(NodeFactoryTest, WireNamesAreExactAndUnknownTypesGiveTheEmptyNode) {
         const char* label;
     };
     const Case cases[] = {
-        {QStringLiteral("Purchase"), "采购"}, {QStringLiteral("Production"), "加工"},
-        {QStringLiteral("Outsource"), "委外"}, {QStringLiteral("Assemble"), "组装"},
-        {QStringLiteral("Cutting"), "下料"},  {QStringLiteral("Check"), "检验"},
-        {QStringLiteral("production"), "未知"}, {QStringLiteral("Unknown"), "未知"},
+        {QStringLiteral("Purchase"), "采购"},
+        {QStringLiteral("Production"), "加工"},
+        {QStringLiteral("Outsource"), "委外"},
+        {QStringLiteral("Assemble"), "组装"},
+        {QStringLiteral("Cutting"), "下料"},
+        {QStringLiteral("Check"), "检验"},
+        {QStringLiteral("production"), "未知"},
+        {QStringLiteral("Unknown"), "未知"},
         {std::nullopt, "未知"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(NodeFactory::getInformation(c.name).label, QString::fromUtf8(c.label)) << c.name.value_or("none").toStdString();
+        EXPECT_EQ(NodeFactory::getInformation(c.name).label, QString::fromUtf8(c.label))
+            << c.name.value_or("none").toStdString();
 
     EXPECT_EQ(&NodeFactory::createNode(QStringLiteral("Check")), &NodeFactory::createNode(NodeType::Check));
     EXPECT_EQ(&NodeFactory::createNode(QStringLiteral("production")), &NodeFactory::emptyNode());

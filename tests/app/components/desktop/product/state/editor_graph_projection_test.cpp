@@ -7,7 +7,8 @@ namespace {
 
 using Paths = std::vector<ItemVo::NodePath>;
 
-std::shared_ptr<NodeVo> projectionNode(const char* id, const char* next, bool hidden = false, bool virtualLink = false) {
+std::shared_ptr<NodeVo> projectionNode(const char* id, const char* next, bool hidden = false,
+                                       bool virtualLink = false) {
     auto n = std::make_shared<NodeVo>(QStringLiteral("Production"));
     n->id = QString::fromUtf8(id);
     if (next)
@@ -76,8 +77,8 @@ TEST(EditorGraphProjectionTest, LayoutSetsRowsColumnsSuccessorsAndRealChildrenOn
 
 TEST(EditorGraphProjectionTest, RightAlignmentSettlesNestedBranches) {
     // Row 0: A B C D E; row 1: F → D; row 2: G → F (G feeds F, which moves only in pass one).
-    Paths paths{{projectionNode("A", "B"), projectionNode("B", "C"), projectionNode("C", "D"), projectionNode("D", "E"),
-                 projectionNode("E", nullptr)},
+    Paths paths{{projectionNode("A", "B"), projectionNode("B", "C"), projectionNode("C", "D"),
+                 projectionNode("D", "E"), projectionNode("E", nullptr)},
                 {projectionNode("F", "D")},
                 {projectionNode("G", "F")}};
     const EditorGraphProjection p = buildEditorGraphProjection(paths);

@@ -1,5 +1,5 @@
-#include "components/desktop/product/state/item_order_carrier.h"
 #include "components/desktop/product/state/product_view_state.h"
+#include "components/desktop/product/state/item_order_carrier.h"
 #include "model/biz/item_vo.h"
 #include "model/biz/node_vo.h"
 #include "model/biz/stock_vo.h"
@@ -37,9 +37,9 @@ protected:
             requests << path;
             if (summaryFails)
                 throw std::runtime_error("connection refused");
-            co_return std::optional<JsonArray>(JsonReader::parse(
-                                                   R"([{"pathIndex":0,"startNodeId":"A","endNodeId":"B","stockAmount":"5"}])")
-                                                   .toArray());
+            co_return std::optional<JsonArray>(
+                JsonReader::parse(R"([{"pathIndex":0,"startNodeId":"A","endNodeId":"B","stockAmount":"5"}])")
+                    .toArray());
         };
         p.hasResource = [this](const QString& right) { return rights.contains(right); };
         p.findItem = [](const QString&) { return std::shared_ptr<ItemVo>(); };
@@ -54,11 +54,11 @@ protected:
     }
 
     JsonObject graph(const QString& itemId, bool structure) const {
-        const QString text = QStringLiteral(
-                                 R"({"id":"%1","name":"%2","typeId":"s1","realRootId":"B","materials":[[)"
-                                 R"({"id":"A","type":"Purchase","nextNodeId":"B","stockAmount":"%3"},)"
-                                 R"({"id":"B","type":"Production"}]]})")
-                                 .arg(itemId, replies.value(itemId), structure ? QStringLiteral("0") : QStringLiteral("7"));
+        const QString text =
+            QStringLiteral(R"({"id":"%1","name":"%2","typeId":"s1","realRootId":"B","materials":[[)"
+                           R"({"id":"A","type":"Purchase","nextNodeId":"B","stockAmount":"%3"},)"
+                           R"({"id":"B","type":"Production"}]]})")
+                .arg(itemId, replies.value(itemId), structure ? QStringLiteral("0") : QStringLiteral("7"));
         return JsonReader::parse(text.toUtf8()).toObject();
     }
 
@@ -194,7 +194,7 @@ TEST_F(ProductViewStateTest, ClosingTabsAndCleaning) {
     state.removeItemVo(b);
     EXPECT_EQ(state.curItemVo(), a);  // the tab that moved into its place
     state.removeItemVo(a);
-    EXPECT_EQ(state.curItemVo(), c);  // the new last tab
+    EXPECT_EQ(state.curItemVo(), c);                // the new last tab
     state.removeItemVo(item(QStringLiteral("C")));  // not by identity: nothing
     EXPECT_EQ(state.itemList().size(), 1u);
     state.removeItemVo(c);
@@ -234,8 +234,9 @@ TEST_F(ProductViewStateTest, PreferencesSelectionAndWaitingSelect) {
     const auto& nodes = state.currentEditorGraphProjection().nodesById;
     const auto a = nodes.value(QStringLiteral("A")), b = nodes.value(QStringLiteral("B"));
     std::shared_ptr<NodeVo> picked;
-    state.setWaitingSelectListen(a, [&](std::shared_ptr<NodeVo> n) { picked = n; },
-                                 [](const NodeVo& n) { return n.type == QStringLiteral("Production"); });
+    state.setWaitingSelectListen(
+        a, [&](std::shared_ptr<NodeVo> n) { picked = n; },
+        [](const NodeVo& n) { return n.type == QStringLiteral("Production"); });
     EXPECT_EQ(toasts, QStringList{QStringLiteral("info:请选择目标节点")});
     EXPECT_FALSE(state.completeWaitingSelect(a));
     EXPECT_TRUE(state.completeWaitingSelect(b));
@@ -295,8 +296,9 @@ TEST(ItemOrderCarrierTest, SendAndBackLists) {
             o.actualAmount = Decimal(*actual);
         return o;
     };
-    ItemOrderCarrier carrier(QStringLiteral("I1"), {order("I1", "Y", 10, 10), order("I1", "Y", 10, std::nullopt),
-                                                    order("I2", "Y", 10, 2), order("I1", "N", 10, 3)});
+    ItemOrderCarrier carrier(QStringLiteral("I1"),
+                             {order("I1", "Y", 10, 10), order("I1", "Y", 10, std::nullopt),
+                              order("I2", "Y", 10, 2), order("I1", "N", 10, 3)});
     EXPECT_EQ(carrier.sendOrderList().size(), 1u);
     EXPECT_EQ(carrier.sendOrderList()[0].actualAmount, std::nullopt);
     EXPECT_EQ(carrier.backOrderList().size(), 2u);

@@ -1,9 +1,9 @@
+#include "components/desktop/product/view/product_button_panel.h"
+#include "components/common/search_data/search_data_holder.h"
 #include "components/desktop/product/score/score_weight.h"
 #include "components/desktop/product/state/product_view_state.h"
-#include "components/desktop/product/view/product_button_panel.h"
 #include "components/desktop/product/view/product_view_content.h"
 #include "components/desktop/product/view/product_view_layout_controls.h"
-#include "components/common/search_data/search_data_holder.h"
 #include "dao/common_dao.h"
 #include "model/biz/item_vo.h"
 #include "model/biz/node_vo.h"
@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 #include <QLineEdit>
-#include <QTabBar>
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabBar>
 #include <QToolButton>
 
 namespace {
@@ -95,10 +95,16 @@ TEST_F(ProductButtonPanelTest, WritesNeedTheNodeWriteRightAndConfirmation) {
     EXPECT_TRUE(sync->isEnabled());
     awaitTask(panel.syncConfig());
     awaitTask(panel.auditNodeStates());
-    EXPECT_EQ(asked, (QStringList{QStringLiteral("是否立即同步当前产品节点配置！"),
-                                  QStringLiteral("是否确认需要重新审计节点状态？\r\n将重新审计当前所有节点的结存数、不良数、已转交数")}));
-    EXPECT_EQ(posts, (QStringList{QStringLiteral("/biz/stock/w/async_node.do?itemId=P1"),
-                                  QStringLiteral("biz/stock/r/reset_stock_node_state.ajax?stockIds=A&stockIds=B&stockIds=C")}));
+    EXPECT_EQ(
+        asked,
+        (QStringList{
+            QStringLiteral("是否立即同步当前产品节点配置！"),
+            QStringLiteral(
+                "是否确认需要重新审计节点状态？\r\n将重新审计当前所有节点的结存数、不良数、已转交数")}));
+    EXPECT_EQ(posts,
+              (QStringList{QStringLiteral("/biz/stock/w/async_node.do?itemId=P1"),
+                           QStringLiteral(
+                               "biz/stock/r/reset_stock_node_state.ajax?stockIds=A&stockIds=B&stockIds=C")}));
     confirm = false;
     awaitTask(panel.cleanCache());
     EXPECT_EQ(posts.size(), 2);
@@ -119,8 +125,9 @@ TEST_F(ProductButtonPanelTest, ProcessSheetPrintAsksForATargetOnThePath) {
     state->setFocusBatchId(QStringLiteral("b/1"), std::nullopt, QStringLiteral("A"), QStringLiteral("C"));
     EXPECT_TRUE(print->isEnabled());
     panel.print();
-    EXPECT_EQ(prints, QStringList{QStringLiteral(
-                          "biz/stock/r/print_by_batch.ajax?batchId=b%2F1&curItemId=P1&fromNodeId=A&targetNodeId=C")});
+    EXPECT_EQ(prints,
+              QStringList{QStringLiteral(
+                  "biz/stock/r/print_by_batch.ajax?batchId=b%2F1&curItemId=P1&fromNodeId=A&targetNodeId=C")});
     // With a selected node the user picks a target among the non-purchase nodes downstream.
     const auto& nodes = state->currentEditorGraphProjection().nodesById;
     state->setCurNodeVo(nodes.value(QStringLiteral("A")));
@@ -129,7 +136,8 @@ TEST_F(ProductButtonPanelTest, ProcessSheetPrintAsksForATargetOnThePath) {
     EXPECT_FALSE(state->completeWaitingSelect(nodes.value(QStringLiteral("A"))));
     EXPECT_TRUE(state->completeWaitingSelect(nodes.value(QStringLiteral("C"))));
     EXPECT_EQ(prints.last(),
-              QStringLiteral("biz/stock/r/print_by_batch.ajax?batchId=b%2F1&curItemId=P1&fromNodeId=A&targetNodeId=C"));
+              QStringLiteral(
+                  "biz/stock/r/print_by_batch.ajax?batchId=b%2F1&curItemId=P1&fromNodeId=A&targetNodeId=C"));
 }
 
 TEST_F(ProductButtonPanelTest, LayoutControlsAndFloatingToolbar) {
@@ -206,7 +214,8 @@ TEST(ScoreWeightTest, DialogEditsACopyAndChartScalesBars) {
     ItemScoreWeightVo start;
     ItemScoreWeightSettingDialog dialog(start);
     std::optional<ItemScoreWeightVo> confirmed;
-    QObject::connect(&dialog, &ItemScoreWeightSettingDialog::confirmed, [&](const ItemScoreWeightVo& w) { confirmed = w; });
+    QObject::connect(&dialog, &ItemScoreWeightSettingDialog::confirmed,
+                     [&](const ItemScoreWeightVo& w) { confirmed = w; });
     EXPECT_EQ(dialog.orderSlider()->value(), 10);
     dialog.processSlider()->setValue(3);
     EXPECT_DOUBLE_EQ(dialog.edited().processWeight, 0.3);
