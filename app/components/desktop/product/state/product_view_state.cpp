@@ -436,6 +436,39 @@ QCoro::Task<> ProductViewState::runRefresh(RefreshOptions options, QString itemI
     finish();
 }
 
+QCoro::Task<> ProductViewState::previewAndRefresh() {
+    if (_disposed || _operationPreviewing)
+        co_return;
+    QPointer<ProductViewState> self(this);
+    _operationPreviewing = true;
+    notify();
+    auto finish = [self] {
+        if (!self)
+            return;
+        self->_operationPreviewing = false;
+        self->notify();
+    };
+    try {
+        if (_pendingRefresh) {
+            QFuture<void> running = _pendingRefresh->done;
+            try {
+                co_await running;
+            } catch (...) {
+                // Its own caller hears of it.
+            }
+        }
+        if (self && !_disposed) {
+            RefreshOptions options;
+            options.showLoading = false;
+            co_await refresh(std::move(options));
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
 QCoro::Task<> ProductViewState::toggleStockSummary() {
     if (_stockSummaryVisible) {
         _stockSummaryVisible = false;

@@ -154,6 +154,10 @@ public:
     // The refresh of the view's toolbar and cards, started without waiting.
     void startRefresh(std::optional<QString> initCurNodeId = std::nullopt);
 
+    // After a node operation: selection frozen, the product reloaded silently. The motions
+    // of a receipt join once the operation receipts exist.
+    QCoro::Task<> previewAndRefresh();
+
     // ---- stock totals
     QCoro::Task<> toggleStockSummary();
 

@@ -285,6 +285,33 @@ TEST_F(ProductViewStateTest, StockSummaryLoadsOnceAndRefreshDropsIt) {
     EXPECT_FALSE(state.stockSummaryVisible());
 }
 
+TEST_F(ProductViewStateTest, PreviewFreezesSelectionAndReloadsSilently) {
+    ProductViewState state({}, ports());
+    state.setItemVo(item(QStringLiteral("P1")));
+    settle();
+    const auto b = state.currentEditorGraphProjection().nodesById.value(QStringLiteral("B"));
+    closeGate();
+    bool loadingSeen = false;
+    QObject::connect(&state, &ProductViewState::changed,
+                     [&] { loadingSeen = loadingSeen || state.loading(); });
+    bool done = false;
+    auto preview = [&]() -> QCoro::Task<> {
+        co_await state.previewAndRefresh();
+        done = true;
+    };
+    startDetached(preview());
+    settle();
+    EXPECT_TRUE(state.operationPreviewing());
+    state.setCurNodeVo(b);
+    EXPECT_FALSE(state.curNodeVo());
+    openGate();
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(state.operationPreviewing());
+    EXPECT_FALSE(loadingSeen);
+    state.setCurNodeVo(b);
+    EXPECT_EQ(state.curNodeVo(), b);
+}
+
 TEST(ItemOrderCarrierTest, SendAndBackLists) {
     auto order = [](const char* item, const char* sts, std::optional<int> real, std::optional<int> actual) {
         OrderVo o;
