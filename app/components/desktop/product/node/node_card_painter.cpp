@@ -72,7 +72,8 @@ void paintNodeCardFrame(QPainter& painter, const QRectF& rect, const NodeCardFra
     if (spec.shadow && shadows) {
         const QPixmap& shadow = shadows->shadow(radius, spec.shadowBlur, spec.shadowColor);
         const int pad = int(std::ceil(spec.shadowBlur));
-        const int corner = pad + int(std::ceil(radius)) + 2;
+        // Leaves a 2-pixel middle strip for the stretched edges.
+        const int corner = pad + int(std::ceil(radius)) + 1;
         const QRectF target = rect.adjusted(-pad, -pad + spec.shadowOffset, pad, pad + spec.shadowOffset);
         const QMargins margins(corner, corner, corner, corner);
         qDrawBorderPixmap(&painter, target.toRect(), margins, shadow);
