@@ -6,6 +6,7 @@
 #include "demo_dispatch_routes.h"
 #include "demo_enterprise_routes.h"
 #include "demo_picker_routes.h"
+#include "demo_product_routes.h"
 #include "demo_records_routes.h"
 #include "demo_session_routes.h"
 #include "demo_stock_routes.h"
@@ -50,6 +51,7 @@ DemoTagShelfMove installDemoRoutes(FakeMesServer& server, const QString& folder)
     installDemoAgentProviderRoutes(server, demoSessionActive);
     installDemoPickerRoutes(server);
     installDemoConfigRoutes(server, dataFolder);
+    installDemoProductRoutes(server);
     server.setFallback([](const RecordedRequest& request) {
         std::fprintf(stderr, "demo_server: no route for %s %s\n", qPrintable(request.method),
                      qPrintable(request.path));

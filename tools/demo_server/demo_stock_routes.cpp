@@ -238,14 +238,25 @@ void installDemoStockRoutes(FakeMesServer& server, const QString& dataFile) {
         const JsonValue* row = data->find(u"stocks", u"id", demoStockParam(r, QStringLiteral("nodeId")));
         return row ? FakeReply::success(data->stockRow(*row)) : demoStockMissing(QStringLiteral("节点"));
     });
+    // The product graph of production mode: the bare product map, its paths of stock rows.
     server.route(QStringLiteral("biz/stock/r/load_stocks.ajax"), [data](const RecordedRequest& r) {
-        const QString itemId = demoStockParam(r, QStringLiteral("itemId"));
-        JsonArray rows;
-        for (const JsonValue& row : data->list(u"stocks")) {
-            if (DemoStockData::text(row[u"itemId"]) == itemId)
-                rows.append(data->stockRow(row));
+        const JsonValue* item = data->find(u"items", u"id", demoStockParam(r, QStringLiteral("itemId")));
+        if (!item)
+            return FakeReply::businessError(QStringLiteral("产品不存在"));
+        JsonObject out = item->toObject();
+        const JsonArray paths = out.value(u"paths").toArray();
+        out.remove(u"paths");
+        JsonArray materials;
+        for (const JsonValue& path : paths) {
+            JsonArray rows;
+            for (const JsonValue& id : path.toArray()) {
+                if (const JsonValue* row = data->find(u"stocks", u"id", DemoStockData::text(id)))
+                    rows.append(data->stockRow(*row));
+            }
+            materials.append(JsonValue(std::move(rows)));
         }
-        return FakeReply::success(JsonValue(std::move(rows)));
+        out.insert(QStringLiteral("materials"), JsonValue(std::move(materials)));
+        return FakeReply::json(JsonValue(std::move(out)));
     });
     server.route(QStringLiteral("biz/stock/r/list.ajax"), [data](const RecordedRequest& r) {
         return FakeReply::success(demoStockPage(r, data->list(u"stocks")));
@@ -338,7 +349,9 @@ void installDemoStockRoutes(FakeMesServer& server, const QString& dataFile) {
     // ---- Items and their graphs ----
     server.route(QStringLiteral("basic/item_node/r/load_basic.ajax"), [data](const RecordedRequest& r) {
         const JsonValue* item = data->find(u"items", u"id", demoStockParam(r, QStringLiteral("itemId")));
-        return item ? FakeReply::success(data->item(*item, true)) : demoStockMissing(QStringLiteral("产品"));
+        // The bare product map of structure mode.
+        return item ? FakeReply::json(data->item(*item, true))
+                    : FakeReply::businessError(QStringLiteral("产品不存在"));
     });
     server.route(QStringLiteral("basic/item/r/load_detail.ajax"), [data](const RecordedRequest& r) {
         const JsonValue* item = data->find(u"items", u"id", demoStockParam(r, QStringLiteral("itemId")));

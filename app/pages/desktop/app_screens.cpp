@@ -6,6 +6,7 @@
 #include "pages/desktop/config/role_list_page.h"
 #include "pages/desktop/config/user_list_page.h"
 #include "pages/desktop/login_page.h"
+#include "pages/desktop/production/production_page.h"
 #include "pages/desktop/share/share_page.h"
 
 void registerAppScreens(RoutePageRegistry& screens) {
@@ -25,4 +26,10 @@ void registerAppScreens(RoutePageRegistry& screens) {
         SharePage::registerRoute(screens);
     if (!screens.hasScreen(QStringLiteral("RoleListPage")))
         RoleListPage::registerRoute(screens);
+    // "/home": the product list and its product graph.
+    if (!screens.hasScreen(QStringLiteral("ProductionPage")))
+        screens.registerScreen(QStringLiteral("ProductionPage"),
+                               [](const RoutePageContext&, QWidget* parent) {
+                                   return new ProductionPage(ProductionPagePorts::app(), parent);
+                               });
 }

@@ -169,12 +169,21 @@ TEST_F(DemoStockRoutesTest, NodesItemsBatchesAndTagsAreServedByTheirIds) {
     ASSERT_TRUE(row.taskList);
     EXPECT_EQ(row.taskList->size(), 3u);
 
-    const ItemVo item = ItemVo::fromJson(get(QStringLiteral("basic/item_node/r/load_basic.ajax"),
-                                             {{QStringLiteral("itemId"), QStringLiteral("i-gearbox")}}));
+    // Both graph loads answer the bare product map.
+    const HttpQuery gearbox{{QStringLiteral("itemId"), QStringLiteral("i-gearbox")}};
+    const ItemVo item = ItemVo::fromJson(
+        awaitTask(dio->get(QStringLiteral("basic/item_node/r/load_basic.ajax"), gearbox)).data);
     ASSERT_TRUE(item.materials);
     ASSERT_EQ(item.materials->size(), 2u);
     EXPECT_EQ(item.materials->at(0).size(), 5u);
     EXPECT_EQ(item.materials->at(0).back()->id, item.realRootId);
+    const JsonValue stocks =
+        awaitTask(dio->get(QStringLiteral("biz/stock/r/load_stocks.ajax"), gearbox)).data;
+    EXPECT_EQ(stocks[u"name"].toString(), QStringLiteral("齿轮箱"));
+    const StockVo turned = StockVo::fromJson(stocks[u"materials"][qsizetype(0)][qsizetype(2)]);
+    EXPECT_EQ(turned.id, QStringLiteral("n-turn"));
+    ASSERT_TRUE(turned.taskList);
+    EXPECT_EQ(turned.taskList->size(), 3u);
 
     const JsonValue lines = get(QStringLiteral("biz/stock/r/load_stock_batchs.ajax"),
                                 {{QStringLiteral("stockId"), QStringLiteral("n-turn")}});

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "components/desktop/product/node/node_card_style.h"
+
+#include <QHash>
+#include <QPixmap>
+#include <QRectF>
+#include <QString>
+
+class NodeVo;
+class QPainter;
+
+// Card shadows drawn once per look and stretched around each card (nine slices), so that
+// no card pays for a blur when it paints.
+class NodeCardShadowCache {
+public:
+    const QPixmap& shadow(double radius, double blur, const QColor& color);
+    int size() const { return int(_cache.size()); }
+
+private:
+    QHash<QString, QPixmap> _cache;
+};
+
+// What the frame shows of a node besides its border.
+struct NodeCardContent {
+    QString typeLabel;
+    QString name;
+    QString detail;  // a second line (stock or unit); may be empty
+};
+
+NodeCardContent nodeCardContent(const NodeVo& node, int mode);
+
+// The frame of a card: shadow, white background, border in its shape, the common marker
+// and, when `content` is given, the card's header and name.
+void paintNodeCardFrame(QPainter& painter, const QRectF& rect, const NodeCardFrameSpec& spec,
+                        NodeCardShadowCache* shadows, const NodeEvoTypeStyle& style,
+                        const NodeCardContent* content = nullptr, CardLevel level = CardLevel::normal);

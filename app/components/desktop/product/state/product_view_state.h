@@ -1,0 +1,241 @@
+#pragma once
+
+#include "components/desktop/product/biz_tag_read_input.h"
+#include "components/desktop/product/state/editor_graph_projection.h"
+#include "model/biz/order_vo.h"
+#include "model/biz/stock_summary_vo.h"
+#include "model/biz/task_vo.h"
+#include "utils/json_value.h"
+
+#include <QCoroTask>
+#include <QFuture>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QTransform>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class ItemOrderCarrier;
+class ItemVo;
+class NodeVo;
+class StockVo;
+
+// One column of the table style.
+struct TableColumnDef {
+    QString title;
+    double width = 0;
+    bool expand = false;
+};
+
+// What the view state needs from outside; app() wires the app's client, rights,
+// dictionaries, toasts and preferences.
+struct ProductViewPorts {
+    std::function<QCoro::Task<std::optional<JsonObject>>(QString path)> load;
+    std::function<QCoro::Task<std::optional<JsonArray>>(QString path)> loadList;
+    std::function<bool(const QString& right)> hasResource;
+    std::function<std::shared_ptr<ItemVo>(const QString& itemId)> findItem;
+    std::function<void(const QString& text)> infoToast;
+    std::function<void(const QString& text)> errorToast;
+    std::function<std::optional<qint64>(const QString& key)> readPreference;
+    std::function<void(const QString& key, qint64 value)> writePreference;
+
+    static ProductViewPorts app();
+};
+
+struct ProductViewStateOptions {
+    std::optional<QString> initItemId;
+    int initialMode = 0;
+    std::optional<std::vector<OrderVo>> orderList;
+    std::optional<QString> initCurNodeId;
+    std::optional<QString> initFocusBatchId;
+    std::optional<QString> initFocusBatchCode;
+    std::optional<QString> initFocusBatchEventId;
+};
+
+// The one state of a product view: open products, mode, layout preferences, selection,
+// loading, the graph's projection and the stock totals. Every element of the view reads it
+// and follows `changed`.
+class ProductViewState : public QObject, public BizTagReadInputView {
+    Q_OBJECT
+public:
+    using BeforeApply = std::function<QCoro::Task<>()>;
+    using NodeTest = std::function<bool(const NodeVo&)>;
+    using WaitingSelectCallback = std::function<void(std::shared_ptr<NodeVo>)>;
+
+    static inline const QString kAlignmentKey = QStringLiteral("product_view_state_alignment");
+    static inline const QString kCardSizeStyleKey = QStringLiteral("product_view_state_cardSizeStyle");
+    static constexpr int kMaxOpenItems = 12;
+
+    explicit ProductViewState(ProductViewStateOptions options = {},
+                              ProductViewPorts ports = ProductViewPorts::app(), QObject* parent = nullptr);
+    ~ProductViewState() override;
+
+    static const std::vector<TableColumnDef>& productionTableColumns();
+    static const std::vector<TableColumnDef>& structureTableColumns();
+
+    // ---- fields
+    int mode() const { return _mode; }
+    int alignment() const { return _alignment; }
+    int cardSizeStyle() const { return _cardSizeStyle; }
+    bool sidebarVisible() const { return _sidebarVisible; }
+    const std::vector<std::shared_ptr<ItemVo>>& itemList() const { return _itemList; }
+    const std::shared_ptr<ItemVo>& curItemVo() const { return _curItemVo; }
+    const std::optional<QString>& focusBatchId() const { return _focusBatchId; }
+    const std::optional<QString>& focusBatchCode() const { return _focusBatchCode; }
+    const std::optional<QString>& focusBatchTargetNodeId() const { return _focusBatchTargetNodeId; }
+    const std::optional<QString>& focusBatchEventId() const { return _focusBatchEventId; }
+    ItemOrderCarrier* itemOrderCarrier() const { return _itemOrderCarrier.get(); }
+    bool loading() const { return _loading; }
+    const std::shared_ptr<NodeVo>& curNodeVo() const { return _curNodeVo; }
+    const std::optional<TaskVo>& curTaskVo() const { return _curTaskVo; }
+    const std::shared_ptr<NodeVo>& waitingStockVo() const { return _waitingStockVo; }
+    const NodeTest& nodeTest() const { return _nodeTest; }
+    bool isWaitingSelect() const { return bool(_waitingSelectCallback); }
+    const std::optional<QString>& locateNodeId() const { return _locateNodeId; }
+    int locateRequestCount() const { return _locateRequestCount; }
+    bool operationPreviewing() const { return _operationPreviewing; }
+    const std::vector<StockSummaryVo>& stockSummaries() const { return _stockSummaries; }
+    bool stockSummaryLoaded() const { return _stockSummaryLoaded; }
+    bool stockSummaryLoading() const { return _stockSummaryLoading; }
+    bool stockSummaryVisible() const { return _stockSummaryVisible; }
+    const QSet<QString>& pasteNodeIds() const { return _pasteNodeIds; }
+    bool isWatingPasteNode(const QString& nodeId) const {
+        return _pasteMode && _pasteNodeIds.contains(nodeId);
+    }
+    bool isDisposed() const { return _disposed; }
+    bool hasRight(const QString& right) const { return _ports.hasResource && _ports.hasResource(right); }
+
+    // ---- open products
+    void setItemVo(std::shared_ptr<ItemVo> item);
+    QCoro::Task<> openItemVo(std::shared_ptr<ItemVo> item, std::optional<QString> nodeId) override;
+    void limitCurItemVo(const std::shared_ptr<ItemVo>& item);
+    void removeItemVo(const std::shared_ptr<ItemVo>& item);
+    void cleanItemList(bool retainFirst = true);
+    void tabReorder(int oldIndex, int newIndex);
+
+    // ---- modes and preferences
+    void setMode(int mode);
+    void setAlignment(int alignment);
+    void setCardSizeStyle(int style);
+    void setSidebarVisible(bool visible);
+
+    // ---- selection
+    void setCurNodeVo(std::shared_ptr<NodeVo> node);
+    void setCurTaskVo(std::optional<TaskVo> task);
+    std::optional<TaskVo> getVisibaleTaskVo(const QString& nodeId) const;
+    void setFocusBatchId(const std::optional<QString>& batchId, const std::optional<QString>& batchCode,
+                         const std::optional<QString>& eventNodeId,
+                         const std::optional<QString>& targetNodeId, NodeTest test = {});
+    void setWaitingSelectListen(std::shared_ptr<NodeVo> stock, WaitingSelectCallback callback, NodeTest test);
+    // The pick of a node while waiting; false when it does not pass the test.
+    bool completeWaitingSelect(const std::shared_ptr<NodeVo>& node);
+    void cancelWaitingSelectListen();
+    void requestNodeLocate(const QString& nodeId);
+    void toggleNodeOrder(int direction, const QString& nodeId) {
+        Q_EMIT nodeOrderRequested(direction, nodeId);
+    }
+    bool isStockSendEnabled() const;
+
+    // ---- canvas transformations
+    void setWorkPanelTransformation(const QString& itemId, const QTransform& matrix);
+    std::optional<QTransform> getWorkPanelTransformation(const QString& itemId) const;
+
+    // ---- loading
+    struct RefreshOptions {
+        std::optional<QString> initCurNodeId;
+        bool showLoading = true;
+        BeforeApply beforeApply;
+    };
+    QCoro::Task<> refresh(RefreshOptions options);
+    QCoro::Task<> refresh() { return refresh(RefreshOptions{}); }
+    // The refresh of the view's toolbar and cards, started without waiting.
+    void startRefresh(std::optional<QString> initCurNodeId = std::nullopt);
+
+    // After a node operation: selection frozen, the product reloaded silently. The motions
+    // of a receipt join once the operation receipts exist.
+    QCoro::Task<> previewAndRefresh();
+
+    // ---- stock totals
+    QCoro::Task<> toggleStockSummary();
+
+    // ---- projection (graph positions)
+    const std::vector<ItemVo::NodePath>& completeApplicableNodePaths() const;
+    const EditorGraphProjection& currentEditorGraphProjection();
+    void parsePosition(const std::optional<QString>& initCurNodeId = std::nullopt);
+    bool isNodeEffectivelyVisible(const QString& nodeId);
+    bool hasAnyPredecessor(const QString& nodeId) const;
+    bool hasRealPredecessor(const QString& nodeId) const;
+    qint64 nextRealChildPosition(const QString& nodeId) const;
+    QSet<QString> collectCompletePredecessorIds(const QString& nodeId) const;
+    // Visible predecessors of the current node that receive distributed stock, mapped to it.
+    QHash<QString, QString> visibleDistributedTargetIds();
+
+    // ---- the card input's view
+    void setFocusBatchId(const QString& batchId, const std::optional<QString>& batchCode,
+                         const std::optional<QString>& nodeId,
+                         const std::optional<QString>& targetNodeId) override;
+    std::optional<StockVo> currentGraphStock(const QString& nodeId) const override;
+    void setCurNodeVo(const StockVo& node) override;
+    void refresh(const QString& nodeId) override;
+    void refreshFeedbackList() override;
+
+    void dispose();
+
+Q_SIGNALS:
+    void changed();
+    // The production feedback table below the view should reload.
+    void feedbackListRefreshRequested();
+    // The canvas's order controls ask to move a node among its siblings (-1 up, +1 down).
+    void nodeOrderRequested(int direction, const QString& nodeId);
+
+private:
+    QCoro::Task<> runRefresh(RefreshOptions options, QString itemId, int mode);
+    void retireNodeMutationForSource(const std::optional<QString>& itemId);
+    void insertOrSelect(std::shared_ptr<ItemVo> item, bool parseCached);
+    void dropCachedMaterials();
+    void notify();
+
+    struct PendingRefresh {
+        QString itemId;
+        int mode = 0;
+        QFuture<void> done;
+    };
+
+    ProductViewPorts _ports;
+    int _mode = 0;
+    int _alignment = 0;
+    int _cardSizeStyle = 1;
+    bool _sidebarVisible = true;
+    std::vector<std::shared_ptr<ItemVo>> _itemList;
+    std::shared_ptr<ItemVo> _curItemVo;
+    QHash<QString, QTransform> _workPanelTransformations;
+    std::optional<QTransform> _lastWorkPanelTransformation;
+    std::optional<QString> _focusBatchId;
+    std::optional<QString> _focusBatchCode;
+    std::optional<QString> _focusBatchTargetNodeId;
+    std::optional<QString> _focusBatchEventId;
+    std::unique_ptr<ItemOrderCarrier> _itemOrderCarrier;
+    bool _loading = false;
+    std::shared_ptr<NodeVo> _curNodeVo;
+    std::optional<TaskVo> _curTaskVo;
+    std::shared_ptr<NodeVo> _waitingStockVo;
+    WaitingSelectCallback _waitingSelectCallback;
+    NodeTest _nodeTest;
+    std::optional<EditorGraphProjection> _editorGraphProjection;
+    std::optional<QString> _locateNodeId;
+    int _locateRequestCount = 0;
+    std::optional<PendingRefresh> _pendingRefresh;
+    bool _disposed = false;
+    qint64 _nodeMutationEpoch = 0;
+    bool _operationPreviewing = false;
+    std::vector<StockSummaryVo> _stockSummaries;
+    bool _stockSummaryLoaded = false;
+    bool _stockSummaryLoading = false;
+    bool _stockSummaryVisible = false;
+    int _stockSummaryGeneration = 0;
+    QSet<QString> _pasteNodeIds;
+    bool _pasteMode = false;
+};

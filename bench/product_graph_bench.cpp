@@ -1,0 +1,175 @@
+// The product graph's frame on a generated 2,000-node product as the server sends it:
+// projection, placement, highlight set and edge list, then every edge and card frame
+// painted scaled into a 1904 × 1072 image; against one QPainter drawing the same frames
+// and edge paths from precomputed geometry.
+
+#include "bench_size.h"
+#include "components/desktop/product/graph/org_chart_painter.h"
+#include "components/desktop/product/graph/product_graph_geometry.h"
+#include "components/desktop/product/node/node_card_painter.h"
+#include "components/desktop/product/state/editor_graph_projection.h"
+#include "demo_product_graphs.h"
+#include "model/biz/node_vo.h"
+#include "model/biz/stock_vo.h"
+
+#include <benchmark/benchmark.h>
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+struct ProductGraphBenchData {
+    std::vector<ItemVo::NodePath> paths;
+
+    ProductGraphBenchData() {
+        const DemoProductGraph product = demoLargeProductGraph(benchRecords(2000));
+        for (const auto& path : product.paths) {
+            ItemVo::NodePath nodes;
+            for (const JsonObject& node : path)
+                nodes.push_back(std::make_shared<StockVo>(StockVo::fromJson(JsonValue(node))));
+            paths.push_back(std::move(nodes));
+        }
+    }
+};
+
+const ProductGraphBenchData& productGraphBenchData() {
+    static const ProductGraphBenchData data;
+    return data;
+}
+
+const QSize kProductGraphBenchFrame(1904, 1072);
+
+struct ProductGraphBenchFrame {
+    EditorGraphProjection projection;
+    GraphCanvasModel model;
+};
+
+GraphCanvasModel productGraphBenchModel(const EditorGraphProjection& projection,
+                                        const std::shared_ptr<NodeVo>& current) {
+    GraphCanvasInput input;
+    input.rows = &projection.visiblePaths;
+    input.nodesById = &projection.nodesById;
+    input.params = graphCanvasParams(0, 1, 0.1, false);
+    input.current = current;
+    return buildGraphCanvasModel(input);
+}
+
+void productGraphBenchPaint(QImage& image, const GraphCanvasModel& model, NodeCardShadowCache& shadows) {
+    image.fill(QColor::fromRgba(0xFFF5F7FA));
+    QPainter painter(&image);
+    const double zoom = graphFitZoom(QSizeF(kProductGraphBenchFrame), model.canvasSize);
+    painter.scale(zoom, zoom);
+    painter.translate(0, model.params.topInset);
+    paintGraphEdges(painter, model.edges, model.params.table);
+    const CardLevel level = resolveScaleLevel(zoom, false);
+    for (const GraphCardPlacement& card : model.cards) {
+        NodeCardFrameInput in;
+        in.mode = model.params.mode;
+        in.cardSizeStyle = model.params.cardSizeStyle;
+        in.level = level;
+        in.nodeType = card.node->type;
+        in.selected = card.selected;
+        in.locked = card.node->locked;
+        paintNodeCardFrame(painter, card.rect, nodeCardFrameSpec(in), &shadows,
+                           NodeEvoStyles::fromName(in.nodeType));
+    }
+}
+
+std::shared_ptr<NodeVo> productGraphBenchPick(const EditorGraphProjection& projection, size_t row) {
+    const auto& rows = projection.visiblePaths;
+    const auto& path = rows[std::min(row, rows.size() - 1)];
+    return path[path.size() / 2];
+}
+
+void BM_ProductGraphFrame(benchmark::State& state) {
+    const auto& data = productGraphBenchData();
+    QImage image(kProductGraphBenchFrame, QImage::Format_ARGB32_Premultiplied);
+    NodeCardShadowCache shadows;
+    size_t cards = 0, edges = 0;
+    for (auto _ : state) {
+        EditorGraphProjection projection = buildEditorGraphProjection(data.paths);
+        applyGraphLayout(data.paths, projection, 0);
+        const GraphCanvasModel model =
+            productGraphBenchModel(projection, productGraphBenchPick(projection, 40));
+        productGraphBenchPaint(image, model, shadows);
+        cards = model.cards.size();
+        edges = model.edges.size();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["cards"] = double(cards);
+    state.counters["edges"] = double(edges);
+}
+BENCHMARK(BM_ProductGraphFrame)->Unit(benchmark::kMillisecond);
+
+void BM_ProductGraphSelectionChange(benchmark::State& state) {
+    const auto& data = productGraphBenchData();
+    EditorGraphProjection projection = buildEditorGraphProjection(data.paths);
+    applyGraphLayout(data.paths, projection, 0);
+    QImage image(kProductGraphBenchFrame, QImage::Format_ARGB32_Premultiplied);
+    NodeCardShadowCache shadows;
+    size_t row = 0;
+    for (auto _ : state) {
+        const GraphCanvasModel model =
+            productGraphBenchModel(projection, productGraphBenchPick(projection, row++ % 97));
+        productGraphBenchPaint(image, model, shadows);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_ProductGraphSelectionChange)->Unit(benchmark::kMillisecond);
+
+void BM_BarePaint2000(benchmark::State& state) {
+    const auto& data = productGraphBenchData();
+    EditorGraphProjection projection = buildEditorGraphProjection(data.paths);
+    applyGraphLayout(data.paths, projection, 0);
+    const GraphCanvasModel model = productGraphBenchModel(projection, productGraphBenchPick(projection, 40));
+    // Precomputed geometry: the same frames and edge paths.
+    std::vector<std::pair<QPainterPath, QPen>> paths;
+    for (const PaintLine& edge : model.edges) {
+        QPen pen(edge.color, edge.strokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        paths.emplace_back(graphEdgePath(edge, false), pen);
+    }
+    std::vector<std::pair<QRectF, QPen>> frames;
+    const double zoom = graphFitZoom(QSizeF(kProductGraphBenchFrame), model.canvasSize);
+    const CardLevel level = resolveScaleLevel(zoom, false);
+    for (const GraphCardPlacement& card : model.cards) {
+        const NodeEvoCardFrameStyle style = NodeEvoStyles::fromName(card.node->type)
+                                                .frameStyleFor(card.selected ? NodeEvoCardFrameState::selected
+                                                                             : NodeEvoCardFrameState::normal);
+        frames.emplace_back(card.rect, QPen(style.color, style.width * cardLevelScale(level)));
+    }
+    const double radius = nodeCardCornerRadius(0, 1, level);
+    QImage image(kProductGraphBenchFrame, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(QColor::fromRgba(0xFFF5F7FA));
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(zoom, zoom);
+        painter.translate(0, model.params.topInset);
+        painter.setBrush(Qt::NoBrush);
+        for (const auto& [path, pen] : paths) {
+            painter.setPen(pen);
+            painter.drawPath(path);
+        }
+        painter.setBrush(Qt::white);
+        for (const auto& [rect, pen] : frames) {
+            painter.setPen(pen);
+            painter.drawRoundedRect(rect, radius, radius);
+        }
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_BarePaint2000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

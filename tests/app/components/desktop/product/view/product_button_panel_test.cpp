@@ -1,0 +1,234 @@
+#include "components/desktop/product/view/product_button_panel.h"
+#include "components/common/search_data/search_data_holder.h"
+#include "components/desktop/product/score/score_weight.h"
+#include "components/desktop/product/state/product_view_state.h"
+#include "components/desktop/product/view/product_view_content.h"
+#include "components/desktop/product/view/product_view_layout_controls.h"
+#include "dao/common_dao.h"
+#include "model/biz/item_vo.h"
+#include "model/biz/node_vo.h"
+#include "test_wait.h"
+#include "utils/json_reader.h"
+
+#include <gtest/gtest.h>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabBar>
+#include <QToolButton>
+
+namespace {
+
+// A production toolbar over a view state whose product P1 has the path A (purchase) → B → C.
+class ProductButtonPanelTest : public ::testing::Test {
+protected:
+    ProductButtonPanelTest() {
+        ProductViewPorts view;
+        view.load = [](QString) -> QCoro::Task<std::optional<JsonObject>> {
+            co_return JsonReader::parse(R"({"id":"P1","name":"泵","materials":[[)"
+                                        R"({"id":"A","type":"Purchase","nextNodeId":"B"},)"
+                                        R"({"id":"B","type":"Production","nextNodeId":"C"},)"
+                                        R"({"id":"C","type":"Check"}]]})")
+                .toObject();
+        };
+        view.loadList = [](QString) -> QCoro::Task<std::optional<JsonArray>> { co_return JsonArray(); };
+        view.hasResource = [this](const QString& r) { return rights.contains(r); };
+        view.findItem = [](const QString&) { return std::shared_ptr<ItemVo>(); };
+        view.infoToast = [](const QString&) {};
+        view.errorToast = [](const QString&) {};
+        state = std::make_unique<ProductViewState>(ProductViewStateOptions{}, view);
+    }
+
+    ProductButtonPanelPorts ports() {
+        ProductButtonPanelPorts p;
+        p.hasResource = [this](const QString& r) { return rights.contains(r); };
+        p.nodeProcessTemplates = [this] { return templates; };
+        p.confirmPost = [this](QString path, QString question,
+                               JsonObject parame) -> QCoro::Task<std::optional<CommonMessage>> {
+            asked << question;
+            if (!confirm)
+                co_return std::nullopt;
+            posts << CommonDao::encodedUrl(path, parame);
+            CommonMessage reply;
+            reply.success = true;
+            co_return reply;
+        };
+        p.openPrint = [this](QWidget*, QString url, QList<JsonObject>) { prints << url; };
+        return p;
+    }
+
+    void openProduct() {
+        auto item = std::make_shared<ItemVo>();
+        item->id = QStringLiteral("P1");
+        state->setItemVo(item);
+        processEventsFor(std::chrono::milliseconds(5));
+    }
+
+    QSet<QString> rights{QStringLiteral("basic_node_r")};
+    QList<JsonObject> templates;
+    bool confirm = true;
+    QStringList asked, posts, prints;
+    std::unique_ptr<ProductViewState> state;
+};
+
+TEST_F(ProductButtonPanelTest, WritesNeedTheNodeWriteRightAndConfirmation) {
+    ProductButtonPanel panel(*state, ports());
+    auto* edit = panel.findChild<QPushButton*>(QStringLiteral("edit-mode"));
+    auto* sync = panel.findChild<QPushButton*>(QStringLiteral("sync-config"));
+    auto* summary = panel.findChild<QPushButton*>(QStringLiteral("summary-toggle"));
+    EXPECT_FALSE(edit->isEnabled());
+    EXPECT_FALSE(sync->isEnabled());
+    EXPECT_FALSE(summary->isEnabled());
+    EXPECT_TRUE(panel.findChild<QToolButton*>(QStringLiteral("print-button"))->isHidden());
+    openProduct();
+    EXPECT_TRUE(edit->isEnabled());
+    EXPECT_EQ(summary->text(), QStringLiteral("显示合计"));
+    // Without the node write right nothing is offered or posted.
+    EXPECT_FALSE(sync->isEnabled());
+    awaitTask(panel.syncConfig());
+    awaitTask(panel.cleanCache());
+    EXPECT_TRUE(asked.isEmpty());
+
+    rights.insert(QStringLiteral("basic_node_w"));
+    state->setSidebarVisible(true);
+    EXPECT_TRUE(sync->isEnabled());
+    awaitTask(panel.syncConfig());
+    awaitTask(panel.auditNodeStates());
+    EXPECT_EQ(
+        asked,
+        (QStringList{
+            QStringLiteral("是否立即同步当前产品节点配置！"),
+            QStringLiteral(
+                "是否确认需要重新审计节点状态？\r\n将重新审计当前所有节点的结存数、不良数、已转交数")}));
+    EXPECT_EQ(posts,
+              (QStringList{QStringLiteral("/biz/stock/w/async_node.do?itemId=P1"),
+                           QStringLiteral(
+                               "biz/stock/r/reset_stock_node_state.ajax?stockIds=A&stockIds=B&stockIds=C")}));
+    confirm = false;
+    awaitTask(panel.cleanCache());
+    EXPECT_EQ(posts.size(), 2);
+
+    EXPECT_TRUE(panel.findChild<QToolButton*>(QStringLiteral("show-sidebar"))->isHidden());
+    state->setSidebarVisible(false);
+    EXPECT_FALSE(panel.findChild<QToolButton*>(QStringLiteral("show-sidebar"))->isHidden());
+}
+
+TEST_F(ProductButtonPanelTest, ProcessSheetPrintAsksForATargetOnThePath) {
+    templates << JsonObject();
+    ProductButtonPanel panel(*state, ports());
+    openProduct();
+    auto* print = panel.findChild<QToolButton*>(QStringLiteral("print-button"));
+    EXPECT_FALSE(print->isHidden());
+    EXPECT_FALSE(print->isEnabled());
+    // A batch with a target and no selection opens the preview at once.
+    state->setFocusBatchId(QStringLiteral("b/1"), std::nullopt, QStringLiteral("A"), QStringLiteral("C"));
+    EXPECT_TRUE(print->isEnabled());
+    panel.print();
+    EXPECT_EQ(prints,
+              QStringList{QStringLiteral(
+                  "biz/stock/r/print_by_batch.ajax?batchId=b%2F1&curItemId=P1&fromNodeId=A&targetNodeId=C")});
+    // With a selected node the user picks a target among the non-purchase nodes downstream.
+    const auto& nodes = state->currentEditorGraphProjection().nodesById;
+    state->setCurNodeVo(nodes.value(QStringLiteral("A")));
+    panel.print();
+    EXPECT_TRUE(state->isWaitingSelect());
+    EXPECT_FALSE(state->completeWaitingSelect(nodes.value(QStringLiteral("A"))));
+    EXPECT_TRUE(state->completeWaitingSelect(nodes.value(QStringLiteral("C"))));
+    EXPECT_EQ(prints.last(),
+              QStringLiteral(
+                  "biz/stock/r/print_by_batch.ajax?batchId=b%2F1&curItemId=P1&fromNodeId=A&targetNodeId=C"));
+}
+
+TEST_F(ProductButtonPanelTest, LayoutControlsAndFloatingToolbar) {
+    openProduct();
+    ProductViewLayoutControls controls(*state);
+    auto* table = controls.findChild<QToolButton*>(QStringLiteral("style-table"));
+    ASSERT_TRUE(table);
+    EXPECT_FALSE(table->isChecked());
+    table->click();
+    EXPECT_EQ(state->cardSizeStyle(), 2);
+    EXPECT_TRUE(controls.findChild<QToolButton*>(QStringLiteral("style-table"))->isChecked());
+    EXPECT_FALSE(controls.findChild<QToolButton*>(QStringLiteral("node-history")));
+    controls.findChild<QToolButton*>(QStringLiteral("align-right"))->click();
+    EXPECT_EQ(state->alignment(), 1);
+
+    NodeViewToolbar toolbar(*state);
+    state->setCardSizeStyle(9);
+    QList<QAction*> entries = toolbar.modeButton()->menu()->actions();
+    ASSERT_EQ(entries.size(), 3);
+    for (QAction* a : entries)
+        EXPECT_FALSE(a->isChecked());
+    entries[1]->trigger();
+    EXPECT_EQ(state->cardSizeStyle(), 0);
+    EXPECT_EQ(toolbar.summaryButton()->toolTip(), QStringLiteral("显示合计"));
+    EXPECT_TRUE(toolbar.summaryButton()->isEnabled());
+
+    state->setMode(1);
+    processEventsFor(std::chrono::milliseconds(5));
+    EXPECT_TRUE(controls.findChild<QToolButton*>(QStringLiteral("node-history")));
+}
+
+TEST_F(ProductButtonPanelTest, ContentTabsSidePanelAndKeys) {
+    ProductViewContent content(*state);
+    content.resize(1200, 800);
+    openProduct();
+    EXPECT_EQ(content.tabBar()->count(), 1);
+    EXPECT_EQ(content.tabBar()->tabText(0), QStringLiteral("泵"));
+    EXPECT_TRUE(content.currentPanel());
+    QLineEdit field;
+    EXPECT_TRUE(ProductViewContent::blocksClipboardShortcut(&field));
+    EXPECT_FALSE(ProductViewContent::blocksClipboardShortcut(&content));
+    EXPECT_FALSE(ProductViewContent::blocksClipboardShortcut(nullptr));
+    EXPECT_FALSE(content.previewShield()->isVisibleTo(&content));
+}
+
+TEST(ScoreWeightTest, ButtonStoresConfirmedWeightsOnly) {
+    auto holder = SearchDataHolder::create();
+    int changes = 0;
+    ScoreWeightButton button(holder, [&] { ++changes; });
+    EXPECT_EQ(button.fills(), std::make_pair(1.0, 1.0));
+    std::optional<ItemScoreWeightVo> answer;
+    ItemScoreWeightVo shown;
+    button.setOpenDialog([&](ScoreWeightButton*, ItemScoreWeightVo current,
+                             std::function<void(std::optional<ItemScoreWeightVo>)> done) {
+        shown = current;
+        done(answer);
+    });
+    button.press();
+    EXPECT_EQ(changes, 0);
+    EXPECT_FALSE(holder->searchParames().contains(QStringLiteral("scoreWeightDTO")));
+    answer = ItemScoreWeightVo();
+    answer->orderWeight = 0;
+    button.press();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(button.fills(), std::make_pair(0.0, 1.0));
+    const JsonValue stored = holder->searchParames().value(QStringLiteral("scoreWeightDTO"));
+    EXPECT_EQ(stored[u"heatWeight"].toNumber().toDouble(), 1.0);
+    button.press();
+    EXPECT_EQ(shown.orderWeight, 0);
+    EXPECT_EQ(changes, 2);
+}
+
+TEST(ScoreWeightTest, DialogEditsACopyAndChartScalesBars) {
+    ItemScoreWeightVo start;
+    ItemScoreWeightSettingDialog dialog(start);
+    std::optional<ItemScoreWeightVo> confirmed;
+    QObject::connect(&dialog, &ItemScoreWeightSettingDialog::confirmed,
+                     [&](const ItemScoreWeightVo& w) { confirmed = w; });
+    EXPECT_EQ(dialog.orderSlider()->value(), 10);
+    dialog.processSlider()->setValue(3);
+    EXPECT_DOUBLE_EQ(dialog.edited().processWeight, 0.3);
+    EXPECT_EQ(start.processWeight, 1);
+    auto* ok = dialog.findChild<QPushButton*>(QString(), Qt::FindChildrenRecursively);
+    ASSERT_TRUE(ok);
+    Q_EMIT dialog.confirmed(dialog.edited());
+    ASSERT_TRUE(confirmed);
+    EXPECT_DOUBLE_EQ(confirmed->processWeight, 0.3);
+
+    MiniBarChart chart(0.5, 0, 1);
+    EXPECT_DOUBLE_EQ(chart.targetHeight(0), 10.5);
+    EXPECT_DOUBLE_EQ(chart.targetHeight(1), 0);
+}
+
+}  // namespace
