@@ -1,0 +1,65 @@
+#include "components/mobile/common/search_display_style.h"
+
+#include "utils/app_text_styles.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+SearchArrowIcon::SearchArrowIcon(QWidget* parent) : QWidget(parent), _color(0x55, 0x55, 0x55) {
+    setObjectName(QStringLiteral("searchArrowIcon"));
+    setFixedSize(sizeHint());
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QSize SearchArrowIcon::sizeHint() const {
+    const int width = qRound(AppTextStyles::scale(14));
+    return {width, width};
+}
+
+void SearchArrowIcon::setColor(const QColor& color) {
+    _color = color;
+    update();
+}
+
+void SearchArrowIcon::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = rect();
+    const double w = r.width() * 0.5;
+    const double h = w / 2;
+    const QPointF c = r.center();
+    QPainterPath triangle;
+    triangle.moveTo(c.x() - w / 2, c.y() - h / 2);
+    triangle.lineTo(c.x() + w / 2, c.y() - h / 2);
+    triangle.lineTo(c.x(), c.y() + h / 2);
+    triangle.closeSubpath();
+    painter.fillPath(triangle, _color);
+}
+
+MobileTapArea::MobileTapArea(QWidget* parent) : QFrame(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_StyledBackground);
+}
+
+void MobileTapArea::mousePressEvent(QMouseEvent* event) {
+    _pressed = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void MobileTapArea::mouseReleaseEvent(QMouseEvent* event) {
+    const bool tap =
+        _pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    _pressed = false;
+    event->accept();
+    if (tap)
+        Q_EMIT tapped();
+}
+
+QFrame* mobileDivider(QWidget* parent, const QColor& color) {
+    auto* line = new QFrame(parent);
+    line->setObjectName(QStringLiteral("mobileDivider"));
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(color.name()));
+    return line;
+}
