@@ -63,3 +63,16 @@ QFrame* mobileDivider(QWidget* parent, const QColor& color) {
     line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(color.name()));
     return line;
 }
+
+void clearMobileLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->setObjectName(QString());
+            for (QObject* child : w->findChildren<QObject*>())
+                child->setObjectName(QString());
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QLayout>
 #include <QWidget>
 
 // The colours the mobile list, its searches and its sheets share.
@@ -59,3 +60,7 @@ private:
 
 // A thin horizontal line.
 QFrame* mobileDivider(QWidget* parent, const QColor& color = mobile_list_colors::divider());
+
+// Empties a layout whose widgets are rebuilt: they are hidden, renamed so that no lookup
+// finds them, and deleted later (a slot of one of them may be running).
+void clearMobileLayout(QLayout* layout);

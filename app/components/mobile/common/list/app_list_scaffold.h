@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/common/search_data/search_vo.h"
+#include "components/mobile/common/list/filter_drawer.h"
 #include "model/sys/common_page.h"
 #include "utils/json_value.h"
 

@@ -52,7 +52,9 @@ FilterDrawer::FilterDrawer(AppListScaffold& scaffold, QWidget* parent)
     setObjectName(QStringLiteral("filterDrawerBarrier"));
     _panel->setObjectName(QStringLiteral("filterDrawer"));
     _panel->setAttribute(Qt::WA_StyledBackground);
-    _panel->setStyleSheet(QStringLiteral("#filterDrawer { background: white; }"));
+    _panel->setStyleSheet(
+        QStringLiteral("#filterDrawer, #filterDrawer QScrollArea,"
+                       " #filterDrawer QScrollArea > QWidget > QWidget { background: white; }"));
     auto* column = new QVBoxLayout(_panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -138,13 +138,7 @@ bool SheetLocalVo::isSelected(const BasicLocalVoPtr& record) const {
 }
 
 void SheetLocalVo::rebuildList() {
-    while (QLayoutItem* item = _listLayout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearMobileLayout(_listLayout);
     if (_filteredValues.isEmpty()) {
         QLabel* empty = sheetLocalVoGreyText(QStringLiteral("暂无数据"), _list);
         empty->setObjectName(QStringLiteral("sheetEmptyText"));
@@ -213,13 +207,7 @@ void SheetLocalVo::rebuildList() {
 }
 
 void SheetLocalVo::rebuildPicks() {
-    while (QLayoutItem* item = _picksLayout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearMobileLayout(_picksLayout);
     if (_selectedList.isEmpty()) {
         QLabel* none = sheetLocalVoGreyText(QStringLiteral("暂无选取"), _picks);
         none->setObjectName(QStringLiteral("sheetLocalVoNoPick"));
@@ -264,14 +252,13 @@ void SheetLocalVo::onScrolled(int value) {
 QStringList SheetLocalVo::rowNames() const {
     QStringList names;
     for (const QLabel* label : _list->findChildren<QLabel*>(QStringLiteral("sheetLocalVoRowName")))
-        if (!label->parentWidget()->isHidden())
-            names << label->text();
+        names << label->text();
     return names;
 }
 
 bool SheetLocalVo::tapRow(const QString& id) {
     for (MobileTapArea* row : _list->findChildren<MobileTapArea*>(QStringLiteral("sheetLocalVoRow")))
-        if (!row->isHidden() && row->property("recordId").toString() == id) {
+        if (row->property("recordId").toString() == id) {
             Q_EMIT row->tapped();
             return true;
         }
