@@ -37,7 +37,8 @@ protected:
         EXPECT_TRUE(waitUntil([&] {
             sheet = nullptr;
             for (T* candidate : window->findChildren<T*>())
-                if (auto* route = ModalBottomSheetRoute::of(candidate); route && !route->isPopped())
+                if (auto* route = ModalBottomSheetRoute::of(candidate);
+                    route && !route->isPopped() && route->progress() == 1.0)
                     sheet = candidate;
             return sheet != nullptr;
         }));
