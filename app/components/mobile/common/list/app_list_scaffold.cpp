@@ -249,13 +249,7 @@ void AppListScaffold::refreshView() {
         }
     }
     auto* layout = static_cast<QVBoxLayout*>(_rows->layout());
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearMobileLayout(layout);
     const int emptyHeight = qRound((window() ? window()->height() : height()) * 0.3);
     if (!_config.hasRight) {
         layout->addWidget(appListScaffoldEmptyBox(QStringLiteral("暂无权限"), emptyHeight, _rows));

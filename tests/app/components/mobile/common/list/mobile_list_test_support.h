@@ -75,18 +75,16 @@ protected:
         window->show();
         return s;
     }
-    // The names of the rows shown, in order.
+    // The names of the rows built, in order.
     static QStringList rowNames(const AppListScaffold* s) {
         QStringList names;
         for (const QLabel* label : s->rowsArea()->findChildren<QLabel*>(QStringLiteral("row")))
-            if (!label->isHidden())
-                names << label->text();
+            names << label->text();
         return names;
     }
     static QString emptyText(const AppListScaffold* s) {
         for (const QLabel* label : s->rowsArea()->findChildren<QLabel*>(QStringLiteral("listEmptyText")))
-            if (!label->isHidden())
-                return label->text();
+            return label->text();
         return {};
     }
     // Serves a dictionary of (value, text) pairs, in that order.
