@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 
 SearchArrowIcon::SearchArrowIcon(QWidget* parent) : QWidget(parent), _color(0x55, 0x55, 0x55) {
     setObjectName(QStringLiteral("searchArrowIcon"));
@@ -75,4 +76,18 @@ void clearMobileLayout(QLayout* layout) {
         }
         delete item;
     }
+}
+
+QPushButton* mobileOptionButton(const QString& text, bool picked, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QStringLiteral("mobileOptionButton"));
+    button->setProperty("picked", picked);
+    button->setMinimumWidth(qRound(AppTextStyles::scale(66)));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(
+        picked ? QStringLiteral("QPushButton { border: 1px solid #2B85E4; color: #2B85E4;"
+                                " background: white; border-radius: 14px; padding: 4px 10px; }")
+               : QStringLiteral("QPushButton { border: 1px solid #D0D0D0; color: #333333;"
+                                " background: white; border-radius: 14px; padding: 4px 10px; }"));
+    return button;
 }

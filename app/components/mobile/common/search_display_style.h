@@ -64,3 +64,7 @@ QFrame* mobileDivider(QWidget* parent, const QColor& color = mobile_list_colors:
 // Empties a layout whose widgets are rebuilt: they are hidden, renamed so that no lookup
 // finds them, and deleted later (a slot of one of them may be running).
 void clearMobileLayout(QLayout* layout);
+
+class QPushButton;
+// A stadium-shaped option button of the drawer filters, 66 wide; blue while picked.
+QPushButton* mobileOptionButton(const QString& text, bool picked, QWidget* parent);

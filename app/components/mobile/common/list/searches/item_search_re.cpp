@@ -334,7 +334,10 @@ void SelectItemRe::rebuild() {
     free->setObjectName(QStringLiteral("selectItemFreeText"));
     auto* freeLine = new QHBoxLayout(free);
     freeLine->setContentsMargins(0, 14, 0, 14);
-    auto* freeText = new QLabel(QStringLiteral("🔍 直接搜索：<span style=\"color:#2B85E4\">%1</span>")
+    auto* freeIcon = new QLabel(free);
+    freeIcon->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(16, 16));
+    freeLine->addWidget(freeIcon);
+    auto* freeText = new QLabel(QStringLiteral(" 直接搜索：<span style=\"color:#2B85E4\">%1</span>")
                                     .arg(_field->text().toHtmlEscaped()),
                                 free);
     freeText->setTextFormat(Qt::RichText);
@@ -353,7 +356,7 @@ void SelectItemRe::rebuild() {
         head->addStretch(1);
         auto* remove = new QToolButton(headRow);
         remove->setObjectName(QStringLiteral("selectItemHistoryDelete"));
-        remove->setText(QStringLiteral("🗑"));
+        remove->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
         remove->setAutoRaise(true);
         connect(remove, &QToolButton::clicked, this, &SelectItemRe::clearHistory);
         head->addWidget(remove);
