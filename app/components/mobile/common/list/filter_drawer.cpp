@@ -6,6 +6,7 @@
 #include "components/mobile/common/search_display_style.h"
 #include "utils/app_preferences.h"
 #include "utils/app_text_styles.h"
+#include "utils/errors.h"
 #include "utils/json_reader.h"
 
 #include <QLabel>

@@ -12,6 +12,7 @@
 #include "utils/app_const.h"
 #include "utils/app_preferences.h"
 #include "utils/app_text_styles.h"
+#include "utils/errors.h"
 #include "utils/json_reader.h"
 #include "utils/json_writer.h"
 

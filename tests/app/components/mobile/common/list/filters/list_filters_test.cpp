@@ -106,6 +106,7 @@ TEST_F(ListFiltersTest, DictionaryAndBooleanFiltersPickOneAndToggle) {
     EXPECT_EQ(listBodies().last().value(u"simple#type").toString(), QStringLiteral("0"));
     ASSERT_TRUE(dictionary->tap("1"));
     EXPECT_EQ(dictionary->pickedValue(), std::optional<QString>("1")) << "never two picks";
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount(listPath) == 3 && !s->loading(); }));
     ASSERT_TRUE(dictionary->tap("1"));
     ASSERT_TRUE(waitUntil([&] { return server.requestCount(listPath) == 4; }));
     EXPECT_FALSE(listBodies().last().contains(u"simple#type"));
