@@ -99,11 +99,14 @@ TEST_F(LocalSearchTest, TheSheetBuildsTenRowsAtATimeAndFiltersByName) {
     EXPECT_EQ(sheet->filteredValues().size(), 24) << "enabled records that pass the test";
     EXPECT_EQ(sheet->rowNames().size(), 10);
     QScrollBar* bar = sheet->listArea()->verticalScrollBar();
-    bar->setValue(bar->maximum());
-    ASSERT_TRUE(waitUntil([&] { return sheet->shownCount() == 20; }));
-    processEventsFor(std::chrono::milliseconds(20));
-    bar->setValue(bar->maximum());
-    ASSERT_TRUE(waitUntil([&] { return sheet->shownCount() == 30; }));
+    // The user scrolls to the end (again, once the grown list is laid out).
+    auto scrollToEnd = [&] {
+        bar->setValue(bar->maximum());
+        return sheet->shownCount();
+    };
+    ASSERT_TRUE(waitUntil([&] { return scrollToEnd() >= 20; }));
+    EXPECT_EQ(sheet->shownCount(), 20);
+    ASSERT_TRUE(waitUntil([&] { return scrollToEnd() == 30; }));
     EXPECT_EQ(sheet->rowNames().size(), 24);
     sheet->filterField()->setText(QStringLiteral("班组1"));
     EXPECT_EQ(sheet->rowNames().size(), 10);
