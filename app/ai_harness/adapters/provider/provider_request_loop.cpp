@@ -1,8 +1,10 @@
 #include "ai_harness/adapters/provider/provider_request_loop.h"
 
 #include "ai_harness/adapters/provider/model_turn_failure.h"
+#include "ai_harness/adapters/provider/openai_capability_adapter.h"
 #include "ai_harness/core/work_model_selection.h"
 #include "dao/http_exception.h"
+#include "utils/json_writer.h"
 
 #include <QHash>
 #include <QSet>
@@ -272,6 +274,32 @@ QList<CompleteFunctionCall> ProviderRequestLoop::deduplicateFunctionCalls(
         unique[*found] = call;
     }
     return unique;
+}
+
+QString ProviderRequestLoop::selectionFingerprint(const WorkModelSelection& selection) {
+    JsonObject identity;
+    identity.appendUnique(QStringLiteral("adapter"), selection.adapter);
+    identity.appendUnique(QStringLiteral("connection"), selection.connectionId);
+    identity.appendUnique(QStringLiteral("offering"), selection.offeringId);
+    identity.appendUnique(QStringLiteral("model"), selection.model);
+    identity.appendUnique(QStringLiteral("effort"), selection.effort);
+    return ModelContextFingerprint::sha256Hex(JsonWriter::write(JsonValue(std::move(identity))));
+}
+
+ProviderRequestBoundary ProviderRequestLoop::boundary(const BoundaryInput& input,
+                                                      const WorkModelSelection& selection, qint64& counter) {
+    ProviderRequestBoundary boundary;
+    const QString last = input.purpose == ModelTurnPurpose::compaction
+                             ? QStringLiteral("compaction-") + QString::number(counter++)
+                             : QString::number(input.sequence);
+    boundary.requestId = input.turnId + QStringLiteral("/request/") + last;
+    boundary.requestSequence = input.sequence;
+    boundary.providerEpoch = input.providerEpoch;
+    boundary.selectionFingerprint = selectionFingerprint(selection);
+    boundary.profileFingerprint = OpenAiCapabilityAdapter::profileFingerprint(input.profile);
+    boundary.catalogFingerprint = input.catalogFingerprint;
+    boundary.purpose = input.purpose;
+    return boundary;
 }
 
 QString ProviderRequestLoop::newProviderRequestId(const std::function<quint32()>& randomWord) {

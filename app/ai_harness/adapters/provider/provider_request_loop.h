@@ -86,6 +86,22 @@ public:
     // arguments fails "provider_protocol_error" "Provider 事件顺序无效。".
     static QList<CompleteFunctionCall> deduplicateFunctionCalls(const QList<CompleteFunctionCall>& calls);
 
+    // SHA-256 hex of {"adapter", "connection", "offering", "model", "effort"} of the selection.
+    static QString selectionFingerprint(const WorkModelSelection& selection);
+    // What request recovery is told of a request before it is sent. The request id is the turn
+    // id, "/request/" and the sequence, or "compaction-" and the turn's counter for a compaction
+    // request (the counter then rises by one).
+    struct BoundaryInput {
+        QString turnId;
+        qint64 sequence = 0;
+        qint64 providerEpoch = 0;
+        ModelTurnPurpose purpose = ModelTurnPurpose::business;
+        ProviderResponsesProfile profile = ProviderResponsesProfile::openai;
+        QString catalogFingerprint;
+    };
+    static ProviderRequestBoundary boundary(const BoundaryInput& input, const WorkModelSelection& selection,
+                                            qint64& counter);
+
     // The local request id of an attempt without a controller: 16 lower-case hex digits drawn
     // from `randomWord` (each call gives 0..65535).
     static QString newProviderRequestId(const std::function<quint32()>& randomWord);

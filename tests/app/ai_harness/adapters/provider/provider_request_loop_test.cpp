@@ -1,5 +1,6 @@
 #include "ai_harness/adapters/provider/provider_request_loop.h"
 #include "ai_harness/adapters/provider/model_turn_failure.h"
+#include "ai_harness/adapters/provider/openai_capability_adapter.h"
 #include "ai_harness/core/work_model_selection.h"
 #include "dao/http_exception.h"
 #include "utils/json_writer.h"
@@ -340,6 +341,33 @@ TEST(ProviderRequestLoopTest, CaptureFieldsKeepOnlyRelayKeysOnTheRelay) {
     EXPECT_FALSE(relayed.contains(u"message"));
     EXPECT_TRUE(relayed.contains(u"http_status"));
     EXPECT_EQ(relayed.value(u"reasoning_effort").toString(), "high");
+}
+
+TEST(ProviderRequestLoopTest, RequestBoundaryNamesTheRequestAndItsSelection) {
+    const WorkModelSelection selection{"fast", "direct", "openai-responses", "gpt-x", ""};
+    EXPECT_EQ(ProviderRequestLoop::selectionFingerprint(selection),
+              "5072c08045e1bf17b696509ed007c953e38736c0f58bf48c0e557d41971fd510");
+    EXPECT_EQ(
+        ProviderRequestLoop::selectionFingerprint({"fast", "direct", "openai-responses", "模型", "high"}),
+        "ee6b4b2d4fdba1c079b82ab03a0d619d948e4b26d6d1485f1b7ddcdd5d302fa8");
+
+    qint64 counter = 4;
+    ProviderRequestLoop::BoundaryInput input{
+        "turn-9", 3, 2, ModelTurnPurpose::business, ProviderResponsesProfile::openai, "text-turn-v1"};
+    const ProviderRequestBoundary business = ProviderRequestLoop::boundary(input, selection, counter);
+    EXPECT_EQ(business.requestId, "turn-9/request/3");
+    EXPECT_EQ(business.requestSequence, 3);
+    EXPECT_EQ(business.providerEpoch, 2);
+    EXPECT_EQ(business.catalogFingerprint, "text-turn-v1");
+    EXPECT_EQ(business.profileFingerprint,
+              OpenAiCapabilityAdapter::profileFingerprint(ProviderResponsesProfile::openai));
+    EXPECT_EQ(counter, 4);
+    input.purpose = ModelTurnPurpose::compaction;
+    EXPECT_EQ(ProviderRequestLoop::boundary(input, selection, counter).requestId,
+              "turn-9/request/compaction-4");
+    EXPECT_EQ(ProviderRequestLoop::boundary(input, selection, counter).requestId,
+              "turn-9/request/compaction-5");
+    EXPECT_EQ(counter, 6);
 }
 
 }  // namespace
