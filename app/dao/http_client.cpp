@@ -13,6 +13,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 
 namespace {
 
@@ -197,6 +199,17 @@ QNetworkReply* HttpClient::start(const HttpRequest& request) {
                                                                  : QNetworkRequest::ManualRedirectPolicy);
     for (const auto& [name, value] : request.headers)
         q.setRawHeader(name.toLatin1(), value.toUtf8());
+    // Qt's own decoding of compressed replies cuts a far-expanding brotli body at 4 MiB without
+    // an error: ask for bodies as they are, so that every byte counted is a byte received.
+    if (!request.headers.contains(QStringLiteral("accept-encoding")))
+        q.setRawHeader("Accept-Encoding", "identity");
+#ifndef QT_NO_SSL
+    if (!_options.additionalCaCertificatesPem.isEmpty()) {
+        QSslConfiguration ssl = q.sslConfiguration();
+        ssl.addCaCertificates(QSslCertificate::fromData(_options.additionalCaCertificatesPem, QSsl::Pem));
+        q.setSslConfiguration(ssl);
+    }
+#endif
     const QByteArray verb = request.method.toLatin1();
     if (const auto* form = std::get_if<HttpFormData>(&request.data)) {
         QHttpMultiPart* multipart = httpClientMultipart(*form);

@@ -2,6 +2,7 @@
 
 #include "dao/http_interceptor.h"
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
@@ -24,6 +25,9 @@ struct HttpBaseOptions {
     HttpHeaders headers;                          // default headers, sent in this order
     HttpResponseType responseType = HttpResponseType::json;
     std::function<bool(int status)> validateStatus;  // empty: 200..299 are replies
+    // PEM certificates of authorities trusted besides the system's (a test server's own CA).
+    // Empty: only the system's. Verification itself is never switched off.
+    QByteArray additionalCaCertificatesPem;
 };
 
 // An HTTP client over QNetworkAccessManager with an interceptor chain, per-request

@@ -1,16 +1,23 @@
 #include "fake_mes_server.h"
 
+#include "test_tls_identity.h"
+
 #include "utils/json_reader.h"
 #include "utils/json_writer.h"
 
+#include <httplib.h>
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <QUrlQuery>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <httplib.h>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 // ---- RecordedRequest ------------------------------------------------------
@@ -41,7 +48,9 @@ bool RecordedRequest::hasHeader(const QByteArray& name) const {
     return false;
 }
 
-JsonValue RecordedRequest::json() const { return JsonReader::parse(body); }
+JsonValue RecordedRequest::json() const {
+    return JsonReader::parse(body);
+}
 
 // ---- FakeReply ------------------------------------------------------------
 
@@ -70,7 +79,9 @@ FakeReply FakeReply::failure(const QString& message, std::optional<int> errorCod
     return envelope(false, {}, message, errorCode);
 }
 
-FakeReply FakeReply::noRight(const QString& message) { return envelope(false, {}, message, std::nullopt, 297); }
+FakeReply FakeReply::noRight(const QString& message) {
+    return envelope(false, {}, message, std::nullopt, 297);
+}
 
 FakeReply FakeReply::sessionOver(const QString& message, std::optional<int> errorCode) {
     return envelope(false, {}, message, errorCode, 298);
@@ -177,18 +188,21 @@ public:
         std::shared_ptr<EventStreamChannel> stream;
     };
 
-    explicit Impl(QString basePath) : basePath(std::move(basePath)) {
+    Impl(QString basePath, const TestTlsIdentity* tls)
+        : basePath(std::move(basePath)), server(makeServer(tls)), secure(tls != nullptr) {
+        if (!server->is_valid())
+            throw std::runtime_error("the fixture server cannot serve TLS with the given identity");
         auto dispatch = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
-        server.Get(".*", dispatch);
-        server.Post(".*", dispatch);
-        server.Put(".*", dispatch);
-        server.Delete(".*", dispatch);
-        server.Patch(".*", dispatch);
-        server.Options(".*", dispatch);
-        server.set_keep_alive_max_count(1000);
-        boundPort = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running())
+        server->Get(".*", dispatch);
+        server->Post(".*", dispatch);
+        server->Put(".*", dispatch);
+        server->Delete(".*", dispatch);
+        server->Patch(".*", dispatch);
+        server->Options(".*", dispatch);
+        server->set_keep_alive_max_count(1000);
+        boundPort = server->bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server->listen_after_bind(); });
+        while (!server->is_running())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
@@ -206,9 +220,27 @@ public:
                 }
             }
         }
-        server.stop();
+        server->stop();
         if (thread.joinable())
             thread.join();
+    }
+
+    static std::unique_ptr<httplib::Server> makeServer(const TestTlsIdentity* tls) {
+        if (!tls)
+            return std::make_unique<httplib::Server>();
+        std::unique_ptr<BIO, decltype(&BIO_free)> certificateBio(
+            BIO_new_mem_buf(tls->serverCertificatePem.constData(), int(tls->serverCertificatePem.size())),
+            &BIO_free);
+        std::unique_ptr<BIO, decltype(&BIO_free)> keyBio(
+            BIO_new_mem_buf(tls->serverKeyPem.constData(), int(tls->serverKeyPem.size())), &BIO_free);
+        std::unique_ptr<X509, decltype(&X509_free)> certificate(
+            PEM_read_bio_X509(certificateBio.get(), nullptr, nullptr, nullptr), &X509_free);
+        std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+            PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr), &EVP_PKEY_free);
+        if (!certificate || !key)
+            throw std::runtime_error("the fixture server's TLS identity is not valid PEM");
+        // The server's context takes its own references.
+        return std::make_unique<httplib::SSLServer>(certificate.get(), key.get());
     }
 
     static RecordedRequest record(const httplib::Request& req, const QString& path) {
@@ -231,7 +263,8 @@ public:
         r.body = QByteArray::fromStdString(req.body);
         for (const auto& [key, part] : req.files)
             r.parts.append({QString::fromStdString(part.name), QString::fromStdString(part.filename),
-                            QByteArray::fromStdString(part.content_type), QByteArray::fromStdString(part.content)});
+                            QByteArray::fromStdString(part.content_type),
+                            QByteArray::fromStdString(part.content)});
         return r;
     }
 
@@ -320,7 +353,8 @@ public:
     }
 
     QString basePath;
-    httplib::Server server;
+    std::unique_ptr<httplib::Server> server;
+    bool secure = false;
     int boundPort = 0;
     std::thread thread;
     mutable std::mutex mutex;
@@ -329,22 +363,34 @@ public:
     QList<RecordedRequest> recordedRequests;
 };
 
-FakeMesServer::FakeMesServer(QString basePath) : _impl(std::make_unique<Impl>(std::move(basePath))) {}
+FakeMesServer::FakeMesServer(QString basePath)
+    : _impl(std::make_unique<Impl>(std::move(basePath), nullptr)) {}
+
+FakeMesServer::FakeMesServer(const TestTlsIdentity& tls, QString basePath)
+    : _impl(std::make_unique<Impl>(std::move(basePath), &tls)) {}
 FakeMesServer::~FakeMesServer() = default;
 
-int FakeMesServer::port() const { return _impl->boundPort; }
-
-QString FakeMesServer::baseUrl() const {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(_impl->boundPort).arg(_impl->basePath);
+int FakeMesServer::port() const {
+    return _impl->boundPort;
 }
 
-void FakeMesServer::route(const QString& path, FakeHandler handler) { route(QString(), path, std::move(handler)); }
+QString FakeMesServer::baseUrl() const {
+    return QStringLiteral("%1://127.0.0.1:%2%3")
+        .arg(_impl->secure ? QStringLiteral("https") : QStringLiteral("http"))
+        .arg(_impl->boundPort)
+        .arg(_impl->basePath);
+}
+
+void FakeMesServer::route(const QString& path, FakeHandler handler) {
+    route(QString(), path, std::move(handler));
+}
 
 void FakeMesServer::route(const QString& method, const QString& path, FakeHandler handler) {
     std::lock_guard lock(_impl->mutex);
     auto& list = _impl->routes[path];
     // A later route for the same method replaces the earlier one.
-    std::erase_if(list, [&](const Impl::Route& r) { return r.method.compare(method, Qt::CaseInsensitive) == 0; });
+    std::erase_if(list,
+                  [&](const Impl::Route& r) { return r.method.compare(method, Qt::CaseInsensitive) == 0; });
     list.insert(list.begin(), Impl::Route{method, std::move(handler), nullptr});
 }
 
@@ -391,7 +437,9 @@ std::optional<RecordedRequest> FakeMesServer::lastRequest(const QString& path) c
     return list.last();
 }
 
-int FakeMesServer::requestCount(const QString& path) const { return static_cast<int>(requests(path).size()); }
+int FakeMesServer::requestCount(const QString& path) const {
+    return static_cast<int>(requests(path).size());
+}
 
 void FakeMesServer::clearRequests() {
     std::lock_guard lock(_impl->mutex);

@@ -2,6 +2,8 @@
 
 #include "utils/json_value.h"
 
+struct TestTlsIdentity;
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -23,10 +25,10 @@ struct RecordedRequest {
     QString method;
     QString path;  // below the base path, e.g. "application/g/login.ajax"
     QList<std::pair<QString, QString>> query;
-    QString rawQuery;  // the query as sent, not decoded
+    QString rawQuery;                                  // the query as sent, not decoded
     QList<std::pair<QByteArray, QByteArray>> headers;  // names in lower case, in arrival order
-    QByteArray body;          // empty for multipart/form-data: see parts
-    QList<RecordedPart> parts;  // the fields and files of a multipart/form-data body
+    QByteArray body;                                   // empty for multipart/form-data: see parts
+    QList<RecordedPart> parts;                         // the fields and files of a multipart/form-data body
 
     QString queryValue(const QString& key) const;
     QByteArray header(const QByteArray& name) const;  // case-insensitive
@@ -48,7 +50,8 @@ struct FakeReply {
     static FakeReply failure(const QString& message, std::optional<int> errorCode = std::nullopt);
     // The server's own statuses: 297 no right, 298 session over, 299 business error.
     static FakeReply noRight(const QString& message = QStringLiteral("无权限"));
-    static FakeReply sessionOver(const QString& message = QStringLiteral("登录已过期"), std::optional<int> errorCode = std::nullopt);
+    static FakeReply sessionOver(const QString& message = QStringLiteral("登录已过期"),
+                                 std::optional<int> errorCode = std::nullopt);
     static FakeReply businessError(const QString& message, std::optional<int> errorCode = std::nullopt);
     static FakeReply text(int status, const QByteArray& body, const QByteArray& contentType = "text/plain");
     FakeReply& withHeader(const QByteArray& name, const QByteArray& value);
@@ -89,12 +92,14 @@ private:
 class FakeMesServer {
 public:
     explicit FakeMesServer(QString basePath = QStringLiteral("/kyv-qum-webapi/"));
+    // The same server over TLS with the given identity; clients trust its authority.
+    explicit FakeMesServer(const TestTlsIdentity& tls, QString basePath = QStringLiteral("/kyv-qum-webapi/"));
     ~FakeMesServer();
     FakeMesServer(const FakeMesServer&) = delete;
     FakeMesServer& operator=(const FakeMesServer&) = delete;
 
     int port() const;
-    // "http://127.0.0.1:<port>/kyv-qum-webapi/"
+    // "http://127.0.0.1:<port>/kyv-qum-webapi/" ("https://" over TLS)
     QString baseUrl() const;
 
     // Paths are below the base path ("application/g/login.ajax"); a route answers any method

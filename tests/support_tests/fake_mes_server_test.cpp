@@ -1,19 +1,23 @@
-#include "fake_clock.h"
 #include "fake_mes_server.h"
+#include "dao/http_client.h"
+#include "dao/http_exception.h"
+#include "fake_clock.h"
+#include "test_tls_identity.h"
 #include "test_wait.h"
 #include "utils/detached_task.h"
 #include "utils/errors.h"
 #include "utils/json_writer.h"
 
+#include <gtest/gtest.h>
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <gtest/gtest.h>
 
 namespace {
 
-QCoro::Task<std::pair<int, QByteArray>> fetch(QNetworkAccessManager& nam, QNetworkRequest request, QByteArray body) {
+QCoro::Task<std::pair<int, QByteArray>> fetch(QNetworkAccessManager& nam, QNetworkRequest request,
+                                              QByteArray body) {
     std::unique_ptr<QNetworkReply> reply(nam.post(request, body));
     co_await reply.get();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -22,9 +26,10 @@ QCoro::Task<std::pair<int, QByteArray>> fetch(QNetworkAccessManager& nam, QNetwo
 
 TEST(FakeMesServerTest, RoundTripIsRecorded) {
     FakeMesServer server;
-    server.route(QStringLiteral("POST"), QStringLiteral("biz/item/r/list.ajax"), [](const RecordedRequest& r) {
-        return FakeReply::success(JsonValue(r.json()["begin"]), QStringLiteral("好"));
-    });
+    server.route(QStringLiteral("POST"), QStringLiteral("biz/item/r/list.ajax"),
+                 [](const RecordedRequest& r) {
+                     return FakeReply::success(JsonValue(r.json()["begin"]), QStringLiteral("好"));
+                 });
     QNetworkAccessManager nam;
     QNetworkRequest request(QUrl(server.baseUrl() + QStringLiteral("biz/item/r/list.ajax?q=%E4%B8%AD+1")));
     request.setRawHeader("data-tenant", "t-1");
@@ -44,12 +49,15 @@ TEST(FakeMesServerTest, RoundTripIsRecorded) {
 
 TEST(FakeMesServerTest, ServerStatusesAndUnknownRoutes) {
     FakeMesServer server;
-    server.route(QStringLiteral("a.ajax"), [](const RecordedRequest&) { return FakeReply::sessionOver({}, 103); });
+    server.route(QStringLiteral("a.ajax"),
+                 [](const RecordedRequest&) { return FakeReply::sessionOver({}, 103); });
     QNetworkAccessManager nam;
-    auto [status, body] = awaitTask(fetch(nam, QNetworkRequest(QUrl(server.baseUrl() + QStringLiteral("a.ajax"))), {}));
+    auto [status, body] =
+        awaitTask(fetch(nam, QNetworkRequest(QUrl(server.baseUrl() + QStringLiteral("a.ajax"))), {}));
     EXPECT_EQ(status, 298);
     EXPECT_TRUE(body.contains(R"("errorCode":103)"));
-    std::tie(status, body) = awaitTask(fetch(nam, QNetworkRequest(QUrl(server.baseUrl() + QStringLiteral("b.ajax"))), {}));
+    std::tie(status, body) =
+        awaitTask(fetch(nam, QNetworkRequest(QUrl(server.baseUrl() + QStringLiteral("b.ajax"))), {}));
     EXPECT_EQ(status, 404);
 }
 
@@ -101,7 +109,8 @@ TEST(FakeClockTest, RunsTimersAndSleepsInVirtualOrder) {
     FakeClock clock;
     QStringList log;
     auto late = clock.singleShot(std::chrono::milliseconds(300), [&] { log << QStringLiteral("timer300"); });
-    auto cancelled = clock.singleShot(std::chrono::milliseconds(100), [&] { log << QStringLiteral("cancelled"); });
+    auto cancelled =
+        clock.singleShot(std::chrono::milliseconds(100), [&] { log << QStringLiteral("cancelled"); });
     cancelled.reset();
     auto sleeper = [](FakeClock& c, QStringList& l) -> QCoro::Task<> {
         co_await c.sleep(std::chrono::milliseconds(200));
@@ -113,7 +122,8 @@ TEST(FakeClockTest, RunsTimersAndSleepsInVirtualOrder) {
     clock.advance(std::chrono::milliseconds(250));
     EXPECT_EQ(log, QStringList{QStringLiteral("slept200")});
     clock.advance(std::chrono::seconds(61));
-    EXPECT_EQ(log, (QStringList{QStringLiteral("slept200"), QStringLiteral("timer300"), QStringLiteral("slept60s")}));
+    EXPECT_EQ(log, (QStringList{QStringLiteral("slept200"), QStringLiteral("timer300"),
+                                QStringLiteral("slept60s")}));
     EXPECT_EQ(clock.elapsedMs(), 61250);
     EXPECT_EQ(clock.pendingTimers(), 0);
 }
@@ -142,3 +152,68 @@ TEST(AwaitTaskTest, RethrowsTheTasksException) {
 }
 
 }  // namespace
+
+namespace {
+
+QCoro::Task<HttpResponse> fixtureFetch(HttpClient& client, QString path, HttpResponseType type) {
+    HttpRequestOptions options;
+    options.responseType = type;
+    co_return co_await client.get(std::move(path), options);
+}
+
+}  // namespace
+
+// Qt 6.4 decodes a brotli reply that expands far (8 MiB of text from a few bytes) only up to
+// 4 MiB and reports no error; the client asks for replies as they are, so nothing is cut.
+TEST(FakeMesServerTest, LargePlainRepliesArriveWhole) {
+    FakeMesServer server;
+    QByteArray body(8388608, 'a');
+    for (qsizetype i = 0; i < body.size(); i += 4096)
+        body[i] = char('a' + (i / 4096) % 26);  // a cut or a repeat shows in the content
+    server.route(QStringLiteral("big.txt"),
+                 [body](const RecordedRequest&) { return FakeReply::text(200, body); });
+    FakeClock clock;
+    HttpBaseOptions options;
+    options.baseUrl = server.baseUrl();
+    HttpClient client(options, clock);
+    for (const HttpResponseType type : {HttpResponseType::plain, HttpResponseType::bytes}) {
+        const HttpResponse reply =
+            awaitTask(fixtureFetch(client, QStringLiteral("big.txt"), type), std::chrono::seconds(60));
+        EXPECT_EQ(reply.header(QStringLiteral("content-length")), QStringLiteral("8388608"));
+        EXPECT_EQ(reply.bytes.size(), body.size());
+        EXPECT_TRUE(reply.bytes == body);
+    }
+}
+
+TEST(FakeMesServerTest, TlsServerIsTrustedOnlyThroughItsAuthority) {
+    const TestTlsIdentity tls = TestTlsIdentity::generate();
+    FakeMesServer server(tls);
+    ASSERT_TRUE(server.baseUrl().startsWith(QStringLiteral("https://127.0.0.1:")));
+    server.route(QStringLiteral("hello.ajax"),
+                 [](const RecordedRequest&) { return FakeReply::success(true); });
+    FakeClock clock;
+    HttpBaseOptions options;
+    options.baseUrl = server.baseUrl();
+
+    // Without the test authority the certificate is refused: verification is never skipped.
+    HttpClient untrusting(options, clock);
+    try {
+        awaitTask(fixtureFetch(untrusting, QStringLiteral("hello.ajax"), HttpResponseType::json));
+        ADD_FAILURE() << "an unknown authority was accepted";
+    } catch (const HttpException& failure) {
+        EXPECT_EQ(failure.kind(), HttpErrorKind::badCertificate) << failure.message().toStdString();
+    }
+    // A different authority does not help either.
+    options.additionalCaCertificatesPem = TestTlsIdentity::generate().caCertificatePem;
+    HttpClient wrongAuthority(options, clock);
+    EXPECT_THROW(
+        awaitTask(fixtureFetch(wrongAuthority, QStringLiteral("hello.ajax"), HttpResponseType::json)),
+        HttpException);
+
+    options.additionalCaCertificatesPem = tls.caCertificatePem;
+    HttpClient trusting(options, clock);
+    const HttpResponse reply =
+        awaitTask(fixtureFetch(trusting, QStringLiteral("hello.ajax"), HttpResponseType::json));
+    EXPECT_EQ(reply.statusCode, 200);
+    EXPECT_EQ(reply.bytes, QByteArray(R"({"success":true,"message":null,"errorCode":null,"result":true})"));
+}

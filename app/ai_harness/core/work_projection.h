@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai_harness/core/memory_document_reference.h"
+#include "ai_harness/core/provider_replay_item_type.h"
 #include "ai_harness/core/provider_usage.h"
 #include "ai_harness/core/work_aggregate.h"
 #include "ai_harness/core/work_input.h"
@@ -21,7 +22,6 @@
 // (also inside a fenced JSON block), else the text itself.
 QString modelTurnResponseDisplayMarkdown(const QString& text);
 
-enum class ProviderReplayItemType { reasoning, assistantMessage, functionCall };
 enum class AssistantItemDisplayRole { progress, finalResponse };
 
 // One model item of a turn, in the responses-style item format.

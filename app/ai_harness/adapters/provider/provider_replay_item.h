@@ -2,6 +2,7 @@
 
 #include "ai_harness/adapters/provider/provider_runtime_configuration.h"
 #include "ai_harness/core/model_turn_purpose.h"
+#include "ai_harness/core/provider_replay_item_type.h"
 #include "utils/enum_table.h"
 #include "utils/json_value.h"
 
@@ -9,7 +10,6 @@
 #include <chrono>
 #include <optional>
 
-enum class ProviderReplayItemType { reasoning, assistantMessage, functionCall };
 const EnumTable<ProviderReplayItemType>& providerReplayItemTypes();
 
 enum class ModelTurnCompletion { succeeded, waitingForUser };

@@ -7,6 +7,7 @@
 #include "dao/http_exception.h"
 #include "fake_clock.h"
 #include "fake_mes_server.h"
+#include "test_tls_identity.h"
 #include "test_wait.h"
 
 #include <gtest/gtest.h>
@@ -31,13 +32,21 @@ QCoro::Task<> streamReadRunner(QCoro::Task<ReceivedProviderResponse> task,
     state->done = true;
 }
 
-// A provider event stream on the fixture server, read through the reader coroutine on virtual time.
-class ResponseStreamCoroutineTest : public testing::Test {
+// A provider event stream on the fixture server, read through the reader coroutine on virtual time,
+// over plain HTTP and over TLS (the provider is https-only) with a CA made for the test.
+class ResponseStreamCoroutineTest : public testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        channel = server.eventStream(QStringLiteral("v1/responses"));
         HttpBaseOptions options;
-        options.baseUrl = server.baseUrl();
+        if (GetParam()) {
+            const TestTlsIdentity tls = TestTlsIdentity::generate();
+            server = std::make_unique<FakeMesServer>(tls);
+            options.additionalCaCertificatesPem = tls.caCertificatePem;
+        } else {
+            server = std::make_unique<FakeMesServer>();
+        }
+        channel = server->eventStream(QStringLiteral("v1/responses"));
+        options.baseUrl = server->baseUrl();
         client = std::make_unique<HttpClient>(options, clock);
     }
 
@@ -87,7 +96,7 @@ protected:
         }
     }
 
-    FakeMesServer server;
+    std::unique_ptr<FakeMesServer> server;
     FakeClock clock;
     std::shared_ptr<EventStreamChannel> channel;
     std::unique_ptr<HttpClient> client;
@@ -100,7 +109,7 @@ protected:
     std::optional<QCoro::Task<>> runner;
 };
 
-TEST_F(ResponseStreamCoroutineTest, FramesWithinTheirLimitsAreRead) {
+TEST_P(ResponseStreamCoroutineTest, FramesWithinTheirLimitsAreRead) {
     start();
     clock.advance(59s);
     push(R"({"type":"response.created","response":{"id":"resp_1"}})");
@@ -118,7 +127,7 @@ TEST_F(ResponseStreamCoroutineTest, FramesWithinTheirLimitsAreRead) {
     EXPECT_TRUE(captures.isEmpty());
 }
 
-TEST_F(ResponseStreamCoroutineTest, SilenceBeforeTheFirstFrameTimesOut) {
+TEST_P(ResponseStreamCoroutineTest, SilenceBeforeTheFirstFrameTimesOut) {
     start();
     clock.advance(59s);
     processEventsFor(20ms);
@@ -133,7 +142,7 @@ TEST_F(ResponseStreamCoroutineTest, SilenceBeforeTheFirstFrameTimesOut) {
     EXPECT_EQ(cancel.reason(), QStringLiteral("provider stream timeout"));
 }
 
-TEST_F(ResponseStreamCoroutineTest, IncompleteItemEndsTheReplyAfterThreeSeconds) {
+TEST_P(ResponseStreamCoroutineTest, IncompleteItemEndsTheReplyAfterThreeSeconds) {
     start();
     push(R"({"type":"response.created","response":{"id":"resp_1"}})");
     push(
@@ -150,7 +159,7 @@ TEST_F(ResponseStreamCoroutineTest, IncompleteItemEndsTheReplyAfterThreeSeconds)
     EXPECT_EQ(captures[0][u"stage"], JsonValue("stream_validation"));
 }
 
-TEST_F(ResponseStreamCoroutineTest, CutsAfterCreated) {
+TEST_P(ResponseStreamCoroutineTest, CutsAfterCreated) {
     start();
     push(R"({"type":"response.created","response":{"id":"resp_1"}})");
     push(R"({"type":"response.reasoning_text.delta","delta":"x"})");
@@ -160,7 +169,7 @@ TEST_F(ResponseStreamCoroutineTest, CutsAfterCreated) {
     EXPECT_EQ(failureText(), QStringLiteral("interrupted resp_1 -"));
 }
 
-TEST_F(ResponseStreamCoroutineTest, CutAfterCreatedWithoutIdIsANetworkBreak) {
+TEST_P(ResponseStreamCoroutineTest, CutAfterCreatedWithoutIdIsANetworkBreak) {
     start();
     push(R"({"type":"response.created","response":{}})");
     push(R"({"type":"response.reasoning_text.delta","delta":"x"})");
@@ -171,7 +180,7 @@ TEST_F(ResponseStreamCoroutineTest, CutAfterCreatedWithoutIdIsANetworkBreak) {
               QStringLiteral("provider_network_error Provider 响应中断且缺少可核对的响应 ID。"));
 }
 
-TEST_F(ResponseStreamCoroutineTest, EndWithoutTerminalAndTrailingPartialEvent) {
+TEST_P(ResponseStreamCoroutineTest, EndWithoutTerminalAndTrailingPartialEvent) {
     start();
     push(R"({"type":"response.created","response":{}})");
     channel->push("data: {\"type\":\"response.in_progress\"}\n");
@@ -180,7 +189,7 @@ TEST_F(ResponseStreamCoroutineTest, EndWithoutTerminalAndTrailingPartialEvent) {
     EXPECT_EQ(failureText(), QStringLiteral("provider_protocol_error Provider SSE 事件未完整结束。"));
 }
 
-TEST_F(ResponseStreamCoroutineTest, ReplyOverEightMebibytesIsCutOff) {
+TEST_P(ResponseStreamCoroutineTest, ReplyOverEightMebibytesIsCutOff) {
     start();
     const QByteArray comment = ": " + QByteArray(1048576 - 4, 'x') + "\n\n";  // 1 MiB, no frame
     for (int i = 0; i < 9; ++i)
@@ -189,7 +198,7 @@ TEST_F(ResponseStreamCoroutineTest, ReplyOverEightMebibytesIsCutOff) {
     EXPECT_EQ(failureText(), QStringLiteral("provider_protocol_error Provider 响应超过安全大小限制。"));
 }
 
-TEST_F(ResponseStreamCoroutineTest, CancelledTurnStopsTheRead) {
+TEST_P(ResponseStreamCoroutineTest, CancelledTurnStopsTheRead) {
     start();
     push(R"({"type":"response.created","response":{"id":"resp_1"}})");
     push(R"({"type":"response.reasoning_text.delta","delta":"x"})");
@@ -198,5 +207,10 @@ TEST_F(ResponseStreamCoroutineTest, CancelledTurnStopsTheRead) {
     ASSERT_TRUE(waitUntil([&] { return state->done; }));
     EXPECT_EQ(failureText(), QStringLiteral("cancelled 请求已取消。"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Transports, ResponseStreamCoroutineTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "tls" : "plain";
+                         });
 
 }  // namespace
