@@ -1,12 +1,17 @@
 #include "utils/print/excel_generation.h"
 
+#include "utils/async.h"
 #include "utils/errors.h"
 #include "utils/template/template_value.h"
 
 #include <xlsxwriter.h>
+#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
+#include <QFuture>
 #include <QTemporaryDir>
+
+#include <utility>
 
 namespace {
 
@@ -26,55 +31,70 @@ QString excelGenerationText(const ExcelCellValue& value) {
     return QString();
 }
 
-// Owns a workbook until it is closed.
-struct ExcelGenerationWorkbook {
+}  // namespace
+
+// One workbook being written: a temporary file, the sheet and its formats, the next row.
+// Used by one thread at a time.
+struct ExcelStandardSheet {
+    QTemporaryDir dir;
+    QByteArray path;
+    QByteArray tmp;
     lxw_workbook* workbook = nullptr;
-    ~ExcelGenerationWorkbook() {
+    lxw_worksheet* sheet = nullptr;
+    lxw_format* header = nullptr;
+    lxw_format* dateTime = nullptr;
+    lxw_format* number = nullptr;
+    qint64 nextRow = 0;
+    bool failed = false;
+
+    ExcelStandardSheet() {
+        if (!dir.isValid()) {
+            failed = true;
+            return;
+        }
+        path = QDir::toNativeSeparators(dir.filePath(QStringLiteral("export.xlsx"))).toLocal8Bit();
+        tmp = QDir::toNativeSeparators(dir.path()).toLocal8Bit();
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        options.tmpdir = tmp.data();
+        workbook = workbook_new_opt(path.constData(), &options);
+        sheet = workbook ? workbook_add_worksheet(workbook, nullptr) : nullptr;  // "Sheet1"
+        if (!sheet) {
+            failed = true;
+            return;
+        }
+        header = workbook_add_format(workbook);
+        format_set_bold(header);
+        format_set_align(header, LXW_ALIGN_CENTER);
+        format_set_bg_color(header, 0xE0E0E0);
+        dateTime = workbook_add_format(workbook);
+        format_set_num_format(dateTime, "yyyy-mm-dd hh:mm:ss");
+        format_set_align(dateTime, LXW_ALIGN_LEFT);
+        number = workbook_add_format(workbook);
+        format_set_align(number, LXW_ALIGN_RIGHT);
+    }
+    ExcelStandardSheet(const ExcelStandardSheet&) = delete;
+    ExcelStandardSheet& operator=(const ExcelStandardSheet&) = delete;
+    ~ExcelStandardSheet() {
         if (workbook)
             workbook_close(workbook);
     }
-};
 
-}  // namespace
+    void write(const ExcelRows& rows) {
+        for (const ExcelRow& row : rows) {
+            if (failed)
+                return;
+            writeRow(static_cast<lxw_row_t>(nextRow), row, nextRow == 0);
+            ++nextRow;
+        }
+    }
 
-std::optional<QByteArray> ExcelGeneration::generateStandardRows(const ExcelRows& rows) {
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return std::nullopt;
-    const QByteArray path =
-        QDir::toNativeSeparators(dir.filePath(QStringLiteral("export.xlsx"))).toLocal8Bit();
-    const QByteArray tmp = QDir::toNativeSeparators(dir.path()).toLocal8Bit();
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    options.tmpdir = const_cast<char*>(tmp.constData());
-
-    ExcelGenerationWorkbook owner;
-    owner.workbook = workbook_new_opt(path.constData(), &options);
-    if (!owner.workbook)
-        return std::nullopt;
-    lxw_workbook* wb = owner.workbook;
-    lxw_worksheet* sheet = workbook_add_worksheet(wb, nullptr);  // "Sheet1"
-    if (!sheet)
-        return std::nullopt;
-
-    lxw_format* header = workbook_add_format(wb);
-    format_set_bold(header);
-    format_set_align(header, LXW_ALIGN_CENTER);
-    format_set_bg_color(header, 0xE0E0E0);
-    lxw_format* dateTime = workbook_add_format(wb);
-    format_set_num_format(dateTime, "yyyy-mm-dd hh:mm:ss");
-    format_set_align(dateTime, LXW_ALIGN_LEFT);
-    lxw_format* number = workbook_add_format(wb);
-    format_set_align(number, LXW_ALIGN_RIGHT);
-
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const ExcelRow& row = rows[i];
-        const auto r = static_cast<lxw_row_t>(i);
+    void writeRow(lxw_row_t r, const ExcelRow& row, bool isHeader) {
         for (qsizetype j = 0; j < row.size(); ++j) {
             const auto c = static_cast<lxw_col_t>(j);
             const ExcelCellValue& value = row[j];
             lxw_error error = LXW_NO_ERROR;
-            if (i == 0) {
+            if (isHeader) {
                 const QByteArray text = excelGenerationText(value).toUtf8();
                 error = worksheet_write_string(sheet, r, c, text.constData(), header);
             } else if (std::holds_alternative<std::monostate>(value)) {
@@ -94,18 +114,55 @@ std::optional<QByteArray> ExcelGeneration::generateStandardRows(const ExcelRows&
                 const QByteArray text = excelGenerationText(value).toUtf8();
                 error = worksheet_write_string(sheet, r, c, text.constData(), nullptr);
             }
-            if (error != LXW_NO_ERROR)
-                return std::nullopt;
+            if (error != LXW_NO_ERROR) {
+                failed = true;
+                return;
+            }
         }
     }
-    lxw_workbook* closing = owner.workbook;
-    owner.workbook = nullptr;
-    if (workbook_close(closing) != LXW_NO_ERROR)
-        return std::nullopt;
-    QFile file(QString::fromLocal8Bit(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
+
+    std::optional<QByteArray> close() {
+        if (failed || !workbook)
+            return std::nullopt;
+        lxw_workbook* closing = std::exchange(workbook, nullptr);
+        if (workbook_close(closing) != LXW_NO_ERROR)
+            return std::nullopt;
+        QFile file(QString::fromLocal8Bit(path));
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return file.readAll();
+    }
+};
+
+std::optional<QByteArray> ExcelGeneration::generateStandardRows(const ExcelRows& rows) {
+    ExcelStandardSheet sheet;
+    sheet.write(rows);
+    return sheet.close();
+}
+
+ExcelStreamWriter::ExcelStreamWriter()
+    : _sheet(std::make_shared<ExcelStandardSheet>()), _tail(readyFuture()) {}
+
+ExcelStreamWriter::~ExcelStreamWriter() = default;
+
+void ExcelStreamWriter::append(ExcelRows rows) {
+    if (!_sheet)
+        throw StateError(QStringLiteral("Excel stream closed"));
+    if (rows.isEmpty())
+        return;
+    _queued += rows.size();
+    // Each batch waits for the one before: the sheet is written in order, by one thread at a time.
+    _tail = _tail.then(QtFuture::Launch::Async,
+                       [sheet = _sheet, batch = std::move(rows)] { sheet->write(batch); });
+}
+
+QCoro::Task<std::optional<QByteArray>> ExcelStreamWriter::finish() {
+    if (!_sheet)
+        throw StateError(QStringLiteral("Excel stream closed"));
+    QFuture<std::optional<QByteArray>> closing = _tail.then(
+        QtFuture::Launch::Async, [sheet = std::exchange(_sheet, nullptr)] { return sheet->close(); });
+    _tail = readyFuture();
+    co_return co_await closing;
 }
 
 std::optional<ExcelLiteralCell> ExcelGeneration::literalValue(const TemplateValue& value) {

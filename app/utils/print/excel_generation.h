@@ -1,15 +1,19 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QDateTime>
+#include <QFuture>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <variant>
 
 #include "utils/decimal.h"
 
 class TemplateValue;
+struct ExcelStandardSheet;
 
 // One cell value a workbook can hold, safe to hand to another thread.
 using ExcelCellValue = std::variant<std::monostate, QString, qint64, double, bool, Decimal, QDateTime>;
@@ -30,4 +34,26 @@ public:
     static std::optional<ExcelLiteralCell> literalValue(const TemplateValue& value);
     // The value as a workbook cell: containers and records become their text.
     static ExcelCellValue cellValue(const TemplateValue& value);
+};
+
+// The standard workbook written batch by batch on worker threads while the caller loads
+// the next batch. Batches are written in the order they are appended.
+class ExcelStreamWriter {
+public:
+    ExcelStreamWriter();
+    ~ExcelStreamWriter();
+    ExcelStreamWriter(const ExcelStreamWriter&) = delete;
+    ExcelStreamWriter& operator=(const ExcelStreamWriter&) = delete;
+
+    // The first row appended is the header. Throws StateError after finish().
+    void append(ExcelRows rows);
+    qint64 queuedRows() const { return _queued; }
+    // The workbook's bytes once every batch is written, none when a batch could not be
+    // encoded; called once.
+    QCoro::Task<std::optional<QByteArray>> finish();
+
+private:
+    std::shared_ptr<ExcelStandardSheet> _sheet;
+    QFuture<void> _tail;
+    qint64 _queued = 0;
 };

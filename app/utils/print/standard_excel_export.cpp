@@ -8,9 +8,9 @@
 
 namespace {
 
-TemplateValue standardExcelExportPath(const TemplateMapPtr& row, const QString& path) {
+TemplateValue standardExcelExportPath(const TemplateMapPtr& row, const QStringList& path) {
     TemplateValue current(row);
-    for (const QString& segment : path.split(u'.')) {
+    for (const QString& segment : path) {
         const TemplateMapPtr map = current.mapPtr();
         if (!map)
             return TemplateValue();
@@ -25,14 +25,45 @@ QCoro::Task<ExcelRows> StandardExcelExport::collect(std::vector<ExcelExtDetailVo
                                                     ExcelPageLoader loader, ExcelRowTransformer transformer,
                                                     ExcelCurrencyCheck ensureCurrent,
                                                     const AsyncTemplateParser* parser) {
+    ExcelRows rows;
+    ExcelRowSink sink = [&rows](ExcelRows batch) { rows.append(std::move(batch)); };
+    QCoro::Task<qint64> streaming = stream(std::move(columns), std::move(loader), std::move(sink),
+                                           std::move(transformer), std::move(ensureCurrent), parser);
+    co_await std::move(streaming);
+    co_return rows;
+}
+
+QCoro::Task<ExcelWorkbook> StandardExcelExport::write(std::vector<ExcelExtDetailVo> columns,
+                                                      ExcelPageLoader loader, ExcelRowTransformer transformer,
+                                                      ExcelCurrencyCheck ensureCurrent,
+                                                      const AsyncTemplateParser* parser) {
+    ExcelStreamWriter writer;
+    ExcelRowSink sink = [&writer](ExcelRows batch) { writer.append(std::move(batch)); };
+    QCoro::Task<qint64> streaming = stream(std::move(columns), std::move(loader), std::move(sink),
+                                           std::move(transformer), std::move(ensureCurrent), parser);
+    ExcelWorkbook workbook;
+    workbook.rows = co_await std::move(streaming);
+    QCoro::Task<std::optional<QByteArray>> finishing = writer.finish();
+    workbook.bytes = co_await std::move(finishing);
+    co_return workbook;
+}
+
+QCoro::Task<qint64> StandardExcelExport::stream(std::vector<ExcelExtDetailVo> columns, ExcelPageLoader loader,
+                                                ExcelRowSink sink, ExcelRowTransformer transformer,
+                                                ExcelCurrencyCheck ensureCurrent,
+                                                const AsyncTemplateParser* parser) {
     if (columns.empty())
         throw ArgumentError(QStringLiteral("Invalid export shape"));
     const AsyncTemplateParser& evaluator = parser ? *parser : AsyncTemplateParser::shared();
-    ExcelRows rows;
     ExcelRow header;
-    for (const ExcelExtDetailVo& column : columns)
+    std::vector<QStringList> paths;
+    paths.reserve(columns.size());
+    for (const ExcelExtDetailVo& column : columns) {
         header.append(column.name);
-    rows.append(header);
+        paths.push_back(column.prop ? column.prop->split(u'.') : QStringList());
+    }
+    sink(ExcelRows{std::move(header)});
+    qint64 written = 0;
 
     qint64 begin = 0;
     while (true) {
@@ -41,6 +72,8 @@ QCoro::Task<ExcelRows> StandardExcelExport::collect(std::vector<ExcelExtDetailVo
         const TemplateList page = co_await loader(begin, pageSize);
         if (ensureCurrent)
             co_await ensureCurrent();
+        ExcelRows rows;
+        rows.reserve(page.size());
         for (const TemplateValue& source : page) {
             if (ensureCurrent)
                 co_await ensureCurrent();
@@ -61,13 +94,14 @@ QCoro::Task<ExcelRows> StandardExcelExport::collect(std::vector<ExcelExtDetailVo
             ExcelRow cells;
             cells.reserve(static_cast<qsizetype>(columns.size()));
             const TemplateValue rowValue(row);
-            for (const ExcelExtDetailVo& column : columns) {
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                const ExcelExtDetailVo& column = columns[i];
                 TemplateValue value;
                 if (!column.prop) {
                     if (!column.type.isEmpty())
                         value = co_await evaluator.evalExpression(column.type, rowValue);
                 } else {
-                    value = standardExcelExportPath(row, *column.prop);
+                    value = standardExcelExportPath(row, paths[i]);
                     if (column.type == u"decimal" && value.isText())
                         value = Decimal::parse(*value.text());
                 }
@@ -75,11 +109,14 @@ QCoro::Task<ExcelRows> StandardExcelExport::collect(std::vector<ExcelExtDetailVo
             }
             rows.append(std::move(cells));
         }
+        written += rows.size();
+        // Handed on page by page: a writer can encode this page while the next one loads.
+        sink(std::move(rows));
         begin += pageSize;
         if (page.size() < pageSize)
             break;
     }
-    co_return rows;
+    co_return written;
 }
 
 QCoro::Task<QByteArray> StandardExcelExport::encode(ExcelRows rows) {

@@ -88,7 +88,7 @@ QCoro::Task<> ExcelExportDialog::initExcelConfig() {
     }
 }
 
-QCoro::Task<std::optional<ExcelRows>> ExcelExportDialog::fetchAllPageData() {
+QCoro::Task<std::optional<QByteArray>> ExcelExportDialog::fetchAllPageData() {
     if (!_excelDetailVo)
         throw StateError(QStringLiteral("导出配置未加载"));
     // A copy of the search: later changes on the list page do not reach this export.
@@ -143,15 +143,18 @@ QCoro::Task<std::optional<ExcelRows>> ExcelExportDialog::fetchAllPageData() {
         *received += static_cast<qint64>(rows.size());
         co_return rows;
     };
-    ExcelRows rows =
-        co_await StandardExcelExport::collect(_excelDetailVo->excelExtList, std::move(loader), _rowHook);
+    QCoro::Task<ExcelWorkbook> writing =
+        StandardExcelExport::write(_excelDetailVo->excelExtList, std::move(loader), _rowHook);
+    ExcelWorkbook workbook = co_await std::move(writing);
     // A server that caps the page size ends the paging early: never save a cut list as whole.
     if (*announced > *received)
         throw StateError(
             QStringLiteral("导出数据不完整：已取得 %1 条，共 %2 条").arg(*received).arg(*announced));
-    if (rows.size() <= 1)
+    if (workbook.rows == 0)
         co_return std::nullopt;
-    co_return rows;
+    if (!workbook.bytes)
+        throw StateError(QStringLiteral("生成 Excel 失败"));
+    co_return std::move(workbook.bytes);
 }
 
 TemplateList ExcelExportDialog::exportRows(std::vector<JsonObject> records, const QSet<QString>* fields) {
@@ -176,20 +179,15 @@ TemplateList ExcelExportDialog::exportRows(std::vector<JsonObject> records, cons
 QCoro::Task<> ExcelExportDialog::exportToFile() {
     QPointer<ExcelExportDialog> self(this);
     try {
-        std::optional<ExcelRows> rows = co_await fetchAllPageData();
+        std::optional<QByteArray> workbook = co_await fetchAllPageData();
         if (!self)
             co_return;
-        if (!rows) {
+        if (!workbook) {
             if (alive())
                 InfoUtils::error(QStringLiteral("加载导出数据失败"));
             co_return;
         }
-        QByteArray bytes;
-        try {
-            bytes = co_await StandardExcelExport::encode(std::move(*rows));
-        } catch (const StateError&) {
-            throw StateError(QStringLiteral("生成 Excel 失败"));
-        }
+        const QByteArray bytes = std::move(*workbook);
         if (!self || !alive())
             co_return;
         const WorkspaceControlSourcePtr source = DesktopWorkspaceControls::maybeOf(this);

@@ -28,9 +28,10 @@ public:
 
     const std::optional<ExcelDetailVo>& excelDetailVo() const { return _excelDetailVo; }
     QCoro::Task<> exportToFile();
-    // The rows of the whole search, header first; none when the search found nothing.
-    // Throws when a page fails, or when the list ends short of the total it announced.
-    QCoro::Task<std::optional<ExcelRows>> fetchAllPageData();
+    // The workbook of the whole search, each page written while the next one loads; none
+    // when the search found nothing. Throws when a page fails, when the list ends short of
+    // the total it announced, or StateError "Excel encoding failed".
+    QCoro::Task<std::optional<QByteArray>> fetchAllPageData();
 
     // Export rows of list records; with `fields`, only those top-level fields are kept.
     static TemplateList exportRows(std::vector<JsonObject> records, const QSet<QString>* fields);

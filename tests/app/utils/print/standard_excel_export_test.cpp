@@ -129,6 +129,84 @@ TEST(StandardExcelExport, CurrencyChecksAndTransformerFailuresStopTheExport) {
                  ArgumentError);
 }
 
+// The streamed workbook equals the one built from all rows at once, and each page reaches
+// the writer before the next page is asked for.
+TEST(StandardExcelExport, WritesEachPageWhileTheNextLoads) {
+    const std::vector<ExcelExtDetailVo> columns = {exportColumn("单号", "code"),
+                                                   exportColumn("客户", "customer.name"),
+                                                   exportColumn("数量", "amount", "decimal")};
+    for (const int count : {0, 4999, 5000, 12001}) {
+        SCOPED_TRACE(count);
+        ExportFakePages source;
+        for (int i = 0; i < count; ++i)
+            source.rows.append(
+                exportRow(QStringLiteral(R"({"code":"SO-%1","customer":{"name":"客户%2"},"amount":"%3.5"})")
+                              .arg(i)
+                              .arg(i % 7)
+                              .arg(i)
+                              .toUtf8()
+                              .constData()));
+        QStringList events;
+        ExcelPageLoader inner = source.loader();
+        ExcelPageLoader loader = [&events, inner](qint64 begin, qint64 size) -> QCoro::Task<TemplateList> {
+            events.append(QStringLiteral("load %1").arg(begin));
+            QCoro::Task<TemplateList> loading = inner(begin, size);
+            co_return co_await std::move(loading);
+        };
+        ExcelRowSink sink = [&events](ExcelRows rows) {
+            events.append(QStringLiteral("rows %1").arg(rows.size()));
+        };
+        EXPECT_EQ(awaitTask(StandardExcelExport::stream(columns, loader, sink)), count);
+        QStringList expected{QStringLiteral("rows 1")};
+        for (int begin = 0; begin <= count; begin += 5000)
+            expected << QStringLiteral("load %1").arg(begin)
+                     << QStringLiteral("rows %1").arg(std::min(5000, count - begin));
+        EXPECT_EQ(events, expected);
+
+        const ExcelWorkbook streamed = awaitTask(StandardExcelExport::write(columns, source.loader()));
+        EXPECT_EQ(streamed.rows, count);
+        ASSERT_TRUE(streamed.bytes);
+        const XlsxWorkbook book = readXlsx(*streamed.bytes);
+        const XlsxWorkbook whole = readXlsx(awaitTask(
+            StandardExcelExport::encode(awaitTask(StandardExcelExport::collect(columns, source.loader())))));
+        EXPECT_EQ(book.lastRow, count + 1);
+        EXPECT_EQ(book.cells.size(), whole.cells.size());
+        for (auto it = whole.cells.cbegin(); it != whole.cells.cend(); ++it) {
+            const XlsxCell cell = book.cells.value(it.key());
+            ASSERT_EQ(cell.value, it->value) << it.key().toStdString();
+            ASSERT_EQ(book.styleOf(cell).horizontal, whole.styleOf(*it).horizontal) << it.key().toStdString();
+        }
+        if (count > 0) {
+            EXPECT_EQ(book.cell(count, 0)->value, QStringLiteral("SO-%1").arg(count - 1));
+            EXPECT_EQ(book.cell(count, 2)->value.toDouble(), count - 1 + 0.5);
+        }
+    }
+}
+
+TEST(StandardExcelExport, AFailedPageOrAClosedWriterStopsTheWorkbook) {
+    ExportFakePages source;
+    for (int i = 0; i < 7000; ++i)
+        source.rows.append(exportRow(R"({"v":1})"));
+    ExcelPageLoader inner = source.loader();
+    // The first page is already queued for the worker when the second one fails.
+    ExcelPageLoader failing = [inner](qint64 begin, qint64 size) -> QCoro::Task<TemplateList> {
+        if (begin > 0)
+            throw StateError(QStringLiteral("page lost"));
+        QCoro::Task<TemplateList> loading = inner(begin, size);
+        co_return co_await std::move(loading);
+    };
+    EXPECT_THROW(awaitTask(StandardExcelExport::write({exportColumn("v", "v")}, failing)), StateError);
+
+    ExcelStreamWriter writer;
+    writer.append({{QStringLiteral("v")}, {qint64(1)}});
+    EXPECT_EQ(writer.queuedRows(), 2);
+    const std::optional<QByteArray> bytes = awaitTask(writer.finish());
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(readXlsx(*bytes).cell(1, 0)->value, QStringLiteral("1"));
+    EXPECT_THROW(writer.append({{qint64(2)}}), StateError);
+    EXPECT_THROW(awaitTask(writer.finish()), StateError);
+}
+
 TEST(ExcelGeneration, WorkbookKeepsTypesAndFormats) {
     ExcelRows rows;
     rows.append({QStringLiteral("名称"), QString(), QStringLiteral("时间"), QStringLiteral("整数"),
