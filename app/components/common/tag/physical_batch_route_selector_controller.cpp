@@ -50,8 +50,9 @@ QStringList PhysicalBatchRouteSelectorController::normalizeNodeIds(const QString
 }
 
 QCoro::Task<QStringList> PhysicalBatchRouteSelectorController::resolveNodeIds() {
+    // A copy: `co_return member` would move the given route out after the first search.
     if (_givenNodeIds)
-        co_return *_givenNodeIds;
+        co_return QStringList(*_givenNodeIds);
     if (!_route)
         _route = shareTask(loadRoute());
     QFuture<QStringList> route = *_route;
