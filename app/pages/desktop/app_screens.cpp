@@ -6,6 +6,7 @@
 #include "pages/desktop/config/role_list_page.h"
 #include "pages/desktop/config/user_list_page.h"
 #include "pages/desktop/login_page.h"
+#include "pages/desktop/machine_status/machine_status_page.h"
 #include "pages/desktop/share/share_page.h"
 
 void registerAppScreens(RoutePageRegistry& screens) {
@@ -25,4 +26,7 @@ void registerAppScreens(RoutePageRegistry& screens) {
         SharePage::registerRoute(screens);
     if (!screens.hasScreen(QStringLiteral("RoleListPage")))
         RoleListPage::registerRoute(screens);
+    // "/machine_status": the machine status board.
+    if (!screens.hasScreen(QStringLiteral("MachineStatusPage")))
+        MachineStatusPage::registerRoute(screens);
 }
