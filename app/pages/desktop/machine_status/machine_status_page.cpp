@@ -10,6 +10,7 @@
 #include "components/desktop/navigation/workspace_controls.h"
 #include "dao/machine_status_http_dao.h"
 #include "pages/desktop/desktop_navigation_scope.h"
+#include "pages/desktop/login/login_controls.h"
 #include "pages/desktop/machine_status/machine_status_page_logic.h"
 #include "pages/desktop/machine_status/views/desktop_machine_area_pane.h"
 #include "pages/desktop/machine_status/views/desktop_machine_block.h"
@@ -32,7 +33,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QProgressBar>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -277,10 +277,7 @@ void MachineStatusPage::buildFrame() {
     _loadingLayer->setObjectName(QStringLiteral("machineStatusLoadingLayer"));
     _loadingLayer->setStyleSheet(
         QStringLiteral("#machineStatusLoadingLayer{background:rgba(255,255,255,51);}"));
-    auto* ring = new QProgressBar(_loadingLayer);
-    ring->setRange(0, 0);
-    ring->setFixedWidth(120);
-    ring->setTextVisible(false);
+    auto* ring = new LoginSpinner(28, _loadingLayer);
     auto* centre = new QVBoxLayout(_loadingLayer);
     centre->addWidget(ring, 0, Qt::AlignCenter);
     grid->addWidget(_loadingLayer, 0, 0);
@@ -299,10 +296,7 @@ void MachineStatusPage::buildFrame() {
     card->setObjectName(QStringLiteral("machineStatusForegroundCard"));
     auto* cardRow = new QHBoxLayout(card);
     cardRow->setContentsMargins(18, 14, 18, 14);
-    auto* spinner = new QProgressBar(card);
-    spinner->setRange(0, 0);
-    spinner->setFixedSize(22, 22);
-    spinner->setTextVisible(false);
+    auto* spinner = new LoginSpinner(22, card);
     cardRow->addWidget(spinner);
     _foregroundText = new QLabel(card);
     _foregroundText->setAccessibleName(QString());

@@ -47,6 +47,9 @@ DesktopMachineAreaPane::DesktopMachineAreaPane(std::function<void(const FactoryA
     _list->setContentsMargins(0, 0, 0, 0);
     _list->setSpacing(6);
     scroll->setWidget(_listHost);
+    scroll->viewport()->setAutoFillBackground(false);
+    _listHost->setAutoFillBackground(false);
+    _listHost->setStyleSheet(QStringLiteral("#desktopMachineAreaList{background:transparent;}"));
     layout->addWidget(scroll, 1);
     setAreas({}, std::nullopt);
 }

@@ -6,6 +6,7 @@
 #include "components/common/machine_status/machine_floor_plan_canvas.h"
 #include "components/common/machine_status/machine_status_controller.h"
 #include "demo_board_routes.h"
+#include "pages/desktop/machine_status/machine_status_page_logic.h"
 #include "pages/desktop/machine_status/views/desktop_machine_area_pane.h"
 #include "pages/desktop/machine_status/views/desktop_machine_block.h"
 #include "pages/desktop/machine_status/views/desktop_machine_board_toolbar.h"
@@ -154,6 +155,8 @@ TEST_F(MachineStatusPageTest, TheLargeAreaOpensFirstWithItsBlocksPaneAndToolbar)
     page->setCanvasScale(0.5);
     EXPECT_EQ(page->toolbar()->zoomInput()->text(), u"50"_qs);
     page->toolbar()->queryInput()->clear();
+    page->canvas()->fitToView();
+    EXPECT_EQ(page->toolbar()->zoomInput()->text(), machineStatusZoomText(page->canvasScale()));
     save(*page, u"machine_status_page_production.png"_qs);
 
     // Edit face: no zoom input or full-screen button; canvas settings follow the layout.
@@ -236,6 +239,35 @@ TEST_F(MachineStatusPageTest, CapturedRequestsDieWithTheGenerationTheAreaOrThePa
     const std::function<bool()> last = page->captureFactoryRequest();
     page.reset();
     EXPECT_FALSE(last());
+}
+
+TEST_F(MachineStatusPageTest, WithoutAreasThePaneAndCanvasSayNoAreaAndEscapeClearsTheSelection) {
+    areas.clear();
+    page = std::make_unique<MachineStatusPage>(environment());
+    page->resize(1000, 600);
+    page->show();
+    processEventsFor(std::chrono::milliseconds(50));
+    auto* paneText = page->areaPane()->findChild<QLabel*>(u"machineStatusNoAreaText"_qs);
+    ASSERT_TRUE(paneText);
+    EXPECT_EQ(paneText->text(), u"暂无厂区"_qs);
+    auto* notice = page->findChild<QLabel*>(u"machineStatusCanvasNotice"_qs);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), u"暂无厂区"_qs);
+    page.reset();
+
+    areas = {[] {
+        FactoryAreaVo a;
+        a.id = u"T1xFa01"_qs;
+        return a;
+    }()};
+    open();
+    EXPECT_FALSE(page->findChild<QLabel*>(u"machineStatusCanvasNotice"_qs)->isVisible());
+    page->controller()->selectMachine(page->controller()->state().machines().items().front().id);
+    ASSERT_TRUE(page->controller()->state().selectedMachineId());
+    QTest::keyClick(page.get(), Qt::Key_Escape, Qt::ShiftModifier);
+    EXPECT_TRUE(page->controller()->state().selectedMachineId());
+    QTest::keyClick(page.get(), Qt::Key_Escape);
+    EXPECT_FALSE(page->controller()->state().selectedMachineId());
 }
 
 TEST_F(MachineStatusPageTest, ZoomEntryCommitsOnFocusLossAndRestoresBadText) {
