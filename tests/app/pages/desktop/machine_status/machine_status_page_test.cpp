@@ -270,6 +270,25 @@ TEST_F(MachineStatusPageTest, WithoutAreasThePaneAndCanvasSayNoAreaAndEscapeClea
     EXPECT_FALSE(page->controller()->state().selectedMachineId());
 }
 
+TEST_F(MachineStatusPageTest, RefreshAsksBeforeDroppingLayoutEditsAndEndsItsPauseWhenTheDialogFails) {
+    open();
+    server.clearRequests();
+    awaitTask(page->refreshBoard());  // clean: straight to the board
+    EXPECT_EQ(server.requestCount(u"biz/machine-status/r/board.ajax"_qs), 1);
+
+    page->controller()->enterEditMode();
+    page->controller()->moveMachine(page->controller()->state().machines().items().front().id.value(),
+                                    QPointF(0, 40));
+    ASSERT_TRUE(page->controller()->state().isLayoutDirty());
+    server.clearRequests();
+    // No navigator to open the confirmation on: the failure passes, nothing is dropped and
+    // the refresh pause the dialog took is over.
+    EXPECT_ANY_THROW(awaitTask(page->refreshBoard()));
+    EXPECT_EQ(server.requestCount(u"biz/machine-status/r/board.ajax"_qs), 0);
+    EXPECT_TRUE(page->controller()->state().isLayoutDirty());
+    EXPECT_FALSE(page->controller()->hasForegroundRefreshBlocker());
+}
+
 TEST_F(MachineStatusPageTest, ZoomEntryCommitsOnFocusLossAndRestoresBadText) {
     open();
     QLineEdit* zoom = page->toolbar()->zoomInput();
