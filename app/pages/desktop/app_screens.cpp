@@ -6,6 +6,7 @@
 #include "pages/desktop/config/role_list_page.h"
 #include "pages/desktop/config/user_list_page.h"
 #include "pages/desktop/login_page.h"
+#include "pages/desktop/machine_status/machine_status_page.h"
 #include "pages/desktop/production/production_page.h"
 #include "pages/desktop/share/share_page.h"
 
@@ -32,4 +33,7 @@ void registerAppScreens(RoutePageRegistry& screens) {
                                [](const RoutePageContext&, QWidget* parent) {
                                    return new ProductionPage(ProductionPagePorts::app(), parent);
                                });
+    // "/machine_status": the machine status board.
+    if (!screens.hasScreen(QStringLiteral("MachineStatusPage")))
+        MachineStatusPage::registerRoute(screens);
 }

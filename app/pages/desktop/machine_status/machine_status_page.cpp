@@ -1,0 +1,673 @@
+#include "pages/desktop/machine_status/machine_status_page.h"
+
+#include "components/common/machine_status/machine_floor_plan_canvas.h"
+#include "components/common/machine_status/machine_status_controller.h"
+#include "components/common/machine_status/machine_status_global_query_matcher.h"
+#include "components/common/machine_status/tag_reconciliation_presentation.h"
+#include "components/desktop/common/dialog_chrome.h"
+#include "components/desktop/navigation/desktop_workspace_dialog.h"
+#include "components/desktop/navigation/route_page_registry.h"
+#include "components/desktop/navigation/workspace_controls.h"
+#include "dao/machine_status_http_dao.h"
+#include "pages/desktop/desktop_navigation_scope.h"
+#include "pages/desktop/login/login_controls.h"
+#include "pages/desktop/machine_status/machine_status_page_logic.h"
+#include "pages/desktop/machine_status/views/desktop_machine_area_pane.h"
+#include "pages/desktop/machine_status/views/desktop_machine_block.h"
+#include "pages/desktop/machine_status/views/desktop_machine_board_toolbar.h"
+#include "services/sse/factory_status_sse_source.h"
+#include "state/bloc_provider.h"
+#include "state/dictionary_bloc.h"
+#include "state/immersive_mode_bloc.h"
+#include "state/live_data_session.h"
+#include "state/local_bloc.h"
+#include "state/user_detail_bloc.h"
+#include "utils/app_clock.h"
+#include "utils/detached_task.h"
+#include "utils/info_utils.h"
+#include "utils/log_util.h"
+
+#include <QCoroFuture>
+#include <QCoroTimer>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString machineStatusPageBoardRight = QStringLiteral("biz_machine_status_board_r");
+
+template <class T>
+std::vector<T> machineStatusPageEnabled(const LocalBLoC* local) {
+    std::vector<T> out;
+    if (!local)
+        return out;
+    for (const BasicLocalVoPtr& record : local->valuesEnabled()) {
+        if (const auto* typed = dynamic_cast<const T*>(record.get()))
+            out.push_back(*typed);
+    }
+    return out;
+}
+
+QWidget* machineStatusPageDiscardDialog(const QString& label, QWidget* parent) {
+    auto* dialog = new QWidget(parent);
+    dialog->setObjectName(QStringLiteral("machineStatusDiscardLayoutDialog"));
+    dialog->setMaximumWidth(368);
+    auto* column = new QVBoxLayout(dialog);
+    CommonDialogTitle::Config title;
+    title.title = QStringLiteral("放弃布局修改");
+    title.onClose = [dialog] { completeWorkspaceControl(dialog, false); };
+    column->addWidget(new CommonDialogTitle(std::move(title), dialog));
+    auto* text = new QLabel(label + QStringLiteral("将丢失尚未保存的布局修改，是否继续？"), dialog);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    CommonDialogButton::Config buttons;
+    buttons.cancelText = QStringLiteral("继续编辑");
+    buttons.onCancel = [dialog] { completeWorkspaceControl(dialog, false); };
+    buttons.submitText = QStringLiteral("放弃修改");
+    buttons.onSubmit = [dialog] { completeWorkspaceControl(dialog, true); };
+    column->addWidget(new CommonDialogButton(std::move(buttons), dialog));
+    return dialog;
+}
+
+}  // namespace
+
+// ---- Environment ----------------------------------------------------------------------------
+
+MachineStatusPageEnvironment MachineStatusPageEnvironment::fromProvider(BlocProvider& provider) {
+    MachineStatusPageEnvironment env;
+    BlocProvider* p = &provider;
+    env.hasResource = [p](const QString& code) { return p->userDetailBLoC().hasResource(code); };
+    env.factoryAreas = [p] { return machineStatusPageEnabled<FactoryAreaVo>(p->local(u"factoryArea"_qs)); };
+    env.machineTypes = [p] { return machineStatusPageEnabled<MachineTypeVo>(p->local(u"machineType"_qs)); };
+    env.machineTypeName = [p](const QString& id) {
+        const LocalBLoC* local = p->local(u"machineType"_qs);
+        return local ? local->getVoName(id) : QString();
+    };
+    env.dictionaryEntry = [p](const QString& type, const QString& value) {
+        const DictionaryEntries entries = p->dictionaryBLoC().map().value(type);
+        const DictionaryVo* entry = entries.find(value);
+        const QString stsClass = entry ? entry->webClass.value_or(QString()) : QString();
+        return std::pair{p->dictionaryBLoC().getDicText(type, value), stsClass};
+    };
+    env.items = [p]() -> const LinkedHashMap<BasicLocalVoPtr>* {
+        const LocalBLoC* local = p->local(u"item"_qs);
+        return local ? &local->map() : nullptr;
+    };
+    env.dao = std::make_shared<const MachineStatusHttpDao>();
+    if (SseEventManager* manager = provider.session().sseManager())
+        env.events = std::make_shared<SseManagerFactoryStatusSource>(*manager);
+    env.clock = &AppClock::system();
+    env.immersive = &provider.immersiveModeBLoC();
+    env.onUserDetailsChanged = [p](QObject* context, std::function<void()> listener) {
+        QObject::connect(&p->userDetailBLoC(), &UserDetailBLoC::changed, context, std::move(listener));
+    };
+    env.onFactoryAreasChanged = [p](QObject* context, std::function<void()> listener) {
+        if (LocalBLoC* local = p->local(u"factoryArea"_qs))
+            QObject::connect(local, &LocalBLoC::changed, context,
+                             [listener](const BasicLocalVoPtr&) { listener(); });
+    };
+    env.isActiveRoot = [](const QWidget* page) {
+        return DesktopNavigationScope::isActiveRoot(page, QStringLiteral("/machine_status"));
+    };
+    return env;
+}
+
+void MachineStatusPage::registerRoute(RoutePageRegistry& screens) {
+    screens.registerScreen(QStringLiteral("MachineStatusPage"), [](const RoutePageContext&, QWidget* parent) {
+        return static_cast<QWidget*>(new MachineStatusPage(
+            MachineStatusPageEnvironment::fromProvider(BlocProvider::of(parent)), parent));
+    });
+}
+
+// ---- Creation ------------------------------------------------------------------------------
+
+MachineStatusPage::MachineStatusPage(MachineStatusPageEnvironment environment, QWidget* parent)
+    : QWidget(parent), _env(std::move(environment)) {
+    setObjectName(QStringLiteral("machineStatusPage"));
+    setFocusPolicy(Qt::StrongFocus);
+    if (!_env.clock)
+        _env.clock = &AppClock::system();
+    _view = new MachineFloorPlanViewController(this);
+
+    MachineStatusController::Options options;
+    options.canReadTagReconciliation = _env.hasResource(u"biz_machine_status_tag_reconciliation_r"_qs);
+    options.canUseTagReconciliation = canUseTagReconciliation();
+    options.enableTagReconciliationSse = true;
+    options.clock = _env.clock;
+    _controller = std::make_unique<MachineStatusController>(
+        hasBoardRead(), hasTaskRead(), machineStatusSortedFactoryAreas(_env.factoryAreas()),
+        _env.events.get(), _env.machineTypes ? _env.machineTypes() : std::vector<MachineTypeVo>{}, *_env.dao,
+        options);
+
+    buildFrame();
+    connect(_controller.get(), &MachineStatusController::changed, this, &MachineStatusPage::rebuild);
+    connect(_view, &MachineFloorPlanViewController::changed, this, &MachineStatusPage::rebuild);
+    if (_env.onUserDetailsChanged)
+        _env.onUserDetailsChanged(this, [this] { handleUserDetailsChanged(); });
+    if (_env.onFactoryAreasChanged)
+        _env.onFactoryAreasChanged(this, [this] { syncFactoryAreas(); });
+    if (_env.immersive)
+        connect(_env.immersive, &ImmersiveModeBLoC::changed, this, &MachineStatusPage::rebuild);
+
+    _controller->activateFactoryStatusSse();
+    auto load = [](QPointer<MachineStatusPage> self) -> QCoro::Task<> {
+        co_await self->_controller->loadInitial();
+        if (self)
+            co_await self->_controller->restoreTagReconciliation();
+    };
+    startDetached(load(this));
+    rebuild();
+}
+
+MachineStatusPage::~MachineStatusPage() {
+    _controller->dispose();
+}
+
+bool MachineStatusPage::hasBoardRead() const {
+    return _env.hasResource(machineStatusPageBoardRight);
+}
+bool MachineStatusPage::hasTaskRead() const {
+    return _env.hasResource(u"biz_machine_status_task_r"_qs);
+}
+bool MachineStatusPage::hasLayoutWrite() const {
+    return _env.hasResource(u"biz_machine_status_layout_w"_qs);
+}
+bool MachineStatusPage::hasEventRead() const {
+    return _env.hasResource(u"biz_machine_status_event_r"_qs);
+}
+bool MachineStatusPage::hasEventWrite() const {
+    return _env.hasResource(u"biz_machine_status_event_w"_qs);
+}
+bool MachineStatusPage::canUseTagReconciliation() const {
+    return _env.hasResource(u"biz_machine_status_tag_reconciliation_r"_qs) &&
+           _env.hasResource(u"biz_machine_status_tag_reconciliation_use"_qs);
+}
+bool MachineStatusPage::immersive() const {
+    return _env.immersive && _env.immersive->value();
+}
+double MachineStatusPage::canvasScale() const {
+    return _view->scale();
+}
+
+// ---- Frame ---------------------------------------------------------------------------------
+
+void MachineStatusPage::buildFrame() {
+    _stack = new QStackedLayout(this);
+    _stack->setStackingMode(QStackedLayout::StackAll);
+
+    _noRight = new QLabel(QStringLiteral("暂无厂区读取权限"), this);
+    _noRight->setObjectName(QStringLiteral("machineStatusNoBoardRight"));
+    static_cast<QLabel*>(_noRight)->setAlignment(Qt::AlignCenter);
+    _stack->addWidget(_noRight);
+
+    _frame = new QWidget(this);
+    _frame->setObjectName(QStringLiteral("machineStatusFrame"));
+    _frame->setAutoFillBackground(true);
+    QPalette surface = _frame->palette();
+    surface.setColor(QPalette::Window, QColor(0xF3, 0xF5, 0xF8));
+    _frame->setPalette(surface);
+    auto* row = new QHBoxLayout(_frame);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(12);
+    _areaPane = new DesktopMachineAreaPane(
+        [this](const FactoryAreaVo& area) { startDetached(selectArea(area)); }, {}, _frame);
+    row->addWidget(_areaPane);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(10);
+    _toolbar = new DesktopMachineBoardToolbar(_frame);
+    column->addWidget(_toolbar);
+    wireToolbar();
+
+    _canvasBox = new QWidget(_frame);
+    _canvasBox->setObjectName(QStringLiteral("machineStatusCanvasBox"));
+    _canvasBox->setAutoFillBackground(true);
+    QPalette white = _canvasBox->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    _canvasBox->setPalette(white);
+    auto* grid = new QGridLayout(_canvasBox);
+    grid->setContentsMargins(0, 0, 0, 0);
+    _canvas = new MachineFloorPlanCanvas(*_view, *_env.clock, _canvasBox);
+    _block = std::make_shared<DesktopMachineBlock>([this](const QString& id) {
+        _controller->selectMachine(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
+    });
+    _canvas->setMachineDelegate(_block);
+    MachineFloorPlanCallbacks callbacks;
+    MachineStatusController* c = _controller.get();
+    callbacks.onAreaRegionTap = [c](const QString& id) { c->selectAreaRegion(id); };
+    callbacks.onAreaRegionMove = [c](const QString& id, QPointF d) { c->moveAreaRegion(id, d); };
+    callbacks.onAreaRegionResize = [c](const QString& id, QPointF d) { c->resizeAreaRegion(id, d); };
+    callbacks.onShelfSelected = [c](const QString& id) {
+        if (c->state().isEditing())
+            c->selectShelf(id);
+    };
+    callbacks.onShelfLayoutGroupTap = [c](const QString& id) { c->selectShelfLayoutGroup(id); };
+    callbacks.onShelfLayoutGroupMove = [c](const QString& id, QPointF d) { c->moveShelfLayoutGroup(id, d); };
+    callbacks.onShelfLayoutGroupResize = [c](const QString& id, QPointF d) {
+        c->resizeShelfLayoutGroup(id, d);
+    };
+    callbacks.onStandaloneShelfMove = [c](const QString& id, QPointF d) { c->moveStandaloneShelf(id, d); };
+    callbacks.onStandaloneShelfResize = [c](const QString& id, QPointF d) {
+        c->resizeStandaloneShelf(id, d);
+    };
+    callbacks.onBackgroundTap = [c] { c->clearSelection(); };
+    callbacks.onReconciliationLotTap = [c](const ShelfTagLotSummary& lot) {
+        for (const TagReconciliationGroup& group : c->state().reconciliationGroups()) {
+            if (group.key() == lot.reconciliationKey()) {
+                startDetached(c->focusTagReconciliationCanvasGroup(group));
+                return;
+            }
+        }
+    };
+    _canvas->setCallbacks(std::move(callbacks));
+    grid->addWidget(_canvas, 0, 0);
+
+    _canvasNotice = new QLabel(_canvasBox);
+    _canvasNotice->setObjectName(QStringLiteral("machineStatusCanvasNotice"));
+    _canvasNotice->setAlignment(Qt::AlignCenter);
+    _canvasNotice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    _canvasNotice->setStyleSheet(QStringLiteral("color:#6B7280;font-size:15px;"));
+    grid->addWidget(_canvasNotice, 0, 0);
+
+    _loadingLayer = new QWidget(_canvasBox);
+    _loadingLayer->setObjectName(QStringLiteral("machineStatusLoadingLayer"));
+    _loadingLayer->setStyleSheet(
+        QStringLiteral("#machineStatusLoadingLayer{background:rgba(255,255,255,51);}"));
+    auto* ring = new LoginSpinner(28, _loadingLayer);
+    auto* centre = new QVBoxLayout(_loadingLayer);
+    centre->addWidget(ring, 0, Qt::AlignCenter);
+    grid->addWidget(_loadingLayer, 0, 0);
+    column->addWidget(_canvasBox, 1);
+    row->addLayout(column, 1);
+    _stack->addWidget(_frame);
+
+    // The overlay of a foreground action: dims the page and takes all input.
+    _foregroundOverlay = new QWidget(this);
+    _foregroundOverlay->setObjectName(QStringLiteral("machineStatusForegroundOverlay"));
+    _foregroundOverlay->setStyleSheet(
+        QStringLiteral("#machineStatusForegroundOverlay{background:rgba(0,0,0,51);}"
+                       "#machineStatusForegroundCard{background:white;border-radius:8px;}"));
+    auto* overlayLayout = new QVBoxLayout(_foregroundOverlay);
+    auto* card = new QWidget(_foregroundOverlay);
+    card->setObjectName(QStringLiteral("machineStatusForegroundCard"));
+    auto* cardRow = new QHBoxLayout(card);
+    cardRow->setContentsMargins(18, 14, 18, 14);
+    auto* spinner = new LoginSpinner(22, card);
+    cardRow->addWidget(spinner);
+    _foregroundText = new QLabel(card);
+    _foregroundText->setAccessibleName(QString());
+    cardRow->addWidget(_foregroundText);
+    overlayLayout->addWidget(card, 0, Qt::AlignCenter);
+    _stack->addWidget(_foregroundOverlay);
+    _foregroundOverlay->hide();
+}
+
+void MachineStatusPage::wireToolbar() {
+    const auto on = [this](const char* key, std::function<void()> action) {
+        _toolbar->setAction(QString::fromLatin1(key), std::move(action));
+    };
+    MachineStatusController* c = _controller.get();
+    on("machine-status-refresh-button", [this] { startDetached(refreshBoard()); });
+    on("machine-status-edit-layout-button", [this, c] {
+        if (hasBoardRead() && hasLayoutWrite())
+            c->enterEditMode();
+    });
+    on("machine-status-exit-edit-button", [this, c] {
+        auto exit = [](QPointer<MachineStatusPage> self, MachineStatusController* c) -> QCoro::Task<> {
+            if (!c->state().isLayoutDirty()) {
+                c->exitEditMode();
+                co_return;
+            }
+            const bool discard = co_await self->confirmDiscardLayoutChanges(QStringLiteral("退出编辑"));
+            if (!discard || !self)
+                co_return;
+            co_await c->refresh();
+            if (self && !c->state().isLayoutDirty())
+                c->exitEditMode();
+        };
+        startDetached(exit(this, c));
+    });
+    on("machine-status-save-layout-button", [this, c] {
+        auto save = [](QPointer<MachineStatusPage> self, MachineStatusController* c) -> QCoro::Task<> {
+            if (!self->hasLayoutWrite()) {
+                InfoUtils::warning(QStringLiteral("暂无设备布局编辑权限"));
+                co_return;
+            }
+            const std::optional<CommonMessage> reply = co_await c->saveLayouts();
+            if (self && reply && reply->success)
+                InfoUtils::success(reply->message);
+        };
+        startDetached(save(this, c));
+    });
+    on("machine-status-shelf-layer-button",
+       [c] { startDetached(c->setShelfLayerVisible(!c->state().showShelfLayer())); });
+    on("shelf-command-layer", [c] { startDetached(c->setShelfLayerVisible(!c->state().showShelfLayer())); });
+    on("machine-status-unassigned-tasks-button", [this] { toggleUnassignedTasks(); });
+    on("machine-status-unassigned-tags-button", [c] { startDetached(c->toggleUnassignedShelfTags()); });
+    on("machine-status-fullscreen-button", [this] { startDetached(toggleImmersiveMode()); });
+    on("machine-status-gate-button", [c] { c->rotateGateDirection(); });
+    on("region-command-delete", [c] { c->removeSelectedAreaRegion(); });
+    on("machine-status-event-button", [this] {
+        if (!hasEventWrite())
+            InfoUtils::warning(QStringLiteral("暂无设备事件登记权限"));
+        else if (!_controller->state().selectedMachine())
+            InfoUtils::warning(QStringLiteral("请先选择设备"));
+    });
+    on("machine-status-event-list-button", [this] {
+        if (!hasEventRead())
+            InfoUtils::warning(QStringLiteral("暂无设备事件读取权限"));
+        else if (!_controller->state().currentFactoryArea())
+            InfoUtils::warning(QStringLiteral("请先选择厂区"));
+    });
+    _toolbar->setQueryAction([c](const QString& text) { c->updateGlobalQuery(text); });
+    _toolbar->setZoomAction([this](double v) { setCanvasScale(v); });
+    _toolbar->setCanvasSizeAction(
+        [c](std::optional<double> w, std::optional<double> h) { c->updateCanvasSize(w, h); });
+    if (_env.dictionaryEntry)
+        _toolbar->setGateText([this](const QString& v) {
+            return _env.dictionaryEntry(QStringLiteral("machine_gate_direction"), v).first;
+        });
+}
+
+void MachineStatusPage::rebuild() {
+    const bool boardRead = hasBoardRead();
+    _noRight->setVisible(!boardRead);
+    _frame->setVisible(boardRead);
+    _foregroundOverlay->setVisible(_foregroundActionLoading);
+    if (_foregroundActionLoading) {
+        _foregroundOverlay->raise();
+        _foregroundText->setText(_foregroundActionMessage);
+        _foregroundText->setAccessibleName(_foregroundActionMessage);
+    }
+    if (!boardRead)
+        return;
+    const MachineStatusBoardState& s = _controller->state();
+    const bool full = immersive();
+    _areaPane->setVisible(!full);
+    _areaPane->setAreas(s.factoryAreas().items(), s.currentFactoryArea());
+
+    DesktopMachineBoardToolbarFlags flags;
+    flags.boardRead = boardRead;
+    flags.layoutWrite = hasLayoutWrite();
+    flags.eventRead = hasEventRead();
+    flags.eventWrite = hasEventWrite();
+    flags.taskRead = hasTaskRead();
+    flags.reconciliationUsable = canUseTagReconciliation();
+    flags.immersive = full;
+    _toolbar->update(s, flags, _view->scale());
+
+    // Search matches: none while the layout is edited.
+    MachineStatusGlobalQueryMatch match;
+    if (!s.isEditing()) {
+        const LinkedHashMap<BasicLocalVoPtr> noItems;
+        const LinkedHashMap<BasicLocalVoPtr>* items = _env.items ? _env.items() : nullptr;
+        match = MachineStatusGlobalQueryMatcher::match(items ? *items : noItems, s.loadByMachineId().map(),
+                                                       s.globalQuery(), s.shelves().items());
+    }
+    const auto toSet = [](const OrderedTextSet& set) {
+        QSet<QString> out;
+        for (const QString& v : set.items())
+            out.insert(v);
+        return out;
+    };
+    MachineFloorPlanInputs inputs = MachineFloorPlanInputs::fromState(s);
+    inputs.hasKeywords = match.hasKeywords;
+    inputs.matchedShelfIds = toSet(match.matchedShelfIds);
+    inputs.matchedTagKeys = toSet(match.matchedTagKeys);
+    const TagReconciliationCanvasPresentation presentation =
+        TagReconciliationCanvasPresentation::fromState(s);
+    inputs.conflictKeys = presentation.conflictKeys;
+    inputs.uncoveredKeys = presentation.uncoveredKeys;
+    inputs.focusedShelfIds = presentation.focusedShelfIds;
+    inputs.focusedReconciliationKey = presentation.focusedReconciliationKey;
+    inputs.reconciliationFocusActive = presentation.focusActive();
+    inputs.shelfTagDragMode = s.isEditing() || s.isSaving() ? MachineStatusShelfTagDragMode::disabled
+                                                            : MachineStatusShelfTagDragMode::immediate;
+
+    DesktopMachineBlockInputs blocks;
+    blocks.loadByMachineId = s.loadByMachineId();
+    blocks.selectedMachineId = s.selectedMachineId();
+    blocks.editing = s.isEditing();
+    blocks.hasKeywords = match.hasKeywords;
+    blocks.matchedMachineIds = toSet(match.matchedMachineIds);
+    blocks.matchedTaskKeys = toSet(match.matchedTaskKeys);
+    blocks.now = _env.clock->now();
+    blocks.machineTypeName = _env.machineTypeName;
+    blocks.statusEntry = _env.dictionaryEntry;
+    _block->setInputs(std::move(blocks));
+    _canvas->setInputs(std::move(inputs));
+
+    // At most one overlay: loading, no area, an empty area.
+    _loadingLayer->setVisible(s.isLoading());
+    QString notice;
+    if (!s.isLoading()) {
+        if (!s.currentFactoryArea())
+            notice = QStringLiteral("暂无厂区");
+        else if (s.machines().isEmpty() && s.areaRegions().isEmpty() && s.shelfLayoutGroups().isEmpty() &&
+                 s.shelves().isEmpty())
+            notice = QStringLiteral("当前厂区暂无设备");
+    }
+    _canvasNotice->setText(notice);
+    _canvasNotice->setVisible(!notice.isEmpty());
+    _canvas->update();
+}
+
+// ---- Page guards ---------------------------------------------------------------------------
+
+WorkspaceControlSourcePtr MachineStatusPage::factorySource() const {
+    const WorkspaceControlSourcePtr source = DesktopWorkspaceControls::maybeOf(this);
+    if (!source || !source->owner())
+        return {};
+    return source->withEnabled(hasBoardRead());
+}
+
+QCoro::Task<std::optional<QVariant>> MachineStatusPage::showBlockedDialog(WorkspaceContentBuilder builder,
+                                                                          bool global) {
+    QPointer<MachineStatusPage> self(this);
+    const WorkspaceControlSourcePtr source = factorySource();
+    MachineStatusController* controller = _controller.get();
+    const std::optional<qint64> lease = controller->beginForegroundRefreshBlocker(true);
+    // Ends the pause on every path, also when the page went away meanwhile.
+    struct LeaseEnd {
+        QPointer<MachineStatusPage> page;
+        std::optional<qint64> lease;
+        ~LeaseEnd() {
+            if (page)
+                page->_controller->endForegroundRefreshBlocker(lease);
+        }
+    } end{self, lease};
+    QFuture<QVariant> future = showWorkspaceBusinessDialog(this, std::move(builder), true,
+                                                           global ? WorkspaceControlSourcePtr() : source);
+    std::optional<QVariant> result;
+    try {
+        result = co_await std::move(future);
+    } catch (const WorkspaceDialogUnavailable&) {
+        co_return std::nullopt;
+    }
+    if (!self || (source && !source->alive()))
+        co_return std::nullopt;
+    co_return result;
+}
+
+std::function<bool()> MachineStatusPage::captureFactoryRequest() {
+    QPointer<MachineStatusPage> self(this);
+    const WorkspaceControlSourcePtr source = factorySource();
+    const auto& area = _controller->state().currentFactoryArea();
+    const std::optional<QString> areaId = area ? area->id : std::nullopt;
+    const qint64 generation = _requestGeneration;
+    return [self, source, areaId, generation] {
+        if (!self || self->_requestGeneration != generation)
+            return false;
+        if (source && !source->interactive())
+            return false;
+        const auto& current = self->_controller->state().currentFactoryArea();
+        return (current ? current->id : std::nullopt) == areaId;
+    };
+}
+
+QCoro::Task<std::optional<QVariant>> MachineStatusPage::runWithForegroundActionLoading(
+    std::function<QCoro::Task<QVariant>()> action, QString text) {
+    if (_foregroundActionLoading)
+        co_return std::nullopt;
+    QPointer<MachineStatusPage> self(this);
+    _foregroundActionLoading = true;
+    _foregroundActionMessage = text;
+    rebuild();
+    const std::optional<qint64> lease = _controller->beginForegroundRefreshBlocker(true);
+    struct Finish {
+        QPointer<MachineStatusPage> page;
+        std::optional<qint64> lease;
+        ~Finish() {
+            if (!page)
+                return;
+            page->_controller->endForegroundRefreshBlocker(lease);
+            page->_foregroundActionLoading = false;
+            page->_foregroundActionMessage.clear();
+            page->rebuild();
+        }
+    } finish{self, lease};
+    // Let the overlay paint before the work starts.
+    QTimer frame;
+    frame.setSingleShot(true);
+    frame.start(0);
+    co_await frame;
+    if (!self)
+        co_return std::nullopt;
+    QCoro::Task<QVariant> work = action();
+    QVariant result = co_await std::move(work);
+    co_return result;
+}
+
+QCoro::Task<bool> MachineStatusPage::confirmDiscardLayoutChanges(QString label) {
+    if (!_controller->state().isLayoutDirty())
+        co_return true;
+    WorkspaceContentBuilder builder = [label](QWidget* parent) {
+        return machineStatusPageDiscardDialog(label, parent);
+    };
+    const std::optional<QVariant> answer = co_await showBlockedDialog(std::move(builder), true);
+    co_return answer && answer->toBool();
+}
+
+// ---- Handlers ------------------------------------------------------------------------------
+
+QSizeF MachineStatusPage::canvasViewportSize() const {
+    const QSize size = _canvas->size();
+    return size.isEmpty() ? QSizeF(2000, 1200) : QSizeF(size);
+}
+
+void MachineStatusPage::setCanvasScale(double value) {
+    const MachineAreaLayoutVo& layout = _controller->state().areaLayout();
+    const std::optional<MachineStatusCanvasView> next =
+        machineStatusZoomAboutCentre({_view->scale(), _view->offset()}, value,
+                                     QSizeF(layout.canvasWidth, layout.canvasHeight), canvasViewportSize());
+    if (next)
+        _view->setView(next->scale, next->offset);
+    else
+        rebuild();  // puts the current percentage back into the box
+}
+
+QCoro::Task<> MachineStatusPage::refreshBoard() {
+    if (!hasBoardRead())
+        co_return;
+    QPointer<MachineStatusPage> self(this);
+    const MachineStatusBoardState& s = _controller->state();
+    if (s.isEditing() && s.isLayoutDirty()) {
+        const bool discard = co_await confirmDiscardLayoutChanges(QStringLiteral("刷新"));
+        if (!discard || !self)
+            co_return;
+    }
+    co_await self->_controller->refresh();
+}
+
+QCoro::Task<> MachineStatusPage::selectArea(FactoryAreaVo area) {
+    if (!hasBoardRead())
+        co_return;
+    const auto& current = _controller->state().currentFactoryArea();
+    if (current && current->id == area.id)
+        co_return;
+    if (_controller->state().isEditing()) {
+        InfoUtils::warning(QStringLiteral("请先保存布局后再切换厂区"));
+        co_return;
+    }
+    co_await _controller->selectArea(std::move(area));
+}
+
+void MachineStatusPage::toggleUnassignedTasks() {
+    if (!hasTaskRead()) {
+        InfoUtils::warning(QStringLiteral("暂无待派工单读取权限"));
+        return;
+    }
+    startDetached(_controller->toggleUnassignedTasks());
+}
+
+QCoro::Task<> MachineStatusPage::setImmersiveMode(bool enabled) {
+    if (!_env.immersive)
+        co_return;
+    QPointer<MachineStatusPage> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await _env.immersive->setEnabled(enabled);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && self)
+        InfoUtils::error(enabled ? QString::fromUtf8("进入全屏失败") : QString::fromUtf8("退出全屏失败"));
+}
+
+QCoro::Task<> MachineStatusPage::toggleImmersiveMode() {
+    co_await setImmersiveMode(!immersive());
+}
+
+void MachineStatusPage::syncFactoryStatusSseWithNavigation() {
+    const bool active = hasBoardRead() && (!_env.isActiveRoot || _env.isActiveRoot(this));
+    if (active == _factoryStatusSseActive)
+        return;
+    _factoryStatusSseActive = active;
+    if (active) {
+        _controller->activateFactoryStatusSse();
+        return;
+    }
+    ++_requestGeneration;
+    _controller->deactivateFactoryStatusSse();
+    if (immersive())
+        startDetached(setImmersiveMode(false));
+}
+
+void MachineStatusPage::handleUserDetailsChanged() {
+    ++_requestGeneration;
+    rebuild();
+    syncFactoryStatusSseWithNavigation();
+}
+
+void MachineStatusPage::syncFactoryAreas() {
+    if (_env.factoryAreas)
+        startDetached(_controller->syncFactoryAreas(machineStatusSortedFactoryAreas(_env.factoryAreas())));
+}
+
+void MachineStatusPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (DesktopNavigationScope* scope = DesktopNavigationScope::maybeOf(this))
+        connect(scope, &DesktopNavigationScope::activeRootPathChanged, this,
+                &MachineStatusPage::syncFactoryStatusSseWithNavigation, Qt::UniqueConnection);
+    syncFactoryStatusSseWithNavigation();
+}
+
+bool MachineStatusPage::event(QEvent* event) {
+    if (event->type() == QEvent::Resize)
+        _foregroundOverlay->setGeometry(rect());
+    return QWidget::event(event);
+}
+
+void MachineStatusPage::keyPressEvent(QKeyEvent* event) {
+    // Escape without modifiers clears the selection; repeats included.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        _controller->clearSelection();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

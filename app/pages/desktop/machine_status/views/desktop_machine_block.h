@@ -1,0 +1,62 @@
+#pragma once
+
+#include "components/common/machine_status/machine_floor_plan_canvas.h"
+#include "model/machine_status/machine_status_board_state.h"
+#include "model/machine_status/machine_task_load_vo.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QPainter;
+
+// What the page hands every machine block at one rebuild.
+struct DesktopMachineBlockInputs {
+    SharedMap<MachineTaskLoadVo> loadByMachineId;
+    std::optional<QString> selectedMachineId;
+    bool editing = false;
+    // A task drag runs: machines the acceptance test rejects are greyed.
+    bool taskDragActive = false;
+    std::function<bool(const MachineVo&)> acceptsDraggedTask;
+    std::optional<QString> hoveredDropMachineId;  // the block a task payload hovers
+    bool shelfTagDragActive = false;
+    bool hasKeywords = false;
+    QSet<QString> matchedMachineIds;
+    QSet<QString> matchedTaskKeys;
+    QDateTime now;
+    // "machineType" dictionary name of a type id; empty while unknown.
+    std::function<QString(const QString&)> machineTypeName;
+    // Text and status class of a server dictionary value.
+    std::function<std::pair<QString, QString>(const QString& type, const QString& value)> statusEntry;
+};
+
+// How one block looks, derived from the inputs; what the painter draws.
+struct DesktopMachineBlockLook {
+    bool selected = false;
+    bool highlighted = false;
+    bool dimmed = false;        // 42 % opacity
+    bool incompatible = false;  // greyed during a task drag
+    bool dropHover = false;     // an acceptable payload hovers it
+    QString title;
+    QString subtitle;
+    static DesktopMachineBlockLook of(const MachineVo& machine, const DesktopMachineBlockInputs& inputs);
+};
+
+// The page's machine card on the floor-plan canvas: type, name, health dot, status pills and
+// one dot per task coloured by due risk.
+class DesktopMachineBlock final : public MachineFloorPlanMachineDelegate {
+public:
+    explicit DesktopMachineBlock(std::function<void(const QString&)> onTap = {}) : _onTap(std::move(onTap)) {}
+
+    void setInputs(DesktopMachineBlockInputs inputs) { _inputs = std::move(inputs); }
+    const DesktopMachineBlockInputs& inputs() const { return _inputs; }
+
+    void paint(QPainter& painter, const MachineVo& machine, const QRectF& rect, int index) const override;
+    void tap(const MachineVo& machine, const QRectF& rect, QPointF point) override;
+
+private:
+    DesktopMachineBlockInputs _inputs;
+    std::function<void(const QString&)> _onTap;
+};
