@@ -84,12 +84,13 @@ QString nodeEvoAmount(const Decimal& value, const Decimal& unitQuantity) {
 // A label above its figure, centred in `r`.
 void nodeEvoFigure(QPainter& p, const QRectF& r, const QString& label, const QString& value, double labelSize,
                    double valueSize, const QColor& valueColor, QFont::Weight weight = QFont::DemiBold) {
-    const double gap = 7;
-    const double total = labelSize * 1.3 + gap + valueSize * 1.2;
+    // The gap shrinks before the figure does when the row is tight.
+    const double gap = std::clamp(r.height() - labelSize * 1.2 - valueSize * 1.1, 2.0, 7.0);
+    const double total = labelSize * 1.2 + gap + valueSize * 1.1;
     const double top = r.center().y() - total / 2;
-    nodeEvoDrawElided(p, QRectF(r.left() + 2, top, r.width() - 4, labelSize * 1.3), label, labelSize,
+    nodeEvoDrawElided(p, QRectF(r.left() + 2, top, r.width() - 4, labelSize * 1.2), label, labelSize,
                       QFont::Normal, kNodeEvoLabel, Qt::AlignHCenter);
-    nodeEvoDrawFitted(p, QRectF(r.left() + 2, top + labelSize * 1.3 + gap, r.width() - 4, valueSize * 1.2),
+    nodeEvoDrawFitted(p, QRectF(r.left() + 2, top + labelSize * 1.2 + gap, r.width() - 4, valueSize * 1.1),
                       value, valueSize, weight, valueColor, Qt::AlignHCenter);
 }
 
@@ -140,6 +141,8 @@ private:
             return {};
         return _in.node->name.value_or(QString());
     }
+    // The horizontal cards leave the unit to the identity rail.
+    bool showUnit() const { return !_layout.card.startsWith(u"NodeEvoHorizontal"); }
     Decimal amount(Decimal StockVo::*field) const { return _in.stock ? _in.stock->*field : Decimal(); }
     QColor signedColor(const Decimal& v, const QColor& color) const {
         return v.isNegative() ? kNodeEvoNegative : color;
@@ -276,9 +279,8 @@ private:
         const QRectF main = hint ? QRectF(in.left(), in.top(), in.width() * 0.55, in.height()) : in;
         nodeEvoDrawElided(_p, main, QStringLiteral("净需求数"), size * 0.8,
                           zero ? QFont::Medium : QFont::Normal, zero ? kNodeEvoLabel : kNodeEvoBody);
-        const QString value =
-            nodeEvoAmount(lacked, _in.unitQuantity) +
-            (!_in.unitName.isEmpty() && s.rect.width() > 240 ? u' ' + _in.unitName : QString());
+        const QString value = nodeEvoAmount(lacked, _in.unitQuantity) +
+                              (!_in.unitName.isEmpty() && showUnit() ? u' ' + _in.unitName : QString());
         const double labelW =
             QFontMetricsF(nodeEvoFont(_p, size * 0.8)).horizontalAdvance(QStringLiteral("净需求数"));
         nodeEvoDrawFitted(
@@ -414,11 +416,25 @@ private:
             const Decimal stock = amount(&StockVo::stockAmount);
             nodeEvoDrawElided(_p, QRectF(s->rect.left(), s->rect.top(), s->rect.width(), 40),
                               QStringLiteral("当前结存"), 26, QFont::Normal, kNodeEvoLabel, Qt::AlignHCenter);
-            const QString value = nodeEvoAmount(stock, _in.unitQuantity) +
-                                  (_in.unitName.isEmpty() ? QString() : u' ' + _in.unitName);
-            nodeEvoDrawFitted(
-                _p, QRectF(s->rect.left(), s->rect.top() + 44, s->rect.width(), s->rect.height() - 44), value,
-                64, QFont::Bold, signedColor(stock, _style.accent), Qt::AlignHCenter);
+            // The figure in the accent and the unit in grey, side by side, shrunk together to fit.
+            const QString value = nodeEvoAmount(stock, _in.unitQuantity);
+            const QString unit = _in.unitName.isEmpty() ? QString() : u' ' + _in.unitName;
+            const QRectF row(s->rect.left(), s->rect.top() + 44, s->rect.width(), s->rect.height() - 44);
+            QFont vf = nodeEvoFont(_p, 64, QFont::Bold);
+            QFont uf = nodeEvoFont(_p, 30);
+            const double vw = QFontMetricsF(vf).horizontalAdvance(value);
+            const double uw = QFontMetricsF(uf).horizontalAdvance(unit);
+            const double shrink = std::min(1.0, row.width() / std::max(1.0, vw + uw));
+            vf.setPixelSize(std::max(1, int(64 * shrink)));
+            uf.setPixelSize(std::max(1, int(30 * shrink)));
+            const double left = row.center().x() - (vw + uw) * shrink / 2;
+            const double baseline = row.center().y() + 64 * shrink * 0.35;
+            _p.setFont(vf);
+            _p.setPen(signedColor(stock, _style.accent));
+            _p.drawText(QPointF(left, baseline), value);
+            _p.setFont(uf);
+            _p.setPen(kNodeEvoLabel);
+            _p.drawText(QPointF(left + vw * shrink, baseline), unit);
         }
     }
 
