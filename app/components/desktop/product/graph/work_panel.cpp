@@ -141,6 +141,9 @@ private:
         in.node = _node.get();
         in.stock = dynamic_cast<const StockVo*>(_node.get());
         in.now = _panel->now();
+        if (in.stock)
+            in.snapshot =
+                NodeEvoInventorySnapshot::resolve(NodeEvoInventorySelection::of(_panel->_state), *in.stock);
         if (BlocProvider* provider = BlocProvider::instance()) {
             const LocalUnitBloc& units = provider->unitBloc();
             // A broken unit chain must not break the canvas: that card counts in base units.

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -28,18 +29,19 @@ struct NodeEvoFigureSizes {
     double compactLabel;
     double compactValue;
     double primaryRow;  // first-row height when the second row shows
+    double supportingBatch;
 };
 
 NodeEvoFigureSizes nodeEvoFigureSizes(const QString& card) {
     if (card == u"NodeEvoHorizontalMidViewCard")
-        return {12, 24, 11, 20, 10, 14, 70};
+        return {12, 24, 11, 20, 10, 14, 70, 24};
     if (card == u"NodeEvoHorizontalSmallViewCard")
-        return {14, 46, 14, 46, 14, 46, 114};
+        return {14, 46, 14, 46, 14, 46, 114, 12};
     if (card == u"NodeEvoMidViewCard")
-        return {16, 34, 15, 26, 13, 16, 72};
+        return {16, 34, 15, 26, 13, 16, 72, 34};
     if (card == u"NodeEvoSmallViewCard")
-        return {20, 42, 20, 42, 16, 24, 136};
-    return {13, 26, 13, 18, 10, 11.2, 72};
+        return {20, 42, 20, 42, 16, 24, 136, 42};
+    return {13, 26, 13, 18, 10, 11.2, 72, 26};
 }
 
 QFont nodeEvoFont(const QPainter& p, double size, QFont::Weight weight = QFont::Normal) {
@@ -81,9 +83,25 @@ QString nodeEvoAmount(const Decimal& value, const Decimal& unitQuantity) {
     return NumUtils::DecimalToString(value, 2, QStringLiteral("0"), unitQuantity);
 }
 
+// A focused share in the node's unit: whole, or with exactly two decimals.
+QString nodeEvoShare(const Decimal& value, const Decimal& unitQuantity) {
+    const double v = (unitQuantity.isZero() ? value : value / unitQuantity).toDouble();
+    return std::abs(v - std::round(v)) < 1e-9 ? QString::number(std::llround(v)) : QString::number(v, 'f', 2);
+}
+
 // A label above its figure, centred in `r`.
 void nodeEvoFigure(QPainter& p, const QRectF& r, const QString& label, const QString& value, double labelSize,
-                   double valueSize, const QColor& valueColor, QFont::Weight weight = QFont::DemiBold) {
+                   double valueSize, const QColor& valueColor, QFont::Weight weight = QFont::DemiBold,
+                   const QString& share = {}, double shareSize = 0, const QColor& shareColor = {}) {
+    if (!share.isEmpty()) {
+        // The focused batch's share goes below the figure; the figure moves up to make room.
+        const double shareH = shareSize * 1.1;
+        const QRectF top(r.left(), r.top(), r.width(), r.height() - shareH);
+        nodeEvoFigure(p, top, label, value, labelSize, valueSize, valueColor, weight);
+        nodeEvoDrawFitted(p, QRectF(r.left() + 2, top.bottom() - 2, r.width() - 4, shareH), share, shareSize,
+                          QFont::DemiBold, shareColor, Qt::AlignHCenter);
+        return;
+    }
     // The gap shrinks before the figure does when the row is tight.
     const double gap = std::clamp(r.height() - labelSize * 1.2 - valueSize * 1.1, 2.0, 7.0);
     const double total = labelSize * 1.2 + gap + valueSize * 1.1;
@@ -210,24 +228,44 @@ private:
         const QRectF first = second ? QRectF(in.left(), in.top(), in.width(), _sizes.primaryRow - 12) : in;
         const Decimal stock = amount(&StockVo::stockAmount);
         const Decimal bad = amount(&StockVo::badAmount);
-        const Decimal moved = _in.stock ? _in.stock->totalValidDistributedAmount() : Decimal();
+        const NodeEvoInventorySnapshot& snap = _in.snapshot;
+        const Decimal moved = snap.transferredAmount;
+        const NodeEvoFocusedBatchInventory& batch = snap.focusedBatch;
+        // A focused batch: its share shows under each figure, and in the emphasized presentation
+        // the figure itself shrinks (the horizontal small card keeps its sizes).
+        const bool focused = batch.matched;
+        const bool emphasized = focused && _layout.card != u"NodeEvoHorizontalSmallViewCard";
+        const double pLabel = emphasized ? _sizes.compactLabel : _sizes.primaryLabel;
+        const double pValue = emphasized ? _sizes.compactValue : _sizes.primaryValue;
+        const double oLabel = emphasized ? _sizes.compactLabel : _sizes.label;
+        const double oValue = emphasized ? _sizes.compactValue : _sizes.value;
+        const double pShare = emphasized ? _sizes.primaryValue * 0.8 : _sizes.supportingBatch;
+        const double oShare = emphasized ? _sizes.value * 0.8 : _sizes.supportingBatch;
+        const QFont::Weight weight = emphasized ? QFont::Normal : QFont::DemiBold;
+        auto share = [&](const Decimal& v) {
+            return focused ? nodeEvoShare(v, _in.unitQuantity) : QString();
+        };
         const double unit = first.width() / (full ? 11.0 : 2.0);
         const QRectF stockR(first.left(), first.top(), unit * (full ? 5 : 1), first.height());
-        nodeEvoFigure(_p, stockR, QStringLiteral("当前结存"), nodeEvoAmount(stock, _in.unitQuantity),
-                      _sizes.primaryLabel, _sizes.primaryValue, signedColor(stock, _style.accent));
+        nodeEvoFigure(_p, stockR, QStringLiteral("当前结存"), nodeEvoAmount(stock, _in.unitQuantity), pLabel,
+                      pValue, signedColor(stock, _style.accent), weight, share(batch.goodAmount), pShare,
+                      _style.accent);
         double x = stockR.right();
         if (full) {
             nodeEvoDivider(_p, x, first.center().y(), first.height() * 0.5);
             const QRectF badR(x, first.top(), unit * 3, first.height());
-            nodeEvoFigure(_p, badR, QStringLiteral("不良数"), nodeEvoAmount(bad, _in.unitQuantity),
-                          _sizes.label, _sizes.value, signedColor(bad, kNodeEvoBody));
+            nodeEvoFigure(_p, badR, QStringLiteral("不良数"), nodeEvoAmount(bad, _in.unitQuantity), oLabel,
+                          oValue, signedColor(bad, kNodeEvoBody), weight, share(batch.badAmount), oShare,
+                          batch.badAmount.isZero() ? _style.accent : kNodeEvoNegative);
             x = badR.right();
         }
         nodeEvoDivider(_p, x, first.center().y(), first.height() * 0.5);
         nodeEvoFigure(_p, QRectF(x, first.top(), first.right() - x, first.height()),
                       QStringLiteral("已转交数"), nodeEvoAmount(moved, _in.unitQuantity),
-                      full ? _sizes.label : _sizes.primaryLabel, full ? _sizes.value : _sizes.primaryValue,
-                      signedColor(moved, kNodeEvoBody));
+                      full ? oLabel : pLabel, full ? oValue : pValue,
+                      signedColor(moved, snap.transferredAccent.value_or(kNodeEvoBody)), weight,
+                      share(batch.transferredAmount), full ? oShare : pShare,
+                      snap.transferredAccent.value_or(_style.accent));
         if (!second)
             return;
         _p.setPen(QPen(kNodeEvoRule, 1));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/desktop/product/node/node_card_style.h"
+#include "components/desktop/product/node_evo/node_evo_inventory_snapshot.h"
 #include "utils/decimal.h"
 
 #include <QDateTime>
@@ -20,6 +21,7 @@ struct NodeEvoViewCardInput {
     Decimal unitQuantity = 1;        // of the node's unit in base units; 1 without one
     QString unitName;
     QDateTime now;  // for the task deadlines
+    NodeEvoInventorySnapshot snapshot;
 };
 
 enum class NodeEvoTaskDeadline { normal, warning, overdue };

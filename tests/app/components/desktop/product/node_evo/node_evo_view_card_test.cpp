@@ -1,4 +1,5 @@
 #include "components/desktop/product/node/node_card_painter.h"
+#include "components/desktop/product/node_evo/node_evo_inventory_snapshot.h"
 #include "components/desktop/product/node_evo/node_evo_view_card_layout.h"
 #include "components/desktop/product/node_evo/node_evo_view_card_painter.h"
 #include "model/biz/stock_vo.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 
 namespace {
 
@@ -174,7 +176,8 @@ protected:
         return s;
     }
 
-    static QImage render(const StockVo& s, int style, CardLevel level, const QString& unitName = {}) {
+    static QImage render(const StockVo& s, int style, CardLevel level, const QString& unitName = {},
+                         const NodeEvoInventorySelection& selection = {}) {
         const NodeCardSize size = NodeCardSize::sized(0, style);
         NodeCardFrameInput in;
         in.mode = 0;
@@ -188,6 +191,7 @@ protected:
         content.viewInput.stock = &s;
         content.viewInput.unitName = unitName;
         content.viewInput.now = kNow;
+        content.viewInput.snapshot = NodeEvoInventorySnapshot::resolve(selection, s);
         QImage image(int(size.width) + 40, int(size.height) + 40, QImage::Format_ARGB32_Premultiplied);
         image.fill(QColor::fromRgba(0xFFF2F4F7));
         QPainter p(&image);
@@ -256,6 +260,112 @@ TEST_F(NodeEvoViewCardPaintTest, NegativeStockTurnsRed) {
     EXPECT_EQ(countColor(render(node, 1, CardLevel::normal), inv, 0xFFE84D37), 0);
     node.stockAmount = Decimal(-35);
     EXPECT_GT(countColor(render(node, 1, CardLevel::normal), inv, 0xFFE84D37), 20);
+}
+
+TEST_F(NodeEvoViewCardPaintTest, AFocusedBatchShowsItsShareUnderTheFigures) {
+    StockVo node = stock("Production");
+    node.allStockBatchList = std::vector<StockBatchVo>{};
+    StockBatchVo good(QStringLiteral("n1"), QStringLiteral("B-7"));
+    good.batchId = QStringLiteral("b7");
+    good.amount = Decimal(40);
+    node.allStockBatchList->push_back(good);
+    NodeEvoInventorySelection selection;
+    selection.focusBatchId = QStringLiteral("b7");
+    const QImage plain = render(node, 1, CardLevel::mid);
+    const QImage focused = render(node, 1, CardLevel::mid, QStringLiteral("件"), selection);
+    save(focused, QStringLiteral("node_evo_Production_vertical_mid_focused_batch.png"));
+    EXPECT_NE(plain, focused);
+}
+
+NodeVo nodeEvoSnapshotNode(const char* id, const char* type) {
+    NodeVo n;
+    n.id = QString::fromUtf8(id);
+    n.type = QString::fromUtf8(type);
+    return n;
+}
+
+StockDistributedVo nodeEvoSnapshotMove(const char* next, int stockType, int amount,
+                                       const char* batch = nullptr) {
+    StockDistributedVo d(batch ? std::optional<QString>(QString::fromUtf8(batch)) : std::nullopt);
+    d.nextNodeId = QString::fromUtf8(next);
+    d.stockType = stockType;
+    d.amount = Decimal(amount);
+    return d;
+}
+
+TEST(NodeEvoInventorySnapshotTest, TransferredFollowsTheSelection) {
+    StockVo stock;
+    stock.id = QStringLiteral("a");
+    stock.nextNodeId = QStringLiteral("s");
+    // To the selected node 30, to another 20, back to itself 5 (not counted), a negative -4 (always counted),
+    // defect stock 7 (not counted).
+    stock.distributedList = std::vector<StockDistributedVo>{
+        nodeEvoSnapshotMove("s", 0, 30), nodeEvoSnapshotMove("o", 0, 20), nodeEvoSnapshotMove("a", 0, 5),
+        nodeEvoSnapshotMove("o", 0, -4), nodeEvoSnapshotMove("s", 2, 7)};
+    EXPECT_EQ(NodeEvoInventorySnapshot::resolve({}, stock).transferredAmount, Decimal(46));
+    EXPECT_FALSE(NodeEvoInventorySnapshot::resolve({}, stock).transferredAccent);
+
+    auto selected = std::make_shared<NodeVo>(nodeEvoSnapshotNode("s", "Assemble"));
+    selected->children = std::vector<std::shared_ptr<NodeVo>>{
+        std::make_shared<NodeVo>(nodeEvoSnapshotNode("x", "Cutting")), std::make_shared<NodeVo>(stock)};
+    NodeEvoInventorySelection selection;
+    selection.selected = selected;
+    const NodeEvoInventorySnapshot fed = NodeEvoInventorySnapshot::resolve(selection, stock);
+    EXPECT_EQ(fed.transferredAmount, Decimal(30));
+    EXPECT_EQ(fed.transferredAccent, NodeEvoStyles::of(NodeType::Assemble).accent);
+
+    // Not a predecessor of the selection, or without a successor of its own: the total stays.
+    selection.selected = std::make_shared<NodeVo>(nodeEvoSnapshotNode("o", "Check"));
+    EXPECT_EQ(NodeEvoInventorySnapshot::resolve(selection, stock).transferredAmount, Decimal(46));
+    selection.selected = selected;
+    stock.nextNodeId.reset();
+    EXPECT_EQ(NodeEvoInventorySnapshot::resolve(selection, stock).transferredAmount, Decimal(46));
+}
+
+TEST(NodeEvoInventorySnapshotTest, FocusedBatchShares) {
+    StockVo stock;
+    stock.id = QStringLiteral("a");
+    StockBatchVo good(QStringLiteral("a"), QStringLiteral("B1"));
+    good.batchId = QStringLiteral("b1");
+    good.amount = Decimal(12);
+    StockBatchVo bad = good;
+    bad.stockType = 3;
+    bad.amount = Decimal(2);
+    StockBatchVo other = good;
+    other.batchId = QStringLiteral("b2");
+    stock.allStockBatchList = std::vector<StockBatchVo>{good, bad, other};
+    stock.distributedList = std::vector<StockDistributedVo>{nodeEvoSnapshotMove("n", 0, 5, "b1")};
+
+    NodeEvoInventorySelection selection;
+    EXPECT_FALSE(NodeEvoInventorySnapshot::resolve(selection, stock).focusedBatch.matched);
+    selection.focusBatchId = QStringLiteral("b1");
+    const NodeEvoFocusedBatchInventory share =
+        NodeEvoInventorySnapshot::resolve(selection, stock).focusedBatch;
+    EXPECT_TRUE(share.matched);
+    EXPECT_EQ(share.goodAmount, Decimal(12));
+    EXPECT_EQ(share.badAmount, Decimal(2));
+    EXPECT_EQ(share.transferredAmount, Decimal(5));
+
+    // A batch found only elsewhere is no match here, unless this node is its target (then a share of 0).
+    selection.focusBatchId = QStringLiteral("b9");
+    EXPECT_FALSE(NodeEvoInventorySnapshot::resolve(selection, stock).focusedBatch.matched);
+    selection.focusBatchTargetNodeId = QStringLiteral("a");
+    const NodeEvoFocusedBatchInventory target =
+        NodeEvoInventorySnapshot::resolve(selection, stock).focusedBatch;
+    EXPECT_TRUE(target.matched);
+    EXPECT_TRUE(target.goodAmount.isZero() && target.badAmount.isZero() && target.transferredAmount.isZero());
+}
+
+TEST(NodeEvoInventorySnapshotTest, QuantityKeysCompareAllThreeFields) {
+    const NodeQuantityKey node{QStringLiteral("n"), NodeQuantityField::taskRemaining, std::nullopt};
+    const NodeQuantityKey task{QStringLiteral("n"), NodeQuantityField::taskRemaining, QStringLiteral("t")};
+    EXPECT_NE(node, task);
+    EXPECT_EQ(task,
+              (NodeQuantityKey{QStringLiteral("n"), NodeQuantityField::taskRemaining, QStringLiteral("t")}));
+    QSet<NodeQuantityKey> keys{node, task,
+                               NodeQuantityKey{QStringLiteral("n"), NodeQuantityField::taskCount, {}}};
+    EXPECT_EQ(keys.size(), 3);
+    EXPECT_TRUE(keys.contains(task));
 }
 
 }  // namespace
