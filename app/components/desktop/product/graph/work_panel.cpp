@@ -151,6 +151,7 @@ private:
                 in.unitQuantity = units.getUnitQuantity(_node->unitId);
             } catch (const std::exception&) {
                 in.unitQuantity = Decimal(1);
+                in.unitValid = false;
             }
             if (const std::shared_ptr<UnitVo> unit = units.unit(_node->unitId))
                 in.unitName = unit->vname();

@@ -313,7 +313,7 @@ private:
         const double h = s.rect.height();
         const double size = std::clamp(h * 0.32, 11.0, 22.0);
         const QRectF in = s.rect.adjusted(12, 0, -12, 0);
-        const bool hint = _in.stock && !_in.stock->safeAmount.isZero() && s.rect.width() > 240;
+        const bool hint = _in.stock && _in.stock->safeAmount > Decimal(0) && s.rect.width() > 240;
         const QRectF main = hint ? QRectF(in.left(), in.top(), in.width() * 0.55, in.height()) : in;
         nodeEvoDrawElided(_p, main, QStringLiteral("净需求数"), size * 0.8,
                           zero ? QFont::Medium : QFont::Normal, zero ? kNodeEvoLabel : kNodeEvoBody);
@@ -325,9 +325,11 @@ private:
             _p, QRectF(main.left() + labelW + 8, main.top(), main.width() - labelW - 8, main.height()), value,
             size, QFont::DemiBold, zero ? kNodeEvoLabel : _style.accent, Qt::AlignRight);
         if (hint) {
-            const QString text = QStringLiteral("安全库存 ") +
-                                 nodeEvoAmount(_in.stock->safeAmount, _in.unitQuantity) +
-                                 (_in.unitName.isEmpty() ? QString() : u' ' + _in.unitName);
+            const QString text =
+                QStringLiteral("安全库存 ") +
+                (_in.unitValid ? nodeEvoSafetyAmountText(_in.stock->safeAmount, _in.unitQuantity) +
+                                     (_in.unitName.isEmpty() ? QString() : u' ' + _in.unitName)
+                               : QStringLiteral("未知"));
             nodeEvoDrawElided(_p,
                               QRectF(main.right() + 8, in.top(), in.right() - main.right() - 8, in.height()),
                               text, size * 0.7, QFont::Normal, kNodeEvoLabel, Qt::AlignRight);
@@ -485,6 +487,17 @@ private:
 };
 
 }  // namespace
+
+QString nodeEvoSafetyAmountText(const Decimal& baseAmount, const Decimal& unitQuantity) {
+    Decimal amount = baseAmount;
+    if (!unitQuantity.isZero() && unitQuantity != Decimal(1)) {
+        amount = baseAmount / unitQuantity;
+        if (!amount.hasFiniteExpansion())
+            amount = amount.truncate(4);
+    }
+    const Decimal rounded = amount.round(6);
+    return (rounded != amount ? QStringLiteral("≈") : QString()) + rounded.toString();
+}
 
 NodeEvoTaskDeadline nodeEvoTaskDeadline(const TaskVo& task, const QDateTime& now) {
     if (!task.planTime || !now.isValid())

@@ -20,11 +20,16 @@ struct NodeEvoViewCardInput {
     const StockVo* stock = nullptr;  // none: every figure reads "0"
     Decimal unitQuantity = 1;        // of the node's unit in base units; 1 without one
     QString unitName;
-    QDateTime now;  // for the task deadlines
+    bool unitValid = true;  // false: the unit chain is broken and figures count in base units
+    QDateTime now;          // for the task deadlines
     NodeEvoInventorySnapshot snapshot;
 };
 
 enum class NodeEvoTaskDeadline { normal, warning, overdue };
+
+// The safety stock in the node's unit: exact when the quotient ends, else cut to 4 places; then
+// rounded to 6 places, with "≈" in front when that rounding changed it.
+QString nodeEvoSafetyAmountText(const Decimal& baseAmount, const Decimal& unitQuantity);
 
 // Overdue once the plan time has passed, a warning while it is less than 72 hours away.
 NodeEvoTaskDeadline nodeEvoTaskDeadline(const TaskVo& task, const QDateTime& now);

@@ -144,6 +144,23 @@ TEST(NodeEvoViewCardPainterTest, TaskDeadlinesWarnUnderSeventyTwoHours) {
     EXPECT_EQ(nodeEvoTaskDeadline(TaskVo(), now), NodeEvoTaskDeadline::normal);
 }
 
+TEST(NodeEvoViewCardPainterTest, SafetyStockInTheNodesUnit) {
+    struct Case {
+        const char* base;
+        int unitQuantity;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"100", 1, "100"},  {"250", 10, "25"}, {"1", 128, "≈0.007813"},  // 0.0078125 needs a seventh place
+        {"1", 3, "0.3333"},  // no end: cut to 4 places, nothing left to round
+        {"1.5", 1, "1.5"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(nodeEvoSafetyAmountText(Decimal::parse(QString::fromUtf8(c.base)), Decimal(c.unitQuantity)),
+                  QString::fromUtf8(c.text))
+            << c.base << "/" << c.unitQuantity;
+}
+
 class NodeEvoViewCardPaintTest : public ::testing::Test {
 protected:
     static StockVo stock(const char* type) {
