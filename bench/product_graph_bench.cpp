@@ -102,6 +102,47 @@ void BM_ProductGraphFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ProductGraphFrame)->Unit(benchmark::kMillisecond);
 
+// A frame at zoom 0.5 with the view cards' sections painted in every visible card.
+void BM_ProductGraphFrameCards(benchmark::State& state) {
+    const auto& data = productGraphBenchData();
+    EditorGraphProjection projection = buildEditorGraphProjection(data.paths);
+    applyGraphLayout(data.paths, projection, 0);
+    const GraphCanvasModel model = productGraphBenchModel(projection, productGraphBenchPick(projection, 40));
+    QImage image(kProductGraphBenchFrame, QImage::Format_ARGB32_Premultiplied);
+    NodeCardShadowCache shadows;
+    const double zoom = 0.5;
+    const CardLevel level = resolveScaleLevel(zoom, false);
+    const QRectF visible(QPointF(0, 0), QSizeF(kProductGraphBenchFrame) / zoom);
+    size_t painted = 0;
+    for (auto _ : state) {
+        image.fill(QColor::fromRgba(0xFFF5F7FA));
+        QPainter painter(&image);
+        painter.scale(zoom, zoom);
+        painter.translate(0, model.params.topInset);
+        painted = 0;
+        for (const GraphCardPlacement& card : model.cards) {
+            if (!visible.intersects(card.rect))
+                continue;
+            NodeCardFrameInput in;
+            in.mode = 0;
+            in.cardSizeStyle = 1;
+            in.level = level;
+            in.nodeType = card.node->type;
+            NodeCardContent content = nodeCardContent(*card.node, 0);
+            const std::optional<NodeType> type =
+                card.node->type ? NodeTypes::byName(*card.node->type) : std::nullopt;
+            content.viewCard = nodeEvoViewCardLayout(1, level, type, true);
+            content.viewInput.node = card.node.get();
+            paintNodeCardFrame(painter, card.rect, nodeCardFrameSpec(in), &shadows, NodeEvoStyles::of(type),
+                               &content, level);
+            ++painted;
+        }
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["cards"] = double(painted);
+}
+BENCHMARK(BM_ProductGraphFrameCards)->Unit(benchmark::kMillisecond);
+
 void BM_ProductGraphSelectionChange(benchmark::State& state) {
     const auto& data = productGraphBenchData();
     EditorGraphProjection projection = buildEditorGraphProjection(data.paths);

@@ -2,10 +2,13 @@
 
 #include "components/desktop/product/graph/org_chart_painter.h"
 #include "components/desktop/product/state/product_view_state.h"
+#include "model/basic/local/unit_vo.h"
 #include "model/biz/item_vo.h"
 #include "model/biz/node_vo.h"
+#include "model/biz/stock_vo.h"
 #include "state/bloc_provider.h"
 #include "state/local_unit_bloc.h"
+#include "utils/app_clock.h"
 
 #include <QFrame>
 #include <QGraphicsItem>
@@ -63,7 +66,8 @@ public:
         setAcceptedMouseButtons(Qt::LeftButton);
         setZValue(1);
     }
-    void set(const GraphCardPlacement& placement, int mode, int style, CardLevel level, bool waitingPaste) {
+    void set(const GraphCardPlacement& placement, int mode, int style, CardLevel level, bool waitingPaste,
+             std::optional<NodeType> successorType) {
         const bool moved = placement.rect.size() != _size;
         if (moved)
             prepareGeometryChange();
@@ -79,10 +83,13 @@ public:
         _input.locked = _node->locked;
         _input.showOrderControls = placement.showOrderControls;
         _content = nodeCardContent(*_node, mode);
+        if (mode == 0 && style != 2)
+            fillViewCard(style, level, successorType);
         setData(0, QStringLiteral("product-node-card-frame"));
         update();
     }
     const std::shared_ptr<NodeVo>& node() const { return _node; }
+    const NodeCardContent& content() const { return _content; }
     NodeCardFrameSpec spec() const { return nodeCardFrameSpec(_input); }
     const NodeCardFrameInput& input() const { return _input; }
 
@@ -126,6 +133,31 @@ protected:
     }
 
 private:
+    void fillViewCard(int style, CardLevel level, std::optional<NodeType> successorType) {
+        const std::optional<NodeType> type = _node->type ? NodeTypes::byName(*_node->type) : std::nullopt;
+        _content.viewCard =
+            nodeEvoViewCardLayout(style, level, type, nodeEvoSmallIdentityHasContent(*_node, successorType));
+        NodeEvoViewCardInput& in = _content.viewInput;
+        in.node = _node.get();
+        in.stock = dynamic_cast<const StockVo*>(_node.get());
+        in.now = _panel->now();
+        if (in.stock)
+            in.snapshot =
+                NodeEvoInventorySnapshot::resolve(NodeEvoInventorySelection::of(_panel->_state), *in.stock);
+        if (BlocProvider* provider = BlocProvider::instance()) {
+            const LocalUnitBloc& units = provider->unitBloc();
+            // A broken unit chain must not break the canvas: that card counts in base units.
+            try {
+                in.unitQuantity = units.getUnitQuantity(_node->unitId);
+            } catch (const std::exception&) {
+                in.unitQuantity = Decimal(1);
+                in.unitValid = false;
+            }
+            if (const std::shared_ptr<UnitVo> unit = units.unit(_node->unitId))
+                in.unitName = unit->vname();
+        }
+    }
+
     WorkPanel* _panel;
     std::shared_ptr<NodeVo> _node;
     QSizeF _size;
@@ -404,6 +436,15 @@ void WorkPanel::rebuild() {
     }
 }
 
+QDateTime WorkPanel::now() const {
+    return (_clock ? *_clock : AppClock::system()).now();
+}
+
+void WorkPanel::setClock(const AppClock& clock) {
+    _clock = &clock;
+    rebuildScene();
+}
+
 void WorkPanel::rebuildScene() {
     const bool summaryShown =
         _state.mode() == 0 && _state.stockSummaryVisible() && !_state.stockSummaries().empty();
@@ -431,8 +472,12 @@ void WorkPanel::rebuildScene() {
             item->setParentItem(_content);
             ++_cardItemsCreated;
         }
+        std::optional<NodeType> successorType;
+        if (placement.node->nextNodeId)
+            if (const auto next = projection.nodesById.value(*placement.node->nextNodeId); next && next->type)
+                successorType = NodeTypes::byName(*next->type);
         item->set(placement, p.mode, p.cardSizeStyle, _level,
-                  placement.node->id && _state.isWatingPasteNode(*placement.node->id));
+                  placement.node->id && _state.isWatingPasteNode(*placement.node->id), successorType);
         kept.insert(key, item);
     }
     qDeleteAll(_cards);

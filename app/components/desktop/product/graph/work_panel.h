@@ -4,6 +4,7 @@
 #include "components/desktop/product/graph/stock_summary_geometry.h"
 #include "components/desktop/product/node/node_card_painter.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QPointer>
 #include <QTransform>
@@ -18,6 +19,7 @@ class QGraphicsView;
 class QLabel;
 class QStackedLayout;
 class QToolButton;
+class AppClock;
 class WorkPanelCardItem;
 class WorkPanelEdgeItem;
 
@@ -45,6 +47,9 @@ public:
     QString placeholderText() const;
     GraphViewportLimits limits() const;
     QSizeF visibleViewport() const;
+    // The time the cards measure task deadlines against.
+    QDateTime now() const;
+    void setClock(const AppClock& clock);
 
     // ---- navigation
     void zoomBy(double factor);
@@ -80,6 +85,7 @@ private:
     std::optional<QString> _itemId;
     bool _withSidebar = false;
     bool _isMobile = false;
+    const AppClock* _clock = nullptr;  // none: the system clock
 
     QStackedLayout* _stack = nullptr;
     QLabel* _placeholder = nullptr;

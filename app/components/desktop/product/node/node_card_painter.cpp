@@ -100,6 +100,11 @@ void paintNodeCardFrame(QPainter& painter, const QRectF& rect, const NodeCardFra
         painter.setPen(QColor::fromRgba(0xFF667085));
         painter.drawText(line.adjusted(220, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, content->detail);
         painter.restore();
+    } else if (content && content->viewCard) {
+        painter.save();
+        painter.setClipPath(outline);
+        paintNodeEvoViewCard(painter, rect, *content->viewCard, content->viewInput, style);
+        painter.restore();
     } else if (content) {
         painter.save();
         painter.setClipPath(outline);

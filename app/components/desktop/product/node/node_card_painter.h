@@ -1,6 +1,8 @@
 #pragma once
 
 #include "components/desktop/product/node/node_card_style.h"
+#include "components/desktop/product/node_evo/node_evo_view_card_layout.h"
+#include "components/desktop/product/node_evo/node_evo_view_card_painter.h"
 
 #include <QHash>
 #include <QPixmap>
@@ -26,6 +28,9 @@ struct NodeCardContent {
     QString typeLabel;
     QString name;
     QString detail;  // a second line (stock or unit); may be empty
+    // Production view cards paint their sections instead of the header and detail line.
+    std::optional<NodeEvoViewCardLayout> viewCard;
+    NodeEvoViewCardInput viewInput;
 };
 
 NodeCardContent nodeCardContent(const NodeVo& node, int mode);

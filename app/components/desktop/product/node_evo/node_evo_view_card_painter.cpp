@@ -1,0 +1,525 @@
+#include "components/desktop/product/node_evo/node_evo_view_card_painter.h"
+
+#include "components/desktop/product/node_evo/node_evo_view_card_layout.h"
+#include "model/biz/node_vo.h"
+#include "model/biz/stock_vo.h"
+#include "model/biz/task_vo.h"
+#include "utils/num_utils.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QColor kNodeEvoLabel = QColor::fromRgba(0xFF667085);
+const QColor kNodeEvoBody = QColor::fromRgba(0xFF1D2939);
+const QColor kNodeEvoNegative = QColor::fromRgba(0xFFE84D37);
+const QColor kNodeEvoWarning = QColor::fromRgba(0xFFF79009);
+const QColor kNodeEvoRule = QColor::fromRgba(0xFFE4E7EC);
+
+// Font sizes of the stock figures per card: primary label/value, other label/value, second row label/value.
+struct NodeEvoFigureSizes {
+    double primaryLabel;
+    double primaryValue;
+    double label;
+    double value;
+    double compactLabel;
+    double compactValue;
+    double primaryRow;  // first-row height when the second row shows
+    double supportingBatch;
+};
+
+NodeEvoFigureSizes nodeEvoFigureSizes(const QString& card) {
+    if (card == u"NodeEvoHorizontalMidViewCard")
+        return {12, 24, 11, 20, 10, 14, 70, 24};
+    if (card == u"NodeEvoHorizontalSmallViewCard")
+        return {14, 46, 14, 46, 14, 46, 114, 12};
+    if (card == u"NodeEvoMidViewCard")
+        return {16, 34, 15, 26, 13, 16, 72, 34};
+    if (card == u"NodeEvoSmallViewCard")
+        return {20, 42, 20, 42, 16, 24, 136, 42};
+    return {13, 26, 13, 18, 10, 11.2, 72, 26};
+}
+
+QFont nodeEvoFont(const QPainter& p, double size, QFont::Weight weight = QFont::Normal) {
+    QFont f = p.font();
+    f.setPixelSize(std::max(1, int(size + 0.5)));
+    f.setWeight(weight);
+    return f;
+}
+
+// One line of text shrunk until it fits the width (the figures scale down to fit).
+void nodeEvoDrawFitted(QPainter& p, const QRectF& r, const QString& text, double size, QFont::Weight weight,
+                       const QColor& color, Qt::Alignment align) {
+    QFont f = nodeEvoFont(p, size, weight);
+    const double width = QFontMetricsF(f).horizontalAdvance(text);
+    if (width > r.width() && width > 0)
+        f.setPixelSize(std::max(1, int(size * r.width() / width)));
+    p.setFont(f);
+    p.setPen(color);
+    p.drawText(r, int(align | Qt::AlignVCenter), text);
+}
+
+void nodeEvoDrawElided(QPainter& p, const QRectF& r, const QString& text, double size, QFont::Weight weight,
+                       const QColor& color, Qt::Alignment align = Qt::AlignLeft) {
+    const QFont f = nodeEvoFont(p, size, weight);
+    p.setFont(f);
+    p.setPen(color);
+    p.drawText(r, int(align | Qt::AlignVCenter),
+               QFontMetricsF(f).elidedText(text, Qt::ElideRight, r.width()));
+}
+
+void nodeEvoSectionFrame(QPainter& p, const QRectF& r, double radius, const QColor& fill,
+                         const QColor& border) {
+    p.setPen(QPen(border, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
+QString nodeEvoAmount(const Decimal& value, const Decimal& unitQuantity) {
+    return NumUtils::DecimalToString(value, 2, QStringLiteral("0"), unitQuantity);
+}
+
+// A focused share in the node's unit: whole, or with exactly two decimals.
+QString nodeEvoShare(const Decimal& value, const Decimal& unitQuantity) {
+    const double v = (unitQuantity.isZero() ? value : value / unitQuantity).toDouble();
+    return std::abs(v - std::round(v)) < 1e-9 ? QString::number(std::llround(v)) : QString::number(v, 'f', 2);
+}
+
+// A label above its figure, centred in `r`.
+void nodeEvoFigure(QPainter& p, const QRectF& r, const QString& label, const QString& value, double labelSize,
+                   double valueSize, const QColor& valueColor, QFont::Weight weight = QFont::DemiBold,
+                   const QString& share = {}, double shareSize = 0, const QColor& shareColor = {}) {
+    if (!share.isEmpty()) {
+        // The focused batch's share goes below the figure; the figure moves up to make room.
+        const double shareH = shareSize * 1.1;
+        const QRectF top(r.left(), r.top(), r.width(), r.height() - shareH);
+        nodeEvoFigure(p, top, label, value, labelSize, valueSize, valueColor, weight);
+        nodeEvoDrawFitted(p, QRectF(r.left() + 2, top.bottom() - 2, r.width() - 4, shareH), share, shareSize,
+                          QFont::DemiBold, shareColor, Qt::AlignHCenter);
+        return;
+    }
+    // The gap shrinks before the figure does when the row is tight.
+    const double gap = std::clamp(r.height() - labelSize * 1.2 - valueSize * 1.1, 2.0, 7.0);
+    const double total = labelSize * 1.2 + gap + valueSize * 1.1;
+    const double top = r.center().y() - total / 2;
+    nodeEvoDrawElided(p, QRectF(r.left() + 2, top, r.width() - 4, labelSize * 1.2), label, labelSize,
+                      QFont::Normal, kNodeEvoLabel, Qt::AlignHCenter);
+    nodeEvoDrawFitted(p, QRectF(r.left() + 2, top + labelSize * 1.2 + gap, r.width() - 4, valueSize * 1.1),
+                      value, valueSize, weight, valueColor, Qt::AlignHCenter);
+}
+
+void nodeEvoDivider(QPainter& p, double x, double centerY, double height) {
+    p.setPen(QPen(kNodeEvoRule, 1));
+    p.drawLine(QPointF(x, centerY - height / 2), QPointF(x, centerY + height / 2));
+}
+
+class NodeEvoViewCardPainter {
+public:
+    NodeEvoViewCardPainter(QPainter& p, const NodeEvoViewCardLayout& layout, const NodeEvoViewCardInput& in,
+                           const NodeEvoTypeStyle& style)
+        : _p(p)
+        , _layout(layout)
+        , _in(in)
+        , _style(style)
+        , _sizes(nodeEvoFigureSizes(layout.card))
+        , _policy(NodeEvoCardPolicy::fromName(in.node ? in.node->type : std::nullopt)) {}
+
+    void paint() {
+        if (_layout.card == u"NodeEvoMinViewCard") {
+            paintMin();
+            return;
+        }
+        for (const NodeEvoCardSection& s : _layout.sections) {
+            if (s.key == u"node-evo-header")
+                header(s.rect);
+            else if (s.key == u"node-evo-identity" || s.key == u"node-evo-small-identity")
+                identity(s.rect, s.key == u"node-evo-small-identity");
+            else if (s.key == u"node-evo-identity-rail")
+                rail(s.rect);
+            else if (s.key == u"node-evo-inventory")
+                inventory(s, true);
+            else if (s.key == u"node-evo-small-inventory")
+                inventory(s, false);
+            else if (s.key == u"node-evo-demand")
+                demand(s);
+            else if (s.key == u"node-evo-tasks")
+                tasks(s);
+            else if (s.key == u"node-evo-task-summary")
+                taskSummary(s);
+        }
+    }
+
+private:
+    QString name() const {
+        if (!_in.node)
+            return {};
+        return _in.node->name.value_or(QString());
+    }
+    // The horizontal cards leave the unit to the identity rail.
+    bool showUnit() const { return !_layout.card.startsWith(u"NodeEvoHorizontal"); }
+    Decimal amount(Decimal StockVo::*field) const { return _in.stock ? _in.stock->*field : Decimal(); }
+    QColor signedColor(const Decimal& v, const QColor& color) const {
+        return v.isNegative() ? kNodeEvoNegative : color;
+    }
+
+    void header(const QRectF& r) {
+        const double h = r.height();
+        const QRectF badge(r.left(), r.top() + h * 0.14, h * 0.72, h * 0.72);
+        _p.setPen(Qt::NoPen);
+        _p.setBrush(_style.lightest);
+        _p.drawRoundedRect(badge, h * 0.18, h * 0.18);
+        nodeEvoDrawFitted(_p, badge, _policy.label.left(1), h * 0.36, QFont::Bold, _style.accent,
+                          Qt::AlignHCenter);
+        const QRectF text(badge.right() + h * 0.22, r.top(), r.right() - badge.right() - h * 0.22, h);
+        nodeEvoDrawElided(_p, QRectF(text.left(), text.top() + h * 0.08, text.width(), h * 0.38),
+                          _policy.label, h * 0.26, QFont::DemiBold, _style.accent);
+        nodeEvoDrawElided(_p, QRectF(text.left(), text.top() + h * 0.44, text.width(), h * 0.48), name(),
+                          h * 0.34, QFont::DemiBold, kNodeEvoBody);
+    }
+
+    QStringList identityLines() const {
+        QStringList lines;
+        if (!_in.node)
+            return lines;
+        if (_in.node->partName && !_in.node->partName->trimmed().isEmpty())
+            lines << QStringLiteral("零件 ") + *_in.node->partName;
+        if (_in.node->spec && !_in.node->spec->trimmed().isEmpty())
+            lines << QStringLiteral("规格 ") + *_in.node->spec;
+        if (!_in.unitName.isEmpty())
+            lines << QStringLiteral("单位 ") + _in.unitName;
+        return lines;
+    }
+
+    void identity(const QRectF& r, bool small) {
+        const QStringList lines = identityLines();
+        if (lines.isEmpty())
+            return;
+        const int shown = int(std::min<qsizetype>(lines.size(), small ? 2 : 3));
+        const double lineH = r.height() / std::max(shown, 2);
+        const double size = std::min(lineH * 0.62, small ? 20.0 : 14.0);
+        for (int i = 0; i < shown; ++i)
+            nodeEvoDrawElided(_p, QRectF(r.left() + 2, r.top() + i * lineH, r.width() - 4, lineH), lines[i],
+                              size, QFont::Normal, kNodeEvoLabel);
+    }
+
+    void rail(const QRectF& r) {
+        _p.fillRect(r, _style.subtleBackground());
+        _p.setPen(QPen(kNodeEvoRule, 1));
+        _p.drawLine(r.topRight(), r.bottomRight());
+        const QRectF in = r.adjusted(16, 16, -12, -16);
+        nodeEvoDrawElided(_p, QRectF(in.left(), in.top(), in.width(), 26), _policy.label, 18, QFont::DemiBold,
+                          _style.accent);
+        nodeEvoDrawElided(_p, QRectF(in.left(), in.top() + 34, in.width(), 34), name(), 22, QFont::DemiBold,
+                          kNodeEvoBody);
+        const QStringList lines = identityLines();
+        for (int i = 0; i < std::min<qsizetype>(lines.size(), 3); ++i)
+            nodeEvoDrawElided(_p, QRectF(in.left(), in.top() + 78 + i * 24, in.width(), 22), lines[i], 14,
+                              QFont::Normal, kNodeEvoLabel);
+    }
+
+    void inventory(const NodeEvoCardSection& s, bool full) {
+        nodeEvoSectionFrame(_p, s.rect, s.radius, Qt::white, kNodeEvoRule);
+        const QRectF in = s.rect.adjusted(12, 6, -12, -6);
+        const bool second = full && _policy.hasProduction;
+        const QRectF first = second ? QRectF(in.left(), in.top(), in.width(), _sizes.primaryRow - 12) : in;
+        const Decimal stock = amount(&StockVo::stockAmount);
+        const Decimal bad = amount(&StockVo::badAmount);
+        const NodeEvoInventorySnapshot& snap = _in.snapshot;
+        const Decimal moved = snap.transferredAmount;
+        const NodeEvoFocusedBatchInventory& batch = snap.focusedBatch;
+        // A focused batch: its share shows under each figure, and in the emphasized presentation
+        // the figure itself shrinks (the horizontal small card keeps its sizes).
+        const bool focused = batch.matched;
+        const bool emphasized = focused && _layout.card != u"NodeEvoHorizontalSmallViewCard";
+        const double pLabel = emphasized ? _sizes.compactLabel : _sizes.primaryLabel;
+        const double pValue = emphasized ? _sizes.compactValue : _sizes.primaryValue;
+        const double oLabel = emphasized ? _sizes.compactLabel : _sizes.label;
+        const double oValue = emphasized ? _sizes.compactValue : _sizes.value;
+        const double pShare = emphasized ? _sizes.primaryValue * 0.8 : _sizes.supportingBatch;
+        const double oShare = emphasized ? _sizes.value * 0.8 : _sizes.supportingBatch;
+        const QFont::Weight weight = emphasized ? QFont::Normal : QFont::DemiBold;
+        auto share = [&](const Decimal& v) {
+            return focused ? nodeEvoShare(v, _in.unitQuantity) : QString();
+        };
+        const double unit = first.width() / (full ? 11.0 : 2.0);
+        const QRectF stockR(first.left(), first.top(), unit * (full ? 5 : 1), first.height());
+        nodeEvoFigure(_p, stockR, QStringLiteral("当前结存"), nodeEvoAmount(stock, _in.unitQuantity), pLabel,
+                      pValue, signedColor(stock, _style.accent), weight, share(batch.goodAmount), pShare,
+                      _style.accent);
+        double x = stockR.right();
+        if (full) {
+            nodeEvoDivider(_p, x, first.center().y(), first.height() * 0.5);
+            const QRectF badR(x, first.top(), unit * 3, first.height());
+            nodeEvoFigure(_p, badR, QStringLiteral("不良数"), nodeEvoAmount(bad, _in.unitQuantity), oLabel,
+                          oValue, signedColor(bad, kNodeEvoBody), weight, share(batch.badAmount), oShare,
+                          batch.badAmount.isZero() ? _style.accent : kNodeEvoNegative);
+            x = badR.right();
+        }
+        nodeEvoDivider(_p, x, first.center().y(), first.height() * 0.5);
+        nodeEvoFigure(_p, QRectF(x, first.top(), first.right() - x, first.height()),
+                      QStringLiteral("已转交数"), nodeEvoAmount(moved, _in.unitQuantity),
+                      full ? oLabel : pLabel, full ? oValue : pValue,
+                      signedColor(moved, snap.transferredAccent.value_or(kNodeEvoBody)), weight,
+                      share(batch.transferredAmount), full ? oShare : pShare,
+                      snap.transferredAccent.value_or(_style.accent));
+        if (!second)
+            return;
+        _p.setPen(QPen(kNodeEvoRule, 1));
+        _p.drawLine(QPointF(s.rect.left() + 1, first.bottom() + 6),
+                    QPointF(s.rect.right() - 1, first.bottom() + 6));
+        const QRectF row(in.left(), first.bottom() + 6, in.width(), in.bottom() - first.bottom() - 6);
+        const Decimal repairing = _in.stock ? _in.stock->repairingAmount() : Decimal();
+        const struct {
+            const char* label;
+            Decimal value;
+            bool warning;
+        } items[] = {
+            {"待生产", amount(&StockVo::watingAmount), false},
+            {"可生产", amount(&StockVo::enabledAmount), false},
+            {"返修", repairing, !repairing.isZero()},
+        };
+        const double w = row.width() / 3;
+        for (int i = 0; i < 3; ++i) {
+            const QRectF cell(row.left() + i * w, row.top(), w, row.height());
+            if (i > 0)
+                nodeEvoDivider(_p, cell.left(), cell.center().y(), row.height() * 0.5);
+            const QString label =
+                QString::fromUtf8(items[i].label) + (items[i].warning ? QStringLiteral(" ⚠") : QString());
+            const QFont lf = nodeEvoFont(_p, _sizes.compactLabel);
+            const QString value = nodeEvoAmount(items[i].value, _in.unitQuantity);
+            const QFont vf = nodeEvoFont(_p, _sizes.compactValue, QFont::DemiBold);
+            const double lw = QFontMetricsF(lf).horizontalAdvance(label);
+            const double vw = std::min(QFontMetricsF(vf).horizontalAdvance(value), cell.width() - lw - 12);
+            const double left = cell.center().x() - (lw + 5 + vw) / 2;
+            _p.setFont(lf);
+            _p.setPen(items[i].warning ? kNodeEvoWarning : kNodeEvoLabel);
+            _p.drawText(QRectF(left, cell.top(), lw + 1, cell.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                        label);
+            nodeEvoDrawElided(_p, QRectF(left + lw + 5, cell.top(), vw + 1, cell.height()), value,
+                              _sizes.compactValue, QFont::DemiBold,
+                              items[i].warning ? _style.accent : kNodeEvoBody);
+        }
+    }
+
+    void demand(const NodeEvoCardSection& s) {
+        const Decimal lacked = _in.stock ? _in.stock->lackedAmount() : Decimal();
+        const bool zero = lacked.isZero();
+        nodeEvoSectionFrame(_p, s.rect, s.radius, zero ? QColor(Qt::white) : _style.subtleBackground(),
+                            zero ? kNodeEvoRule : _style.color4);
+        const double h = s.rect.height();
+        const double size = std::clamp(h * 0.32, 11.0, 22.0);
+        const QRectF in = s.rect.adjusted(12, 0, -12, 0);
+        const bool hint = _in.stock && _in.stock->safeAmount > Decimal(0) && s.rect.width() > 240;
+        const QRectF main = hint ? QRectF(in.left(), in.top(), in.width() * 0.55, in.height()) : in;
+        nodeEvoDrawElided(_p, main, QStringLiteral("净需求数"), size * 0.8,
+                          zero ? QFont::Medium : QFont::Normal, zero ? kNodeEvoLabel : kNodeEvoBody);
+        const QString value = nodeEvoAmount(lacked, _in.unitQuantity) +
+                              (!_in.unitName.isEmpty() && showUnit() ? u' ' + _in.unitName : QString());
+        const double labelW =
+            QFontMetricsF(nodeEvoFont(_p, size * 0.8)).horizontalAdvance(QStringLiteral("净需求数"));
+        nodeEvoDrawFitted(
+            _p, QRectF(main.left() + labelW + 8, main.top(), main.width() - labelW - 8, main.height()), value,
+            size, QFont::DemiBold, zero ? kNodeEvoLabel : _style.accent, Qt::AlignRight);
+        if (hint) {
+            const QString text =
+                QStringLiteral("安全库存 ") +
+                (_in.unitValid ? nodeEvoSafetyAmountText(_in.stock->safeAmount, _in.unitQuantity) +
+                                     (_in.unitName.isEmpty() ? QString() : u' ' + _in.unitName)
+                               : QStringLiteral("未知"));
+            nodeEvoDrawElided(_p,
+                              QRectF(main.right() + 8, in.top(), in.right() - main.right() - 8, in.height()),
+                              text, size * 0.7, QFont::Normal, kNodeEvoLabel, Qt::AlignRight);
+        }
+    }
+
+    std::vector<const TaskVo*> openTasks() const {
+        std::vector<const TaskVo*> out;
+        if (_in.stock && _in.stock->taskList)
+            for (const TaskVo& t : *_in.stock->taskList)
+                out.push_back(&t);
+        // The nearest deadline first; tasks without one last.
+        std::stable_sort(out.begin(), out.end(), [](const TaskVo* a, const TaskVo* b) {
+            if (!a->planTime || !b->planTime)
+                return a->planTime.has_value() && !b->planTime.has_value();
+            return a->planTime->wallMicroseconds() < b->planTime->wallMicroseconds();
+        });
+        return out;
+    }
+
+    Decimal remaining(const TaskVo& t) const {
+        return t.number.value_or(Decimal()) - t.finishAmount.value_or(Decimal());
+    }
+
+    void tasks(const NodeEvoCardSection& s) {
+        nodeEvoSectionFrame(_p, s.rect, s.radius, Qt::white, kNodeEvoRule);
+        const QRectF in = s.rect.adjusted(12, 6, -12, -6);
+        const std::vector<const TaskVo*> list = openTasks();
+        nodeEvoDrawElided(_p, QRectF(in.left(), in.top(), in.width() * 0.6, 20),
+                          QStringLiteral("派工单（") + QString::number(list.size()) + QStringLiteral("）"),
+                          13, QFont::DemiBold, kNodeEvoBody);
+        if (list.empty()) {
+            nodeEvoDrawElided(_p, QRectF(in.left(), in.top() + 22, in.width(), in.height() - 22),
+                              QStringLiteral("暂无派工单"), 12, QFont::Normal, kNodeEvoLabel,
+                              Qt::AlignHCenter);
+            return;
+        }
+        const double rowH = 22;
+        const int fit = std::max(1, int((in.height() - 24) / rowH));
+        const int shown = int(std::min<size_t>(list.size(), size_t(fit)));
+        for (int i = 0; i < shown; ++i) {
+            const TaskVo& t = *list[size_t(i)];
+            const QRectF row(in.left(), in.top() + 24 + i * rowH, in.width(), rowH - 2);
+            const NodeEvoTaskDeadline d = nodeEvoTaskDeadline(t, _in.now);
+            const QColor mark = d == NodeEvoTaskDeadline::overdue   ? kNodeEvoNegative
+                                : d == NodeEvoTaskDeadline::warning ? kNodeEvoWarning
+                                                                    : _style.color3;
+            _p.setPen(Qt::NoPen);
+            _p.setBrush(mark);
+            _p.drawRoundedRect(QRectF(row.left(), row.top() + 4, 3, row.height() - 8), 1.5, 1.5);
+            const QString code = (t.repairTask.value_or(false) ? QStringLiteral("返修工单 ") : QString()) +
+                                 t.code.value_or(QStringLiteral("-"));
+            nodeEvoDrawElided(_p, QRectF(row.left() + 8, row.top(), row.width() * 0.55, row.height()), code,
+                              12, QFont::Normal, kNodeEvoBody);
+            const QString date =
+                t.planTime ? t.planTime->toDateTime().toString(QStringLiteral("MM-dd HH:mm")) : QString();
+            nodeEvoDrawElided(
+                _p, QRectF(row.left() + row.width() * 0.55, row.top(), row.width() * 0.2, row.height()), date,
+                11, QFont::Normal, d == NodeEvoTaskDeadline::normal ? kNodeEvoLabel : mark);
+            nodeEvoDrawFitted(
+                _p, QRectF(row.left() + row.width() * 0.75, row.top(), row.width() * 0.25, row.height()),
+                nodeEvoAmount(remaining(t), _in.unitQuantity), 12, QFont::DemiBold, _style.accent,
+                Qt::AlignRight);
+        }
+        if (int(list.size()) > shown)
+            nodeEvoDrawElided(_p, QRectF(in.left() + in.width() * 0.6, in.top(), in.width() * 0.4, 20),
+                              u'+' + QString::number(list.size() - size_t(shown)), 12, QFont::DemiBold,
+                              _style.accent, Qt::AlignRight);
+    }
+
+    void taskSummary(const NodeEvoCardSection& s) {
+        nodeEvoSectionFrame(_p, s.rect, s.radius, Qt::white, kNodeEvoRule);
+        const std::vector<const TaskVo*> list = openTasks();
+        Decimal total;
+        bool overdue = false;
+        bool warning = false;
+        for (const TaskVo* t : list) {
+            total = total + remaining(*t);
+            const NodeEvoTaskDeadline d = nodeEvoTaskDeadline(*t, _in.now);
+            overdue = overdue || d == NodeEvoTaskDeadline::overdue;
+            warning = warning || d == NodeEvoTaskDeadline::warning;
+        }
+        const double size = std::clamp(s.rect.height() * 0.34, 11.0, 17.0);
+        const QRectF in = s.rect.adjusted(12, 0, -12, 0);
+        const QString text = list.empty()
+                                 ? QStringLiteral("暂无派工单")
+                                 : QStringLiteral("派工单 ") + QString::number(list.size()) +
+                                       QStringLiteral(" 笔 / 总数 ") + nodeEvoAmount(total, _in.unitQuantity);
+        const QColor mark = overdue ? kNodeEvoNegative : warning ? kNodeEvoWarning : kNodeEvoLabel;
+        if (overdue || warning) {
+            _p.setPen(Qt::NoPen);
+            _p.setBrush(mark);
+            _p.drawEllipse(QRectF(in.left(), in.center().y() - 4, 8, 8));
+        }
+        nodeEvoDrawElided(_p, in.adjusted(overdue || warning ? 14 : 0, 0, 0, 0), text, size, QFont::Normal,
+                          list.empty() ? kNodeEvoLabel : kNodeEvoBody);
+    }
+
+    void paintMin() {
+        const QRectF cell(QPointF(0, 0), _layout.cell);
+        QColor fill = _style.lightest;
+        fill.setRgbF(fill.redF() + (1 - fill.redF()) * 0.65, fill.greenF() + (1 - fill.greenF()) * 0.65,
+                     fill.blueF() + (1 - fill.blueF()) * 0.65);
+        _p.fillRect(cell, fill);
+        if (const auto* s = _layout.find(QStringLiteral("node-evo-min-type")))
+            nodeEvoDrawFitted(_p, s->rect, _policy.label, 44, QFont::DemiBold, _style.accent,
+                              Qt::AlignHCenter);
+        if (const auto* s = _layout.find(QStringLiteral("node-evo-min-name"))) {
+            _p.setFont(nodeEvoFont(_p, 42, QFont::DemiBold));
+            _p.setPen(kNodeEvoBody);
+            const QFontMetricsF fm(_p.font());
+            QString text = name();
+            // Up to two lines, the second one elided.
+            if (fm.horizontalAdvance(text) > s->rect.width() * 2)
+                text = fm.elidedText(text, Qt::ElideRight, s->rect.width() * 1.9);
+            _p.drawText(s->rect, Qt::AlignCenter | Qt::TextWrapAnywhere, text);
+        }
+        if (const auto* s = _layout.find(QStringLiteral("node-evo-min-divider"))) {
+            _p.setPen(QPen(_style.accent, 1));
+            const QPointF c = s->rect.center();
+            _p.drawLine(QPointF(c.x() - 80, c.y()), QPointF(c.x() + 80, c.y()));
+        }
+        if (const auto* s = _layout.find(QStringLiteral("node-evo-min-stock"))) {
+            const Decimal stock = amount(&StockVo::stockAmount);
+            nodeEvoDrawElided(_p, QRectF(s->rect.left(), s->rect.top(), s->rect.width(), 40),
+                              QStringLiteral("当前结存"), 26, QFont::Normal, kNodeEvoLabel, Qt::AlignHCenter);
+            // The figure in the accent and the unit in grey, side by side, shrunk together to fit.
+            const QString value = nodeEvoAmount(stock, _in.unitQuantity);
+            const QString unit = _in.unitName.isEmpty() ? QString() : u' ' + _in.unitName;
+            const QRectF row(s->rect.left(), s->rect.top() + 44, s->rect.width(), s->rect.height() - 44);
+            QFont vf = nodeEvoFont(_p, 64, QFont::Bold);
+            QFont uf = nodeEvoFont(_p, 30);
+            const double vw = QFontMetricsF(vf).horizontalAdvance(value);
+            const double uw = QFontMetricsF(uf).horizontalAdvance(unit);
+            const double shrink = std::min(1.0, row.width() / std::max(1.0, vw + uw));
+            vf.setPixelSize(std::max(1, int(64 * shrink)));
+            uf.setPixelSize(std::max(1, int(30 * shrink)));
+            const double left = row.center().x() - (vw + uw) * shrink / 2;
+            const double baseline = row.center().y() + 64 * shrink * 0.35;
+            _p.setFont(vf);
+            _p.setPen(signedColor(stock, _style.accent));
+            _p.drawText(QPointF(left, baseline), value);
+            _p.setFont(uf);
+            _p.setPen(kNodeEvoLabel);
+            _p.drawText(QPointF(left + vw * shrink, baseline), unit);
+        }
+    }
+
+    QPainter& _p;
+    const NodeEvoViewCardLayout& _layout;
+    const NodeEvoViewCardInput& _in;
+    const NodeEvoTypeStyle& _style;
+    NodeEvoFigureSizes _sizes;
+    NodeEvoCardPolicy _policy;
+};
+
+}  // namespace
+
+QString nodeEvoSafetyAmountText(const Decimal& baseAmount, const Decimal& unitQuantity) {
+    Decimal amount = baseAmount;
+    if (!unitQuantity.isZero() && unitQuantity != Decimal(1)) {
+        amount = baseAmount / unitQuantity;
+        if (!amount.hasFiniteExpansion())
+            amount = amount.truncate(4);
+    }
+    const Decimal rounded = amount.round(6);
+    return (rounded != amount ? QStringLiteral("≈") : QString()) + rounded.toString();
+}
+
+NodeEvoTaskDeadline nodeEvoTaskDeadline(const TaskVo& task, const QDateTime& now) {
+    if (!task.planTime || !now.isValid())
+        return NodeEvoTaskDeadline::normal;
+    const qint64 left = now.secsTo(task.planTime->toDateTime());
+    if (left < 0)
+        return NodeEvoTaskDeadline::overdue;
+    return left < 72 * 3600 ? NodeEvoTaskDeadline::warning : NodeEvoTaskDeadline::normal;
+}
+
+void paintNodeEvoViewCard(QPainter& painter, const QRectF& rect, const NodeEvoViewCardLayout& layout,
+                          const NodeEvoViewCardInput& input, const NodeEvoTypeStyle& style) {
+    if (layout.cell.isEmpty())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.translate(rect.topLeft());
+    painter.scale(rect.width() / layout.cell.width(), rect.height() / layout.cell.height());
+    QPainterPath clip;
+    clip.addRect(QRectF(QPointF(0, 0), layout.cell));
+    painter.setClipPath(clip, Qt::IntersectClip);
+    NodeEvoViewCardPainter(painter, layout, input, style).paint();
+    painter.restore();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "components/desktop/product/node/node_card_style.h"
+#include "components/desktop/product/node_evo/node_evo_inventory_snapshot.h"
+#include "utils/decimal.h"
+
+#include <QDateTime>
+#include <QRectF>
+#include <QString>
+
+class NodeVo;
+class QPainter;
+class StockVo;
+class TaskVo;
+struct NodeEvoViewCardLayout;
+
+// What a view card paints besides its layout: the node and what the canvas knows about it.
+struct NodeEvoViewCardInput {
+    const NodeVo* node = nullptr;
+    const StockVo* stock = nullptr;  // none: every figure reads "0"
+    Decimal unitQuantity = 1;        // of the node's unit in base units; 1 without one
+    QString unitName;
+    bool unitValid = true;  // false: the unit chain is broken and figures count in base units
+    QDateTime now;          // for the task deadlines
+    NodeEvoInventorySnapshot snapshot;
+};
+
+enum class NodeEvoTaskDeadline { normal, warning, overdue };
+
+// The safety stock in the node's unit: exact when the quotient ends, else cut to 4 places; then
+// rounded to 6 places, with "≈" in front when that rounding changed it.
+QString nodeEvoSafetyAmountText(const Decimal& baseAmount, const Decimal& unitQuantity);
+
+// Overdue once the plan time has passed, a warning while it is less than 72 hours away.
+NodeEvoTaskDeadline nodeEvoTaskDeadline(const TaskVo& task, const QDateTime& now);
+
+// The sections of one production view card, painted into `rect` (the card's cell, scaled as the
+// canvas draws it) inside the frame the caller has already drawn.
+void paintNodeEvoViewCard(QPainter& painter, const QRectF& rect, const NodeEvoViewCardLayout& layout,
+                          const NodeEvoViewCardInput& input, const NodeEvoTypeStyle& style);

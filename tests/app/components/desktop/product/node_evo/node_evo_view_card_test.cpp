@@ -1,0 +1,388 @@
+#include "components/desktop/product/node/node_card_painter.h"
+#include "components/desktop/product/node_evo/node_evo_inventory_snapshot.h"
+#include "components/desktop/product/node_evo/node_evo_view_card_layout.h"
+#include "components/desktop/product/node_evo/node_evo_view_card_painter.h"
+#include "model/biz/stock_vo.h"
+#include "model/biz/task_vo.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QSet>
+
+namespace {
+
+double sectionHeight(const NodeEvoViewCardLayout& layout, const char* key) {
+    const NodeEvoCardSection* s = layout.find(QString::fromUtf8(key));
+    return s ? s->rect.height() : -1;
+}
+
+TEST(NodeEvoViewCardLayoutTest, NormalCardSectionsFollowTheNodeType) {
+    struct Case {
+        NodeType type;
+        double identity;
+        double inventory;
+        double tasks;
+        double process;  // -1: none
+    };
+    const Case cases[] = {
+        {NodeType::Purchase, 86, 92, 112, -1},
+        {NodeType::Production, 62, 120, 92, 36},
+        {NodeType::Cutting, 62, 120, 102, -1},
+        {NodeType::Outsource, 62, 120, 112, -1},
+    };
+    for (const Case& c : cases) {
+        const NodeEvoViewCardLayout l = nodeEvoViewCardLayout(1, CardLevel::normal, c.type, true);
+        SCOPED_TRACE(int(c.type));
+        EXPECT_EQ(l.card, QStringLiteral("NodeEvoNormalViewCard"));
+        EXPECT_EQ(sectionHeight(l, "node-evo-header"), 52);
+        EXPECT_EQ(sectionHeight(l, "node-evo-identity"), c.identity);
+        EXPECT_EQ(sectionHeight(l, "node-evo-inventory"), c.inventory);
+        EXPECT_EQ(sectionHeight(l, "node-evo-demand"), 42);
+        EXPECT_EQ(sectionHeight(l, "node-evo-tasks"), c.tasks);
+        EXPECT_EQ(sectionHeight(l, "node-evo-process"), c.process);
+        // Sections stack with gaps of 6 and never reach the action row pinned to the bottom.
+        const QRectF header = l.find(QStringLiteral("node-evo-header"))->rect;
+        const QRectF identity = l.find(QStringLiteral("node-evo-identity"))->rect;
+        EXPECT_EQ(header, QRectF(14, 7, 372, 52));
+        EXPECT_EQ(identity.top(), header.bottom() + 6);
+        const QRectF actions = l.find(QStringLiteral("node-evo-actions"))->rect;
+        EXPECT_EQ(actions, QRectF(14, 500 - 7 - 6 - 34, 372, 34));
+        const QRectF last =
+            l.find(QString::fromUtf8(c.process > 0 ? "node-evo-process" : "node-evo-tasks"))->rect;
+        EXPECT_LE(last.bottom() + 6, actions.top());
+        EXPECT_EQ(l.visibleButtons, 4);
+    }
+}
+
+TEST(NodeEvoViewCardLayoutTest, LowerLevelsShowFewerLargerSections) {
+    const NodeEvoViewCardLayout mid = nodeEvoViewCardLayout(1, CardLevel::mid, NodeType::Purchase, true);
+    EXPECT_EQ(mid.card, QStringLiteral("NodeEvoMidViewCard"));
+    EXPECT_EQ(sectionHeight(mid, "node-evo-identity"), 104);
+    EXPECT_EQ(sectionHeight(mid, "node-evo-inventory"), 116);
+    EXPECT_EQ(sectionHeight(mid, "node-evo-task-summary"), 50);
+    EXPECT_EQ(mid.find(QStringLiteral("node-evo-actions"))->rect, QRectF(16, 500 - 10 - 8 - 46, 368, 46));
+
+    const NodeEvoViewCardLayout small =
+        nodeEvoViewCardLayout(1, CardLevel::small, NodeType::Production, false);
+    EXPECT_EQ(small.card, QStringLiteral("NodeEvoSmallViewCard"));
+    EXPECT_EQ(small.find(QStringLiteral("node-evo-small-identity")), nullptr);
+    // Without the identity band the inventory follows the header directly.
+    EXPECT_EQ(small.find(QStringLiteral("node-evo-small-inventory"))->rect.top(), 12 + 78 + 8);
+    const NodeEvoViewCardLayout smallWithIdentity =
+        nodeEvoViewCardLayout(1, CardLevel::small, NodeType::Production, true);
+    EXPECT_EQ(smallWithIdentity.find(QStringLiteral("node-evo-small-inventory"))->rect.top(),
+              12 + 78 + 8 + 60 + 8);
+
+    const NodeEvoViewCardLayout min = nodeEvoViewCardLayout(1, CardLevel::min, NodeType::Check, true);
+    EXPECT_EQ(min.card, QStringLiteral("NodeEvoMinViewCard"));
+    EXPECT_EQ(min.find(QStringLiteral("node-evo-min-stock"))->rect.bottom(), 500 - 40);
+    EXPECT_EQ(min.find(QStringLiteral("node-evo-min-overflow"))->rect, QRectF(320, 0, 80, 80));
+}
+
+TEST(NodeEvoViewCardLayoutTest, HorizontalColumnsFillTheCell) {
+    for (CardLevel level : {CardLevel::normal, CardLevel::mid, CardLevel::small, CardLevel::min}) {
+        const NodeEvoViewCardLayout l = nodeEvoViewCardLayout(0, level, NodeType::Assemble, true);
+        const bool full = level == CardLevel::normal || level == CardLevel::mid;
+        EXPECT_EQ(l.card, full ? QStringLiteral("NodeEvoHorizontalMidViewCard")
+                               : QStringLiteral("NodeEvoHorizontalSmallViewCard"));
+        const QRectF rail = l.find(QStringLiteral("node-evo-identity-rail"))->rect;
+        const QRectF data = l.find(QStringLiteral("node-evo-horizontal-data"))->rect;
+        const QRectF decision = l.find(QStringLiteral("node-evo-horizontal-decision"))->rect;
+        EXPECT_EQ(rail.width() + data.width() + decision.width(), 800);
+        EXPECT_EQ(decision.width(), full ? 112 : 170);
+        EXPECT_EQ(decision.right(), 800);
+        const QRectF inventory =
+            l.find(QString::fromUtf8(full ? "node-evo-inventory" : "node-evo-small-inventory"))->rect;
+        EXPECT_EQ(inventory.bottom(), 192 - 11);
+        EXPECT_EQ(inventory.left(), rail.right() + 13);
+        if (full) {
+            const QRectF demand = l.find(QStringLiteral("node-evo-demand"))->rect;
+            const QRectF tasks = l.find(QStringLiteral("node-evo-task-summary"))->rect;
+            EXPECT_EQ(demand.width(), 200);
+            EXPECT_EQ(tasks.right() + 8, demand.left());
+            EXPECT_EQ(demand.right(), data.right() - 13);
+        }
+    }
+}
+
+TEST(NodeEvoViewCardLayoutTest, SmallIdentityHasContent) {
+    NodeVo bare(QStringLiteral("Production"));
+    EXPECT_FALSE(nodeEvoSmallIdentityHasContent(bare, NodeType::Production));
+    EXPECT_FALSE(nodeEvoSmallIdentityHasContent(bare, std::nullopt));
+    // A part feeding an assembly without a part name: the band warns about it.
+    EXPECT_TRUE(nodeEvoSmallIdentityHasContent(bare, NodeType::Assemble));
+    NodeVo blank = bare;
+    blank.managedAreaId = QStringLiteral("  ");
+    EXPECT_FALSE(nodeEvoSmallIdentityHasContent(blank, std::nullopt));
+    for (auto field : {&NodeVo::partName, &NodeVo::managedAreaId, &NodeVo::unitId}) {
+        NodeVo n = bare;
+        n.*field = QStringLiteral("x");
+        EXPECT_TRUE(nodeEvoSmallIdentityHasContent(n, std::nullopt));
+    }
+}
+
+TEST(NodeEvoViewCardPainterTest, TaskDeadlinesWarnUnderSeventyTwoHours) {
+    const QDateTime now(QDate(2026, 3, 10), QTime(8, 0));
+    struct Case {
+        qint64 secondsAhead;
+        NodeEvoTaskDeadline expected;
+    };
+    const Case cases[] = {
+        {-1, NodeEvoTaskDeadline::overdue},
+        {0, NodeEvoTaskDeadline::warning},
+        {72 * 3600 - 1, NodeEvoTaskDeadline::warning},
+        {72 * 3600, NodeEvoTaskDeadline::normal},
+    };
+    for (const Case& c : cases) {
+        TaskVo task;
+        task.planTime = IsoDateTime::fromDateTime(now.addSecs(c.secondsAhead));
+        EXPECT_EQ(nodeEvoTaskDeadline(task, now), c.expected) << c.secondsAhead;
+    }
+    EXPECT_EQ(nodeEvoTaskDeadline(TaskVo(), now), NodeEvoTaskDeadline::normal);
+}
+
+TEST(NodeEvoViewCardPainterTest, SafetyStockInTheNodesUnit) {
+    struct Case {
+        const char* base;
+        int unitQuantity;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"100", 1, "100"},  {"250", 10, "25"}, {"1", 128, "≈0.007813"},  // 0.0078125 needs a seventh place
+        {"1", 3, "0.3333"},  // no end: cut to 4 places, nothing left to round
+        {"1.5", 1, "1.5"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(nodeEvoSafetyAmountText(Decimal::parse(QString::fromUtf8(c.base)), Decimal(c.unitQuantity)),
+                  QString::fromUtf8(c.text))
+            << c.base << "/" << c.unitQuantity;
+}
+
+class NodeEvoViewCardPaintTest : public ::testing::Test {
+protected:
+    static StockVo stock(const char* type) {
+        StockVo s;
+        s.type = QString::fromUtf8(type);
+        s.id = QStringLiteral("n1");
+        s.name = QStringLiteral("法兰盘毛坯");
+        s.partName = QStringLiteral("上盖");
+        s.spec = QStringLiteral("Φ120×20");
+        s.stockAmount = Decimal::parse(u"1250.5");
+        s.badAmount = Decimal(12);
+        s.watingAmount = Decimal(300);
+        s.enabledAmount = Decimal(180);
+        s.needAmount = Decimal(2000);
+        s.safeAmount = Decimal(100);
+        s.availableStockAmount = Decimal(1250);
+        std::vector<TaskVo> tasks;
+        const char* codes[] = {"PG-0001", "PG-0002", "PG-0003", "PG-0004", "PG-0005"};
+        int hours[] = {-20, 30, 200, 400, 500};
+        for (int i = 0; i < 5; ++i) {
+            TaskVo t;
+            t.code = QString::fromUtf8(codes[i]);
+            t.number = Decimal(100 * (i + 1));
+            t.finishAmount = Decimal(20);
+            t.planTime = IsoDateTime::fromDateTime(kNow.addSecs(hours[i] * 3600));
+            t.repairTask = i == 2;
+            tasks.push_back(t);
+        }
+        s.taskList = tasks;
+        return s;
+    }
+
+    static QImage render(const StockVo& s, int style, CardLevel level, const QString& unitName = {},
+                         const NodeEvoInventorySelection& selection = {}) {
+        const NodeCardSize size = NodeCardSize::sized(0, style);
+        NodeCardFrameInput in;
+        in.mode = 0;
+        in.cardSizeStyle = style;
+        in.level = level;
+        in.nodeType = s.type;
+        NodeCardContent content = nodeCardContent(s, 0);
+        const std::optional<NodeType> type = NodeTypes::byName(*s.type);
+        content.viewCard = nodeEvoViewCardLayout(style, level, type, true);
+        content.viewInput.node = &s;
+        content.viewInput.stock = &s;
+        content.viewInput.unitName = unitName;
+        content.viewInput.now = kNow;
+        content.viewInput.snapshot = NodeEvoInventorySnapshot::resolve(selection, s);
+        QImage image(int(size.width) + 40, int(size.height) + 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor::fromRgba(0xFFF2F4F7));
+        QPainter p(&image);
+        NodeCardShadowCache shadows;
+        paintNodeCardFrame(p, QRectF(20, 20, size.width, size.height), nodeCardFrameSpec(in), &shadows,
+                           NodeEvoStyles::fromName(s.type), &content, level);
+        p.end();
+        return image;
+    }
+
+    static void save(const QImage& image, const QString& name) {
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots");
+        QDir().mkpath(folder);
+        EXPECT_TRUE(image.save(folder + u'/' + name));
+    }
+
+    static int countColor(const QImage& image, const QRectF& r, QRgb color) {
+        int n = 0;
+        for (int y = int(r.top()); y < int(r.bottom()); ++y)
+            for (int x = int(r.left()); x < int(r.right()); ++x)
+                n += (image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF);
+        return n;
+    }
+
+    static inline const QDateTime kNow{QDate(2026, 3, 10), QTime(8, 0)};
+};
+
+TEST_F(NodeEvoViewCardPaintTest, EveryLevelAndStylePaintsItsSections) {
+    const struct {
+        const char* type;
+        int style;
+        CardLevel level;
+    } shots[] = {
+        {"Production", 1, CardLevel::normal}, {"Purchase", 1, CardLevel::normal},
+        {"Assemble", 1, CardLevel::mid},      {"Cutting", 1, CardLevel::small},
+        {"Check", 1, CardLevel::min},         {"Outsource", 0, CardLevel::mid},
+        {"Production", 0, CardLevel::small},
+    };
+    for (const auto& s : shots) {
+        const StockVo node = stock(s.type);
+        const QImage image = render(node, s.style, s.level, QStringLiteral("件"));
+        save(image, QStringLiteral("node_evo_%1_%2_%3.png")
+                        .arg(QString::fromUtf8(s.type),
+                             s.style == 0 ? QStringLiteral("horizontal") : QStringLiteral("vertical"),
+                             QString::fromUtf8(cardLevelName(s.level))));
+        // The card's accent reaches its inventory (the current stock figure) in every card.
+        const NodeEvoViewCardLayout layout =
+            nodeEvoViewCardLayout(s.style, s.level, NodeTypes::byName(QString::fromUtf8(s.type)), true);
+        const NodeEvoCardSection* inv = layout.find(QStringLiteral("node-evo-inventory"));
+        if (!inv)
+            inv = layout.find(QStringLiteral("node-evo-small-inventory"));
+        if (!inv)
+            inv = layout.find(QStringLiteral("node-evo-min-stock"));
+        ASSERT_NE(inv, nullptr) << s.type;
+        const QColor accent = NodeEvoStyles::fromName(QString::fromUtf8(s.type)).accent;
+        EXPECT_GT(countColor(image, inv->rect.translated(20, 20), accent.rgb()), 20)
+            << s.type << int(s.level);
+    }
+}
+
+TEST_F(NodeEvoViewCardPaintTest, NegativeStockTurnsRed) {
+    StockVo node = stock("Cutting");
+    const QRectF inv = nodeEvoViewCardLayout(1, CardLevel::normal, NodeType::Cutting, true)
+                           .find(QStringLiteral("node-evo-inventory"))
+                           ->rect.translated(20, 20);
+    EXPECT_EQ(countColor(render(node, 1, CardLevel::normal), inv, 0xFFE84D37), 0);
+    node.stockAmount = Decimal(-35);
+    EXPECT_GT(countColor(render(node, 1, CardLevel::normal), inv, 0xFFE84D37), 20);
+}
+
+TEST_F(NodeEvoViewCardPaintTest, AFocusedBatchShowsItsShareUnderTheFigures) {
+    StockVo node = stock("Production");
+    node.allStockBatchList = std::vector<StockBatchVo>{};
+    StockBatchVo good(QStringLiteral("n1"), QStringLiteral("B-7"));
+    good.batchId = QStringLiteral("b7");
+    good.amount = Decimal(40);
+    node.allStockBatchList->push_back(good);
+    NodeEvoInventorySelection selection;
+    selection.focusBatchId = QStringLiteral("b7");
+    const QImage plain = render(node, 1, CardLevel::mid);
+    const QImage focused = render(node, 1, CardLevel::mid, QStringLiteral("件"), selection);
+    save(focused, QStringLiteral("node_evo_Production_vertical_mid_focused_batch.png"));
+    EXPECT_NE(plain, focused);
+}
+
+NodeVo nodeEvoSnapshotNode(const char* id, const char* type) {
+    NodeVo n;
+    n.id = QString::fromUtf8(id);
+    n.type = QString::fromUtf8(type);
+    return n;
+}
+
+StockDistributedVo nodeEvoSnapshotMove(const char* next, int stockType, int amount,
+                                       const char* batch = nullptr) {
+    StockDistributedVo d(batch ? std::optional<QString>(QString::fromUtf8(batch)) : std::nullopt);
+    d.nextNodeId = QString::fromUtf8(next);
+    d.stockType = stockType;
+    d.amount = Decimal(amount);
+    return d;
+}
+
+TEST(NodeEvoInventorySnapshotTest, TransferredFollowsTheSelection) {
+    StockVo stock;
+    stock.id = QStringLiteral("a");
+    stock.nextNodeId = QStringLiteral("s");
+    // To the selected node 30, to another 20, back to itself 5 (not counted), a negative -4 (always counted),
+    // defect stock 7 (not counted).
+    stock.distributedList = std::vector<StockDistributedVo>{
+        nodeEvoSnapshotMove("s", 0, 30), nodeEvoSnapshotMove("o", 0, 20), nodeEvoSnapshotMove("a", 0, 5),
+        nodeEvoSnapshotMove("o", 0, -4), nodeEvoSnapshotMove("s", 2, 7)};
+    EXPECT_EQ(NodeEvoInventorySnapshot::resolve({}, stock).transferredAmount, Decimal(46));
+    EXPECT_FALSE(NodeEvoInventorySnapshot::resolve({}, stock).transferredAccent);
+
+    auto selected = std::make_shared<NodeVo>(nodeEvoSnapshotNode("s", "Assemble"));
+    selected->children = std::vector<std::shared_ptr<NodeVo>>{
+        std::make_shared<NodeVo>(nodeEvoSnapshotNode("x", "Cutting")), std::make_shared<NodeVo>(stock)};
+    NodeEvoInventorySelection selection;
+    selection.selected = selected;
+    const NodeEvoInventorySnapshot fed = NodeEvoInventorySnapshot::resolve(selection, stock);
+    EXPECT_EQ(fed.transferredAmount, Decimal(30));
+    EXPECT_EQ(fed.transferredAccent, NodeEvoStyles::of(NodeType::Assemble).accent);
+
+    // Not a predecessor of the selection, or without a successor of its own: the total stays.
+    selection.selected = std::make_shared<NodeVo>(nodeEvoSnapshotNode("o", "Check"));
+    EXPECT_EQ(NodeEvoInventorySnapshot::resolve(selection, stock).transferredAmount, Decimal(46));
+    selection.selected = selected;
+    stock.nextNodeId.reset();
+    EXPECT_EQ(NodeEvoInventorySnapshot::resolve(selection, stock).transferredAmount, Decimal(46));
+}
+
+TEST(NodeEvoInventorySnapshotTest, FocusedBatchShares) {
+    StockVo stock;
+    stock.id = QStringLiteral("a");
+    StockBatchVo good(QStringLiteral("a"), QStringLiteral("B1"));
+    good.batchId = QStringLiteral("b1");
+    good.amount = Decimal(12);
+    StockBatchVo bad = good;
+    bad.stockType = 3;
+    bad.amount = Decimal(2);
+    StockBatchVo other = good;
+    other.batchId = QStringLiteral("b2");
+    stock.allStockBatchList = std::vector<StockBatchVo>{good, bad, other};
+    stock.distributedList = std::vector<StockDistributedVo>{nodeEvoSnapshotMove("n", 0, 5, "b1")};
+
+    NodeEvoInventorySelection selection;
+    EXPECT_FALSE(NodeEvoInventorySnapshot::resolve(selection, stock).focusedBatch.matched);
+    selection.focusBatchId = QStringLiteral("b1");
+    const NodeEvoFocusedBatchInventory share =
+        NodeEvoInventorySnapshot::resolve(selection, stock).focusedBatch;
+    EXPECT_TRUE(share.matched);
+    EXPECT_EQ(share.goodAmount, Decimal(12));
+    EXPECT_EQ(share.badAmount, Decimal(2));
+    EXPECT_EQ(share.transferredAmount, Decimal(5));
+
+    // A batch found only elsewhere is no match here, unless this node is its target (then a share of 0).
+    selection.focusBatchId = QStringLiteral("b9");
+    EXPECT_FALSE(NodeEvoInventorySnapshot::resolve(selection, stock).focusedBatch.matched);
+    selection.focusBatchTargetNodeId = QStringLiteral("a");
+    const NodeEvoFocusedBatchInventory target =
+        NodeEvoInventorySnapshot::resolve(selection, stock).focusedBatch;
+    EXPECT_TRUE(target.matched);
+    EXPECT_TRUE(target.goodAmount.isZero() && target.badAmount.isZero() && target.transferredAmount.isZero());
+}
+
+TEST(NodeEvoInventorySnapshotTest, QuantityKeysCompareAllThreeFields) {
+    const NodeQuantityKey node{QStringLiteral("n"), NodeQuantityField::taskRemaining, std::nullopt};
+    const NodeQuantityKey task{QStringLiteral("n"), NodeQuantityField::taskRemaining, QStringLiteral("t")};
+    EXPECT_NE(node, task);
+    EXPECT_EQ(task,
+              (NodeQuantityKey{QStringLiteral("n"), NodeQuantityField::taskRemaining, QStringLiteral("t")}));
+    QSet<NodeQuantityKey> keys{node, task,
+                               NodeQuantityKey{QStringLiteral("n"), NodeQuantityField::taskCount, {}}};
+    EXPECT_EQ(keys.size(), 3);
+    EXPECT_TRUE(keys.contains(task));
+}
+
+}  // namespace
