@@ -5,6 +5,7 @@
 #include "ai_harness/core/capability_call_claim.h"
 #include "ai_harness/core/coordinator_schedule.h"
 #include "ai_harness/core/coordinator_wake_schedule.h"
+#include "ai_harness/core/work_records.h"
 #include "ai_harness/core/work_tree.h"
 #include "utils/app_clock.h"
 #include "utils/async.h"
@@ -316,6 +317,21 @@ QCoro::Task<> ApplicationAiHarnessStorage::recoverInterruptedRecords() {
 QCoro::Task<> ApplicationAiHarnessStorage::recoverPrintAttempts() {
     SqliteWorkRepository* repository = co_await store();
     co_await repository->recoverPrintAttempts();
+}
+
+QCoro::Task<WorkPrintAttempt> ApplicationAiHarnessStorage::reservePrintAttempt(
+    QString callId, QString fileDigest, QString fileReference, QString printerDigest, bool reprint,
+    QString turnId, QString userInstruction, QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->reservePrintAttempt(
+        std::move(callId), std::move(fileDigest), std::move(fileReference), std::move(printerDigest), reprint,
+        std::move(turnId), std::move(userInstruction), std::move(workId));
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::updatePrintAttempt(WorkPrintAttempt attempt,
+                                                              WorkPrintState target) {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->updatePrintAttempt(std::move(attempt), target);
 }
 
 QCoro::Task<> ApplicationAiHarnessStorage::clearPartition() {

@@ -24,6 +24,8 @@ struct CapabilityExchangeDetails;
 struct WorkCapabilityCallProjection;
 enum class WorkCapabilityCallStatus;
 enum class CapabilityWriteStageStatus;
+struct WorkPrintAttempt;
+enum class WorkPrintState;
 
 // The one way the agent framework of a signed-in user in a tenant reaches its store. The
 // first operation opens the store; operations started meanwhile share that opening, and
@@ -131,6 +133,11 @@ public:
     // After the recovery of interrupted records: every work of the partition, oldest first.
     QCoro::Task<QList<WorkAggregate>> loadAll();
     QCoro::Task<> recoverPrintAttempts();
+    QCoro::Task<WorkPrintAttempt> reservePrintAttempt(QString callId, QString fileDigest,
+                                                      QString fileReference, QString printerDigest,
+                                                      bool reprint, QString turnId, QString userInstruction,
+                                                      QString workId);
+    QCoro::Task<> updatePrintAttempt(WorkPrintAttempt attempt, WorkPrintState target);
 
     QCoro::Task<AgentEvent> acceptAgentEvent(AgentEvent event, std::function<void()> validate = {}) override;
     QCoro::Task<QList<AgentEvent>> deliverAgentEvents(QString workId, QString turnId,

@@ -23,6 +23,8 @@ struct CapabilityExchangeDetails;
 struct WorkCapabilityCallProjection;
 enum class WorkCapabilityCallStatus;
 struct WorkFileMetadata;
+struct WorkPrintAttempt;
+enum class WorkPrintState;
 enum class CapabilityWriteStageStatus;
 class SqliteDatabase;
 class SqliteStatement;
@@ -294,6 +296,17 @@ public:
     QCoro::Task<QList<WorkFileMetadata>> recoverWorkFiles();
     // After a restart: a reserved print was never submitted, a submitting one is unknown.
     QCoro::Task<> recoverPrintAttempts();
+    // Whether the call may hand the file to the printer: only on the user's own print request in
+    // the running turn, and never twice for one file and printer of the work unless the user asks
+    // to print again in a later turn. Only a newly created attempt has maySubmit; an earlier one is
+    // returned instead. CapabilityFailure "invalid_arguments" when the user did not ask.
+    QCoro::Task<WorkPrintAttempt> reservePrintAttempt(QString callId, QString fileDigest,
+                                                      QString fileReference, QString printerDigest,
+                                                      bool reprint, QString turnId, QString userInstruction,
+                                                      QString workId);
+    // reserved -> submitting -> (success reported) / notSubmitted / unknown; "Print state
+    // conflict" for any other step.
+    QCoro::Task<> updatePrintAttempt(WorkPrintAttempt attempt, WorkPrintState target);
 
     // A usage row read from `providerResponseUsageColumns()` starting at column `first`.
     static ProviderResponseUsageProjection providerResponseUsageFromRow(const SqliteStatement& s, int first);
