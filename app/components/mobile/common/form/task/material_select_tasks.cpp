@@ -136,6 +136,7 @@ MaterialSelectTasks::MaterialSelectTasks(MaterialSelectTasksConfig config, AppCl
     _trailing->setStyleSheet(QStringLiteral("color: %1;").arg(kMaterialSelectTasksGrey));
     _frame->setSuffix(_trailing);
     setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     refresh();
     startDetached(init());
 }
