@@ -1,5 +1,6 @@
 #include "ai_harness/adapters/provider/provider_response_receiver.h"
 #include "ai_harness/adapters/provider/model_turn_failure.h"
+#include "ai_harness/adapters/provider/provider_direct_attempt.h"
 #include "ai_harness/core/turn_cancellation_token.h"
 #include "dao/http_client.h"
 #include "fake_clock.h"
@@ -134,6 +135,72 @@ TEST_F(ProviderResponseReceiverTest, CancelledBeforeAdmissionSendsNothing) {
     EXPECT_EQ(failureOf(), QStringLiteral("cancelled 请求已取消。"));
     EXPECT_EQ(decisions, QStringList{QStringLiteral("cancelled_before_send/-")});
     EXPECT_TRUE(server.requests().isEmpty());
+}
+
+// A stream cut after the provider named its response, without a recovery controller.
+TEST_F(ProviderResponseReceiverTest, CutStreamIsReadBackByIdOnlyWhereResponsesAreStored) {
+    for (const auto profile : {ProviderResponsesProfile::openai, ProviderResponsesProfile::deepseek}) {
+        SCOPED_TRACE(static_cast<int>(profile));
+        server.clearRequests();
+        auto channel = server.eventStream(QStringLiteral("v1/responses"));
+        channel->push(
+            "data: {\"type\":\"response.created\",\"response\":{\"id\":\"resp_1\"}}\n\n"
+            "data: {\"type\":\"response.reasoning_text.delta\",\"delta\":\"x\"}\n\n");
+        server.routeJson(
+            QStringLiteral("v1/responses/resp_1"),
+            JsonObject{
+                {"id", "resp_1"},
+                {"status", "completed"},
+                {"output", JsonArray{JsonObject{{"id", "msg_1"},
+                                                {"type", "message"},
+                                                {"status", "completed"},
+                                                {"role", "assistant"},
+                                                {"content", JsonArray{JsonObject{{"type", "output_text"},
+                                                                                 {"text", "读回"}}}}}}}});
+        ProviderResponseReceiver::Input send = input();
+        send.stream.profile = profile;
+        send.callbacks.onReasoningDelta = [channel](const QString&) { channel->cut(); };
+        CompletedResponseCheck::Input check;
+        check.setup.usageProvider = QStringLiteral("openai-responses/c1");
+        check.endpoint = send.endpoint;
+        check.credentialToken = send.credentialToken;
+        check.partition = send.partition;
+        check.workId = send.workId;
+        CompletedResponseCheck::Services checkServices{clock, governor, cancellation, httpToken,
+                                                       client.get()};
+
+        // The read-back waits for the governor's spacing after the POST: time runs while it waits.
+        auto state = std::make_shared<test_wait_detail::AwaitState<ReceivedProviderResponse>>();
+        auto runner = test_wait_detail::awaitRunner<ReceivedProviderResponse>(
+            ProviderDirectAttempt::run(std::move(send), services(), std::move(check), checkServices), state);
+        for (int step = 0; step < 200 && !state->done; ++step) {
+            processEventsFor(10ms);
+            clock.advance(500ms);
+        }
+        ASSERT_TRUE(state->done);
+        QString outcome;
+        try {
+            if (state->error)
+                std::rethrow_exception(state->error);
+            outcome = QStringLiteral("read ") + state->value->text;
+        } catch (const ProviderRequestFault& e) {
+            outcome = QStringLiteral("fault ") + e.code() + u' ' + e.message() + u' ' +
+                      e.responseId().value_or("-");
+        } catch (const ModelTurnFailure& e) {
+            outcome = e.code() + u' ' + e.message();
+        }
+        if (profile == ProviderResponsesProfile::openai) {
+            EXPECT_EQ(outcome, QStringLiteral("read 读回")) << outcome.toStdString();
+            EXPECT_EQ(server.requestCount(QStringLiteral("v1/responses/resp_1")), 1);
+        } else {
+            EXPECT_EQ(
+                outcome,
+                QStringLiteral("fault provider_response_incomplete 原响应仍未确认，等待可核对条件。 resp_1"));
+            EXPECT_EQ(server.requestCount(QStringLiteral("v1/responses/resp_1")), 0);
+        }
+        EXPECT_EQ(server.requestCount(QStringLiteral("v1/responses")), 1);  // never sent again
+        clock.advance(10s);
+    }
 }
 
 }  // namespace
