@@ -5,6 +5,7 @@
 #include "state/user_detail_bloc.h"
 
 #include <QHash>
+#include <QWidget>
 
 namespace {
 
