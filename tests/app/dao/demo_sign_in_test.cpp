@@ -26,7 +26,7 @@ protected:
                               {"password", password},
                               {"smscode", JsonValue()},
                               {"viewname", JsonValue()},
-                              {"mode", 1}};
+                              {"mode", 0}};
         const HttpResponse reply =
             awaitTask(dio->post(QStringLiteral("login_check?remember-me=true"), JsonValue(body)));
         return CommonMessage::fromJson(reply.data);

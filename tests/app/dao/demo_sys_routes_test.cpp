@@ -24,13 +24,13 @@ TEST_F(DemoSysRoutesTest, TheDemoUserSignsInSeesTwoEnterprisesAndSignsOut) {
     EXPECT_FALSE(p.loadingBLoC().value());
     EXPECT_FALSE(p.userDetailBLoC().value().id.has_value());
 
-    EXPECT_FALSE(awaitTask(SysDao::doLogin(QStringLiteral("13800000000"), 1, QStringLiteral("wrong"),
+    EXPECT_FALSE(awaitTask(SysDao::doLogin(QStringLiteral("13800000000"), 0, QStringLiteral("wrong"),
                                            std::nullopt, std::nullopt))
                      .success);
     EXPECT_TRUE(awaitTask(SysDao::generateSmscode(QStringLiteral("13800000000"))).success);
     EXPECT_FALSE(awaitTask(SysDao::generateSmscode(QStringLiteral("13900000000"))).success);
     const CommonMessage login =
-        awaitTask(SysDao::doLogin(QStringLiteral("13800000000"), 1, QString::fromLatin1(demoSessionPassword),
+        awaitTask(SysDao::doLogin(QStringLiteral("13800000000"), 0, QString::fromLatin1(demoSessionPassword),
                                   std::nullopt, std::nullopt));
     ASSERT_TRUE(login.success) << login.message.toStdString();
 
@@ -62,7 +62,7 @@ TEST_F(DemoSysRoutesTest, EnteringADemoEnterpriseFillsTheDictionariesFromTheLoca
     BlocProvider& p = *provider;
     awaitTask(awaitInit());
     ASSERT_TRUE(
-        awaitTask(SysDao::doLogin(QStringLiteral("13800000000"), 1, QString::fromLatin1(demoSessionPassword),
+        awaitTask(SysDao::doLogin(QStringLiteral("13800000000"), 0, QString::fromLatin1(demoSessionPassword),
                                   std::nullopt, std::nullopt))
             .success);
     p.updateUserDetail(awaitTask(SysDao::updateTenantModel()), 1);

@@ -125,22 +125,6 @@ QList<AgentEvent> sqliteAgentEventsDeliverablePendingIn(SqliteConnection& c, con
     }
 }
 
-WorkDelegationReceipt sqliteAgentEventsReceiptFromRow(const SqliteStatement& s) {
-    WorkDelegationReceipt r;
-    r.delegationId = s.text(0);
-    r.parentWorkId = s.text(1);
-    r.parentTurnId = s.text(2);
-    r.callId = s.text(3);
-    r.workId = s.text(4);
-    r.turnId = s.text(5);
-    r.rootWorkId = s.text(6);
-    r.rootTurnId = s.text(7);
-    r.controlBasis = s.text(8);
-    r.acceptedOrder = s.integer(9);
-    r.acceptedAt = SqliteWorkRepository::dateTime(s.integer(10));
-    return r;
-}
-
 constexpr const char* kSqliteAgentEventsDelegationColumns =
     "d.delegation_id, d.parent_work_id, d.parent_turn_id, d.call_id, d.work_id, d.turn_id, d.root_work_id, "
     "d.root_turn_id, d.control_basis, d.accepted_order, d.accepted_at";
@@ -369,7 +353,7 @@ QCoro::Task<QList<WorkDelegationReceipt>> SqliteWorkRepository::unreportedAgentR
         s.bind(4, kSqliteAgentEventsResultLimit);
         QList<WorkDelegationReceipt> receipts;
         while (s.step())
-            receipts.append(sqliteAgentEventsReceiptFromRow(s));
+            receipts.append(SqliteWorkRepository::delegationReceiptFromRow(s));
         return receipts;
     };
     co_return co_await _database->execute(std::move(job));
@@ -391,7 +375,7 @@ QCoro::Task<QList<AgentEvent>> SqliteWorkRepository::loadAgentProcessEvents(QStr
                 "(d.work_id = ?4 AND d.turn_id = ?5))");
         delegations.bind(4, workId).bind(5, turnId);
         while (delegations.step())
-            all.append(agentDelegationEvent(sqliteAgentEventsReceiptFromRow(delegations)));
+            all.append(agentDelegationEvent(SqliteWorkRepository::delegationReceiptFromRow(delegations)));
         std::sort(all.begin(), all.end(), compareAgentProcessEvents);
         return all;
     };

@@ -260,6 +260,9 @@ public:
     // item_id, replay_sequence, item_json, memory_document_references_json, completed_at,
     // reasoning_duration_ms.
     static WorkTurnItemProjection turnItemFromRow(const SqliteStatement& s);
+    // A delegation row read in the column order delegation id, parent work, parent turn, call,
+    // work, turn, root work, root turn, control basis, accepted order, accepted at.
+    static WorkDelegationReceipt delegationReceiptFromRow(const SqliteStatement& s);
     // Inserts a work row inside the caller's transaction, a root without a membership.
     static void createWorkIn(SqliteConnection& c, const WorkStoragePartition& p, const WorkAggregate& work,
                              qint64 createdAtMs, const std::optional<WorkTreeMembership>& membership = {});

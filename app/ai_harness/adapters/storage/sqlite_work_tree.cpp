@@ -19,22 +19,6 @@ SqliteStatement sqliteWorkTreePrepare(SqliteConnection& c, const WorkStoragePart
     return s;
 }
 
-WorkDelegationReceipt sqliteWorkTreeReceipt(const SqliteStatement& s) {
-    WorkDelegationReceipt r;
-    r.delegationId = s.text(0);
-    r.parentWorkId = s.text(1);
-    r.parentTurnId = s.text(2);
-    r.callId = s.text(3);
-    r.workId = s.text(4);
-    r.turnId = s.text(5);
-    r.rootWorkId = s.text(6);
-    r.rootTurnId = s.text(7);
-    r.controlBasis = s.text(8);
-    r.acceptedOrder = s.integer(9);
-    r.acceptedAt = SqliteWorkRepository::dateTime(s.integer(10));
-    return r;
-}
-
 std::optional<WorkDelegationReceipt> sqliteWorkTreeDelegation(SqliteConnection& c,
                                                               const WorkStoragePartition& p,
                                                               const char* where, const QString& a,
@@ -50,7 +34,7 @@ std::optional<WorkDelegationReceipt> sqliteWorkTreeDelegation(SqliteConnection& 
         s.bind(6, *third);
     if (!s.step())
         return std::nullopt;
-    return sqliteWorkTreeReceipt(s);
+    return SqliteWorkRepository::delegationReceiptFromRow(s);
 }
 
 std::optional<WorkDelegationReceipt> sqliteWorkTreeReceiptOfCall(SqliteConnection& c,
@@ -294,7 +278,7 @@ QCoro::Task<QList<WorkDelegationReceipt>> SqliteWorkRepository::loadActiveDelega
         s.bind(4, workId).bind(5, turnId);
         QList<WorkDelegationReceipt> active;
         while (s.step())
-            active.append(sqliteWorkTreeReceipt(s));
+            active.append(SqliteWorkRepository::delegationReceiptFromRow(s));
         return active;
     };
     co_return co_await _database->execute(std::move(job));
@@ -534,4 +518,20 @@ QCoro::Task<QStringList> SqliteWorkRepository::deleteWorkTree(QString workId) {
     QStringList ids = co_await transaction.run(std::move(job));
     co_await transaction.commit();
     co_return ids;
+}
+
+WorkDelegationReceipt SqliteWorkRepository::delegationReceiptFromRow(const SqliteStatement& s) {
+    WorkDelegationReceipt r;
+    r.delegationId = s.text(0);
+    r.parentWorkId = s.text(1);
+    r.parentTurnId = s.text(2);
+    r.callId = s.text(3);
+    r.workId = s.text(4);
+    r.turnId = s.text(5);
+    r.rootWorkId = s.text(6);
+    r.rootTurnId = s.text(7);
+    r.controlBasis = s.text(8);
+    r.acceptedOrder = s.integer(9);
+    r.acceptedAt = SqliteWorkRepository::dateTime(s.integer(10));
+    return r;
 }

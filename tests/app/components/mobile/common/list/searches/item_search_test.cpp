@@ -138,7 +138,8 @@ TEST_F(ItemSearchTest, FreeTextHistoryChipsAndClear) {
     SelectItemRe* page = box->openPage();
     ASSERT_TRUE(page->tapItem(QStringLiteral("法兰-0")));
     ASSERT_TRUE(waitUntil([&] { return server.requestCount(listPath) == 2; }));
-    processEventsFor(std::chrono::milliseconds(0));
+    // The picked item's search must have landed before the mask is judged below.
+    ASSERT_TRUE(waitUntil([&] { return !list->loading(); }));
     page = box->openPage();
     EXPECT_EQ(page->field()->text(), QStringLiteral("法兰 00"));
     type(page, QStringLiteral("不锈钢"));
