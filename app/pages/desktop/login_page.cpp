@@ -167,8 +167,10 @@ LoginPage::LoginPage(BlocProvider& provider, Options options, QWidget* parent)
     _cardHost->setContentsMargins(0, 0, 0, 0);
     backgroundLayout->addLayout(_cardHost);
     if (_options.versionChecker) {
-        backgroundLayout->addSpacing(20);
-        backgroundLayout->addWidget(_options.versionChecker(background), 0, Qt::AlignHCenter);
+        // The gap belongs to the checker, so that a hidden checker leaves the card centred.
+        QWidget* checker = _options.versionChecker(background);
+        checker->setContentsMargins(0, 20, 0, 0);
+        backgroundLayout->addWidget(checker, 0, Qt::AlignHCenter);
     }
     backgroundLayout->addStretch();
     body->setWidget(background);

@@ -347,12 +347,24 @@ void VersionChecker::pressMain() {
     }
 }
 
+// Only the shown face takes room, and nothing at all while there is nothing to say: the
+// login card above stays centred.
+void VersionChecker::showFace(QWidget* face) {
+    for (QWidget* page : {_empty, _currentFace, _newFace}) {
+        const QSizePolicy::Policy policy = page == face ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        page->setSizePolicy(policy, policy);
+    }
+    _faces->setCurrentWidget(face);
+    setVisible(face != _empty);
+    updateGeometry();
+}
+
 void VersionChecker::redraw() {
     if (_showCurrent) {
-        _faces->setCurrentWidget(_users.value().id ? _currentFace : _empty);
+        showFace(_users.value().id ? _currentFace : _empty);
         return;
     }
-    _faces->setCurrentWidget(_newFace);
+    showFace(_newFace);
     _title->setText(QStringLiteral("有新版本：v") + (_latestVersion ? _latestVersion->version : QString()));
     const std::optional<QString> notes = _latestVersion ? _latestVersion->detail : std::nullopt;
     _notes->setVisible(notes.has_value());

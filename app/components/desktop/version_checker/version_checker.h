@@ -68,6 +68,7 @@ public:
 private:
     bool checkFileExists();
     std::optional<QString> savePath(const QString& address) const;
+    void showFace(QWidget* face);
     void redraw();
     void onUserPublished();
     void pressMain();
