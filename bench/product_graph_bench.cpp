@@ -71,7 +71,7 @@ void productGraphBenchPaint(QImage& image, const GraphCanvasModel& model, NodeCa
         in.nodeType = card.node->type;
         in.selected = card.selected;
         in.locked = card.node->locked;
-        paintNodeCardFrame(painter, card.rect, nodeCardFrameSpec(in), &shadows,
+        paintNodeCardFrame(painter, card.rect, nodeCardFrameLook(in), &shadows,
                            NodeEvoStyles::fromName(in.nodeType));
     }
 }
@@ -133,7 +133,7 @@ void BM_ProductGraphFrameCards(benchmark::State& state) {
                 card.node->type ? NodeTypes::byName(*card.node->type) : std::nullopt;
             content.viewCard = nodeEvoViewCardLayout(1, level, type, true);
             content.viewInput.node = card.node.get();
-            paintNodeCardFrame(painter, card.rect, nodeCardFrameSpec(in), &shadows, NodeEvoStyles::of(type),
+            paintNodeCardFrame(painter, card.rect, nodeCardFrameLook(in), &shadows, NodeEvoStyles::of(type),
                                &content, level);
             ++painted;
         }

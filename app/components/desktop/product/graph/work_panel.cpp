@@ -90,7 +90,7 @@ public:
     }
     const std::shared_ptr<NodeVo>& node() const { return _node; }
     const NodeCardContent& content() const { return _content; }
-    NodeCardFrameSpec spec() const { return nodeCardFrameSpec(_input); }
+    NodeCardFrameLook look() const { return nodeCardFrameLook(_input); }
     const NodeCardFrameInput& input() const { return _input; }
 
     QRectF boundingRect() const override {
@@ -98,7 +98,7 @@ public:
         return QRectF(QPointF(-14, -14), _size + QSizeF(28, 32));
     }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
-        const NodeCardFrameSpec s = spec();
+        const NodeCardFrameLook s = look();
         paintNodeCardFrame(*painter, QRectF(QPointF(0, 0), _size), s, &_panel->_shadows,
                            NodeEvoStyles::fromName(_input.nodeType), &_content, _input.level);
     }

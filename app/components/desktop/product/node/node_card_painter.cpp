@@ -64,17 +64,17 @@ NodeCardContent nodeCardContent(const NodeVo& node, int mode) {
     return c;
 }
 
-void paintNodeCardFrame(QPainter& painter, const QRectF& rect, const NodeCardFrameSpec& spec,
+void paintNodeCardFrame(QPainter& painter, const QRectF& rect, const NodeCardFrameLook& look,
                         NodeCardShadowCache* shadows, const NodeEvoTypeStyle& style,
                         const NodeCardContent* content, CardLevel level) {
     painter.save();
-    const double radius = spec.radius;
-    if (spec.shadow && shadows) {
-        const QPixmap& shadow = shadows->shadow(radius, spec.shadowBlur, spec.shadowColor);
-        const int pad = int(std::ceil(spec.shadowBlur));
+    const double radius = look.radius;
+    if (look.shadow && shadows) {
+        const QPixmap& shadow = shadows->shadow(radius, look.shadowBlur, look.shadowColor);
+        const int pad = int(std::ceil(look.shadowBlur));
         // Leaves a 2-pixel middle strip for the stretched edges.
         const int corner = pad + int(std::ceil(radius)) + 1;
-        const QRectF target = rect.adjusted(-pad, -pad + spec.shadowOffset, pad, pad + spec.shadowOffset);
+        const QRectF target = rect.adjusted(-pad, -pad + look.shadowOffset, pad, pad + look.shadowOffset);
         const QMargins margins(corner, corner, corner, corner);
         qDrawBorderPixmap(&painter, target.toRect(), margins, shadow);
     }
@@ -83,7 +83,7 @@ void paintNodeCardFrame(QPainter& painter, const QRectF& rect, const NodeCardFra
     outline.addRoundedRect(rect, radius, radius);
     painter.fillPath(outline, Qt::white);
 
-    if (content && spec.target == NodeCardRenderTarget::table) {
+    if (content && look.target == NodeCardRenderTarget::table) {
         // A table row: type, name and figures on one line.
         painter.save();
         QFont font = painter.font();
@@ -140,19 +140,19 @@ void paintNodeCardFrame(QPainter& painter, const QRectF& rect, const NodeCardFra
         painter.restore();
     }
 
-    QPen pen(spec.borderColor, spec.borderWidth);
+    QPen pen(look.borderColor, look.borderWidth);
     pen.setJoinStyle(Qt::RoundJoin);
-    switch (spec.shape) {
+    switch (look.shape) {
         case NodeCardBorderShape::all: {
             painter.setPen(pen);
             painter.setBrush(Qt::NoBrush);
-            const double half = spec.borderWidth / 2;
+            const double half = look.borderWidth / 2;
             const QRectF inner = rect.adjusted(half, half, -half, -half);
             painter.drawRoundedRect(inner, std::max(0.0, radius - half), std::max(0.0, radius - half));
             break;
         }
         case NodeCardBorderShape::dashed: {
-            pen.setDashPattern({kPasteDashLength / spec.borderWidth, kPasteDashGap / spec.borderWidth});
+            pen.setDashPattern({kPasteDashLength / look.borderWidth, kPasteDashGap / look.borderWidth});
             painter.setPen(pen);
             painter.setBrush(Qt::NoBrush);
             painter.drawPath(outline);
@@ -166,8 +166,8 @@ void paintNodeCardFrame(QPainter& painter, const QRectF& rect, const NodeCardFra
             break;
     }
 
-    if (spec.commonMarkerSide > 0) {
-        const QRectF marker(rect.topLeft(), QSizeF(spec.commonMarkerSide, spec.commonMarkerSide));
+    if (look.commonMarkerSide > 0) {
+        const QRectF marker(rect.topLeft(), QSizeF(look.commonMarkerSide, look.commonMarkerSide));
         QPainterPath corner;
         corner.moveTo(marker.topLeft() + QPointF(radius, 0));
         corner.lineTo(marker.topRight());
@@ -176,7 +176,7 @@ void paintNodeCardFrame(QPainter& painter, const QRectF& rect, const NodeCardFra
         corner.quadTo(marker.topLeft(), marker.topLeft() + QPointF(radius, 0));
         painter.fillPath(corner, QColor::fromRgba(0xFFFF8A3D));
         QFont font = painter.font();
-        font.setPixelSize(int(spec.commonMarkerSide * 0.32));
+        font.setPixelSize(int(look.commonMarkerSide * 0.32));
         font.setBold(true);
         painter.setFont(font);
         painter.setPen(Qt::white);

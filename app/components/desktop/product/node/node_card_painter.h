@@ -37,6 +37,6 @@ NodeCardContent nodeCardContent(const NodeVo& node, int mode);
 
 // The frame of a card: shadow, white background, border in its shape, the common marker
 // and, when `content` is given, the card's header and name.
-void paintNodeCardFrame(QPainter& painter, const QRectF& rect, const NodeCardFrameSpec& spec,
+void paintNodeCardFrame(QPainter& painter, const QRectF& rect, const NodeCardFrameLook& look,
                         NodeCardShadowCache* shadows, const NodeEvoTypeStyle& style,
                         const NodeCardContent* content = nullptr, CardLevel level = CardLevel::normal);

@@ -208,52 +208,52 @@ double nodeEvoCommonMarkerSide(CardLevel level, bool table) {
     return 1.2 * 33;
 }
 
-NodeCardFrameSpec nodeCardFrameSpec(const NodeCardFrameInput& in) {
-    NodeCardFrameSpec spec;
-    spec.target = nodeCardRenderTarget(in.cardSizeStyle);
-    spec.hostedCard = nodeCardHostedCard(in.mode, in.cardSizeStyle, in.level);
-    spec.state = nodeCardFrameState(in);
+NodeCardFrameLook nodeCardFrameLook(const NodeCardFrameInput& in) {
+    NodeCardFrameLook look;
+    look.target = nodeCardRenderTarget(in.cardSizeStyle);
+    look.hostedCard = nodeCardHostedCard(in.mode, in.cardSizeStyle, in.level);
+    look.state = nodeCardFrameState(in);
     const double scale = cardLevelScale(in.level);
-    const bool table = spec.target == NodeCardRenderTarget::table;
+    const bool table = look.target == NodeCardRenderTarget::table;
     if (table) {
         // Table rows take their border from the blue of the toolbars.
         if (in.pressed)
-            spec.borderColor = QColor::fromRgba(0xFFDCE9FD);
+            look.borderColor = QColor::fromRgba(0xFFDCE9FD);
         else if (in.selected)
-            spec.borderColor = QColor::fromRgba(0xFF3780F4);
+            look.borderColor = QColor::fromRgba(0xFF3780F4);
         else if (in.hovered)
-            spec.borderColor = QColor::fromRgba(0xFFCDD7E6);
+            look.borderColor = QColor::fromRgba(0xFFCDD7E6);
         else
-            spec.borderColor = QColor::fromRgba(0xFFE5EAF2);
-        spec.borderWidth = 1.5 * scale;
+            look.borderColor = QColor::fromRgba(0xFFE5EAF2);
+        look.borderWidth = 1.5 * scale;
     } else {
-        const NodeEvoCardFrameStyle style = NodeEvoStyles::fromName(in.nodeType).frameStyleFor(spec.state);
-        spec.borderColor = style.color;
-        spec.borderWidth = style.width * scale;
+        const NodeEvoCardFrameStyle style = NodeEvoStyles::fromName(in.nodeType).frameStyleFor(look.state);
+        look.borderColor = style.color;
+        look.borderWidth = style.width * scale;
     }
     if (in.selected) {
-        spec.shape = NodeCardBorderShape::all;
+        look.shape = NodeCardBorderShape::all;
     } else if (in.waitingPaste) {
-        spec.shape = NodeCardBorderShape::dashed;
-        spec.borderColor = QColor::fromRgba(0xFF3780F4);
-        spec.borderWidth = 1.5 * scale;
+        look.shape = NodeCardBorderShape::dashed;
+        look.borderColor = QColor::fromRgba(0xFF3780F4);
+        look.borderWidth = 1.5 * scale;
     } else if (table) {
-        spec.shape = NodeCardBorderShape::tableSides;
-        spec.borderWidth = 1;
+        look.shape = NodeCardBorderShape::tableSides;
+        look.borderWidth = 1;
     } else {
-        spec.shape = NodeCardBorderShape::all;
+        look.shape = NodeCardBorderShape::all;
     }
-    spec.radius = nodeCardCornerRadius(in.mode, in.cardSizeStyle, in.level);
-    spec.shadow = !table;
-    if (spec.shadow) {
+    look.radius = nodeCardCornerRadius(in.mode, in.cardSizeStyle, in.level);
+    look.shadow = !table;
+    if (look.shadow) {
         const bool raised = in.hovered || in.selected;
-        spec.shadowColor = QColor::fromRgba(raised ? 0x0A0F172A : 0x080F172A);
-        spec.shadowOffset = raised ? 3 : 2;
-        spec.shadowBlur = raised ? 12 : 8;
+        look.shadowColor = QColor::fromRgba(raised ? 0x0A0F172A : 0x080F172A);
+        look.shadowOffset = raised ? 3 : 2;
+        look.shadowBlur = raised ? 12 : 8;
     }
     if (in.locked)
-        spec.commonMarkerSide = nodeEvoCommonMarkerSide(in.level, table);
+        look.commonMarkerSide = nodeEvoCommonMarkerSide(in.level, table);
     if (table && in.mode != 0 && in.showOrderControls)
-        spec.orderColumnWidth = in.level == CardLevel::min ? 70 : 28;
-    return spec;
+        look.orderColumnWidth = in.level == CardLevel::min ? 70 : 28;
+    return look;
 }

@@ -91,7 +91,7 @@ struct NodeCardFrameInput {
 
 enum class NodeCardBorderShape { all, dashed, tableSides };
 
-struct NodeCardFrameSpec {
+struct NodeCardFrameLook {
     NodeCardRenderTarget target = NodeCardRenderTarget::evo;
     // The class name of the hosted card, for the element keys and the tests.
     QString hostedCard;
@@ -115,7 +115,7 @@ QString nodeCardHostedCard(int mode, int cardSizeStyle, CardLevel level);
 NodeEvoCardFrameState nodeCardFrameState(const NodeCardFrameInput& in);
 double nodeCardCornerRadius(int mode, int cardSizeStyle, CardLevel level);
 double nodeEvoCommonMarkerSide(CardLevel level, bool table);
-NodeCardFrameSpec nodeCardFrameSpec(const NodeCardFrameInput& in);
+NodeCardFrameLook nodeCardFrameLook(const NodeCardFrameInput& in);
 
 // The dash pattern of a node waiting to be pasted, in canvas units.
 inline constexpr double kPasteDashLength = 18;

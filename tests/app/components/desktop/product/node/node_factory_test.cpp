@@ -93,59 +93,59 @@ TEST(NodeCardStyleTest, TypeStylesAndPoliciesByName) {
     EXPECT_EQ(production.subtleBackground().red(), 238);
 }
 
-TEST(NodeCardStyleTest, FrameSpecChoosesCardBorderRadiusAndShadow) {
+TEST(NodeCardStyleTest, FrameLookChoosesCardBorderRadiusAndShadow) {
     NodeCardFrameInput in;
     in.mode = 0;
     in.cardSizeStyle = 1;
     in.level = CardLevel::small;
     in.nodeType = QStringLiteral("Production");
-    NodeCardFrameSpec spec = nodeCardFrameSpec(in);
-    EXPECT_EQ(spec.hostedCard, QStringLiteral("NodeEvoSmallViewCard"));
-    EXPECT_EQ(spec.radius, 24);
-    EXPECT_EQ(spec.borderWidth, 2);
+    NodeCardFrameLook look = nodeCardFrameLook(in);
+    EXPECT_EQ(look.hostedCard, QStringLiteral("NodeEvoSmallViewCard"));
+    EXPECT_EQ(look.radius, 24);
+    EXPECT_EQ(look.borderWidth, 2);
     in.selected = true;
-    EXPECT_EQ(nodeCardFrameSpec(in).borderWidth, 5);
+    EXPECT_EQ(nodeCardFrameLook(in).borderWidth, 5);
     // Pressing a selected vertical card shows the pressed style.
     in.pressed = true;
-    spec = nodeCardFrameSpec(in);
-    EXPECT_EQ(spec.state, NodeEvoCardFrameState::pressed);
-    EXPECT_EQ(spec.borderColor, NodeEvoStyles::of(NodeType::Production).color2);
-    EXPECT_EQ(spec.borderWidth, 4);
+    look = nodeCardFrameLook(in);
+    EXPECT_EQ(look.state, NodeEvoCardFrameState::pressed);
+    EXPECT_EQ(look.borderColor, NodeEvoStyles::of(NodeType::Production).color2);
+    EXPECT_EQ(look.borderWidth, 4);
     // The horizontal view card keeps the selected style.
     in.cardSizeStyle = 0;
-    spec = nodeCardFrameSpec(in);
-    EXPECT_EQ(spec.state, NodeEvoCardFrameState::selected);
-    EXPECT_EQ(spec.hostedCard, QStringLiteral("NodeEvoHorizontalSmallViewCard"));
-    EXPECT_EQ(spec.radius, 16);
-    EXPECT_EQ(spec.shadowOffset, 3);
+    look = nodeCardFrameLook(in);
+    EXPECT_EQ(look.state, NodeEvoCardFrameState::selected);
+    EXPECT_EQ(look.hostedCard, QStringLiteral("NodeEvoHorizontalSmallViewCard"));
+    EXPECT_EQ(look.radius, 16);
+    EXPECT_EQ(look.shadowOffset, 3);
 
     // Selected wins over the dashed paste border.
     in = NodeCardFrameInput{};
     in.nodeType = QStringLiteral("Cutting");
     in.waitingPaste = true;
     in.level = CardLevel::mid;
-    spec = nodeCardFrameSpec(in);
-    EXPECT_EQ(spec.shape, NodeCardBorderShape::dashed);
-    EXPECT_DOUBLE_EQ(spec.borderWidth, 1.5 * 1.3);
-    EXPECT_EQ(spec.shadowOffset, 2);
+    look = nodeCardFrameLook(in);
+    EXPECT_EQ(look.shape, NodeCardBorderShape::dashed);
+    EXPECT_DOUBLE_EQ(look.borderWidth, 1.5 * 1.3);
+    EXPECT_EQ(look.shadowOffset, 2);
     in.selected = true;
-    EXPECT_EQ(nodeCardFrameSpec(in).shape, NodeCardBorderShape::all);
+    EXPECT_EQ(nodeCardFrameLook(in).shape, NodeCardBorderShape::all);
 
     // Table rows: no top line, no shadow, square corners; order column only with controls.
     in = NodeCardFrameInput{};
     in.mode = 1;
     in.cardSizeStyle = 2;
     in.locked = true;
-    spec = nodeCardFrameSpec(in);
-    EXPECT_EQ(spec.hostedCard, QStringLiteral("TableEditCard"));
-    EXPECT_EQ(spec.shape, NodeCardBorderShape::tableSides);
-    EXPECT_FALSE(spec.shadow);
-    EXPECT_EQ(spec.radius, 0);
-    EXPECT_EQ(spec.orderColumnWidth, 0);
-    EXPECT_EQ(spec.commonMarkerSide, 33);
+    look = nodeCardFrameLook(in);
+    EXPECT_EQ(look.hostedCard, QStringLiteral("TableEditCard"));
+    EXPECT_EQ(look.shape, NodeCardBorderShape::tableSides);
+    EXPECT_FALSE(look.shadow);
+    EXPECT_EQ(look.radius, 0);
+    EXPECT_EQ(look.orderColumnWidth, 0);
+    EXPECT_EQ(look.commonMarkerSide, 33);
     in.showOrderControls = true;
     in.level = CardLevel::min;
-    EXPECT_EQ(nodeCardFrameSpec(in).orderColumnWidth, 70);
+    EXPECT_EQ(nodeCardFrameLook(in).orderColumnWidth, 70);
 
     EXPECT_DOUBLE_EQ(nodeEvoCommonMarkerSide(CardLevel::min, false), 79.2);
     EXPECT_EQ(nodeCardCornerRadius(1, 1, CardLevel::normal), 14);

@@ -213,7 +213,7 @@ protected:
         image.fill(QColor::fromRgba(0xFFF2F4F7));
         QPainter p(&image);
         NodeCardShadowCache shadows;
-        paintNodeCardFrame(p, QRectF(20, 20, size.width, size.height), nodeCardFrameSpec(in), &shadows,
+        paintNodeCardFrame(p, QRectF(20, 20, size.width, size.height), nodeCardFrameLook(in), &shadows,
                            NodeEvoStyles::fromName(s.type), &content, level);
         p.end();
         return image;
