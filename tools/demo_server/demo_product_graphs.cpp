@@ -21,9 +21,9 @@ private:
     quint32 _state;
 };
 
-struct DemoProductNodeSpec {
-    DemoProductNodeSpec() = default;
-    DemoProductNodeSpec(QString id, QString type, QString name, int stock = 0, int bad = 0,
+struct DemoProductNodeSeed {
+    DemoProductNodeSeed() = default;
+    DemoProductNodeSeed(QString id, QString type, QString name, int stock = 0, int bad = 0,
                         bool locked = false, bool hidden = false, bool unreal = false, QString spec = {})
         : id(std::move(id))
         , type(std::move(type))
@@ -45,7 +45,7 @@ struct DemoProductNodeSpec {
     QString spec;
 };
 
-JsonObject demoProductNode(const DemoProductNodeSpec& s, const QString& nextId, const QString& itemId) {
+JsonObject demoProductNode(const DemoProductNodeSeed& s, const QString& nextId, const QString& itemId) {
     JsonObject n;
     n.insert(QStringLiteral("id"), JsonValue(s.id));
     n.insert(QStringLiteral("type"), JsonValue(s.type));
@@ -89,7 +89,7 @@ public:
         score.insert(QStringLiteral("processScore"), JsonValue(processScore));
         _product.item.insert(QStringLiteral("itemScore"), JsonValue(std::move(score)));
     }
-    void node(DemoProductNodeSpec spec) { _nodes.insert(spec.id, std::move(spec)); }
+    void node(DemoProductNodeSeed seed) { _nodes.insert(seed.id, std::move(seed)); }
     void path(const QStringList& ids, const QString& into = {}) {
         std::vector<JsonObject> out;
         for (qsizetype i = 0; i < ids.size(); ++i) {
@@ -106,7 +106,7 @@ public:
 
 private:
     QString _id;
-    QHash<QString, DemoProductNodeSpec> _nodes;
+    QHash<QString, DemoProductNodeSeed> _nodes;
     DemoProductGraph _product;
 };
 
@@ -122,7 +122,7 @@ void demoProductSharedGearNodes(DemoProductShaper& s) {
 DemoProductGraph demoReducer() {
     DemoProductShaper s(QStringLiteral("p-reducer"), QStringLiteral("减速机总成"), QStringLiteral("JSJ-200"),
                         QStringLiteral("s-reducer"), 0.86, 0.42);
-    using S = DemoProductNodeSpec;
+    using S = DemoProductNodeSeed;
     s.node(S{"r-steel", "Purchase", "45#圆钢", 820, 0, false, false, false, "Φ60"});
     s.node(S{"r-cut", "Cutting", "锯床下料", 140, 3});
     s.node(S{"r-rough", "Production", "粗车", 96, 4});
@@ -156,7 +156,7 @@ DemoProductGraph demoReducer() {
 DemoProductGraph demoGearPump() {
     DemoProductShaper s(QStringLiteral("p-pump"), QStringLiteral("齿轮油泵"), QStringLiteral("CB-32"),
                         QStringLiteral("s-pump"), 0.55, 0.78);
-    using S = DemoProductNodeSpec;
+    using S = DemoProductNodeSeed;
     demoProductSharedGearNodes(s);
     s.node(S{"q-body", "Purchase", "泵体铸件", 120, 0});
     s.node(S{"q-bodymill", "Production", "泵体铣削", 40, 1});
@@ -189,7 +189,7 @@ DemoProductGraph demoGearPump() {
 DemoProductGraph demoFlangeSet() {
     DemoProductShaper s(QStringLiteral("p-flange"), QStringLiteral("法兰连接组件"), QStringLiteral("FL-150"),
                         QStringLiteral("s-part"), 0.31, 0.2);
-    using S = DemoProductNodeSpec;
+    using S = DemoProductNodeSeed;
     const QStringList stations{QStringLiteral("锻造"), QStringLiteral("粗车"), QStringLiteral("精车"),
                                QStringLiteral("钻孔"), QStringLiteral("去毛刺")};
     QStringList main;
@@ -245,12 +245,12 @@ DemoProductGraph demoLargeProductGraph(int nodeCount) {
     // Paths as lists of node ids; nodes by id. Path 0 is the trunk to the finished product.
     std::vector<QStringList> paths;
     std::vector<QString> into;
-    QHash<QString, DemoProductNodeSpec> nodes;
+    QHash<QString, DemoProductNodeSeed> nodes;
     int made = 0;
     auto make = [&](const QString& type, const QString& name) {
         const QString id = QStringLiteral("L%1").arg(made++, 4, 10, QLatin1Char('0'));
-        DemoProductNodeSpec spec{id, type, name, 10 + random.below(400), random.below(6)};
-        nodes.insert(id, spec);
+        DemoProductNodeSeed seed{id, type, name, 10 + random.below(400), random.below(6)};
+        nodes.insert(id, seed);
         return id;
     };
     QStringList trunk;
