@@ -223,13 +223,21 @@ void JsonString::release() noexcept {
 }
 
 const QString& JsonString::decode() const {
-    auto* fresh =
-        new QString(QString::fromUtf8(_source.document->bytes.constData() + _source.offset, _source.size));
+    auto* fresh = new QString(copy());
     QString* expected = nullptr;
     if (_source.decoded.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel))
         return *fresh;
     delete fresh;  // another thread was first
     return *expected;
+}
+
+QString JsonString::copy() const {
+    if (!_lazy)
+        return _text;
+    if (const QString* decoded = _source.decoded.load(std::memory_order_acquire))
+        return *decoded;
+    const char* bytes = _source.document->bytes.constData() + _source.offset;
+    return _ascii ? QString::fromLatin1(bytes, _source.size) : QString::fromUtf8(bytes, _source.size);
 }
 
 QByteArrayView JsonString::sourceUtf8() const {

@@ -91,6 +91,10 @@ public:
             return *decoded;
         return decode();
     }
+    // The text as a value of its own. Unlike get(), a text not yet decoded is decoded straight
+    // into the result and not kept: records that copy every text out of a document would
+    // otherwise pay a second allocation per string for a cache nobody reads again.
+    QString copy() const;
     // The well-formed UTF-8 bytes the text was read from; null when there are none.
     QByteArrayView sourceUtf8() const;
 

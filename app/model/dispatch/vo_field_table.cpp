@@ -21,10 +21,10 @@ const JsonObject& object(const JsonValue& value, QStringView record, QStringView
 }
 
 QString text(const JsonValue& value, QStringView record, QStringView key) {
-    const QString* text = value.asString();
+    const JsonString* text = value.asJsonString();
     if (!text)
         wrongType(record, key, u"a string");
-    return *text;
+    return text->copy();
 }
 
 qint64 integer(const JsonValue& value, QStringView record, QStringView key) {
