@@ -12,6 +12,7 @@
 #include "utils/json_writer.h"
 
 #include <QCoroFuture>
+#include <chrono>
 
 namespace {
 

@@ -343,7 +343,8 @@ public:
     // The rows of generated files, for the file service. A file is reserved for a call that is
     // still calling in a running turn ("X" + the work's next file number, a fresh storage key),
     // its bytes marked ready once written and read back, and abandoned to clean-up on failure.
-    // The guard of a reserved file is awaited when its call's success is committed.
+    // The guard of a reserved file is awaited when its call's success is committed, while the
+    // completion holds the store's transaction: it must not wait for the store itself.
     using FileGuard = std::function<QCoro::Task<>()>;
     QCoro::Task<WorkFileMetadata> reserveFile(WorkFileOwner owner, WorkFileFormat format, QString displayName,
                                               qint64 byteCount, QString digest, FileGuard guard);
