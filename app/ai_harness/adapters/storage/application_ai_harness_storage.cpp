@@ -2,6 +2,7 @@
 
 #include "ai_harness/adapters/storage/ai_harness_database_recovery.h"
 #include "ai_harness/adapters/storage/sqlite_work_repository.h"
+#include "ai_harness/adapters/storage/work_file_service.h"
 #include "ai_harness/core/capability_call_claim.h"
 #include "ai_harness/core/coordinator_schedule.h"
 #include "ai_harness/core/coordinator_wake_schedule.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -22,15 +24,19 @@ QString applicationAiHarnessStorageClosedMessage() {
 
 }  // namespace
 
-ApplicationAiHarnessStorage::ApplicationAiHarnessStorage(QString userId, QString tenantId, AppClock* clock)
-    : _clock(clock ? *clock : AppClock::system()) {
+ApplicationAiHarnessStorage::ApplicationAiHarnessStorage(QString userId, QString tenantId, AppClock* clock,
+                                                         WorkbookSheetCount sheetCount)
+    : _clock(clock ? *clock : AppClock::system()), _sheetCount(std::move(sheetCount)) {
     _opener = [userId = std::move(userId), tenantId = std::move(tenantId), clock]() {
         return SqliteWorkRepository::openApplicationPartition(databasePath(), userId, tenantId, clock);
     };
 }
 
-ApplicationAiHarnessStorage::ApplicationAiHarnessStorage(Opener opener, AppClock* clock)
-    : _opener(std::move(opener)), _clock(clock ? *clock : AppClock::system()) {}
+ApplicationAiHarnessStorage::ApplicationAiHarnessStorage(Opener opener, AppClock* clock,
+                                                         WorkbookSheetCount sheetCount)
+    : _opener(std::move(opener))
+    , _clock(clock ? *clock : AppClock::system())
+    , _sheetCount(std::move(sheetCount)) {}
 
 ApplicationAiHarnessStorage::~ApplicationAiHarnessStorage() = default;
 
@@ -84,6 +90,17 @@ QFuture<void> ApplicationAiHarnessStorage::close() {
 }
 
 QCoro::Task<> ApplicationAiHarnessStorage::closeDelegate() {
+    // The file service first: its guards and passes refer to the store.
+    if (_fileServiceTask) {
+        try {
+            QFuture<WorkFileService*> pending = *_fileServiceTask;
+            co_await pending;
+        } catch (...) {
+            // A service that never came leaves nothing to close.
+        }
+    }
+    if (_fileService)
+        _fileService->close();
     if (!_store && _openTask) {
         try {
             QFuture<SqliteWorkRepository*> pending = *_openTask;
@@ -94,6 +111,48 @@ QCoro::Task<> ApplicationAiHarnessStorage::closeDelegate() {
     }
     if (_store)
         co_await _store->close();
+}
+
+QFuture<WorkFileService*> ApplicationAiHarnessStorage::fileResults() {
+    if (_fileServiceTask)
+        return *_fileServiceTask;
+    _fileServiceFailed = false;
+    QFuture<WorkFileService*> opening = shareTask(openFileService());
+    if (!_fileServiceFailed)
+        _fileServiceTask = opening;
+    return opening;
+}
+
+QCoro::Task<WorkFileService*> ApplicationAiHarnessStorage::openFileService() {
+    try {
+        SqliteWorkRepository* repository = co_await store();
+        if (!_fileService) {
+            const QString root =
+                QFileInfo(repository->databasePath()).dir().filePath(QStringLiteral("generated-files"));
+            _fileService = std::make_unique<WorkFileService>(root, *repository, _sheetCount);
+        }
+        if (_closed) {
+            _fileService->close();
+            throw StateError(applicationAiHarnessStorageClosedMessage());
+        }
+        co_return _fileService.get();
+    } catch (...) {
+        _fileServiceFailed = true;
+        _fileServiceTask.reset();
+        throw;
+    }
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::recoverFiles() {
+    QFuture<WorkFileService*> opening = fileResults();
+    WorkFileService* service = co_await opening;
+    co_await service->recover();
+}
+
+QCoro::Task<std::optional<WorkFileMetadata>> ApplicationAiHarnessStorage::loadPublishedWorkFile(
+    QString workId, QString reference) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->publishedFile(std::move(workId), std::move(reference));
 }
 
 QCoro::Task<WorkStoragePartition> ApplicationAiHarnessStorage::storagePartition() {
@@ -207,14 +266,13 @@ QCoro::Task<> ApplicationAiHarnessStorage::registerCapabilityCall(QString capabi
                                                 std::move(startedAt), std::move(turnId), std::move(workId));
 }
 
-QCoro::Task<> ApplicationAiHarnessStorage::completeCapabilityExchange(QString callId, QDateTime completedAt,
-                                                                      QString output,
-                                                                      WorkCapabilityCallStatus status,
-                                                                      QString turnId, QString workId) {
+QCoro::Task<> ApplicationAiHarnessStorage::completeCapabilityExchange(
+    QString callId, QDateTime completedAt, QString output, WorkCapabilityCallStatus status, QString turnId,
+    QString workId, QList<MemoryDocumentReference> memoryDocumentReferences) {
     SqliteWorkRepository* repository = co_await store();
     co_await repository->completeCapabilityExchange(std::move(callId), std::move(completedAt),
                                                     std::move(output), status, std::move(turnId),
-                                                    std::move(workId));
+                                                    std::move(workId), std::move(memoryDocumentReferences));
 }
 
 QCoro::Task<std::optional<WorkCapabilityCallProjection>> ApplicationAiHarnessStorage::loadCapabilityCall(
@@ -312,6 +370,7 @@ QCoro::Task<> ApplicationAiHarnessStorage::recoverInterruptedRecords() {
     SqliteWorkRepository* repository = co_await store();
     co_await repository->recoverInterruptedRecords();
     co_await recoverPrintAttempts();
+    co_await recoverFiles();
 }
 
 QCoro::Task<> ApplicationAiHarnessStorage::recoverPrintAttempts() {
@@ -336,17 +395,30 @@ QCoro::Task<> ApplicationAiHarnessStorage::updatePrintAttempt(WorkPrintAttempt a
 
 QCoro::Task<> ApplicationAiHarnessStorage::clearPartition() {
     SqliteWorkRepository* repository = co_await store();
-    co_await repository->clearOrdinaryWork();
+    const std::optional<QStringList> cleared = co_await repository->clearOrdinaryWork();
+    QFuture<WorkFileService*> opening = fileResults();
+    WorkFileService* service = co_await opening;
+    if (!cleared) {
+        service->revoke();
+    } else {
+        for (const QString& workId : *cleared)
+            service->revoke(workId);
+    }
+    co_await service->recover();
 }
 
 QCoro::Task<QList<WorkAggregate>> ApplicationAiHarnessStorage::loadAll() {
     SqliteWorkRepository* repository = co_await store();
-    co_return co_await repository->loadAll();
+    QList<WorkAggregate> works = co_await repository->loadAll();
+    co_await recoverFiles();
+    co_return works;
 }
 
 QCoro::Task<QList<WorkAggregate>> ApplicationAiHarnessStorage::loadStartupWorks(QString coordinatorWorkId) {
     SqliteWorkRepository* repository = co_await store();
-    co_return co_await repository->loadStartupWorks(std::move(coordinatorWorkId));
+    QList<WorkAggregate> works = co_await repository->loadStartupWorks(std::move(coordinatorWorkId));
+    co_await recoverFiles();
+    co_return works;
 }
 
 QCoro::Task<bool> ApplicationAiHarnessStorage::beginExecution(WorkExecutionRecord record) {
@@ -394,6 +466,80 @@ QCoro::Task<QList<RequestRecoveryRecord>> ApplicationAiHarnessStorage::loadReque
     co_return co_await repository->loadRequestRecoveries(std::move(turnId), std::move(workId));
 }
 
+QCoro::Task<std::optional<CompactionCheckpoint>> ApplicationAiHarnessStorage::loadActiveCompactionCheckpoint(
+    QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadActiveCompactionCheckpoint(std::move(workId));
+}
+
+QCoro::Task<std::optional<CompactionAttempt>> ApplicationAiHarnessStorage::loadCompactionAttempt(
+    QString attemptId, QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadCompactionAttempt(std::move(attemptId), std::move(workId));
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::beginCompactionAttempt(CompactionAttempt attempt) {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->beginCompactionAttempt(std::move(attempt));
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::failCompactionAttempt(QString attemptId, QString code,
+                                                                 QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->failCompactionAttempt(std::move(attemptId), std::move(code), std::move(workId));
+}
+
+QCoro::Task<> ApplicationAiHarnessStorage::saveCompactionCandidate(CompactionCheckpoint checkpoint) {
+    SqliteWorkRepository* repository = co_await store();
+    co_await repository->saveCompactionCandidate(std::move(checkpoint));
+}
+
+QCoro::Task<CompactionCheckpoint> ApplicationAiHarnessStorage::activateCompactionCandidate(
+    QString attemptId, std::function<void()> guard, QString contractFingerprint, QString profileFingerprint,
+    QString selectionFingerprint, QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->activateCompactionCandidate(
+        std::move(attemptId), std::move(guard), std::move(contractFingerprint), std::move(profileFingerprint),
+        std::move(selectionFingerprint), std::move(workId));
+}
+
+QCoro::Task<bool> ApplicationAiHarnessStorage::hasDeferredCompaction(QString workId, QString turnId,
+                                                                     qint64 parentGeneration) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->hasDeferredCompaction(std::move(workId), std::move(turnId),
+                                                         parentGeneration);
+}
+
+QCoro::Task<CompactionSourceSnapshot> ApplicationAiHarnessStorage::captureCompactionSource(QString turnId,
+                                                                                           QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->captureCompactionSource(std::move(turnId), std::move(workId));
+}
+
+QCoro::Task<QString> ApplicationAiHarnessStorage::readCompactionSource(CompactionSourceAnchor anchor,
+                                                                       CompactionSourceSnapshot source,
+                                                                       QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->readCompactionSource(std::move(anchor), std::move(source),
+                                                        std::move(workId));
+}
+
+QCoro::Task<QSet<QPair<QString, QString>>> ApplicationAiHarnessStorage::loadCompactionClaimedCalls(
+    CompactionSourceSnapshot source, QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadCompactionClaimedCalls(std::move(source), std::move(workId));
+}
+
+QCoro::Task<QString> ApplicationAiHarnessStorage::loadCompactionScopeFingerprint(QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadCompactionScopeFingerprint(std::move(workId));
+}
+
+QCoro::Task<QString> ApplicationAiHarnessStorage::loadCompactionSelectionFingerprint(QString workId) {
+    SqliteWorkRepository* repository = co_await store();
+    co_return co_await repository->loadCompactionSelectionFingerprint(std::move(workId));
+}
+
 QCoro::Task<qint64> ApplicationAiHarnessStorage::allocateProviderResponseSequence(QString turnId,
                                                                                   QString workId) {
     SqliteWorkRepository* repository = co_await store();
@@ -438,7 +584,13 @@ QCoro::Task<WorkChildPage> ApplicationAiHarnessStorage::loadWorkChildren(QString
 
 QCoro::Task<QStringList> ApplicationAiHarnessStorage::deleteWorkTree(QString workId) {
     SqliteWorkRepository* repository = co_await store();
-    co_return co_await repository->deleteWorkTree(std::move(workId));
+    const QStringList deleted = co_await repository->deleteWorkTree(std::move(workId));
+    QFuture<WorkFileService*> opening = fileResults();
+    WorkFileService* service = co_await opening;
+    for (const QString& id : deleted)
+        service->revoke(id);
+    co_await service->recover();
+    co_return deleted;
 }
 
 QCoro::Task<WorkRecordPage> ApplicationAiHarnessStorage::loadRecordPage(std::optional<QString> cursor,

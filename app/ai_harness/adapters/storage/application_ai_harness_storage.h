@@ -2,13 +2,18 @@
 
 #include "ai_harness/adapters/storage/agent_tree_repository_port.h"
 #include "ai_harness/adapters/storage/work_execution_repository_port.h"
+#include "ai_harness/adapters/storage/work_file_validation.h"
 #include "ai_harness/adapters/storage/work_record_repository_port.h"
 #include "ai_harness/adapters/storage/work_turn_repository_port.h"
+#include "ai_harness/core/context_compaction.h"
+#include "ai_harness/core/memory_document_reference.h"
 #include "ai_harness/core/work_execution_record.h"
 
 #include <QCoroTask>
 #include <QDateTime>
 #include <QFuture>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -18,6 +23,8 @@
 
 class AppClock;
 class SqliteWorkRepository;
+class WorkFileService;
+struct WorkFileMetadata;
 struct CoordinatorWakeSchedule;
 struct CoordinatorWorkState;
 struct CapabilityExchangeDetails;
@@ -40,9 +47,13 @@ class ApplicationAiHarnessStorage final : public WorkTurnRepositoryPort,
 public:
     using Opener = std::function<QCoro::Task<std::unique_ptr<SqliteWorkRepository>>()>;
 
-    ApplicationAiHarnessStorage(QString userId, QString tenantId, AppClock* clock = nullptr);
+    // `sheetCount` is the spreadsheet reader's sheet count, with which generated workbooks are
+    // checked; without it no workbook is accepted.
+    ApplicationAiHarnessStorage(QString userId, QString tenantId, AppClock* clock = nullptr,
+                                WorkbookSheetCount sheetCount = {});
     // Opens through the given step instead of the file under the local application-data folder.
-    explicit ApplicationAiHarnessStorage(Opener opener, AppClock* clock = nullptr);
+    explicit ApplicationAiHarnessStorage(Opener opener, AppClock* clock = nullptr,
+                                         WorkbookSheetCount sheetCount = {});
     // Close and await the closing first: pending operations refer to the facade.
     ~ApplicationAiHarnessStorage() override;
     ApplicationAiHarnessStorage(const ApplicationAiHarnessStorage&) = delete;
@@ -58,6 +69,8 @@ public:
     // The open store (opening it on first use). Operations forward to it.
     QFuture<SqliteWorkRepository*> store();
     QCoro::Task<WorkStoragePartition> storagePartition();
+    // The generated-file service over "generated-files" beside the database, made once.
+    QFuture<WorkFileService*> fileResults();
 
     // Forwarders: each waits for the store, so after close or a failed opening it fails
     // with that failure.
@@ -83,7 +96,8 @@ public:
                                          QString functionCallItemJson, qint64 schemaRevision,
                                          QDateTime startedAt, QString turnId, QString workId);
     QCoro::Task<> completeCapabilityExchange(QString callId, QDateTime completedAt, QString output,
-                                             WorkCapabilityCallStatus status, QString turnId, QString workId);
+                                             WorkCapabilityCallStatus status, QString turnId, QString workId,
+                                             QList<MemoryDocumentReference> memoryDocumentReferences = {});
     QCoro::Task<std::optional<WorkCapabilityCallProjection>> loadCapabilityCall(QString callId,
                                                                                 QString turnId,
                                                                                 QString workId);
@@ -103,8 +117,9 @@ public:
     QCoro::Task<QStringList> loadProviderExceptionLogs(QString workId);
 
     QCoro::Task<std::optional<WorkProjection>> loadWorkProjection(QString workId) override;
-    // The store's recovery, then that of print attempts left open.
+    // The store's recovery, then that of print attempts left open, then the clean-up of files.
     QCoro::Task<> recoverInterruptedRecords() override;
+    // The store's start-up works after the clean-up of generated files.
     QCoro::Task<QList<WorkAggregate>> loadStartupWorks(QString coordinatorWorkId);
     QCoro::Task<bool> beginExecution(WorkExecutionRecord record) override;
     QCoro::Task<std::optional<WorkExecutionRecord>> acquireExecution(WorkExecutionRecord record,
@@ -116,6 +131,22 @@ public:
     QCoro::Task<bool> saveRequestRecovery(RequestRecoveryRecord record,
                                           std::optional<qint64> expectedRevision = std::nullopt) override;
     QCoro::Task<QList<RequestRecoveryRecord>> loadRequestRecoveries(QString turnId, QString workId) override;
+    QCoro::Task<std::optional<CompactionCheckpoint>> loadActiveCompactionCheckpoint(QString workId);
+    QCoro::Task<std::optional<CompactionAttempt>> loadCompactionAttempt(QString attemptId, QString workId);
+    QCoro::Task<> beginCompactionAttempt(CompactionAttempt attempt);
+    QCoro::Task<> failCompactionAttempt(QString attemptId, QString code, QString workId);
+    QCoro::Task<> saveCompactionCandidate(CompactionCheckpoint checkpoint);
+    QCoro::Task<CompactionCheckpoint> activateCompactionCandidate(
+        QString attemptId, std::function<void()> guard, QString contractFingerprint,
+        QString profileFingerprint, QString selectionFingerprint, QString workId);
+    QCoro::Task<bool> hasDeferredCompaction(QString workId, QString turnId, qint64 parentGeneration);
+    QCoro::Task<CompactionSourceSnapshot> captureCompactionSource(QString turnId, QString workId);
+    QCoro::Task<QString> readCompactionSource(CompactionSourceAnchor anchor, CompactionSourceSnapshot source,
+                                              QString workId);
+    QCoro::Task<QSet<QPair<QString, QString>>> loadCompactionClaimedCalls(CompactionSourceSnapshot source,
+                                                                          QString workId);
+    QCoro::Task<QString> loadCompactionScopeFingerprint(QString workId);
+    QCoro::Task<QString> loadCompactionSelectionFingerprint(QString workId);
     QCoro::Task<qint64> allocateProviderResponseSequence(QString turnId, QString workId);
     QCoro::Task<> saveFirstSkillCatalog(QString itemJson, QString turnId, QString workId);
     QCoro::Task<std::optional<QString>> loadSkillCatalogTurnId(QString workId);
@@ -127,11 +158,15 @@ public:
                                                       QString workId);
     QCoro::Task<QList<WorkInputIdentity>> searchWorkInputs(qint64 page, QString search, QString workId);
     QCoro::Task<std::optional<QStringList>> clearOrdinaryWork();
-    // Removes every work outside the coordinator's tree (all of them without a coordinator) and
-    // marks their generated files for clean-up.
+    // Removes every work outside the coordinator's tree (all of them without a coordinator),
+    // revokes their generated files (one announcement of all when every work went) and deletes
+    // the files' bytes.
     QCoro::Task<> clearPartition();
-    // After the recovery of interrupted records: every work of the partition, oldest first.
+    // After the recovery of interrupted records: every work of the partition, oldest first; the
+    // generated files left for clean-up are deleted.
     QCoro::Task<QList<WorkAggregate>> loadAll();
+    // A work's published file by its reference ("X1"), or none.
+    QCoro::Task<std::optional<WorkFileMetadata>> loadPublishedWorkFile(QString workId, QString reference);
     QCoro::Task<> recoverPrintAttempts();
     QCoro::Task<WorkPrintAttempt> reservePrintAttempt(QString callId, QString fileDigest,
                                                       QString fileReference, QString printerDigest,
@@ -169,7 +204,8 @@ public:
                                            bool entireTree = false) override;
     QCoro::Task<WorkChildPage> loadWorkChildren(QString workId, qint64 pageSize = 50,
                                                 std::optional<QString> cursor = std::nullopt) override;
-    // The ids of the removed works.
+    // The ids of the removed works; their generated files are revoked (announced per work) and
+    // their bytes deleted.
     QCoro::Task<QStringList> deleteWorkTree(QString workId) override;
     QCoro::Task<WorkRecordPage> loadRecordPage(std::optional<QString> cursor = std::nullopt,
                                                qint64 pageSize = 20) override;
@@ -196,6 +232,8 @@ public:
 private:
     QCoro::Task<SqliteWorkRepository*> openDelegate();
     QCoro::Task<> closeDelegate();
+    QCoro::Task<WorkFileService*> openFileService();
+    QCoro::Task<> recoverFiles();
 
     Opener _opener;
     AppClock& _clock;
@@ -204,4 +242,8 @@ private:
     std::unique_ptr<SqliteWorkRepository> _store;
     bool _closed = false;
     std::optional<QFuture<void>> _closeTask;
+    WorkbookSheetCount _sheetCount;
+    std::optional<QFuture<WorkFileService*>> _fileServiceTask;
+    bool _fileServiceFailed = false;
+    std::unique_ptr<WorkFileService> _fileService;
 };

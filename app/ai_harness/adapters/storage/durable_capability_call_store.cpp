@@ -3,6 +3,7 @@
 #include "ai_harness/adapters/storage/application_ai_harness_storage.h"
 #include "ai_harness/core/bounded_input_json.h"
 #include "ai_harness/core/capability_failure.h"
+#include "ai_harness/core/provider_usage.h"
 #include "ai_harness/core/work_projection.h"
 #include "utils/app_clock.h"
 #include "utils/errors.h"
@@ -11,6 +12,7 @@
 #include "utils/json_writer.h"
 
 #include <QCoroFuture>
+#include <chrono>
 
 namespace {
 
@@ -75,6 +77,16 @@ CapabilityExecutionOutcome durableCallRestoreFailure(const QString& output,
     }
 }
 
+bool durableCallIsFormatError(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const FormatException&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 WorkCapabilityCallStatus durableCallOrderedStatus(const CapabilityExecutionOutcome& outcome) {
     if (outcome.projection())
         return WorkCapabilityCallStatus::succeeded;
@@ -88,13 +100,59 @@ WorkCapabilityCallStatus durableCallOrderedStatus(const CapabilityExecutionOutco
 }  // namespace
 
 DurableCapabilityCallStore::DurableCapabilityCallStore(ApplicationAiHarnessStorage& storage,
-                                                       ProjectionChanged onProjectionChanged, AppClock& clock)
-    : _storage(storage), _onProjectionChanged(std::move(onProjectionChanged)), _clock(clock) {}
+                                                       ProjectionChanged onProjectionChanged, AppClock& clock,
+                                                       RecoveryOf recoveryOf)
+    : _storage(storage)
+    , _onProjectionChanged(std::move(onProjectionChanged))
+    , _clock(clock)
+    , _recoveryOf(std::move(recoveryOf)) {}
 
 std::unique_ptr<DurableCapabilityCallStore> DurableCapabilityCallStore::ordered(
-    ApplicationAiHarnessStorage& storage, ProjectionChanged onProjectionChanged, AppClock* clock) {
+    ApplicationAiHarnessStorage& storage, ProjectionChanged onProjectionChanged, AppClock* clock,
+    RecoveryOf recoveryOf) {
     return std::unique_ptr<DurableCapabilityCallStore>(new DurableCapabilityCallStore(
-        storage, std::move(onProjectionChanged), clock ? *clock : AppClock::system()));
+        storage, std::move(onProjectionChanged), clock ? *clock : AppClock::system(), std::move(recoveryOf)));
+}
+
+template <class T>
+QCoro::Task<T> DurableCapabilityCallStore::underRecovery(CapabilityToolCall call, QString stage,
+                                                         std::function<QCoro::Task<T>()> step) {
+    const std::shared_ptr<CapabilityStorageRecovery> recovery = _recoveryOf ? _recoveryOf(call) : nullptr;
+    bool failedBefore = false;
+    for (;;) {
+        if (recovery)
+            recovery->ensureCurrent();
+        std::exception_ptr failure;
+        try {
+            T result = co_await step();
+            if (failedBefore && recovery)
+                co_await recovery->complete(call.providerResponseId);
+            co_return result;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!recovery || durableCallIsFormatError(failure) || recovery->endsRequest(failure))
+            std::rethrow_exception(failure);
+        failedBefore = true;
+        ProviderRequestFailure reported;
+        reported.code = QStringLiteral("storage_unavailable");
+        reported.failurePhase = stage;
+        reported.evidence = ProviderRecoveryEvidence::ownedSettlement;
+        if (!call.providerResponseId.isEmpty())
+            reported.responseId = call.providerResponseId;
+        reported.deterministic = false;
+        std::exception_ptr waitFailure;
+        try {
+            co_await recovery->recover(std::move(reported));
+        } catch (...) {
+            waitFailure = std::current_exception();
+        }
+        if (waitFailure) {
+            if (recovery->endsRequest(waitFailure))
+                std::rethrow_exception(waitFailure);
+            co_await _clock.sleep(std::chrono::seconds(1));
+        }
+    }
 }
 
 std::optional<CapabilityCallClaim> DurableCapabilityCallStore::memoryClaim(
@@ -145,32 +203,39 @@ QCoro::Task<CapabilityCallClaim> DurableCapabilityCallStore::claim(CapabilityToo
 
 QCoro::Task<CapabilityCallClaim> DurableCapabilityCallStore::claimUncontended(CapabilityCallKey key,
                                                                               CapabilityToolCall call) {
-    if (std::optional<PersistedCall> stored = co_await persistedCall(key))
+    std::function<QCoro::Task<std::optional<PersistedCall>>()> read = [this, key] {
+        return persistedCall(key);
+    };
+    if (std::optional<PersistedCall> stored =
+            co_await underRecovery(call, QStringLiteral("call_claim_read"), std::move(read)))
         co_return co_await persistedClaim(key, *stored, call);
     auto promise = std::make_shared<QPromise<CapabilityExecutionOutcome>>();
     promise->start();
     _outcomes.insert_or_assign(key, Entry(Pending{promise, promise->future()}));
     _calls.insert_or_assign(key, call);
     try {
-        CapabilityCallClaim result = CapabilityCallClaim::acquired();
-        std::exception_ptr registration;
-        try {
-            co_await _storage.registerCapabilityCall(call.capabilityId, call.ownerItemId, call.ownerItemJson,
-                                                     call.inputSchemaRevision, _clock.now().toUTC(),
-                                                     call.turnId, call.workId);
-        } catch (...) {
-            registration = std::current_exception();
-        }
-        if (registration) {
+        std::function<QCoro::Task<CapabilityCallClaim>()> registration =
+            [this, key, call]() -> QCoro::Task<CapabilityCallClaim> {
+            std::exception_ptr failure;
+            try {
+                co_await _storage.registerCapabilityCall(call.capabilityId, call.ownerItemId,
+                                                         call.ownerItemJson, call.inputSchemaRevision,
+                                                         _clock.now().toUTC(), call.turnId, call.workId);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!failure)
+                co_return CapabilityCallClaim::acquired();
             // Another path may have registered the same call first.
             const std::optional<PersistedCall> stored = co_await persistedCall(key);
             if (!stored)
-                std::rethrow_exception(registration);
+                std::rethrow_exception(failure);
             if (storedIdentityMatches(*stored, call) && stored->calling)
-                result = CapabilityCallClaim::acquired();
-            else
-                result = co_await persistedClaim(key, *stored, call);
-        }
+                co_return CapabilityCallClaim::acquired();
+            co_return co_await persistedClaim(key, *stored, call);
+        };
+        CapabilityCallClaim result =
+            co_await underRecovery(call, QStringLiteral("call_claim_registration"), std::move(registration));
         co_await notifyProjectionChanged(call.workId);
         co_return result;
     } catch (...) {
@@ -294,31 +359,38 @@ QCoro::Task<CapabilityExecutionOutcome> DurableCapabilityCallStore::complete(
     const auto call = _calls.find(key);
     if (call == _calls.end())
         throw StateError(QStringLiteral("Capability call was not registered in this store"));
-    std::optional<CapabilityExecutionOutcome> settled;
-    std::exception_ptr failure;
-    try {
-        co_await _storage.completeCapabilityExchange(
-            key.callId, _clock.now().toUTC(), JsonWriter::write(outcome.providerOutput()),
-            durableCallOrderedStatus(outcome), key.turnId, key.workId);
-        settled = co_await publishedOutcome(key, outcome);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
+    const CapabilityToolCall claimed = call->second;
+    std::function<QCoro::Task<CapabilityExecutionOutcome>()> settlement =
+        [this, key, outcome, claimed]() -> QCoro::Task<CapabilityExecutionOutcome> {
+        std::exception_ptr failure;
+        try {
+            const QList<MemoryDocumentReference> documents =
+                outcome.projection() ? outcome.projection()->memoryDocumentReferences()
+                                     : QList<MemoryDocumentReference>();
+            co_await _storage.completeCapabilityExchange(
+                key.callId, _clock.now().toUTC(), JsonWriter::write(outcome.providerOutput()),
+                durableCallOrderedStatus(outcome), key.turnId, key.workId, documents);
+            co_return co_await publishedOutcome(key, outcome);
+        } catch (...) {
+            failure = std::current_exception();
+        }
         // Turn completion or recovery may have settled the call first: its stored outcome holds.
         const std::optional<PersistedCall> stored = co_await persistedCall(key);
         if (!stored || stored->calling)
             std::rethrow_exception(failure);
-        const CapabilityCallClaim claimed = co_await persistedClaim(key, *stored, _calls.at(key));
-        if (!claimed.outcome)
+        const CapabilityCallClaim restored = co_await persistedClaim(key, *stored, claimed);
+        if (!restored.outcome)
             std::rethrow_exception(failure);
-        settled = claimed.outcome->replaySequence() ? *claimed.outcome
-                                                    : co_await publishedOutcome(key, *claimed.outcome);
-    }
+        if (restored.outcome->replaySequence())
+            co_return *restored.outcome;
+        co_return co_await publishedOutcome(key, *restored.outcome);
+    };
+    const CapabilityExecutionOutcome settled =
+        co_await underRecovery(claimed, QStringLiteral("call_output_settlement"), std::move(settlement));
     co_await notifyProjectionChanged(key.workId);
-    settlePending(key, *settled);
-    _outcomes.insert_or_assign(key, Entry(*settled));
-    co_return *settled;
+    settlePending(key, settled);
+    _outcomes.insert_or_assign(key, Entry(settled));
+    co_return settled;
 }
 
 QCoro::Task<CapabilityExecutionOutcome> DurableCapabilityCallStore::reject(CapabilityRejectedCall call) {

@@ -8,6 +8,7 @@
 #include <QFuture>
 #include <QPromise>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +17,23 @@
 
 class AppClock;
 class ApplicationAiHarnessStorage;
+struct ProviderRequestFailure;
+
+// The recovery controller of the provider request that produced a call, as the call store uses it
+// around its storage steps: a failed step is reported like a failed request and tried again after
+// the controller's wait.
+class CapabilityStorageRecovery {
+public:
+    virtual ~CapabilityStorageRecovery() = default;
+    // Throws the request's failure once it is cancelled or no longer current.
+    virtual void ensureCurrent() = 0;
+    // The request is settled with this response after all.
+    virtual QCoro::Task<> complete(QString responseId) = 0;
+    // Records the failure and waits until the next attempt may start, or throws.
+    virtual QCoro::Task<> recover(ProviderRequestFailure failure) = 0;
+    // Whether a failure ends the request itself (the model turn's failure): it is never retried.
+    virtual bool endsRequest(const std::exception_ptr& failure) const = 0;
+};
 
 // Runs every function call of the model at most once, across claimers in this process and
 // across restarts: only the `acquired` claimer executes and settles the call; a concurrent
@@ -24,10 +42,13 @@ class ApplicationAiHarnessStorage;
 class DurableCapabilityCallStore {
 public:
     using ProjectionChanged = std::function<QCoro::Task<>(QString workId)>;
+    // The recovery of the request that produced a call, or null to let storage failures through.
+    using RecoveryOf = std::function<std::shared_ptr<CapabilityStorageRecovery>(const CapabilityToolCall&)>;
 
     static std::unique_ptr<DurableCapabilityCallStore> ordered(ApplicationAiHarnessStorage& storage,
                                                                ProjectionChanged onProjectionChanged,
-                                                               AppClock* clock = nullptr);
+                                                               AppClock* clock = nullptr,
+                                                               RecoveryOf recoveryOf = {});
 
     QCoro::Task<CapabilityCallClaim> claim(CapabilityToolCall call);
     // The outcome as stored, or the one another path stored first.
@@ -40,7 +61,7 @@ public:
 
 private:
     DurableCapabilityCallStore(ApplicationAiHarnessStorage& storage, ProjectionChanged onProjectionChanged,
-                               AppClock& clock);
+                               AppClock& clock, RecoveryOf recoveryOf);
 
     struct KeyHash {
         size_t operator()(const CapabilityCallKey& key) const { return qHash(key); }
@@ -72,11 +93,17 @@ private:
     QCoro::Task<CapabilityExecutionOutcome> publishedOutcome(CapabilityCallKey key,
                                                              CapabilityExecutionOutcome outcome);
     QCoro::Task<> notifyProjectionChanged(QString workId);
+    // Runs a storage step of the call under its request's recovery: "call_claim_read",
+    // "call_claim_registration" or "call_output_settlement".
+    template <class T>
+    QCoro::Task<T> underRecovery(CapabilityToolCall call, QString stage,
+                                 std::function<QCoro::Task<T>()> step);
     void settlePending(const CapabilityCallKey& key, const CapabilityExecutionOutcome& outcome);
 
     ApplicationAiHarnessStorage& _storage;
     ProjectionChanged _onProjectionChanged;
     AppClock& _clock;
+    RecoveryOf _recoveryOf;
     std::unordered_map<CapabilityCallKey, Entry, KeyHash> _outcomes;
     std::unordered_map<CapabilityCallKey, std::shared_ptr<QPromise<void>>, KeyHash> _claimGates;
     std::unordered_map<CapabilityCallKey, CapabilityToolCall, KeyHash> _calls;

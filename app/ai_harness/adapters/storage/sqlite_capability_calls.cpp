@@ -201,12 +201,36 @@ QString sqliteCapabilityCallsPublishDefinitions(SqliteConnection& c, const WorkS
     return JsonWriter::write(index.publish(*object));
 }
 
+// The memory documents the output really shows, each bound to this work and tenant: a reference
+// counts once per (reference, path, version) triple of the published output.
+QList<MemoryDocumentReference> sqliteCapabilityCallsShownDocuments(
+    const WorkStoragePartition& p, const QString& workId, const QString& output,
+    const QList<MemoryDocumentReference>& references) {
+    const std::optional<JsonObject> object = sqliteCapabilityCallsObject(output);
+    if (!object)
+        return {};
+    QSet<MemoryDocumentPublishedItem> unused = MemoryDocumentReference::publishedItems(*object);
+    QList<MemoryDocumentReference> kept;
+    for (const MemoryDocumentReference& reference : references) {
+        if (reference.tenantId != p.tenantId ||
+            reference.reference !=
+                MemoryDocumentReference::derive(workId, p.tenantId, reference.identity.documentId))
+            continue;
+        const MemoryDocumentPublishedItem item{reference.reference, reference.identity.path,
+                                               reference.identity.version};
+        if (!unused.remove(item))
+            continue;
+        kept.append(reference);
+    }
+    return kept;
+}
+
 }  // namespace
 
-void SqliteWorkRepository::commitCapabilityOutputIn(SqliteConnection& c, const WorkStoragePartition& p,
-                                                    const QString& callId, qint64 completedAtMs,
-                                                    const QString& output, WorkCapabilityCallStatus status,
-                                                    const QString& turnId, const QString& workId) {
+void SqliteWorkRepository::commitCapabilityOutputIn(
+    SqliteConnection& c, const WorkStoragePartition& p, const QString& callId, qint64 completedAtMs,
+    const QString& output, WorkCapabilityCallStatus status, const QString& turnId, const QString& workId,
+    const QList<MemoryDocumentReference>& memoryDocumentReferences) {
     SqliteStatement call = sqliteCapabilityCallsPrepare(
         c, p,
         "SELECT status, started_at FROM work_capability_call WHERE user_id = ? AND tenant_id = ? AND "
@@ -235,15 +259,24 @@ void SqliteWorkRepository::commitCapabilityOutputIn(SqliteConnection& c, const W
     }
     finalOutput = settleWorkFilesIn(c, p, callId, finalOutput, status, turnId, workId);
     finalOutput = sqliteCapabilityCallsPublishDefinitions(c, p, workId, finalOutput);
+    const QList<MemoryDocumentReference> shown =
+        status == WorkCapabilityCallStatus::succeeded && !memoryDocumentReferences.isEmpty()
+            ? sqliteCapabilityCallsShownDocuments(p, workId, finalOutput, memoryDocumentReferences)
+            : QList<MemoryDocumentReference>();
     const QString outputItemId = QStringLiteral("function-call-output:") + callId;
     const JsonObject item{{"type", "function_call_output"}, {"call_id", callId}, {"output", finalOutput}};
     SqliteStatement insert = sqliteCapabilityCallsPrepare(
         c, p,
         "INSERT INTO work_turn_item (user_id, tenant_id, client_instance_id, work_id, turn_id, item_id, "
-        "replay_sequence, item_json, completed_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "replay_sequence, item_json, memory_document_references_json, completed_at) VALUES (?, ?, ?, ?, ?, "
+        "?, ?, ?, ?, ?)");
     insert.bind(4, workId).bind(5, turnId).bind(6, outputItemId);
     insert.bind(7, sqliteCapabilityCallsNextSequence(c, p, workId, turnId)).bind(8, JsonWriter::write(item));
-    insert.bind(9, completedAtMs);
+    if (shown.isEmpty())
+        insert.bindNull(9);
+    else
+        insert.bind(9, MemoryDocumentReference::writePrivateJson(shown));
+    insert.bind(10, completedAtMs);
     insert.execute();
     SqliteStatement settle = c.prepare(
         "UPDATE work_capability_call SET status = ?, completed_at = ?, function_output_item_id = ? WHERE "
@@ -259,21 +292,31 @@ void SqliteWorkRepository::commitCapabilityOutputIn(SqliteConnection& c, const W
         throw StateError(QStringLiteral("Capability call changed during terminal commit"));
 }
 
-QCoro::Task<> SqliteWorkRepository::completeCapabilityExchange(QString callId, QDateTime completedAt,
-                                                               QString output,
-                                                               WorkCapabilityCallStatus status,
-                                                               QString turnId, QString workId) {
+QCoro::Task<> SqliteWorkRepository::completeCapabilityExchange(
+    QString callId, QDateTime completedAt, QString output, WorkCapabilityCallStatus status, QString turnId,
+    QString workId, QList<MemoryDocumentReference> memoryDocumentReferences) {
     if (callId.isEmpty() || status == WorkCapabilityCallStatus::calling)
         throw ArgumentError(QStringLiteral("Capability completion requires a terminal status"));
     const qint64 completedAtMs = completedAt.toMSecsSinceEpoch();
+    const bool succeeded = status == WorkCapabilityCallStatus::succeeded;
     SqliteTransaction transaction = co_await _database->begin();
-    auto job = [p = _partition, callId, completedAtMs, output, status, turnId, workId](SqliteConnection& c) {
-        commitCapabilityOutputIn(c, p, callId, completedAtMs, output, status, turnId, workId);
+    auto job = [p = _partition, callId, completedAtMs, output, status, turnId, workId, succeeded,
+                memoryDocumentReferences](SqliteConnection& c) {
+        commitCapabilityOutputIn(c, p, callId, completedAtMs, output, status, turnId, workId,
+                                 memoryDocumentReferences);
         settlePrintIn(c, p, workId, turnId, callId, status);
         FaultInjection::reach(QStringLiteral("storage.completion_transaction"));
+        return succeeded ? publishedFileKeysIn(c, p, workId, turnId, callId) : QStringList();
     };
-    co_await transaction.run(std::move(job));
+    const QStringList published = co_await transaction.run(std::move(job));
+    // A file is published only while the call that made it is still current.
+    for (const QString& key : published) {
+        if (const FileGuard guard = _fileGuards.value(key))
+            co_await guard();
+    }
     co_await transaction.commit();
+    for (const QString& key : published)
+        _fileGuards.remove(key);
 }
 
 QCoro::Task<std::optional<WorkCapabilityCallProjection>> SqliteWorkRepository::loadCapabilityCall(

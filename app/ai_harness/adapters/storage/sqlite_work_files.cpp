@@ -6,6 +6,9 @@
 #include "utils/json_writer.h"
 #include "utils/sqlite/sqlite_database.h"
 
+#include <limits>
+#include <optional>
+
 // The database side of generated files: the rows that say which bytes a call produced and
 // whether they may be seen.
 
@@ -144,4 +147,193 @@ QCoro::Task<QList<WorkFileMetadata>> SqliteWorkRepository::recoverWorkFiles() {
     QList<WorkFileMetadata> settled = co_await transaction.run(std::move(job));
     co_await transaction.commit();
     co_return settled;
+}
+
+namespace {
+
+bool sqliteWorkFilesValidDigest(const QString& digest) {
+    if (digest.size() != 64)
+        return false;
+    for (const QChar ch : digest) {
+        if (!((ch >= u'0' && ch <= u'9') || (ch >= u'a' && ch <= u'f')))
+            return false;
+    }
+    return true;
+}
+
+void sqliteWorkFilesBindOwner(SqliteStatement& s, const WorkFileOwner& owner) {
+    s.bind(4, owner.workId).bind(5, owner.turnId).bind(6, owner.callId).bind(7, owner.outputOrdinal);
+}
+
+std::optional<WorkFileMetadata> sqliteWorkFilesFind(SqliteConnection& c, const WorkStoragePartition& p,
+                                                    const WorkFileOwner& owner) {
+    SqliteStatement s = sqliteWorkFilesPrepare(
+        c, p,
+        QByteArray("SELECT ") + kSqliteWorkFilesColumns +
+            " FROM work_file_result WHERE user_id = ? AND tenant_id = ? AND client_instance_id = ? AND "
+            "work_id = ? AND turn_id = ? AND call_id = ? AND output_ordinal = ?");
+    sqliteWorkFilesBindOwner(s, owner);
+    if (!s.step())
+        return std::nullopt;
+    return sqliteWorkFilesFromRow(s);
+}
+
+}  // namespace
+
+QCoro::Task<WorkFileMetadata> SqliteWorkRepository::reserveFile(WorkFileOwner owner, WorkFileFormat format,
+                                                                QString displayName, qint64 byteCount,
+                                                                QString digest, FileGuard guard) {
+    if (owner.workId.isEmpty() || owner.turnId.isEmpty() || owner.callId.isEmpty() ||
+        owner.outputOrdinal < 0 || byteCount <= 0 || !sqliteWorkFilesValidDigest(digest))
+        throw ArgumentError(QStringLiteral("Invalid file owner or metadata"));
+    SqliteTransaction transaction = co_await _database->begin();
+    auto job = [p = _partition, owner, format, displayName, byteCount, digest](SqliteConnection& c) {
+        if (std::optional<WorkFileMetadata> existing = sqliteWorkFilesFind(c, p, owner)) {
+            const bool same = existing->format == format && existing->name == displayName &&
+                              existing->byteCount == byteCount && existing->sha256 == digest;
+            if (same &&
+                (existing->state == WorkFileState::published || existing->state == WorkFileState::bytesReady))
+                return *existing;
+            throw StateError(QStringLiteral("File owner already reserved"));
+        }
+        requireFileCallIn(c, p, owner.workId, owner.turnId, owner.callId);
+        SqliteStatement counter =
+            sqliteWorkFilesPrepare(c, p,
+                                   "SELECT high_water FROM work_capability_reference_counter WHERE user_id = "
+                                   "? AND tenant_id = ? AND client_instance_id = ? AND work_id = ? AND "
+                                   "reference_kind = 'X' LIMIT 1");
+        counter.bind(4, owner.workId);
+        qint64 number = 1;
+        if (counter.step()) {
+            if (counter.integer(0) == std::numeric_limits<qint64>::max())
+                throw StateError(QStringLiteral("File reference counter exhausted"));
+            number = counter.integer(0) + 1;
+        }
+        counter = {};
+        SqliteStatement high =
+            sqliteWorkFilesPrepare(c, p,
+                                   "INSERT OR REPLACE INTO work_capability_reference_counter (user_id, "
+                                   "tenant_id, client_instance_id, "
+                                   "work_id, reference_kind, high_water) VALUES (?, ?, ?, ?, 'X', ?)");
+        high.bind(4, owner.workId).bind(5, number);
+        high.execute();
+        WorkFileMetadata reserved;
+        reserved.owner = owner;
+        reserved.reference = QStringLiteral("X%1").arg(number);
+        reserved.storageKey = secureIdentifier();
+        reserved.name = displayName;
+        reserved.sha256 = digest;
+        reserved.format = format;
+        reserved.byteCount = byteCount;
+        reserved.state = WorkFileState::staging;
+        SqliteStatement insert = sqliteWorkFilesPrepare(
+            c, p,
+            "INSERT INTO work_file_result (user_id, tenant_id, client_instance_id, work_id, turn_id, "
+            "call_id, "
+            "output_ordinal, reference, storage_key, format, display_name, byte_count, digest, state) VALUES "
+            "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'staging')");
+        sqliteWorkFilesBindOwner(insert, owner);
+        insert.bind(8, reserved.reference).bind(9, reserved.storageKey);
+        insert.bind(10, workFileFormats().name(format)).bind(11, displayName);
+        insert.bind(12, byteCount).bind(13, digest);
+        insert.execute();
+        return reserved;
+    };
+    WorkFileMetadata reserved = co_await transaction.run(std::move(job));
+    co_await transaction.commit();
+    if (reserved.state != WorkFileState::published)
+        _fileGuards.insert(reserved.storageKey, std::move(guard));
+    co_return reserved;
+}
+
+QCoro::Task<> SqliteWorkRepository::readyFile(WorkFileMetadata file) {
+    SqliteTransaction transaction = co_await _database->begin();
+    auto job = [p = _partition, file](SqliteConnection& c) {
+        requireFileCallIn(c, p, file.owner.workId, file.owner.turnId, file.owner.callId);
+        SqliteStatement s = sqliteWorkFilesPrepare(
+            c, p,
+            "UPDATE work_file_result SET state = 'bytesReady' WHERE user_id = ? AND tenant_id = ? AND "
+            "client_instance_id = ? AND work_id = ? AND turn_id = ? AND call_id = ? AND output_ordinal = ? "
+            "AND "
+            "storage_key = ? AND state = 'staging'");
+        sqliteWorkFilesBindOwner(s, file.owner);
+        s.bind(8, file.storageKey);
+        s.execute();
+        if (c.changes() != 1)
+            throw StateError(QStringLiteral("File reservation revoked"));
+    };
+    co_await transaction.run(std::move(job));
+    co_await transaction.commit();
+}
+
+QCoro::Task<> SqliteWorkRepository::abandonFile(WorkFileMetadata file) {
+    auto job = [p = _partition, file](SqliteConnection& c) {
+        SqliteStatement s = sqliteWorkFilesPrepare(
+            c, p,
+            "UPDATE work_file_result SET state = 'cleanupPending' WHERE user_id = ? AND tenant_id = ? AND "
+            "client_instance_id = ? AND work_id = ? AND turn_id = ? AND call_id = ? AND output_ordinal = ? "
+            "AND "
+            "storage_key = ? AND state IN ('staging', 'bytesReady')");
+        sqliteWorkFilesBindOwner(s, file.owner);
+        s.bind(8, file.storageKey);
+        s.execute();
+    };
+    co_await _database->execute(std::move(job));
+}
+
+QCoro::Task<std::optional<WorkFileMetadata>> SqliteWorkRepository::findFile(WorkFileOwner owner) {
+    auto job = [p = _partition, owner](SqliteConnection& c) { return sqliteWorkFilesFind(c, p, owner); };
+    co_return co_await _database->execute(std::move(job));
+}
+
+QCoro::Task<std::optional<WorkFileMetadata>> SqliteWorkRepository::publishedFile(QString workId,
+                                                                                 QString reference) {
+    auto job = [p = _partition, workId, reference](SqliteConnection& c) -> std::optional<WorkFileMetadata> {
+        // Joined with the work: a file of a deleted work is never found.
+        SqliteStatement s = sqliteWorkFilesPrepare(
+            c, p,
+            "SELECT f.work_id, f.turn_id, f.call_id, f.output_ordinal, f.reference, f.storage_key, "
+            "f.display_name, f.digest, f.format, f.byte_count, f.state FROM work_file_result AS f JOIN "
+            "agent_work AS w ON w.user_id = f.user_id AND w.tenant_id = f.tenant_id AND w.client_instance_id "
+            "= "
+            "f.client_instance_id AND w.work_id = f.work_id WHERE f.user_id = ? AND f.tenant_id = ? AND "
+            "f.client_instance_id = ? AND f.work_id = ? AND f.reference = ? AND f.state = 'published' LIMIT "
+            "1");
+        s.bind(4, workId).bind(5, reference);
+        if (!s.step())
+            return std::nullopt;
+        return sqliteWorkFilesFromRow(s);
+    };
+    co_return co_await _database->execute(std::move(job));
+}
+
+QCoro::Task<> SqliteWorkRepository::cleanedFile(WorkFileMetadata file) {
+    auto job = [p = _partition, file](SqliteConnection& c) {
+        SqliteStatement s = sqliteWorkFilesPrepare(
+            c, p,
+            "UPDATE work_file_result SET state = 'cleaned' WHERE user_id = ? AND tenant_id = ? AND "
+            "client_instance_id = ? AND work_id = ? AND turn_id = ? AND call_id = ? AND output_ordinal = ? "
+            "AND "
+            "storage_key = ? AND state = 'cleanupPending'");
+        sqliteWorkFilesBindOwner(s, file.owner);
+        s.bind(8, file.storageKey);
+        s.execute();
+    };
+    co_await _database->execute(std::move(job));
+    _fileGuards.remove(file.storageKey);
+}
+
+QStringList SqliteWorkRepository::publishedFileKeysIn(SqliteConnection& c, const WorkStoragePartition& p,
+                                                      const QString& workId, const QString& turnId,
+                                                      const QString& callId) {
+    SqliteStatement s =
+        sqliteWorkFilesPrepare(c, p,
+                               "SELECT storage_key FROM work_file_result WHERE user_id = ? AND tenant_id = ? "
+                               "AND client_instance_id = ? AND work_id = ? AND turn_id = ? AND call_id = ? "
+                               "AND state = 'published' ORDER BY output_ordinal");
+    s.bind(4, workId).bind(5, turnId).bind(6, callId);
+    QStringList keys;
+    while (s.step())
+        keys.append(s.text(0));
+    return keys;
 }

@@ -4,12 +4,17 @@
 #include "ai_harness/adapters/storage/work_execution_repository_port.h"
 #include "ai_harness/adapters/storage/work_record_repository_port.h"
 #include "ai_harness/adapters/storage/work_turn_repository_port.h"
+#include "ai_harness/core/context_compaction.h"
+#include "ai_harness/core/memory_document_reference.h"
 #include "ai_harness/core/request_recovery_record.h"
 #include "ai_harness/core/work_execution_record.h"
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -23,6 +28,8 @@ struct CapabilityExchangeDetails;
 struct WorkCapabilityCallProjection;
 enum class WorkCapabilityCallStatus;
 struct WorkFileMetadata;
+struct WorkFileOwner;
+enum class WorkFileFormat;
 struct WorkPrintAttempt;
 enum class WorkPrintState;
 enum class CapabilityWriteStageStatus;
@@ -76,9 +83,12 @@ public:
     QCoro::Task<> registerCapabilityCall(QString capabilityId, QString functionCallItemId,
                                          QString functionCallItemJson, qint64 schemaRevision,
                                          QDateTime startedAt, QString turnId, QString workId);
-    // Folds the call's write stages into the output as "write_stages".
+    // Folds the call's write stages into the output as "write_stages", publishes its files (their
+    // guards are awaited inside the transaction) and keeps the memory documents the published
+    // output really shows.
     QCoro::Task<> completeCapabilityExchange(QString callId, QDateTime completedAt, QString output,
-                                             WorkCapabilityCallStatus status, QString turnId, QString workId);
+                                             WorkCapabilityCallStatus status, QString turnId, QString workId,
+                                             QList<MemoryDocumentReference> memoryDocumentReferences = {});
     QCoro::Task<std::optional<WorkCapabilityCallProjection>> loadCapabilityCall(QString callId,
                                                                                 QString turnId,
                                                                                 QString workId);
@@ -137,6 +147,37 @@ public:
     static void finishRequestRecoveriesIn(SqliteConnection& c, const WorkStoragePartition& p,
                                           const QString& workId, const QString& turnId, bool appInterrupted,
                                           bool succeeded);
+
+    // Context compaction. An attempt is stored "pending" for the work's newest running turn, its
+    // summary saved as "candidate" and then made the checkpoint in force (generation + 1); every
+    // step first captures the covered history again and refuses with a CompactionConflict when it
+    // is no longer the source the summary was made from.
+    QCoro::Task<> beginCompactionAttempt(CompactionAttempt attempt);
+    QCoro::Task<> saveCompactionCandidate(CompactionCheckpoint checkpoint);
+    // Idempotent for the checkpoint in force. `guard` runs after the writes, inside the
+    // transaction; its failure rolls them back.
+    QCoro::Task<CompactionCheckpoint> activateCompactionCandidate(
+        QString attemptId, std::function<void()> guard, QString contractFingerprint,
+        QString profileFingerprint, QString selectionFingerprint, QString workId);
+    // `code` is 1 to 120 of [a-z0-9_].
+    QCoro::Task<> failCompactionAttempt(QString attemptId, QString code, QString workId);
+    QCoro::Task<std::optional<CompactionAttempt>> loadCompactionAttempt(QString attemptId, QString workId);
+    // None at generation 0; CompactionSourceCorruption when the checkpoint in force no longer proves
+    // what it summarises. A busy or failing database is reported as such.
+    QCoro::Task<std::optional<CompactionCheckpoint>> loadActiveCompactionCheckpoint(QString workId);
+    QCoro::Task<QString> loadCompactionSelectionFingerprint(QString workId);
+    QCoro::Task<QString> loadCompactionScopeFingerprint(QString workId);
+    // Whether the turn already tried a compaction on that generation.
+    QCoro::Task<bool> hasDeferredCompaction(QString workId, QString turnId, qint64 parentGeneration);
+    // The work's history up to and including the turn: its user inputs and replayable items with
+    // the hashes of their stored texts, and one hash over them and the covered calls and claims.
+    QCoro::Task<CompactionSourceSnapshot> captureCompactionSource(QString turnId, QString workId);
+    // One anchored text, after checking that the source still holds.
+    QCoro::Task<QString> readCompactionSource(CompactionSourceAnchor anchor, CompactionSourceSnapshot source,
+                                              QString workId);
+    // (turn id, call id) of the calls inside the source that hold write claims.
+    QCoro::Task<QSet<QPair<QString, QString>>> loadCompactionClaimedCalls(CompactionSourceSnapshot source,
+                                                                          QString workId);
 
     // The turn's next response sequence, from 1, never handed out twice; CompactionConflict
     // "turn_not_running" for a turn that is not running.
@@ -278,7 +319,8 @@ public:
     static void commitCapabilityOutputIn(SqliteConnection& c, const WorkStoragePartition& p,
                                          const QString& callId, qint64 completedAtMs, const QString& output,
                                          WorkCapabilityCallStatus status, const QString& turnId,
-                                         const QString& workId);
+                                         const QString& workId,
+                                         const QList<MemoryDocumentReference>& memoryDocumentReferences = {});
 
     // The call's generated files settled inside its commit: published with their receipts under
     // "files" when it succeeded (all bytes must be ready), else marked for clean-up. Returns the
@@ -297,6 +339,24 @@ public:
     // Files of calls that no longer run are marked for clean-up; returns every file to clean up
     // or cleaned already.
     QCoro::Task<QList<WorkFileMetadata>> recoverWorkFiles();
+
+    // The rows of generated files, for the file service. A file is reserved for a call that is
+    // still calling in a running turn ("X" + the work's next file number, a fresh storage key),
+    // its bytes marked ready once written and read back, and abandoned to clean-up on failure.
+    // The guard of a reserved file is awaited when its call's success is committed, while the
+    // completion holds the store's transaction: it must not wait for the store itself.
+    using FileGuard = std::function<QCoro::Task<>()>;
+    QCoro::Task<WorkFileMetadata> reserveFile(WorkFileOwner owner, WorkFileFormat format, QString displayName,
+                                              qint64 byteCount, QString digest, FileGuard guard);
+    QCoro::Task<> readyFile(WorkFileMetadata file);
+    QCoro::Task<> abandonFile(WorkFileMetadata file);
+    QCoro::Task<std::optional<WorkFileMetadata>> findFile(WorkFileOwner owner);
+    // A published file of a work that still exists.
+    QCoro::Task<std::optional<WorkFileMetadata>> publishedFile(QString workId, QString reference);
+    QCoro::Task<> cleanedFile(WorkFileMetadata file);
+    static QStringList publishedFileKeysIn(SqliteConnection& c, const WorkStoragePartition& p,
+                                           const QString& workId, const QString& turnId,
+                                           const QString& callId);
     // After a restart: a reserved print was never submitted, a submitting one is unknown.
     QCoro::Task<> recoverPrintAttempts();
     // Whether the call may hand the file to the printer: only on the user's own print request in
@@ -329,4 +389,6 @@ private:
     AppClock& _clock;
     std::optional<QString> _leaseKey;
     ExecutionLockTable* _leaseTable = nullptr;  // the app scope's, which outlives the store
+    // Storage key -> the check that the file's producing call is still current.
+    QHash<QString, FileGuard> _fileGuards;
 };

@@ -2,18 +2,25 @@
 #include "ai_harness/adapters/storage/application_ai_harness_storage.h"
 #include "ai_harness/adapters/storage/sqlite_work_repository.h"
 #include "ai_harness/core/capability_schema.h"
+#include "ai_harness/core/memory_document_reference.h"
+#include "ai_harness/core/provider_usage.h"
 #include "ai_harness/core/work_projection.h"
+#include "utils/detached_task.h"
 #include "utils/errors.h"
+#include "utils/fault_injection.h"
 #include "utils/json_reader.h"
 #include "utils/json_value.h"
 #include "utils/json_writer.h"
 
 #include "agent_store_test_support.h"
+#include "fake_clock.h"
 #include "test_wait.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QTemporaryDir>
+#include <atomic>
+#include <stdexcept>
 
 namespace {
 
@@ -67,10 +74,13 @@ protected:
     }
     void start() {
         _storage = std::make_unique<ApplicationAiHarnessStorage>(QStringLiteral("u"), QStringLiteral("t"));
-        _calls = DurableCapabilityCallStore::ordered(*_storage, [this](QString workId) -> QCoro::Task<> {
-            _refreshed.append(workId);
-            co_return;
-        });
+        _calls = DurableCapabilityCallStore::ordered(
+            *_storage,
+            [this](QString workId) -> QCoro::Task<> {
+                _refreshed.append(workId);
+                co_return;
+            },
+            _clock, _recoveryOf);
     }
     void stop() {
         _calls.reset();
@@ -99,6 +109,46 @@ protected:
     std::unique_ptr<ApplicationAiHarnessStorage> _storage;
     std::unique_ptr<DurableCapabilityCallStore> _calls;
     QStringList _refreshed;
+    AppClock* _clock = nullptr;
+    DurableCapabilityCallStore::RecoveryOf _recoveryOf;
+};
+
+// The request's failure that ends it for good.
+struct DurableRequestEnded : std::runtime_error {
+    DurableRequestEnded() : std::runtime_error("request ended") {}
+};
+
+// What the store tells the request's recovery, and a hook that runs while the request "waits".
+class DurableFakeRecovery final : public CapabilityStorageRecovery {
+public:
+    void ensureCurrent() override {
+        if (ended)
+            throw DurableRequestEnded();
+    }
+    QCoro::Task<> complete(QString responseId) override {
+        completed.append(responseId);
+        co_return;
+    }
+    QCoro::Task<> recover(ProviderRequestFailure failure) override {
+        reported.append(failure);
+        if (whileWaiting)
+            whileWaiting();
+        co_return;
+    }
+    bool endsRequest(const std::exception_ptr& failure) const override {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const DurableRequestEnded&) {
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+
+    bool ended = false;
+    std::function<void()> whileWaiting;
+    QList<ProviderRequestFailure> reported;
+    QStringList completed;
 };
 
 }  // namespace
@@ -250,4 +300,124 @@ TEST_F(DurableCapabilityCallStoreTest, CallRecordsRefuseBrokenItemsAndKeepTheirC
     for (const char* kind : {"q", "QQ", ""})
         EXPECT_THROW(awaitTask(_storage->reserveCapabilityReferenceOrdinal(kind, "w1")), ArgumentError)
             << kind;
+}
+
+TEST_F(DurableCapabilityCallStoreTest, StorageFailuresWaitUnderTheRequestsRecoveryAndAreTriedAgain) {
+    auto recovery = std::make_shared<DurableFakeRecovery>();
+    _recoveryOf = [recovery](const CapabilityToolCall&) { return recovery; };
+    restart();
+    CapabilityToolCall call = durableCall("retry");
+    call.providerResponseId = QStringLiteral("resp-7");
+
+    // The turn stops running for a moment: registration fails, is reported, and succeeds after the wait.
+    raw().exec("UPDATE work_turn SET status = 'failed' WHERE turn_id = 'turn-1'");
+    recovery->whileWaiting = [this] {
+        raw().exec("UPDATE work_turn SET status = 'running' WHERE turn_id = 'turn-1'");
+    };
+    EXPECT_EQ(awaitTask(_calls->claim(call)).status, CapabilityCallClaimStatus::acquired);
+    ASSERT_EQ(recovery->reported.size(), 1);
+    EXPECT_EQ(recovery->reported.at(0).code, u"storage_unavailable");
+    EXPECT_EQ(recovery->reported.at(0).failurePhase, u"call_claim_registration");
+    EXPECT_EQ(recovery->reported.at(0).evidence, ProviderRecoveryEvidence::ownedSettlement);
+    EXPECT_EQ(recovery->reported.at(0).responseId, std::optional<QString>(QStringLiteral("resp-7")));
+    EXPECT_FALSE(recovery->reported.at(0).deterministic);
+    EXPECT_EQ(recovery->completed, QStringList{"resp-7"});
+
+    // The commit fails once inside its transaction: nothing of it stays, and the second try stores it once.
+    auto failures = std::make_shared<std::atomic<int>>(1);
+    FaultInjection::install([failures](const QString& point) {
+        if (point == u"storage.completion_transaction" && failures->fetch_sub(1) > 0)
+            throw StateError(QStringLiteral("disk I/O error"));
+    });
+    recovery->whileWaiting = {};
+    const CapabilityExecutionOutcome done =
+        awaitTask(_calls->complete(CapabilityCallKey{"w1", "turn-1", "retry"}, durableSuccess(3)));
+    FaultInjection::install({});
+    EXPECT_EQ(done.projection()->result(), (JsonObject{{"qty", 3}}));
+    ASSERT_EQ(recovery->reported.size(), 2);
+    EXPECT_EQ(recovery->reported.at(1).failurePhase, u"call_output_settlement");
+    EXPECT_EQ(recovery->completed, (QStringList{"resp-7", "resp-7"}));
+    EXPECT_EQ(
+        raw().scalar("SELECT COUNT(*) FROM work_turn_item WHERE item_id = 'function-call-output:retry'"),
+        u"1");
+}
+
+TEST_F(DurableCapabilityCallStoreTest, FormatErrorsAndEndedRequestsAreNeverTriedAgain) {
+    auto recovery = std::make_shared<DurableFakeRecovery>();
+    _recoveryOf = [recovery](const CapabilityToolCall&) { return recovery; };
+    FakeClock clock;
+    _clock = &clock;
+    restart();
+
+    CapabilityToolCall broken = durableCall("broken");
+    broken.ownerItemJson = durableCallItem("broken", "{}", "in_progress");
+    EXPECT_EQ(errorOf([&] { awaitTask(_calls->claim(broken)); }), u"Invalid completed function-call item");
+    EXPECT_TRUE(recovery->reported.isEmpty());
+
+    recovery->ended = true;
+    EXPECT_THROW(awaitTask(_calls->claim(durableCall("late"))), DurableRequestEnded);
+    recovery->ended = false;
+    EXPECT_EQ(raw().scalar("SELECT COUNT(*) FROM work_capability_call"), u"0");
+
+    // A wait that fails for another reason is followed by a pause of one second, then a new try;
+    // a wait that ends the request ends the claim.
+    raw().exec("UPDATE work_turn SET status = 'failed' WHERE turn_id = 'turn-1'");
+    int waits = 0;
+    recovery->whileWaiting = [&] {
+        if (++waits == 1)
+            throw StateError(QStringLiteral("record changed"));
+        recovery->ended = true;
+        throw DurableRequestEnded();
+    };
+    bool finished = false;
+    QString error;
+    auto claim = [&]() -> QCoro::Task<> {
+        try {
+            co_await _calls->claim(durableCall("stuck"));
+        } catch (const DurableRequestEnded&) {
+            error = QStringLiteral("ended");
+        }
+        finished = true;
+    };
+    startDetached(claim());
+    ASSERT_TRUE(waitUntil([&] { return waits == 1 && clock.pendingTimers() == 1; }));
+    EXPECT_EQ(clock.nextDueIn(), 1000);
+    EXPECT_FALSE(finished);
+    clock.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    EXPECT_EQ(error, u"ended");
+    EXPECT_EQ(waits, 2);
+}
+
+TEST_F(DurableCapabilityCallStoreTest, ASuccessKeepsOnlyTheMemoryDocumentsItsOutputShows) {
+    const MemoryDocumentIdentity plan{QStringLiteral("0f8a1c52-3b6e-4d7a-9c21-5e4b3a2d1f00"),
+                                      QStringLiteral("/计划/三月"), 3};
+    const MemoryDocumentIdentity notes{QStringLiteral("7c1d2e3f-4a5b-4c6d-8e7f-901a2b3c4d5e"),
+                                       QStringLiteral("/笔记"), 1};
+    const MemoryDocumentReference shown = MemoryDocumentReference::forWork(plan, "t", "w1");
+    const MemoryDocumentReference unshown = MemoryDocumentReference::forWork(notes, "t", "w1");
+    const MemoryDocumentReference foreignTenant = MemoryDocumentReference::forWork(plan, "t2", "w1");
+    MemoryDocumentReference forged = shown;
+    forged.reference = MemoryDocumentReference::derive("w9", "t", plan.documentId);
+    const QList<MemoryDocumentReference> offered{shown, unshown, foreignTenant, forged, shown};
+
+    for (const bool succeeded : {true, false}) {
+        const QString callId = succeeded ? QStringLiteral("mem-ok") : QStringLiteral("mem-failed");
+        SCOPED_TRACE(callId.toStdString());
+        ASSERT_EQ(awaitTask(_calls->claim(durableCall(callId))).status, CapabilityCallClaimStatus::acquired);
+        const JsonObject result{{"document", shown.publicFields()}, {"again", foreignTenant.publicFields()}};
+        const CapabilityExecutionOutcome outcome =
+            succeeded ? CapabilityExecutionOutcome::success(CapabilityProjection(result, offered))
+                      : CapabilityExecutionOutcome::failure("invalid_arguments", std::nullopt, true);
+        awaitTask(_calls->complete(CapabilityCallKey{"w1", "turn-1", callId}, outcome));
+        const QString stored =
+            raw().scalar("SELECT memory_document_references_json FROM work_turn_item WHERE item_id = ?",
+                         {QStringLiteral("function-call-output:") + callId});
+        if (succeeded) {
+            EXPECT_EQ(MemoryDocumentReference::readPrivateJson(stored),
+                      QList<MemoryDocumentReference>{shown});
+        } else {
+            EXPECT_EQ(stored, u"NULL");
+        }
+    }
 }
