@@ -1,12 +1,15 @@
 #pragma once
 
 #include "components/desktop/product/node/node_card_style.h"
+#include "components/desktop/product/node_evo/motion/node_evo_animated_quantity.h"
 #include "components/desktop/product/node_evo/node_evo_inventory_snapshot.h"
 #include "utils/decimal.h"
 
 #include <QDateTime>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 class NodeVo;
 class QPainter;
@@ -20,9 +23,17 @@ struct NodeEvoViewCardInput {
     const StockVo* stock = nullptr;  // none: every figure reads "0"
     Decimal unitQuantity = 1;        // of the node's unit in base units; 1 without one
     QString unitName;
+    // Dictionary names the identity sections show; empty when unknown.
+    QString areaName;
+    QString weightUnitName;
+    QString seriesName;
+    QString materialTypeName;
+    QStringList attributeNames;
     bool unitValid = true;  // false: the unit chain is broken and figures count in base units
     QDateTime now;          // for the task deadlines
     NodeEvoInventorySnapshot snapshot;
+    // The running motion of an animated figure (NodeEvoCardMotions::frame); none: resting values.
+    std::function<NodeEvoQuantityFrame(const NodeQuantityKey&, const Decimal&)> quantityFrame;
 };
 
 enum class NodeEvoTaskDeadline { normal, warning, overdue };
