@@ -1,6 +1,7 @@
 #include "components/desktop/product/node_evo/node_evo_view_card_painter.h"
 
 #include "components/desktop/product/node_evo/node_evo_view_card_layout.h"
+#include "components/desktop/product/node_evo/parts/node_evo_action_section.h"
 #include "components/desktop/product/node_evo/parts/node_evo_identity.h"
 #include "model/biz/node_vo.h"
 #include "model/biz/stock_vo.h"
@@ -151,6 +152,10 @@ public:
                 tasks(s);
             else if (s.key == u"node-evo-task-summary")
                 taskSummary(s);
+            else if (s.key == u"node-evo-actions")
+                actions(s.rect);
+            else if (s.key == u"node-evo-process")
+                processes(s);
         }
     }
 
@@ -408,6 +413,51 @@ private:
         }
     }
 
+    // "工序" and the chain of the node's main steps, grey when it has none.
+    void processes(const NodeEvoCardSection& s) {
+        nodeEvoSectionFrame(_p, s.rect, s.radius, Qt::white, kNodeEvoRule);
+        const QRectF in = s.rect.adjusted(12, 0, -12, 0);
+        const QStringList names =
+            _in.node ? nodeEvoMainProcessNames(*_in.node, _in.systemProcessTemplate) : QStringList();
+        nodeEvoDrawElided(_p, QRectF(in.left(), in.top(), 40, in.height()), QStringLiteral("工序"), 12,
+                          QFont::Normal, kNodeEvoLabel);
+        nodeEvoDrawElided(_p, QRectF(in.left() + 44, in.top(), in.width() - 44, in.height()),
+                          nodeEvoProcessChainText(names), 13, QFont::Normal,
+                          names.isEmpty() ? kNodeEvoLabel : kNodeEvoBody);
+    }
+
+    // The card's buttons as CardButton draws them: outlined, or filled when highlighted.
+    void actions(const QRectF& r) {
+        if (!_in.buttons)
+            return;
+        const double ratio = nodeEvoActionRatio(_layout.card);
+        const std::vector<QRectF> rects = nodeEvoActionButtonRects(r, *_in.buttons, ratio);
+        for (size_t i = 0; i < _in.buttons->visible.size() && i < rects.size(); ++i) {
+            const CardButtonDefine& b = _in.buttons->visible[i];
+            const QRectF box = rects[i].adjusted(0.5, 0.5, -0.5, -0.5);
+            const bool filled = b.highlighted;
+            QColor fill =
+                filled ? (_in.accentHighlighted ? _style.accent : QColor::fromRgba(0xFF3780F4)) : Qt::white;
+            if (filled && !b.enabled())
+                fill = QColor::fromRgba(0xFFE4E7EC);
+            _p.setPen(filled ? Qt::NoPen : QPen(QColor::fromRgba(0xFFBEC7D3), 1));
+            _p.setBrush(fill);
+            _p.drawRoundedRect(box, 4 * ratio, 4 * ratio);
+            const QColor ink = !b.enabled() ? QColor::fromRgba(0xFFA3A7B2)
+                               : filled     ? QColor(Qt::white)
+                                            : kNodeEvoBody;
+            nodeEvoDrawElided(_p, box.adjusted(4, 0, -4, 0), b.label, 11 * ratio, QFont::DemiBold, ink,
+                              Qt::AlignHCenter);
+        }
+        if (_in.buttons->overflow.empty() || rects.size() <= _in.buttons->visible.size())
+            return;
+        const QPointF c = rects.back().center();
+        _p.setPen(Qt::NoPen);
+        _p.setBrush(kNodeEvoLabel);
+        for (int i = -1; i <= 1; ++i)
+            _p.drawEllipse(c + QPointF(i * 5 * ratio, 0), 1.6 * ratio, 1.6 * ratio);
+    }
+
     void demand(const NodeEvoCardSection& s) {
         const Decimal lacked = _in.stock ? _in.stock->lackedAmount() : Decimal();
         const bool zero = lacked.isZero();
@@ -609,6 +659,31 @@ NodeEvoTaskDeadline nodeEvoTaskDeadline(const TaskVo& task, const QDateTime& now
     if (left < 0)
         return NodeEvoTaskDeadline::overdue;
     return left < 72 * 3600 ? NodeEvoTaskDeadline::warning : NodeEvoTaskDeadline::normal;
+}
+
+double nodeEvoActionRatio(const QString& card) {
+    if (card == u"NodeEvoMidViewCard")
+        return 1.3;
+    if (card == u"NodeEvoSmallViewCard")
+        return 2.0;
+    return 1.0;
+}
+
+std::vector<QRectF> nodeEvoActionButtonRects(const QRectF& section, const CardButtonPartition& buttons,
+                                             double ratio) {
+    std::vector<QRectF> rects;
+    const double trigger = buttons.overflow.empty() ? 0 : 30 * ratio;
+    const size_t n = buttons.visible.size();
+    if (n > 0) {
+        // Equal shares, each with its right margin of 10 × ratio.
+        const double share = (section.width() - trigger) / double(n);
+        for (size_t i = 0; i < n; ++i)
+            rects.emplace_back(section.left() + double(i) * share, section.top(), share - 10 * ratio,
+                               section.height());
+    }
+    if (trigger > 0)
+        rects.emplace_back(section.right() - trigger, section.top(), trigger, section.height());
+    return rects;
 }
 
 void paintNodeEvoViewCard(QPainter& painter, const QRectF& rect, const NodeEvoViewCardLayout& layout,

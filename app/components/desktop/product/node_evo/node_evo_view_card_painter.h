@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/desktop/product/node/node_card_style.h"
+#include "components/desktop/product/node_evo/button/card_button_define.h"
 #include "components/desktop/product/node_evo/motion/node_evo_animated_quantity.h"
 #include "components/desktop/product/node_evo/node_evo_inventory_snapshot.h"
 #include "utils/decimal.h"
@@ -10,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
+#include <vector>
 
 class NodeVo;
 class QPainter;
@@ -34,7 +37,20 @@ struct NodeEvoViewCardInput {
     NodeEvoInventorySnapshot snapshot;
     // The running motion of an animated figure (NodeEvoCardMotions::frame); none: resting values.
     std::function<NodeEvoQuantityFrame(const NodeQuantityKey&, const Decimal&)> quantityFrame;
+    // The card's buttons split by the layout's visibleButtons; none: no action row.
+    std::optional<CardButtonPartition> buttons;
+    // Purchase cards fill their highlighted buttons with the accent.
+    bool accentHighlighted = false;
+    // The node's process template is a system one: its steps are named by the node.
+    bool systemProcessTemplate = false;
 };
+
+// The button size factor of a view card's action row: 1.0 normal, 1.3 mid, 2.0 small.
+double nodeEvoActionRatio(const QString& card);
+// Where a painted action row puts its direct buttons and, last when there is an overflow, the
+// overflow trigger; the canvas hit-tests clicks against them.
+std::vector<QRectF> nodeEvoActionButtonRects(const QRectF& section, const CardButtonPartition& buttons,
+                                             double ratio);
 
 enum class NodeEvoTaskDeadline { normal, warning, overdue };
 
