@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QWidgetAction>
+#include <algorithm>
 
 namespace {
 

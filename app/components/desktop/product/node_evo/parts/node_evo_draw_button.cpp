@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <algorithm>
 
 JsonObject stockExtraFlyoutConditions(const QString& nodeId, ExtraMode mode) {
     JsonObject conditions;

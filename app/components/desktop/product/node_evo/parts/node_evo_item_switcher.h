@@ -3,8 +3,10 @@
 #include "model/biz/item_vo.h"
 #include "utils/json_value.h"
 
+#include <QAbstractButton>
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,4 +44,40 @@ private:
     State _state = State::idle;
     std::vector<ItemVo> _items;
     int _generation = 0;
+};
+
+class NodeVo;
+class ProductViewState;
+class QMenu;
+
+// The node's name; for a common node a button that lists the products sharing it and opens
+// the chosen one in the product view.
+class NodeEvoItemSwitcher : public QAbstractButton {
+    Q_OBJECT
+public:
+    NodeEvoItemSwitcher(const NodeVo& node, ProductViewState* view,
+                        NodeEvoItemSwitcherModel::LoadList loadList,
+                        std::function<QString(const std::optional<QString>& seriesId)> seriesName = {},
+                        QWidget* parent = nullptr);
+
+    // Common nodes with an id switch; others only show their name.
+    bool switches() const { return _switches; }
+    NodeEvoItemSwitcherModel& model() { return _model; }
+    QMenu* menu() const;
+    void openMenu();
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void fillMenu();
+
+    QString _name;
+    bool _switches;
+    QPointer<ProductViewState> _view;
+    NodeEvoItemSwitcherModel _model;
+    std::function<QString(const std::optional<QString>&)> _seriesName;
+    QPointer<QMenu> _menu;
 };

@@ -4,6 +4,7 @@
 #include "components/desktop/product/node_evo/parts/node_evo_draw_button.h"
 #include "components/desktop/product/node_evo/parts/node_evo_identity.h"
 #include "components/desktop/product/node_evo/parts/node_evo_item_switcher.h"
+#include "components/desktop/product/state/product_view_state.h"
 #include "model/biz/mat_batch_vo.h"
 #include "model/biz/node_vo.h"
 #include "model/biz/process/base_process_vo.h"
@@ -305,6 +306,44 @@ TEST(BatchListBoxTest, GroupsRowsAndTotal) {
 
     EXPECT_EQ(asyncStockBatchPath(QStringLiteral("S1&stockType=0"), -1),
               QStringLiteral("/biz/stock/r/load_stock_batchs.ajax?stockId=S1%26stockType%3D0&stockType=-1"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NodeEvoItemSwitcherTest, CommonNodeListsItsProductsAndOpensTheChosenOne) {
+    ProductViewState view(ProductViewStateOptions{}, ProductViewPorts{});
+    auto current = std::make_shared<ItemVo>();
+    current->id = QStringLiteral("I1");
+    view.setItemVo(current);
+    auto loader = [](QString) -> QCoro::Task<std::optional<JsonArray>> {
+        co_return std::optional<JsonArray>(
+            JsonReader::parse(R"([{"id":"I1","name":"产品一"},{"id":"I2","name":"产品二"}])").toArray());
+    };
+    NodeVo plain;
+    plain.id = QStringLiteral("N");
+    plain.name = QStringLiteral("法兰");
+    NodeEvoItemSwitcher name(plain, &view, loader);
+    EXPECT_FALSE(name.switches());
+    EXPECT_EQ(name.toolTip(), QStringLiteral("法兰"));
+    NodeVo common = plain;
+    common.locked = true;
+    NodeEvoItemSwitcher switcher(common, &view, loader);
+    ASSERT_TRUE(switcher.switches());
+    switcher.resize(switcher.sizeHint());
+    switcher.show();
+    switcher.openMenu();
+    processEventsFor(std::chrono::milliseconds(5));
+    ASSERT_TRUE(switcher.menu());
+    const QList<QAction*> entries = switcher.menu()->actions();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_FALSE(entries[0]->isEnabled());  // the open product
+    EXPECT_TRUE(entries[1]->isEnabled());
+    entries[1]->trigger();
+    ASSERT_TRUE(view.curItemVo());
+    EXPECT_EQ(view.curItemVo()->id, QStringLiteral("I2"));
+    savePartsShot(*switcher.menu(), QStringLiteral("node_evo_item_switcher_menu.png"));
 }
 
 }  // namespace
