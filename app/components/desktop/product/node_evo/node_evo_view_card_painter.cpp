@@ -1,6 +1,8 @@
 #include "components/desktop/product/node_evo/node_evo_view_card_painter.h"
 
 #include "components/desktop/product/node_evo/node_evo_view_card_layout.h"
+#include "components/desktop/product/node_evo/parts/node_evo_action_section.h"
+#include "components/desktop/product/node_evo/parts/node_evo_identity.h"
 #include "model/biz/node_vo.h"
 #include "model/biz/stock_vo.h"
 #include "model/biz/task_vo.h"
@@ -150,6 +152,10 @@ public:
                 tasks(s);
             else if (s.key == u"node-evo-task-summary")
                 taskSummary(s);
+            else if (s.key == u"node-evo-actions")
+                actions(s.rect);
+            else if (s.key == u"node-evo-process")
+                processes(s);
         }
     }
 
@@ -162,6 +168,14 @@ private:
     // The horizontal cards leave the unit to the identity rail.
     bool showUnit() const { return !_layout.card.startsWith(u"NodeEvoHorizontal"); }
     Decimal amount(Decimal StockVo::*field) const { return _in.stock ? _in.stock->*field : Decimal(); }
+    // A figure during an operation's motion: its counting value, in the accent while it moves.
+    std::pair<Decimal, bool> moving(NodeQuantityField field, const Decimal& value) const {
+        if (!_in.quantityFrame || !_in.node || !_in.node->id)
+            return {value, false};
+        const NodeEvoQuantityFrame f =
+            _in.quantityFrame(NodeQuantityKey{*_in.node->id, field, std::nullopt}, value);
+        return {f.value, f.tone != NodeEvoQuantityFrame::Tone::rest};
+    }
     QColor signedColor(const Decimal& v, const QColor& color) const {
         return v.isNegative() ? kNodeEvoNegative : color;
     }
@@ -181,29 +195,102 @@ private:
                           h * 0.34, QFont::DemiBold, kNodeEvoBody);
     }
 
-    QStringList identityLines() const {
-        QStringList lines;
-        if (!_in.node)
-            return lines;
-        if (_in.node->partName && !_in.node->partName->trimmed().isEmpty())
-            lines << QStringLiteral("零件 ") + *_in.node->partName;
+    QString dash(const QString& text) const { return text.isEmpty() ? QStringLiteral("-") : text; }
+
+    // The primary line: the part name, the warning that it is missing, or the attribute values.
+    QString primaryLine(const NodeEvoIdentity& id) const {
+        if (id.hasPartName)
+            return *_in.node->partName;
+        if (id.partNameMissing)
+            return QStringLiteral("⚠ 后继为组装节点，必须定义部件名称");
+        return _in.attributeNames.join(QStringLiteral("·"));
+    }
+
+    // The chips of the common line: unit, weight, serial (not beside a weight when compact), area.
+    QStringList commonChips(const NodeEvoIdentity& id, bool compact) const {
+        QStringList chips{dash(_in.unitName)};
+        if (id.hasWeight) {
+            chips << NumUtils::DecimalToString(_in.node->singleWeight, 4, QStringLiteral("0")) +
+                         _in.weightUnitName;
+        }
+        if (!(compact && id.hasWeight))
+            chips << id.serialText;
+        chips << dash(_in.areaName);
+        return chips;
+    }
+
+    QStringList purchaseItems() const {
+        QStringList items;
+        if (!_policy.hasPurchaseDetails)
+            return items;
+        if (!_in.seriesName.trimmed().isEmpty())
+            items << QStringLiteral("材质 ") + _in.seriesName;
         if (_in.node->spec && !_in.node->spec->trimmed().isEmpty())
-            lines << QStringLiteral("规格 ") + *_in.node->spec;
-        if (!_in.unitName.isEmpty())
-            lines << QStringLiteral("单位 ") + _in.unitName;
-        return lines;
+            items << QStringLiteral("规格 ") + *_in.node->spec;
+        if (!_in.materialTypeName.trimmed().isEmpty())
+            items << QStringLiteral("物料类型 ") + _in.materialTypeName;
+        return items;
     }
 
     void identity(const QRectF& r, bool small) {
-        const QStringList lines = identityLines();
-        if (lines.isEmpty())
+        if (!_in.node)
             return;
-        const int shown = int(std::min<qsizetype>(lines.size(), small ? 2 : 3));
-        const double lineH = r.height() / std::max(shown, 2);
-        const double size = std::min(lineH * 0.62, small ? 20.0 : 14.0);
-        for (int i = 0; i < shown; ++i)
-            nodeEvoDrawElided(_p, QRectF(r.left() + 2, r.top() + i * lineH, r.width() - 4, lineH), lines[i],
-                              size, QFont::Normal, kNodeEvoLabel);
+        const NodeEvoIdentity id = NodeEvoIdentity::of(*_in.node);
+        if (small) {
+            smallIdentity(r, id);
+            return;
+        }
+        const bool compact = _layout.card == u"NodeEvoMidViewCard";
+        const double detail = compact ? 15 : 12;
+        const double partSize = compact ? 20 : 16;
+        const double cover = std::min(compact ? 74.0 : 58.0, r.height());
+        QStringList lines;
+        std::vector<std::pair<double, QColor>> looks;
+        if (id.hasPrimaryLine()) {
+            lines << primaryLine(id);
+            looks.emplace_back(id.hasPartName ? partSize : detail,
+                               id.partNameMissing && !id.hasPartName ? kNodeEvoWarning : kNodeEvoBody);
+        }
+        lines << commonChips(id, compact).join(QStringLiteral("  "));
+        looks.emplace_back(detail, kNodeEvoLabel);
+        const QStringList purchase = purchaseItems();
+        if (!purchase.isEmpty()) {
+            lines << purchase.join(QStringLiteral(" · "));
+            looks.emplace_back(detail, kNodeEvoLabel);
+        }
+        const QRectF text(r.left() + 2, r.top(), r.width() - cover - 12, r.height());
+        const double lineH = text.height() / double(lines.size());
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            nodeEvoDrawElided(_p, QRectF(text.left(), text.top() + double(i) * lineH, text.width(), lineH),
+                              lines[i], looks[size_t(i)].first,
+                              i == 0 && id.hasPartName ? QFont::DemiBold : QFont::Normal,
+                              looks[size_t(i)].second);
+        // The cover square; the default picture stands in until the canvas loads the thumbnail.
+        const QRectF square(r.right() - cover, r.center().y() - cover / 2, cover, cover);
+        _p.setPen(QPen(kNodeEvoRule, 1));
+        _p.setBrush(_style.subtleBackground());
+        _p.drawRoundedRect(square, 6, 6);
+        nodeEvoDrawFitted(_p, square, _policy.label.left(1), cover * 0.36, QFont::DemiBold, _style.color3,
+                          Qt::AlignHCenter);
+    }
+
+    void smallIdentity(const QRectF& r, const NodeEvoIdentity& id) {
+        const bool area = !_in.areaName.trimmed().isEmpty();
+        const QRectF left(r.left() + 2, r.top(), area ? r.width() / 2 - 4 : r.width() - 4, r.height());
+        const double size = std::min(r.height() * 0.5, 30.0);
+        if (id.hasPartName) {
+            nodeEvoDrawElided(_p, left, *_in.node->partName, size, QFont::DemiBold, kNodeEvoBody);
+        } else {
+            const QString unit =
+                QStringLiteral("单位 ") + (_in.unitName.isEmpty() ? QStringLiteral("—") : _in.unitName);
+            nodeEvoDrawFitted(_p, left, (id.partNameMissing ? QStringLiteral("⚠ ") : QString()) + unit,
+                              size * 0.8, QFont::Normal, id.partNameMissing ? kNodeEvoWarning : kNodeEvoLabel,
+                              Qt::AlignLeft);
+        }
+        if (area)
+            nodeEvoDrawFitted(_p, QRectF(r.center().x() + 2, r.top(), r.width() / 2 - 4, r.height()),
+                              QStringLiteral("辖区 ") + _in.areaName, size * 0.8, QFont::Normal,
+                              kNodeEvoLabel, Qt::AlignRight);
     }
 
     void rail(const QRectF& r) {
@@ -215,10 +302,25 @@ private:
                           _style.accent);
         nodeEvoDrawElided(_p, QRectF(in.left(), in.top() + 34, in.width(), 34), name(), 22, QFont::DemiBold,
                           kNodeEvoBody);
-        const QStringList lines = identityLines();
-        for (int i = 0; i < std::min<qsizetype>(lines.size(), 3); ++i)
-            nodeEvoDrawElided(_p, QRectF(in.left(), in.top() + 78 + i * 24, in.width(), 22), lines[i], 14,
-                              QFont::Normal, kNodeEvoLabel);
+        if (!_in.node || _layout.card != u"NodeEvoHorizontalMidViewCard")
+            return;
+        const NodeEvoIdentity id = NodeEvoIdentity::of(*_in.node);
+        double y = in.top() + 78;
+        if (id.hasPartName || id.partNameMissing) {
+            nodeEvoDrawElided(
+                _p, QRectF(in.left(), y, in.width(), 20),
+                id.hasPartName ? *_in.node->partName : QStringLiteral("⚠ 后继为组装节点，必须定义部件名称"),
+                11, QFont::Normal, id.hasPartName ? kNodeEvoLabel : kNodeEvoWarning);
+            y += 24;
+        }
+        QStringList chips{dash(_in.unitName)};
+        if (id.hasWeight)
+            chips << NumUtils::DecimalToString(_in.node->singleWeight, 4, QStringLiteral("0")) +
+                         _in.weightUnitName;
+        chips << id.serialText << dash(_in.areaName);
+        nodeEvoDrawElided(_p, QRectF(in.left(), in.bottom() - 18, in.width(), 18),
+                          chips.join(QStringLiteral("  ")), 9, QFont::Normal, kNodeEvoLabel);
+        Q_UNUSED(y);
     }
 
     void inventory(const NodeEvoCardSection& s, bool full) {
@@ -226,10 +328,12 @@ private:
         const QRectF in = s.rect.adjusted(12, 6, -12, -6);
         const bool second = full && _policy.hasProduction;
         const QRectF first = second ? QRectF(in.left(), in.top(), in.width(), _sizes.primaryRow - 12) : in;
-        const Decimal stock = amount(&StockVo::stockAmount);
-        const Decimal bad = amount(&StockVo::badAmount);
+        const auto [stock, stockMoving] =
+            moving(NodeQuantityField::stockAmount, amount(&StockVo::stockAmount));
+        const auto [bad, badMoving] = moving(NodeQuantityField::badAmount, amount(&StockVo::badAmount));
         const NodeEvoInventorySnapshot& snap = _in.snapshot;
-        const Decimal moved = snap.transferredAmount;
+        const auto [moved, movedMoving] =
+            moving(NodeQuantityField::distributedAmount, snap.transferredAmount);
         const NodeEvoFocusedBatchInventory& batch = snap.focusedBatch;
         // A focused batch: its share shows under each figure, and in the emphasized presentation
         // the figure itself shrinks (the horizontal small card keeps its sizes).
@@ -248,38 +352,42 @@ private:
         const double unit = first.width() / (full ? 11.0 : 2.0);
         const QRectF stockR(first.left(), first.top(), unit * (full ? 5 : 1), first.height());
         nodeEvoFigure(_p, stockR, QStringLiteral("当前结存"), nodeEvoAmount(stock, _in.unitQuantity), pLabel,
-                      pValue, signedColor(stock, _style.accent), weight, share(batch.goodAmount), pShare,
-                      _style.accent);
+                      pValue, stockMoving ? _style.accent : signedColor(stock, _style.accent), weight,
+                      share(batch.goodAmount), pShare, _style.accent);
         double x = stockR.right();
         if (full) {
             nodeEvoDivider(_p, x, first.center().y(), first.height() * 0.5);
             const QRectF badR(x, first.top(), unit * 3, first.height());
             nodeEvoFigure(_p, badR, QStringLiteral("不良数"), nodeEvoAmount(bad, _in.unitQuantity), oLabel,
-                          oValue, signedColor(bad, kNodeEvoBody), weight, share(batch.badAmount), oShare,
+                          oValue, badMoving ? _style.accent : signedColor(bad, kNodeEvoBody), weight,
+                          share(batch.badAmount), oShare,
                           batch.badAmount.isZero() ? _style.accent : kNodeEvoNegative);
             x = badR.right();
         }
         nodeEvoDivider(_p, x, first.center().y(), first.height() * 0.5);
-        nodeEvoFigure(_p, QRectF(x, first.top(), first.right() - x, first.height()),
-                      QStringLiteral("已转交数"), nodeEvoAmount(moved, _in.unitQuantity),
-                      full ? oLabel : pLabel, full ? oValue : pValue,
-                      signedColor(moved, snap.transferredAccent.value_or(kNodeEvoBody)), weight,
-                      share(batch.transferredAmount), full ? oShare : pShare,
-                      snap.transferredAccent.value_or(_style.accent));
+        nodeEvoFigure(
+            _p, QRectF(x, first.top(), first.right() - x, first.height()), QStringLiteral("已转交数"),
+            nodeEvoAmount(moved, _in.unitQuantity), full ? oLabel : pLabel, full ? oValue : pValue,
+            movedMoving ? _style.accent : signedColor(moved, snap.transferredAccent.value_or(kNodeEvoBody)),
+            weight, share(batch.transferredAmount), full ? oShare : pShare,
+            snap.transferredAccent.value_or(_style.accent));
         if (!second)
             return;
         _p.setPen(QPen(kNodeEvoRule, 1));
         _p.drawLine(QPointF(s.rect.left() + 1, first.bottom() + 6),
                     QPointF(s.rect.right() - 1, first.bottom() + 6));
         const QRectF row(in.left(), first.bottom() + 6, in.width(), in.bottom() - first.bottom() - 6);
-        const Decimal repairing = _in.stock ? _in.stock->repairingAmount() : Decimal();
+        const Decimal repairing =
+            moving(NodeQuantityField::repairingAmount, _in.stock ? _in.stock->repairingAmount() : Decimal())
+                .first;
         const struct {
             const char* label;
             Decimal value;
             bool warning;
         } items[] = {
-            {"待生产", amount(&StockVo::watingAmount), false},
-            {"可生产", amount(&StockVo::enabledAmount), false},
+            {"待生产", moving(NodeQuantityField::waitingAmount, amount(&StockVo::watingAmount)).first, false},
+            {"可生产", moving(NodeQuantityField::enabledAmount, amount(&StockVo::enabledAmount)).first,
+             false},
             {"返修", repairing, !repairing.isZero()},
         };
         const double w = row.width() / 3;
@@ -303,6 +411,51 @@ private:
                               _sizes.compactValue, QFont::DemiBold,
                               items[i].warning ? _style.accent : kNodeEvoBody);
         }
+    }
+
+    // "工序" and the chain of the node's main steps, grey when it has none.
+    void processes(const NodeEvoCardSection& s) {
+        nodeEvoSectionFrame(_p, s.rect, s.radius, Qt::white, kNodeEvoRule);
+        const QRectF in = s.rect.adjusted(12, 0, -12, 0);
+        const QStringList names =
+            _in.node ? nodeEvoMainProcessNames(*_in.node, _in.systemProcessTemplate) : QStringList();
+        nodeEvoDrawElided(_p, QRectF(in.left(), in.top(), 40, in.height()), QStringLiteral("工序"), 12,
+                          QFont::Normal, kNodeEvoLabel);
+        nodeEvoDrawElided(_p, QRectF(in.left() + 44, in.top(), in.width() - 44, in.height()),
+                          nodeEvoProcessChainText(names), 13, QFont::Normal,
+                          names.isEmpty() ? kNodeEvoLabel : kNodeEvoBody);
+    }
+
+    // The card's buttons as CardButton draws them: outlined, or filled when highlighted.
+    void actions(const QRectF& r) {
+        if (!_in.buttons)
+            return;
+        const double ratio = nodeEvoActionRatio(_layout.card);
+        const std::vector<QRectF> rects = nodeEvoActionButtonRects(r, *_in.buttons, ratio);
+        for (size_t i = 0; i < _in.buttons->visible.size() && i < rects.size(); ++i) {
+            const CardButtonDefine& b = _in.buttons->visible[i];
+            const QRectF box = rects[i].adjusted(0.5, 0.5, -0.5, -0.5);
+            const bool filled = b.highlighted;
+            QColor fill =
+                filled ? (_in.accentHighlighted ? _style.accent : QColor::fromRgba(0xFF3780F4)) : Qt::white;
+            if (filled && !b.enabled())
+                fill = QColor::fromRgba(0xFFE4E7EC);
+            _p.setPen(filled ? Qt::NoPen : QPen(QColor::fromRgba(0xFFBEC7D3), 1));
+            _p.setBrush(fill);
+            _p.drawRoundedRect(box, 4 * ratio, 4 * ratio);
+            const QColor ink = !b.enabled() ? QColor::fromRgba(0xFFA3A7B2)
+                               : filled     ? QColor(Qt::white)
+                                            : kNodeEvoBody;
+            nodeEvoDrawElided(_p, box.adjusted(4, 0, -4, 0), b.label, 11 * ratio, QFont::DemiBold, ink,
+                              Qt::AlignHCenter);
+        }
+        if (_in.buttons->overflow.empty() || rects.size() <= _in.buttons->visible.size())
+            return;
+        const QPointF c = rects.back().center();
+        _p.setPen(Qt::NoPen);
+        _p.setBrush(kNodeEvoLabel);
+        for (int i = -1; i <= 1; ++i)
+            _p.drawEllipse(c + QPointF(i * 5 * ratio, 0), 1.6 * ratio, 1.6 * ratio);
     }
 
     void demand(const NodeEvoCardSection& s) {
@@ -506,6 +659,31 @@ NodeEvoTaskDeadline nodeEvoTaskDeadline(const TaskVo& task, const QDateTime& now
     if (left < 0)
         return NodeEvoTaskDeadline::overdue;
     return left < 72 * 3600 ? NodeEvoTaskDeadline::warning : NodeEvoTaskDeadline::normal;
+}
+
+double nodeEvoActionRatio(const QString& card) {
+    if (card == u"NodeEvoMidViewCard")
+        return 1.3;
+    if (card == u"NodeEvoSmallViewCard")
+        return 2.0;
+    return 1.0;
+}
+
+std::vector<QRectF> nodeEvoActionButtonRects(const QRectF& section, const CardButtonPartition& buttons,
+                                             double ratio) {
+    std::vector<QRectF> rects;
+    const double trigger = buttons.overflow.empty() ? 0 : 30 * ratio;
+    const size_t n = buttons.visible.size();
+    if (n > 0) {
+        // Equal shares, each with its right margin of 10 × ratio.
+        const double share = (section.width() - trigger) / double(n);
+        for (size_t i = 0; i < n; ++i)
+            rects.emplace_back(section.left() + double(i) * share, section.top(), share - 10 * ratio,
+                               section.height());
+    }
+    if (trigger > 0)
+        rects.emplace_back(section.right() - trigger, section.top(), trigger, section.height());
+    return rects;
 }
 
 void paintNodeEvoViewCard(QPainter& painter, const QRectF& rect, const NodeEvoViewCardLayout& layout,

@@ -1,12 +1,18 @@
 #pragma once
 
 #include "components/desktop/product/node/node_card_style.h"
+#include "components/desktop/product/node_evo/button/card_button_define.h"
+#include "components/desktop/product/node_evo/motion/node_evo_animated_quantity.h"
 #include "components/desktop/product/node_evo/node_evo_inventory_snapshot.h"
 #include "utils/decimal.h"
 
 #include <QDateTime>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
 
 class NodeVo;
 class QPainter;
@@ -20,10 +26,31 @@ struct NodeEvoViewCardInput {
     const StockVo* stock = nullptr;  // none: every figure reads "0"
     Decimal unitQuantity = 1;        // of the node's unit in base units; 1 without one
     QString unitName;
+    // Dictionary names the identity sections show; empty when unknown.
+    QString areaName;
+    QString weightUnitName;
+    QString seriesName;
+    QString materialTypeName;
+    QStringList attributeNames;
     bool unitValid = true;  // false: the unit chain is broken and figures count in base units
     QDateTime now;          // for the task deadlines
     NodeEvoInventorySnapshot snapshot;
+    // The running motion of an animated figure (NodeEvoCardMotions::frame); none: resting values.
+    std::function<NodeEvoQuantityFrame(const NodeQuantityKey&, const Decimal&)> quantityFrame;
+    // The card's buttons split by the layout's visibleButtons; none: no action row.
+    std::optional<CardButtonPartition> buttons;
+    // Purchase cards fill their highlighted buttons with the accent.
+    bool accentHighlighted = false;
+    // The node's process template is a system one: its steps are named by the node.
+    bool systemProcessTemplate = false;
 };
+
+// The button size factor of a view card's action row: 1.0 normal, 1.3 mid, 2.0 small.
+double nodeEvoActionRatio(const QString& card);
+// Where a painted action row puts its direct buttons and, last when there is an overflow, the
+// overflow trigger; the canvas hit-tests clicks against them.
+std::vector<QRectF> nodeEvoActionButtonRects(const QRectF& section, const CardButtonPartition& buttons,
+                                             double ratio);
 
 enum class NodeEvoTaskDeadline { normal, warning, overdue };
 

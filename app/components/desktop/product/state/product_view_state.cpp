@@ -436,7 +436,7 @@ QCoro::Task<> ProductViewState::runRefresh(RefreshOptions options, QString itemI
     finish();
 }
 
-QCoro::Task<> ProductViewState::previewAndRefresh() {
+QCoro::Task<> ProductViewState::previewAndRefresh(BeforeApply beforeApply) {
     if (_disposed || _operationPreviewing)
         co_return;
     QPointer<ProductViewState> self(this);
@@ -460,6 +460,7 @@ QCoro::Task<> ProductViewState::previewAndRefresh() {
         if (self && !_disposed) {
             RefreshOptions options;
             options.showLoading = false;
+            options.beforeApply = std::move(beforeApply);
             co_await refresh(std::move(options));
         }
     } catch (...) {

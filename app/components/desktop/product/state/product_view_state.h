@@ -156,7 +156,7 @@ public:
 
     // After a node operation: selection frozen, the product reloaded silently. The motions
     // of a receipt join once the operation receipts exist.
-    QCoro::Task<> previewAndRefresh();
+    QCoro::Task<> previewAndRefresh(BeforeApply beforeApply = {});
 
     // ---- stock totals
     QCoro::Task<> toggleStockSummary();

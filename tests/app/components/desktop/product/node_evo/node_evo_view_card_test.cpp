@@ -1,7 +1,9 @@
 #include "components/desktop/product/node/node_card_painter.h"
+#include "components/desktop/product/node_evo/button/card_button_define.h"
 #include "components/desktop/product/node_evo/node_evo_inventory_snapshot.h"
 #include "components/desktop/product/node_evo/node_evo_view_card_layout.h"
 #include "components/desktop/product/node_evo/node_evo_view_card_painter.h"
+#include "model/biz/process/base_process_vo.h"
 #include "model/biz/stock_vo.h"
 #include "model/biz/task_vo.h"
 
@@ -190,7 +192,28 @@ protected:
             tasks.push_back(t);
         }
         s.taskList = tasks;
+        std::vector<std::shared_ptr<BaseProcessVo>> steps;
+        for (const char* name : {"下料", "车削", "钻孔"}) {
+            auto step = std::make_shared<BaseProcessVo>();
+            step->groupNo = 1;
+            step->name = QString::fromUtf8(name);
+            steps.push_back(step);
+        }
+        s.nodeProcessList = steps;
         return s;
+    }
+
+    static std::vector<CardButtonDefine> sampleButtons() {
+        std::vector<CardButtonDefine> out;
+        for (const char* label : {"发起", "领料", "报工", "派单", "盘点", "标签绑定"}) {
+            CardButtonDefine b;
+            b.label = QString::fromUtf8(label);
+            b.highlighted = out.empty();
+            if (out.size() != 1)
+                b.onPressed = [] {};
+            out.push_back(std::move(b));
+        }
+        return out;
     }
 
     static QImage render(const StockVo& s, int style, CardLevel level, const QString& unitName = {},
@@ -209,6 +232,9 @@ protected:
         content.viewInput.unitName = unitName;
         content.viewInput.now = kNow;
         content.viewInput.snapshot = NodeEvoInventorySnapshot::resolve(selection, s);
+        content.viewInput.buttons =
+            CardButtonPartition::resolve(sampleButtons(), {}, content.viewCard->visibleButtons);
+        content.viewInput.accentHighlighted = s.type == QStringLiteral("Purchase");
         QImage image(int(size.width) + 40, int(size.height) + 40, QImage::Format_ARGB32_Premultiplied);
         image.fill(QColor::fromRgba(0xFFF2F4F7));
         QPainter p(&image);
@@ -383,6 +409,63 @@ TEST(NodeEvoInventorySnapshotTest, QuantityKeysCompareAllThreeFields) {
                                NodeQuantityKey{QStringLiteral("n"), NodeQuantityField::taskCount, {}}};
     EXPECT_EQ(keys.size(), 3);
     EXPECT_TRUE(keys.contains(task));
+}
+
+TEST(NodeEvoActionRowTest, ButtonsShareTheRowAndTheTriggerTakesTheEnd) {
+    CardButtonPartition partition;
+    partition.visible.resize(4);
+    partition.overflow.resize(2);
+    const QRectF section(14, 459, 372, 34);
+    const auto rects = nodeEvoActionButtonRects(section, partition, 1.0);
+    ASSERT_EQ(rects.size(), 5u);
+    EXPECT_EQ(rects[4], QRectF(386 - 30, 459, 30, 34));
+    EXPECT_DOUBLE_EQ(rects[1].left(), 14 + (372 - 30) / 4.0);
+    EXPECT_DOUBLE_EQ(rects[0].width(), (372 - 30) / 4.0 - 10);
+    partition.overflow.clear();
+    EXPECT_EQ(nodeEvoActionButtonRects(section, partition, 1.0).size(), 4u);
+    EXPECT_EQ(nodeEvoActionRatio(QStringLiteral("NodeEvoSmallViewCard")), 2.0);
+}
+
+TEST_F(NodeEvoViewCardPaintTest, MovingFiguresTakeTheAccentWhileTheyCount) {
+    const StockVo node = stock("Production");
+    const NodeCardSize size = NodeCardSize::sized(0, 1);
+    const NodeEvoViewCardLayout layout =
+        nodeEvoViewCardLayout(1, CardLevel::normal, NodeType::Production, true);
+    const QColor accent = NodeEvoStyles::fromName(node.type).accent;
+    auto paint = [&](bool moving) {
+        NodeEvoViewCardInput in;
+        in.node = &node;
+        in.stock = &node;
+        in.now = kNow;
+        // The bad stock counts from 12 towards 20; at rest it is drawn in the body colour.
+        if (moving)
+            in.quantityFrame = [](const NodeQuantityKey& key, const Decimal& value) {
+                NodeEvoQuantityFrame f;
+                f.value = value;
+                if (key.field == NodeQuantityField::badAmount && key.nodeId == QStringLiteral("n1")) {
+                    f.value = Decimal(16);
+                    f.tone = NodeEvoQuantityFrame::Tone::increase;
+                }
+                return f;
+            };
+        QImage image(int(size.width), int(size.height), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        paintNodeEvoViewCard(p, QRectF(0, 0, size.width, size.height), layout, in,
+                             NodeEvoStyles::fromName(node.type));
+        p.end();
+        return image;
+    };
+    const NodeEvoCardSection* inv = layout.find(QStringLiteral("node-evo-inventory"));
+    ASSERT_TRUE(inv);
+    const QRectF inner = inv->rect.adjusted(12, 6, -12, -6);
+    const double unit = inner.width() / 11;
+    const QRectF badColumn(inner.left() + 5 * unit + 4, inner.top(), 3 * unit - 8, 60);
+    const QImage resting = paint(false);
+    const QImage moving = paint(true);
+    save(moving, QStringLiteral("node_evo_Production_vertical_normal_motion.png"));
+    EXPECT_EQ(countColor(resting, badColumn, accent.rgba()), 0);
+    EXPECT_GT(countColor(moving, badColumn, accent.rgba()), 10);
 }
 
 }  // namespace
