@@ -42,7 +42,12 @@ QWidget* name(const std::shared_ptr<NodeVo>& node, const Options& options, Basic
               QWidget* parent) {
     return nodeFormFieldsText(
         options.nameLabel, QStringLiteral("nodeFormName"), node->name, QString(), options.nameRequired,
-        [node](const QString& text) { node->name = nodeFormFieldsText(text); }, options, frame, parent);
+        [node, after = options.onNameChanged](const QString& text) {
+            node->name = nodeFormFieldsText(text);
+            if (after)
+                after();
+        },
+        options, frame, parent);
 }
 
 QWidget* partName(const std::shared_ptr<NodeVo>& node, const Options& options, BasicNodeForm* frame,

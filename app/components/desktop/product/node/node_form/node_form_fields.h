@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class BasicNodeForm;
@@ -20,6 +21,8 @@ struct Options {
     QString areaLabel = QStringLiteral("所属车间");
     QString areaType = QStringLiteral("W");
     bool areaQuickAdd = false;
+    // Runs after each change of the name (the process table shows it for unnamed steps).
+    std::function<void()> onNameChanged;
 };
 
 QWidget* name(const std::shared_ptr<NodeVo>& node, const Options& options, BasicNodeForm* frame,

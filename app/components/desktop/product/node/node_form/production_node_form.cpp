@@ -158,6 +158,13 @@ ProductionNodeForm::~ProductionNodeForm() = default;
 QWidget* ProductionNodeForm::buildFields(QWidget* parent) {
     node_form_fields::Options options;
     options.labelWidth = 100;
+    options.onNameChanged = [this] {
+        const bool shown = _steps && std::any_of(_steps->begin(), _steps->end(), [](const auto& step) {
+                               return !node_form::shownValue(*step, &BaseProcessVo::name);
+                           });
+        if (shown && !_loading)
+            rebuildProcessArea();
+    };
     if (_kind == Kind::assemble) {
         options.partNameRequired = true;
         options.areaLabel = QStringLiteral("辖区");
@@ -200,11 +207,12 @@ QWidget* ProductionNodeForm::buildTemplateRow(QWidget* parent) {
     _restore->setFlat(true);
     _restore->setStyleSheet(QStringLiteral("color:#3780F4;"));
     connect(_restore, &QPushButton::clicked, this, [this] { startDetached(refreshProcess(true)); });
-    h->addWidget(_restore);
+    h->addWidget(_restore, 0, Qt::AlignTop);
+    _restore->setFixedHeight(34);
     _hiddenInfoHost = new QWidget(row);
     auto* hostLayout = new QHBoxLayout(_hiddenInfoHost);
     hostLayout->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(_hiddenInfoHost);
+    h->addWidget(_hiddenInfoHost, 0, Qt::AlignTop);
     // The template row takes the left half of the dialog.
     auto* half = new QWidget();
     auto* halfLayout = new QHBoxLayout(half);

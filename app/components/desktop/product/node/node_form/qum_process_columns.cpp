@@ -27,6 +27,7 @@ VMComboBox* qumColumnsCombo(QList<VMComboBoxItem> items, int value,
     VMComboBoxConfig config;
     config.items = std::move(items);
     config.value = QVariant(value);
+    config.isExpanded = true;
     config.onChanged = [onPicked = std::move(onPicked)](const std::optional<QVariant>& v) {
         onPicked(v ? std::optional<int>(v->toInt()) : std::nullopt);
     };
@@ -295,6 +296,7 @@ SingleProcessResourceFields::SingleProcessResourceFields(std::shared_ptr<NodeVo>
         auto* row = new QWidget(this);
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(0);
         for (QWidget* half : {left, right}) {
             if (half) {
                 half->setParent(row);

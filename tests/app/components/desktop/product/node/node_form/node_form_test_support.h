@@ -124,7 +124,8 @@ protected:
         processEventsFor(std::chrono::milliseconds(0));
     }
     void shoot(QWidget* widget, const QString& name) {
-        processEventsFor(std::chrono::milliseconds(30));
+        // The dictionaries arrive from the fixture server meanwhile.
+        processEventsFor(std::chrono::milliseconds(300));
         const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
         ASSERT_TRUE(widget->grab().save(path)) << path.toStdString();
     }
