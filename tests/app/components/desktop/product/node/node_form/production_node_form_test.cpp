@@ -111,10 +111,18 @@ TEST_F(ProductionNodeFormTest, EditsLandInOverridesAndAreSaved) {
     auto counts = table->findChildren<DecimalBox*>(QStringLiteral("qumToolingCount"));
     ASSERT_EQ(counts.size(), 3);  // first rows of groups 1, 2 and the ungrouped one
     type(counts[0]->lineEdit(), QStringLiteral("0"));
+    // Emptying the batch quantity clears its unit on the whole group.
+    auto batches = table->findChildren<DecimalBox*>(QStringLiteral("qumBatchQuantity"));
+    ASSERT_EQ(batches.size(), 3);
+    EXPECT_EQ(batches[0]->config().value, Decimal(2));
+    type(batches[0]->lineEdit(), QString());
     EXPECT_TRUE(awaitTask(form->frame()->save()));
     ASSERT_EQ(savedNodes.size(), 1u);
     const auto& steps = *savedNodes[0]->nodeProcessList;
     ASSERT_EQ(steps.size(), 4u);
+    EXPECT_FALSE(steps[0]->nodeProcess->batchQuantity);
+    EXPECT_FALSE(steps[0]->nodeProcess->batchUnitId);
+    EXPECT_FALSE(steps[1]->nodeProcess->batchUnitId);
     EXPECT_EQ(steps[1]->nodeProcess->memo, QStringLiteral("R0.8"));
     EXPECT_FALSE(steps[1]->memo);  // the template's value stays
     EXPECT_EQ(steps[2]->nodeProcess->unitPrice, Decimal(7));
