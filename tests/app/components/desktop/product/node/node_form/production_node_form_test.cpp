@@ -1,8 +1,10 @@
 #include "components/desktop/product/node/node_form/production_node_form.h"
 
+#include "components/desktop/basic/select_master_data.h"
 #include "components/desktop/common/decimal_box.h"
 #include "components/desktop/common/dialog_chrome.h"
 #include "components/desktop/common/form_table.h"
+#include "components/desktop/common/select_box.h"
 #include "components/desktop/common/simple_inputs.h"
 #include "model/biz/process/base_process_vo.h"
 #include "model/biz/process/node_process_vo.h"
@@ -130,6 +132,48 @@ TEST_F(ProductionNodeFormTest, EditsLandInOverridesAndAreSaved) {
     EXPECT_EQ(steps[0]->nodeProcess->toolingCount, 0);
     EXPECT_EQ(steps[1]->nodeProcess->toolingCount, 0);
     EXPECT_FALSE(steps[2]->nodeProcess->toolingCount);
+}
+
+TEST_F(ProductionNodeFormTest, AGroupsMachineTypeChangesOnEveryStepOfTheGroup) {
+    LocalBLoC* machineTypes = provider->local(QStringLiteral("machineType"));
+    ASSERT_TRUE(machineTypes);
+    machineTypes->add(pickerRecord(QStringLiteral("M1"), QStringLiteral("车床")));
+    machineTypes->add(pickerRecord(QStringLiteral("M2"), QStringLiteral("铣床")));
+    routeSteps();
+    auto* form = new ProductionNodeForm(args(storedNode()));
+    show(form);
+    waitRead(*form);
+    // The forms' pickers open on the app's clock: wait for the list in real time.
+    const auto pick = [&](int row, const QString& label) {
+        auto* table = form->findChild<FormTableView*>(QStringLiteral("nodeFormProcessTable"));
+        auto pickers = table->findChildren<SelectMachineType*>(QStringLiteral("processMachineType"));
+        if (pickers.size() != 4)
+            return false;
+        SelectBox* box = pickers[row]->picker()->selectBox();
+        box->lineEdit()->setFocus(Qt::MouseFocusReason);
+        if (!waitUntil([&] { return box->listOpen(); }, std::chrono::seconds(3)))
+            return false;
+        const QStringList labels = shownLabels(box);
+        if (!labels.contains(label))
+            return false;
+        box->clickRow(int(labels.indexOf(label)));
+        closeList();
+        processEventsFor(std::chrono::milliseconds(20));
+        return true;
+    };
+    // Group 2 alone takes the type.
+    ASSERT_TRUE(pick(2, QStringLiteral("铣床")));
+    const auto& steps = *form->steps();
+    EXPECT_EQ(steps[2]->nodeProcess->machineTypeId, QStringLiteral("M2"));
+    EXPECT_FALSE(steps[1]->nodeProcess);
+    EXPECT_FALSE(steps[3]->nodeProcess->machineTypeId);
+    // The template's own type of a step clears that step's override instead of copying it.
+    ASSERT_TRUE(pick(1, QStringLiteral("车床")));
+    EXPECT_FALSE(steps[0]->nodeProcess->machineTypeId);
+    EXPECT_EQ(steps[0]->machineTypeId, QStringLiteral("M1"));
+    ASSERT_TRUE(steps[1]->nodeProcess);
+    EXPECT_EQ(steps[1]->nodeProcess->machineTypeId, QStringLiteral("M1"));
+    EXPECT_EQ(steps[2]->nodeProcess->machineTypeId, QStringLiteral("M2"));
 }
 
 TEST_F(ProductionNodeFormTest, AFailedReadKeepsRowsBlocksSavingUntilARetry) {
