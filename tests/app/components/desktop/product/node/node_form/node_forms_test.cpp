@@ -1,6 +1,8 @@
+#include "components/desktop/basic/dictionary/dictionary_combo_box.h"
 #include "components/desktop/basic/select_master_data.h"
 #include "components/desktop/common/decimal_box.h"
 #include "components/desktop/common/simple_inputs.h"
+#include "components/desktop/common/vm_date_picker.h"
 #include "components/desktop/product/node/node_factory.h"
 #include "components/desktop/product/node/node_form/outsource_node_form.h"
 #include "components/desktop/product/node/node_form/production_node_form.h"
@@ -373,6 +375,29 @@ TEST_F(SingleProcessNodeFormTest, NewCuttingNodeSavesOnlyTheValuesSet) {
     EXPECT_EQ(steps[0]->nodeProcess->requiredFlag, QStringLiteral("N"));
     EXPECT_FALSE(steps[0]->nodeProcess->wagesWay);
     EXPECT_FALSE(steps[0]->nodeProcess->unacceptedUnitPrice);
+}
+
+TEST_F(SingleProcessNodeFormTest, ClearingTheProcessTypeStoresNAndToolingCountsStartAtOne) {
+    routeReload("null");
+    auto* form = new SingleProcessNodeForm(args(storedCutting()), SingleProcessNodeForm::Kind::cutting);
+    show(form);
+    EXPECT_EQ(form->node()->requiredFlag, QStringLiteral("Y"));  // taken from the first step
+    auto* flag = form->findChild<DictionaryComboBox*>(QStringLiteral("singleRequiredFlag"));
+    ASSERT_TRUE(flag);
+    ASSERT_TRUE(waitUntil(
+        [&] { return flag->comboBox()->clearButton() && flag->comboBox()->clearButton()->isVisible(); }));
+    flag->comboBox()->clearButton()->click();
+    EXPECT_EQ(form->node()->requiredFlag, QStringLiteral("N"));
+    auto* count = form->findChild<DecimalBox*>(QStringLiteral("qumToolingCount"));
+    ASSERT_TRUE(count);
+    type(count->lineEdit(), QStringLiteral("0"));
+    count->lineEdit()->clearFocus();
+    processEventsFor(std::chrono::milliseconds(0));
+    EXPECT_TRUE(awaitTask(form->frame()->save()));
+    const auto& o = savedNodes[0]->nodeProcessList->front()->nodeProcess;
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->requiredFlag, QStringLiteral("N"));
+    EXPECT_EQ(o->toolingCount, 1);
 }
 
 TEST_F(SingleProcessNodeFormTest, AnEqualPriceRemovesTheOverrideValue) {
