@@ -5,6 +5,7 @@
 #include "demo_data_path.h"
 #include "demo_dispatch_routes.h"
 #include "demo_enterprise_routes.h"
+#include "demo_node_form_routes.h"
 #include "demo_picker_routes.h"
 #include "demo_product_routes.h"
 #include "demo_records_routes.h"
@@ -50,6 +51,7 @@ DemoTagShelfMove installDemoRoutes(FakeMesServer& server, const QString& folder)
     installDemoEnterpriseRoutes(server, dataFolder);
     installDemoAgentProviderRoutes(server, demoSessionActive);
     installDemoPickerRoutes(server);
+    installDemoNodeFormRoutes(server);
     installDemoConfigRoutes(server, dataFolder);
     installDemoProductRoutes(server);
     server.setFallback([](const RecordedRequest& request) {

@@ -1,5 +1,6 @@
 #include "components/desktop/product/node/node_factory.h"
 
+#include "components/desktop/product/node/node_form/node_forms.h"
 #include "utils/errors.h"
 
 #include <QWidget>
@@ -36,18 +37,24 @@ struct NodeFactoryTable {
     NodeFactoryTable() {
         using R = NodeCreationRelation;
         const QSet<int> notNewPart = nodeFactoryRelations({R::next, R::independent, R::branch, R::previous});
-        auto put = [this](NodeType type, NodeInformation info) {
-            byType[static_cast<size_t>(type)] = std::make_unique<NodeDefinition>(std::move(info));
+        auto put = [this](NodeType type, NodeInformation info, NodeDefinition::FormBuilder form) {
+            byType[static_cast<size_t>(type)] = std::make_unique<NodeDefinition>(std::move(info), form);
         };
         put(NodeType::Purchase,
             nodeFactoryInfo("采购", nodeFactoryRelations({R::newPart, R::branch, R::previous}), 0xE812, false,
-                            0xFFF48E37, 0xFFFFEFE2));
+                            0xFFF48E37, 0xFFFFEFE2),
+            &node_forms::purchase);
         put(NodeType::Production,
-            nodeFactoryInfo("加工", std::nullopt, 0xE802, false, 0xFF619CF7, 0xFFE2EDFF));
-        put(NodeType::Outsource, nodeFactoryInfo("委外", notNewPart, 0xE803, false, 0xFF9E6CFD, 0xFFF4EBFE));
-        put(NodeType::Assemble, nodeFactoryInfo("组装", notNewPart, 0xE804, false, 0xFF01D04A, 0xFFDEFBE8));
-        put(NodeType::Cutting, nodeFactoryInfo("下料", std::nullopt, 0xE811, false, 0xFF1FB2F0, 0xFFE1F7FF));
-        put(NodeType::Check, nodeFactoryInfo("检验", notNewPart, 0xF09A, true, 0xFF04D5AE, 0xFFE3FFF5));
+            nodeFactoryInfo("加工", std::nullopt, 0xE802, false, 0xFF619CF7, 0xFFE2EDFF),
+            &node_forms::production);
+        put(NodeType::Outsource, nodeFactoryInfo("委外", notNewPart, 0xE803, false, 0xFF9E6CFD, 0xFFF4EBFE),
+            &node_forms::outsource);
+        put(NodeType::Assemble, nodeFactoryInfo("组装", notNewPart, 0xE804, false, 0xFF01D04A, 0xFFDEFBE8),
+            &node_forms::assemble);
+        put(NodeType::Cutting, nodeFactoryInfo("下料", std::nullopt, 0xE811, false, 0xFF1FB2F0, 0xFFE1F7FF),
+            &node_forms::cutting);
+        put(NodeType::Check, nodeFactoryInfo("检验", notNewPart, 0xF09A, true, 0xFF04D5AE, 0xFFE3FFF5),
+            &node_forms::check);
     }
 };
 
@@ -58,9 +65,9 @@ const NodeFactoryTable& nodeFactoryTable() {
 
 }  // namespace
 
-QWidget* NodeDefinition::getNodeForm(ProductViewState*, std::shared_ptr<NodeVo>, SaveCallback,
-                                     QWidget*) const {
-    return nullptr;
+QWidget* NodeDefinition::getNodeForm(ProductViewState* viewState, std::shared_ptr<NodeVo> node,
+                                     SaveCallback onSaved, QWidget* parent) const {
+    return _form ? _form(viewState, std::move(node), std::move(onSaved), parent) : nullptr;
 }
 
 const NodeDefinition& NodeFactory::createNode(std::optional<NodeType> type) {

@@ -37,7 +37,9 @@ struct NodeInformation {
 class NodeDefinition {
 public:
     using SaveCallback = std::function<void(std::shared_ptr<NodeVo> node, std::function<void(bool)> stored)>;
-    explicit NodeDefinition(NodeInformation information) : _information(std::move(information)) {}
+    using FormBuilder = QWidget* (*)(ProductViewState*, std::shared_ptr<NodeVo>, SaveCallback, QWidget*);
+    explicit NodeDefinition(NodeInformation information, FormBuilder form = nullptr)
+        : _information(std::move(information)), _form(form) {}
     virtual ~NodeDefinition() = default;
     NodeDefinition(const NodeDefinition&) = delete;
     NodeDefinition& operator=(const NodeDefinition&) = delete;
@@ -49,6 +51,7 @@ public:
 
 private:
     NodeInformation _information;
+    FormBuilder _form;
 };
 
 // The registry of node types: immutable definitions, one per type, and the unknown type.
