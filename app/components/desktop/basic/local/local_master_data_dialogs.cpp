@@ -1,5 +1,6 @@
 #include "components/desktop/basic/local/local_master_data_dialogs.h"
 
+#include "components/desktop/basic/local/add_process_template_dialog.h"
 #include "components/desktop/basic/local/simple_master_data_dialogs.h"
 #include "components/desktop/basic/select_local.h"
 #include "components/desktop/common/workspace_business_window.h"
@@ -14,11 +15,13 @@ QWidget* createMasterDataDialog(const QString& ns, const BasicLocalVo* record, M
                                 QWidget* parent) {
     if (auto spec = simple_master_data::spec(ns))
         return new SimpleMasterDataDialog(std::move(*spec), record, dialogs, parent);
+    if (ns == u"processTemplate")
+        return new AddProcessTemplateDialog(record, dialogs, parent);
     return nullptr;
 }
 
 bool hasMasterDataDialog(const QString& ns) {
-    return simple_master_data::spec(ns).has_value();
+    return simple_master_data::spec(ns).has_value() || ns == u"processTemplate";
 }
 
 QCoro::Task<BasicLocalVoPtr> LocalMasterDataDialogs::openEditor(QWidget* context, QString ns,

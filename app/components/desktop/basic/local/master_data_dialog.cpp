@@ -134,7 +134,12 @@ void MasterDataDialog::rebuildForm() {
     rows->addStretch();
     // Read-only until the reload has answered: a late reload would replace what was typed.
     form->setEnabled(!_loading);
-    _scroll->setWidget(form);  // deletes the old form
+    // The old form may be mid-signal (a rebuild asked for by one of its inputs): it goes later.
+    if (QWidget* old = _scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    _scroll->setWidget(form);
     _form = form;
 }
 
