@@ -1,7 +1,9 @@
 #include "components/desktop/basic/local/local_master_data_dialogs.h"
 
 #include "components/desktop/basic/local/add_process_template_dialog.h"
+#include "components/desktop/basic/local/equipment_dialogs.h"
 #include "components/desktop/basic/local/simple_master_data_dialogs.h"
+#include "components/desktop/basic/local/unit_tooling_dialogs.h"
 #include "components/desktop/basic/select_local.h"
 #include "components/desktop/common/workspace_business_window.h"
 #include "components/desktop/navigation/desktop_workspace_dialog.h"
@@ -17,11 +19,24 @@ QWidget* createMasterDataDialog(const QString& ns, const BasicLocalVo* record, M
         return new SimpleMasterDataDialog(std::move(*spec), record, dialogs, parent);
     if (ns == u"processTemplate")
         return new AddProcessTemplateDialog(record, dialogs, parent);
+    if (ns == u"machine")
+        return new AddMachineDialog(record, std::nullopt, dialogs, parent);
+    if (ns == u"machineType")
+        return new AddMachineTypeDialog(record, parent);
+    if (ns == u"shelf")
+        return new AddShelfDialog(record, std::nullopt, nullptr, dialogs, parent);
+    if (ns == u"unit")
+        return new AddUnitDialog(record, dialogs, parent);
+    if (ns == u"tooling")
+        return new AddToolingDialog(record, dialogs, parent);
     return nullptr;
 }
 
 bool hasMasterDataDialog(const QString& ns) {
-    return simple_master_data::spec(ns).has_value() || ns == u"processTemplate";
+    static const QStringList larger{
+        QStringLiteral("processTemplate"), QStringLiteral("machine"), QStringLiteral("machineType"),
+        QStringLiteral("shelf"),           QStringLiteral("unit"),    QStringLiteral("tooling")};
+    return simple_master_data::spec(ns).has_value() || larger.contains(ns);
 }
 
 QCoro::Task<BasicLocalVoPtr> LocalMasterDataDialogs::openEditor(QWidget* context, QString ns,

@@ -14,6 +14,7 @@
 #include "utils/errors.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QUrl>
@@ -117,13 +118,14 @@ void MasterDataDialog::refreshFooter() {
     CommonDialogButton::Config config;
     config.onCancel = [this] { cancel(); };
     config.loading = _saving;
-    if (!_loading)
+    if (!_loading && canSave())
         config.onSubmit = [this] { startDetached(save()); };
     _footer->setConfig(config);
 }
 
 void MasterDataDialog::rebuildForm() {
     _required.clear();
+    _requiredPickers.clear();
     // Parented at once: the inputs look up the app's state through their parents.
     auto* form = new QWidget(this);
     form->setObjectName(QStringLiteral("masterDataForm"));
@@ -176,6 +178,28 @@ void MasterDataDialog::addReadOnlyRow(QWidget* form, QVBoxLayout* rows, const QS
     rows->addWidget(new FormLabelRow(label, QVariant(), value, 110, form));
 }
 
+void MasterDataDialog::addPickerRow(QWidget* form, QVBoxLayout* rows, const QString& label,
+                                    const QString& key, bool required, QWidget* picker) {
+    picker->setObjectName(QStringLiteral("masterDataField-") + key);
+    if (!required) {
+        addRow(form, rows, label, false, picker);
+        return;
+    }
+    // Pickers have no validation line of their own.
+    auto* box = new QWidget(form);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    picker->setParent(box);
+    column->addWidget(picker);
+    auto* error = new QLabel(box);
+    error->setObjectName(QStringLiteral("masterDataError-") + key);
+    error->setStyleSheet(QStringLiteral("color: #FFD13438; font-size: 12px;"));
+    column->addWidget(error);
+    _requiredPickers.append({key, error});
+    addRow(form, rows, label, true, box, true);
+}
+
 void MasterDataDialog::registerRequired(TextInput* input) {
     _required.append(input);
 }
@@ -185,6 +209,12 @@ bool MasterDataDialog::validateForm() {
     for (const QPointer<TextInput>& input : _required) {
         if (input && !input->validate())
             ok = false;
+    }
+    for (const auto& [key, error] : _requiredPickers) {
+        const bool missing = textOf(key).isEmpty();
+        if (error)
+            error->setText(missing ? QStringLiteral("此字段为必填项") : QString());
+        ok = ok && !missing;
     }
     return ok;
 }
@@ -218,21 +248,33 @@ QCoro::Task<> MasterDataDialog::reload() {
     }
     if (!self || !alive())
         co_return;
+    bool got = false;
     if (body && !body->isEmpty()) {
         try {
             applyLoaded(*body);
+            got = true;
         } catch (...) {
             debugPrint(QStringLiteral("读取") + _kind.noun + QStringLiteral("失败: ") +
                        describeError(std::current_exception()));
         }
     }
     _loading = false;
+    reloadFinished(got);
     rebuildForm();
     refreshFooter();
 }
 
+void MasterDataDialog::startReload() {
+    if (_loading)
+        return;
+    _loading = true;
+    rebuildForm();
+    refreshFooter();
+    startDetached(reload());
+}
+
 QCoro::Task<> MasterDataDialog::save() {
-    if (_saving || _loading)
+    if (_saving || _loading || !canSave())
         co_return;
     if (!validateForm())
         co_return;
@@ -272,6 +314,7 @@ QCoro::Task<> MasterDataDialog::save() {
     // A success without the stored record: the dialog stays open with its input.
     if (!saved)
         co_return;
+    onSaved(saved);
     const QVariant result = QVariant::fromValue(saved);
     Q_EMIT completed(result);
     completeWorkspaceControl(this, result);

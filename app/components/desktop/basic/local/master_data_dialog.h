@@ -102,8 +102,16 @@ protected:
     virtual QString saveUrl() const;
     // Takes a reloaded record map; the base makes it the working copy.
     virtual void applyLoaded(const JsonObject& body);
-    // The reload runs once at set-up; members with their own (tooling) switch it off.
+    // The reload runs once at set-up.
     virtual bool reloadsAtStart() const { return _editing; }
+    // Told when a reload ends: whether it brought a record.
+    virtual void reloadFinished(bool gotRecord) { Q_UNUSED(gotRecord); }
+    // Whether "保存" may run now (besides loading and saving).
+    virtual bool canSave() const { return true; }
+    // The stored record, just before the dialog completes with it.
+    virtual void onSaved(const BasicLocalVoPtr& record) { Q_UNUSED(record); }
+    // Runs the reload again (read-only meanwhile).
+    void startReload();
 
     // Row helpers: a labelled cell ("*" when required), a required/optional text field bound
     // to `key`, a read-only row.
@@ -112,6 +120,9 @@ protected:
     TextInput* addTextRow(QWidget* form, QVBoxLayout* rows, const QString& label, const QString& key,
                           bool required, const QString& placeholder = {}, const QString& objectName = {});
     void addReadOnlyRow(QWidget* form, QVBoxLayout* rows, const QString& label, QWidget* value);
+    // A picker row; a required one refuses an empty `key` with "此字段为必填项" under it.
+    void addPickerRow(QWidget* form, QVBoxLayout* rows, const QString& label, const QString& key,
+                      bool required, QWidget* picker);
     void registerRequired(TextInput* input);
     // Mounted, and the workspace control source absent or alive.
     bool alive() const;
@@ -129,4 +140,5 @@ private:
     QWidget* _form = nullptr;
     CommonDialogButton* _footer;
     QList<QPointer<TextInput>> _required;
+    QList<std::pair<QString, QPointer<QLabel>>> _requiredPickers;
 };

@@ -127,7 +127,6 @@ SimpleMasterDataDialog::SimpleMasterDataDialog(SimpleMasterDataSpec spec, const 
 }
 
 void SimpleMasterDataDialog::buildForm(QWidget* form, QVBoxLayout* rows) {
-    _pickerErrors.clear();
     for (const SimpleMasterDataField& field : _spec.fields) {
         if (field.input == SimpleMasterDataInput::text) {
             addTextRow(form, rows, field.label, field.key, field.required, field.placeholder);
@@ -144,24 +143,13 @@ void SimpleMasterDataDialog::buildForm(QWidget* form, QVBoxLayout* rows) {
             continue;
         }
         QWidget* input = buildInput(form, field);
-        input->setObjectName(QStringLiteral("masterDataField-") + field.key);
-        const bool validated = simple_master_data::checked(field, editing());
-        if (validated) {
-            // Pickers have no validation line of their own.
-            auto* box = new QWidget(form);
-            auto* column = new QVBoxLayout(box);
-            column->setContentsMargins(0, 0, 0, 0);
-            column->setSpacing(2);
-            input->setParent(box);
-            column->addWidget(input);
-            auto* error = new QLabel(box);
-            error->setObjectName(QStringLiteral("masterDataError-") + field.key);
-            error->setStyleSheet(QStringLiteral("color: #FFD13438; font-size: 12px;"));
-            column->addWidget(error);
-            _pickerErrors.append({field.key, error});
-            input = box;
+        if (field.required && !simple_master_data::checked(field, editing())) {
+            // Marked only: the server judges it.
+            input->setObjectName(QStringLiteral("masterDataField-") + field.key);
+            addRow(form, rows, field.label, true, input);
+        } else {
+            addPickerRow(form, rows, field.label, field.key, field.required, input);
         }
-        addRow(form, rows, field.label, field.required, input, validated);
     }
 }
 
@@ -222,14 +210,4 @@ QWidget* SimpleMasterDataDialog::buildInput(QWidget* form, const SimpleMasterDat
             break;
     }
     return new QWidget(form);
-}
-
-bool SimpleMasterDataDialog::validateForm() {
-    bool ok = MasterDataDialog::validateForm();
-    for (const auto& [key, error] : _pickerErrors) {
-        const bool missing = !simpleMasterDataText(working().value(key));
-        error->setText(missing ? QStringLiteral("此字段为必填项") : QString());
-        ok = ok && !missing;
-    }
-    return ok;
 }

@@ -61,14 +61,12 @@ public:
 
 protected:
     void buildForm(QWidget* form, QVBoxLayout* rows) override;
-    bool validateForm() override;
 
 private:
     QWidget* buildInput(QWidget* form, const SimpleMasterDataField& field);
 
     SimpleMasterDataSpec _spec;
     MasterDataDialogs* _dialogs;
-    QList<std::pair<QString, class QLabel*>> _pickerErrors;
 };
 
 #define TARNO_SIMPLE_MASTER_DATA_DIALOG(Name, Namespace)                                                    \
