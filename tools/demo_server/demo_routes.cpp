@@ -2,6 +2,7 @@
 
 #include "demo_agent_provider_routes.h"
 #include "demo_config_routes.h"
+#include "demo_master_data_routes.h"
 #include "demo_data_path.h"
 #include "demo_dispatch_routes.h"
 #include "demo_enterprise_routes.h"
@@ -51,6 +52,7 @@ DemoTagShelfMove installDemoRoutes(FakeMesServer& server, const QString& folder)
     installDemoAgentProviderRoutes(server, demoSessionActive);
     installDemoPickerRoutes(server);
     installDemoConfigRoutes(server, dataFolder);
+    installDemoMasterDataRoutes(server, QDir(dataFolder).filePath(QStringLiteral("local_cache.json")));
     installDemoProductRoutes(server);
     server.setFallback([](const RecordedRequest& request) {
         std::fprintf(stderr, "demo_server: no route for %s %s\n", qPrintable(request.method),

@@ -9,6 +9,11 @@
 #include "pages/desktop/basic_local/basic_local_page.h"
 #include "pages/desktop/basic_local/master_data_list_page.h"
 
+#include "components/desktop/basic/local/simple_master_data_dialogs.h"
+#include "components/desktop/common/simple_inputs.h"
+#include "demo_data_path.h"
+#include "demo_master_data_routes.h"
+
 #include <QLineEdit>
 
 namespace {
@@ -316,6 +321,36 @@ TEST_F(MasterDataListPageTest, WithoutTheReadRightNothingIsAskedAndWritesFollowT
     auto* actions = qobject_cast<TableRowButton*>(cellWidget(tooling.table(), 0, 5));
     ASSERT_NE(actions, nullptr);
     EXPECT_TRUE(actions->buttons().isEmpty());
+}
+
+TEST_F(MasterDataListPageTest, TheDemoTeamsListAddDisableAndEnable) {
+    startWith({QStringLiteral("basic_team_r"), QStringLiteral("basic_team_w")});
+    installDemoMasterDataRoutes(server,
+                                demoDataPath(QStringLiteral(TARNO_DEMO_DATA_DIR "/local_cache.json")));
+    auto& page = show(std::make_unique<MasterDataListPage>(
+                          *master_data_list::spec(QStringLiteral("TeamListPage")), *provider, clock),
+                      QSize(1200, 500));
+    ASSERT_TRUE(waitUntil([&] { return page.dataSource()->rows().size() == 2; }));
+
+    // A team saved by its dialog is listed after the reload.
+    auto dialog = std::make_unique<AddTeamDialog>();
+    dialog->show();
+    auto* name = dialog->findChild<TextInput*>(QStringLiteral("masterDataField-name"));
+    ASSERT_NE(name, nullptr);
+    name->lineEdit()->insert(QStringLiteral("夜班组"));
+    awaitTask(dialog->save());
+    page.dataSource()->refreshDatasource();
+    ASSERT_TRUE(waitUntil([&] { return page.dataSource()->rows().size() == 3; }));
+    const JsonObject added = page.dataSource()->rows().last().record;
+    EXPECT_EQ(added.value(u"name"), JsonValue("夜班组"));
+    EXPECT_EQ(added.value(u"sts"), JsonValue("Y"));
+
+    awaitTask(page.setEnabledState(added, false));
+    ASSERT_TRUE(
+        waitUntil([&] { return page.dataSource()->rows().last().record.value(u"sts") == JsonValue("N"); }));
+    awaitTask(page.setEnabledState(page.dataSource()->rows().last().record, true));
+    ASSERT_TRUE(
+        waitUntil([&] { return page.dataSource()->rows().last().record.value(u"sts") == JsonValue("Y"); }));
 }
 
 }  // namespace
