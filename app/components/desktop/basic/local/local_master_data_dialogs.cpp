@@ -1,6 +1,7 @@
 #include "components/desktop/basic/local/local_master_data_dialogs.h"
 
 #include "components/desktop/basic/local/add_process_template_dialog.h"
+#include "components/desktop/basic/local/counterparty_dialog.h"
 #include "components/desktop/basic/local/equipment_dialogs.h"
 #include "components/desktop/basic/local/simple_master_data_dialogs.h"
 #include "components/desktop/basic/local/unit_tooling_dialogs.h"
@@ -29,13 +30,20 @@ QWidget* createMasterDataDialog(const QString& ns, const BasicLocalVo* record, M
         return new AddUnitDialog(record, dialogs, parent);
     if (ns == u"tooling")
         return new AddToolingDialog(record, dialogs, parent);
+    if (ns == u"customer")
+        return new AddCustomerDialog(record, dialogs, parent);
+    if (ns == u"partner")
+        return new AddPartnerDialog(record, dialogs, parent);
+    if (ns == u"supplier")
+        return new AddSupplierDialog(record, dialogs, parent);
     return nullptr;
 }
 
 bool hasMasterDataDialog(const QString& ns) {
     static const QStringList larger{
         QStringLiteral("processTemplate"), QStringLiteral("machine"), QStringLiteral("machineType"),
-        QStringLiteral("shelf"),           QStringLiteral("unit"),    QStringLiteral("tooling")};
+        QStringLiteral("shelf"),           QStringLiteral("unit"),    QStringLiteral("tooling"),
+        QStringLiteral("customer"),        QStringLiteral("partner"), QStringLiteral("supplier")};
     return simple_master_data::spec(ns).has_value() || larger.contains(ns);
 }
 
