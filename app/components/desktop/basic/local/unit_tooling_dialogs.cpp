@@ -30,7 +30,7 @@ QLabel* unitToolingNote(const QString& text, QWidget* parent, int indent) {
     auto* note = new QLabel(text, parent);
     note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("color: #FF6D737C; font-size: 12px;"));
-    note->setContentsMargins(indent, 0, 0, 4);
+    note->setIndent(indent);
     return note;
 }
 
