@@ -2,10 +2,10 @@
 
 #include "demo_agent_provider_routes.h"
 #include "demo_config_routes.h"
-#include "demo_master_data_routes.h"
 #include "demo_data_path.h"
 #include "demo_dispatch_routes.h"
 #include "demo_enterprise_routes.h"
+#include "demo_master_data_routes.h"
 #include "demo_picker_routes.h"
 #include "demo_product_routes.h"
 #include "demo_records_routes.h"
