@@ -2,6 +2,8 @@
 
 #include "components/desktop/common/async_node_dialog_route.h"
 #include "components/desktop/navigation/route_page_registry.h"
+#include "pages/desktop/basic_local/basic_local_page.h"
+#include "pages/desktop/basic_local/master_data_list_page.h"
 #include "pages/desktop/config/config_page.h"
 #include "pages/desktop/config/role_list_page.h"
 #include "pages/desktop/config/user_list_page.h"
@@ -36,4 +38,9 @@ void registerAppScreens(RoutePageRegistry& screens) {
     // "/machine_status": the machine status board.
     if (!screens.hasScreen(QStringLiteral("MachineStatusPage")))
         MachineStatusPage::registerRoute(screens);
+    // "/basic_local": the basic-data frame and its master-data lists.
+    if (!screens.hasScreen(QStringLiteral("BasicLocalPage")))
+        BasicLocalPage::registerRoute(screens);
+    if (!screens.hasScreen(QStringLiteral("TeamListPage")))
+        MasterDataListPage::registerRoutes(screens);
 }
