@@ -15,6 +15,8 @@
 #include "pages/desktop/machine_status/views/desktop_machine_area_pane.h"
 #include "pages/desktop/machine_status/views/desktop_machine_block.h"
 #include "pages/desktop/machine_status/views/desktop_machine_board_toolbar.h"
+#include "pages/desktop/machine_status/views/desktop_machine_region_dialog.h"
+#include "pages/desktop/machine_status/views/desktop_machine_status_event_dialog.h"
 #include "services/sse/factory_status_sse_source.h"
 #include "state/bloc_provider.h"
 #include "state/dictionary_bloc.h"
@@ -51,6 +53,26 @@ std::vector<T> machineStatusPageEnabled(const LocalBLoC* local) {
             out.push_back(*typed);
     }
     return out;
+}
+
+QWidget* machineStatusPageDeleteRegionDialog(const QString& name, QWidget* parent) {
+    auto* dialog = new QWidget(parent);
+    dialog->setObjectName(QStringLiteral("machineStatusDeleteRegionDialog"));
+    dialog->setMaximumWidth(368);
+    auto* column = new QVBoxLayout(dialog);
+    CommonDialogTitle::Config title;
+    title.title = QStringLiteral("删除区域");
+    title.onClose = [dialog] { completeWorkspaceControl(dialog, false); };
+    column->addWidget(new CommonDialogTitle(std::move(title), dialog));
+    auto* text = new QLabel(QStringLiteral("确认删除区域「") + name + QStringLiteral("」？"), dialog);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    CommonDialogButton::Config buttons;
+    buttons.onCancel = [dialog] { completeWorkspaceControl(dialog, false); };
+    buttons.submitText = QStringLiteral("删除");
+    buttons.onSubmit = [dialog] { completeWorkspaceControl(dialog, true); };
+    column->addWidget(new CommonDialogButton(std::move(buttons), dialog));
+    return dialog;
 }
 
 QWidget* machineStatusPageDiscardDialog(const QString& label, QWidget* parent) {
@@ -254,6 +276,7 @@ void MachineStatusPage::buildFrame() {
     callbacks.onStandaloneShelfResize = [c](const QString& id, QPointF d) {
         c->resizeStandaloneShelf(id, d);
     };
+    callbacks.onMachineMove = [c](const QString& id, QPointF d) { c->moveMachine(id, d); };
     callbacks.onBackgroundTap = [c] { c->clearSelection(); };
     callbacks.onReconciliationLotTap = [c](const ShelfTagLotSummary& lot) {
         for (const TagReconciliationGroup& group : c->state().reconciliationGroups()) {
@@ -350,13 +373,15 @@ void MachineStatusPage::wireToolbar() {
     on("machine-status-unassigned-tags-button", [c] { startDetached(c->toggleUnassignedShelfTags()); });
     on("machine-status-fullscreen-button", [this] { startDetached(toggleImmersiveMode()); });
     on("machine-status-gate-button", [c] { c->rotateGateDirection(); });
-    on("region-command-delete", [c] { c->removeSelectedAreaRegion(); });
-    on("machine-status-event-button", [this] {
-        if (!hasEventWrite())
-            InfoUtils::warning(QStringLiteral("暂无设备事件登记权限"));
-        else if (!_controller->state().selectedMachine())
-            InfoUtils::warning(QStringLiteral("请先选择设备"));
+    on("region-command-add", [this] { startDetached(showRegionDialog(std::nullopt)); });
+    on("region-command-edit", [this] {
+        if (const MachineAreaRegionVo* region = _controller->state().selectedAreaRegion())
+            startDetached(showRegionDialog(*region));
+        else
+            InfoUtils::warning(QStringLiteral("请先选择区域"));
     });
+    on("region-command-delete", [this] { startDetached(deleteSelectedRegion()); });
+    on("machine-status-event-button", [this] { startDetached(showStatusEventDialog()); });
     on("machine-status-event-list-button", [this] {
         if (!hasEventRead())
             InfoUtils::warning(QStringLiteral("暂无设备事件读取权限"));
@@ -594,6 +619,74 @@ QCoro::Task<> MachineStatusPage::selectArea(FactoryAreaVo area) {
         co_return;
     }
     co_await _controller->selectArea(std::move(area));
+}
+
+QCoro::Task<> MachineStatusPage::showStatusEventDialog() {
+    if (!hasEventWrite()) {
+        InfoUtils::warning(QStringLiteral("暂无设备事件登记权限"));
+        co_return;
+    }
+    const MachineVo* selected = _controller->state().selectedMachine();
+    if (!selected) {
+        InfoUtils::warning(QStringLiteral("请先选择设备"));
+        co_return;
+    }
+    QPointer<MachineStatusPage> self(this);
+    const WorkspaceControlSourcePtr source = factorySource();
+    // Held until the record is saved, not only while the dialog is open.
+    const std::optional<qint64> lease = _controller->beginForegroundRefreshBlocker(true);
+    struct LeaseEnd {
+        QPointer<MachineStatusPage> page;
+        std::optional<qint64> lease;
+        ~LeaseEnd() {
+            if (page)
+                page->_controller->endForegroundRefreshBlocker(lease);
+        }
+    } end{self, lease};
+    DesktopMachineStatusEventDialogEnvironment env{_env.hasResource, _env.dictionaryEntry, _env.clock};
+    WorkspaceContentBuilder builder = [machine = *selected, env](QWidget* parent) {
+        return static_cast<QWidget*>(new DesktopMachineStatusEventDialog(machine, env, parent));
+    };
+    const std::optional<QVariant> result = co_await showBlockedDialog(std::move(builder));
+    const auto stillHere = [&] { return self && (!source || source->alive()); };
+    if (!stillHere() || !result || !result->canConvert<MachineMaintenanceRecordVo>())
+        co_return;
+    auto saving = _controller->saveMachineStatusEvent(result->value<MachineMaintenanceRecordVo>());
+    const std::optional<CommonMessage> reply = co_await std::move(saving);
+    if (stillHere() && reply && reply->success)
+        InfoUtils::success(reply->message);
+}
+
+QCoro::Task<> MachineStatusPage::showRegionDialog(std::optional<MachineAreaRegionVo> region) {
+    QPointer<MachineStatusPage> self(this);
+    const MachineAreaLayoutVo& layout = _controller->state().areaLayout();
+    WorkspaceContentBuilder builder = [region, w = layout.canvasWidth,
+                                       h = layout.canvasHeight](QWidget* parent) {
+        return static_cast<QWidget*>(new DesktopMachineRegionDialog(region, w, h, parent));
+    };
+    const std::optional<QVariant> result = co_await showBlockedDialog(std::move(builder));
+    if (!self || !result || !result->canConvert<MachineAreaRegionVo>())
+        co_return;
+    if (region)
+        _controller->updateAreaRegion(result->value<MachineAreaRegionVo>());
+    else
+        _controller->addAreaRegion(result->value<MachineAreaRegionVo>());
+}
+
+QCoro::Task<> MachineStatusPage::deleteSelectedRegion() {
+    const MachineAreaRegionVo* region = _controller->state().selectedAreaRegion();
+    if (!region) {
+        InfoUtils::warning(QStringLiteral("请先选择区域"));
+        co_return;
+    }
+    QPointer<MachineStatusPage> self(this);
+    const QString name = region->name.value_or(QStringLiteral("未命名区域"));
+    WorkspaceContentBuilder builder = [name](QWidget* parent) {
+        return machineStatusPageDeleteRegionDialog(name, parent);
+    };
+    const std::optional<QVariant> answer = co_await showBlockedDialog(std::move(builder), true);
+    if (self && answer && answer->toBool())
+        _controller->removeSelectedAreaRegion();
 }
 
 void MachineStatusPage::toggleUnassignedTasks() {

@@ -3,6 +3,7 @@
 #include "components/desktop/common/workspace_business_window.h"
 #include "model/basic/local/factory_area_vo.h"
 #include "model/basic/local/machine_type_vo.h"
+#include "model/machine_status/machine_area_region_vo.h"
 #include "model/sys/basic_local_vo.h"
 #include "utils/linked_hash_map.h"
 
@@ -101,6 +102,12 @@ public:
     QCoro::Task<> refreshBoard();
     QCoro::Task<> selectArea(FactoryAreaVo area);
     void toggleUnassignedTasks();
+    // "登记设备事件" for the selected machine, saved when the dialog returns a record.
+    QCoro::Task<> showStatusEventDialog();
+    // Adds a region (none given) or edits the given one through the region dialog.
+    QCoro::Task<> showRegionDialog(std::optional<MachineAreaRegionVo> region);
+    // Asks, then removes the selected region.
+    QCoro::Task<> deleteSelectedRegion();
     QCoro::Task<> toggleImmersiveMode();
     void syncFactoryStatusSseWithNavigation();
 
