@@ -17,6 +17,7 @@
 #include "pages/desktop/machine_status/views/desktop_machine_board_toolbar.h"
 #include "pages/desktop/machine_status/views/desktop_machine_region_dialog.h"
 #include "pages/desktop/machine_status/views/desktop_machine_status_event_dialog.h"
+#include "pages/desktop/machine_status/views/desktop_machine_status_event_list.h"
 #include "services/sse/factory_status_sse_source.h"
 #include "state/bloc_provider.h"
 #include "state/dictionary_bloc.h"
@@ -25,6 +26,7 @@
 #include "state/local_bloc.h"
 #include "state/user_detail_bloc.h"
 #include "utils/app_clock.h"
+#include "utils/app_preferences.h"
 #include "utils/detached_task.h"
 #include "utils/info_utils.h"
 #include "utils/log_util.h"
@@ -42,6 +44,7 @@
 namespace {
 
 const QString machineStatusPageBoardRight = QStringLiteral("biz_machine_status_board_r");
+const QString machineStatusPageShelfLayerKey = QStringLiteral("machine_status_include_shelves");
 
 template <class T>
 std::vector<T> machineStatusPageEnabled(const LocalBLoC* local) {
@@ -133,6 +136,16 @@ MachineStatusPageEnvironment MachineStatusPageEnvironment::fromProvider(BlocProv
             QObject::connect(local, &LocalBLoC::changed, context,
                              [listener](const BasicLocalVoPtr&) { listener(); });
     };
+    env.eventListContext.dictionaries = &provider.dictionaryBLoC();
+    env.eventListContext.locals = [p](const QString& key) { return p->local(key); };
+    env.eventListContext.clock = &AppClock::system();
+    env.readShelfLayerPreference = []() -> std::optional<bool> {
+        return AppSp::hasPresf() ? AppSp::presf().getBool(machineStatusPageShelfLayerKey) : std::nullopt;
+    };
+    env.writeShelfLayerPreference = [](bool visible) {
+        if (AppSp::hasPresf())
+            AppSp::presf().setBool(machineStatusPageShelfLayerKey, visible);  // a failed write is ignored
+    };
     env.isActiveRoot = [](const QWidget* page) {
         return DesktopNavigationScope::isActiveRoot(page, QStringLiteral("/machine_status"));
     };
@@ -161,6 +174,7 @@ MachineStatusPage::MachineStatusPage(MachineStatusPageEnvironment environment, Q
     options.canUseTagReconciliation = canUseTagReconciliation();
     options.enableTagReconciliationSse = true;
     options.clock = _env.clock;
+    options.showShelfLayer = readShelfLayerPreference();
     _controller = std::make_unique<MachineStatusController>(
         hasBoardRead(), hasTaskRead(), machineStatusSortedFactoryAreas(_env.factoryAreas()),
         _env.events.get(), _env.machineTypes ? _env.machineTypes() : std::vector<MachineTypeVo>{}, *_env.dao,
@@ -335,10 +349,7 @@ void MachineStatusPage::wireToolbar() {
     };
     MachineStatusController* c = _controller.get();
     on("machine-status-refresh-button", [this] { startDetached(refreshBoard()); });
-    on("machine-status-edit-layout-button", [this, c] {
-        if (hasBoardRead() && hasLayoutWrite())
-            c->enterEditMode();
-    });
+    on("machine-status-edit-layout-button", [this] { startDetached(enterEditMode()); });
     on("machine-status-exit-edit-button", [this, c] {
         auto exit = [](QPointer<MachineStatusPage> self, MachineStatusController* c) -> QCoro::Task<> {
             if (!c->state().isLayoutDirty()) {
@@ -366,9 +377,10 @@ void MachineStatusPage::wireToolbar() {
         };
         startDetached(save(this, c));
     });
-    on("machine-status-shelf-layer-button",
-       [c] { startDetached(c->setShelfLayerVisible(!c->state().showShelfLayer())); });
-    on("shelf-command-layer", [c] { startDetached(c->setShelfLayerVisible(!c->state().showShelfLayer())); });
+    on("machine-status-shelf-layer-button", [this] { startDetached(toggleShelfLayer()); });
+    on("shelf-command-layer", [this] { startDetached(toggleShelfLayer()); });
+    on("machine-command-disable",
+       [] { InfoUtils::warning(QStringLiteral("设备禁用功能将在接入正式接口后开放")); });
     on("machine-status-unassigned-tasks-button", [this] { toggleUnassignedTasks(); });
     on("machine-status-unassigned-tags-button", [c] { startDetached(c->toggleUnassignedShelfTags()); });
     on("machine-status-fullscreen-button", [this] { startDetached(toggleImmersiveMode()); });
@@ -382,12 +394,7 @@ void MachineStatusPage::wireToolbar() {
     });
     on("region-command-delete", [this] { startDetached(deleteSelectedRegion()); });
     on("machine-status-event-button", [this] { startDetached(showStatusEventDialog()); });
-    on("machine-status-event-list-button", [this] {
-        if (!hasEventRead())
-            InfoUtils::warning(QStringLiteral("暂无设备事件读取权限"));
-        else if (!_controller->state().currentFactoryArea())
-            InfoUtils::warning(QStringLiteral("请先选择厂区"));
-    });
+    on("machine-status-event-list-button", [this] { startDetached(showStatusEventListDialog()); });
     _toolbar->setQueryAction([c](const QString& text) { c->updateGlobalQuery(text); });
     _toolbar->setZoomAction([this](double v) { setCanvasScale(v); });
     _toolbar->setCanvasSizeAction(
@@ -657,6 +664,35 @@ QCoro::Task<> MachineStatusPage::showStatusEventDialog() {
         InfoUtils::success(reply->message);
 }
 
+QCoro::Task<> MachineStatusPage::showStatusEventListDialog() {
+    if (!hasEventRead()) {
+        InfoUtils::warning(QStringLiteral("暂无设备事件读取权限"));
+        co_return;
+    }
+    if (!_controller->state().currentFactoryArea()) {
+        InfoUtils::warning(QStringLiteral("请先选择厂区"));
+        co_return;
+    }
+    const MachineVo* selected = _controller->state().selectedMachine();
+    std::optional<MachineVo> machine = selected ? std::optional<MachineVo>(*selected) : std::nullopt;
+    WorkspaceContentBuilder builder = [context = _env.eventListContext, machine,
+                                       canRead = hasEventRead()](QWidget* parent) -> QWidget* {
+        auto* dialog = new QWidget(parent);
+        dialog->setObjectName(QStringLiteral("machineStatusEventListDialog"));
+        const QSize room = parent ? parent->window()->size() * 0.9 : QSize(1400, 800);
+        dialog->setMaximumSize(room);
+        dialog->resize(room);
+        auto* column = new QVBoxLayout(dialog);
+        CommonDialogTitle::Config title;
+        title.title = QStringLiteral("设备事件查询");
+        title.onClose = [dialog] { completeWorkspaceControl(dialog); };
+        column->addWidget(new CommonDialogTitle(std::move(title), dialog));
+        column->addWidget(new DesktopMachineStatusEventList(context, machine, canRead, dialog), 1);
+        return dialog;
+    };
+    co_await showBlockedDialog(std::move(builder));
+}
+
 QCoro::Task<> MachineStatusPage::showRegionDialog(std::optional<MachineAreaRegionVo> region) {
     QPointer<MachineStatusPage> self(this);
     const MachineAreaLayoutVo& layout = _controller->state().areaLayout();
@@ -687,6 +723,42 @@ QCoro::Task<> MachineStatusPage::deleteSelectedRegion() {
     const std::optional<QVariant> answer = co_await showBlockedDialog(std::move(builder), true);
     if (self && answer && answer->toBool())
         _controller->removeSelectedAreaRegion();
+}
+
+bool MachineStatusPage::readShelfLayerPreference() const {
+    if (!_env.readShelfLayerPreference)
+        return true;
+    return _env.readShelfLayerPreference().value_or(true);
+}
+
+QCoro::Task<> MachineStatusPage::enterEditMode() {
+    if (!hasLayoutWrite()) {
+        InfoUtils::warning(QStringLiteral("暂无设备布局编辑权限"));
+        co_return;
+    }
+    QPointer<MachineStatusPage> self(this);
+    if (immersive()) {
+        co_await setImmersiveMode(false);
+        if (!self || immersive())
+            co_return;
+    }
+    _controller->enterEditMode();
+}
+
+QCoro::Task<> MachineStatusPage::toggleShelfLayer() {
+    QPointer<MachineStatusPage> self(this);
+    const MachineStatusBoardState& s = _controller->state();
+    // The reload behind the toggle drops unsaved layout edits: ask first.
+    if (s.isEditing() && s.isLayoutDirty()) {
+        const QString label = s.showShelfLayer() ? QStringLiteral("隐藏库位") : QStringLiteral("显示库位");
+        const bool discard = co_await confirmDiscardLayoutChanges(label);
+        if (!discard || !self)
+            co_return;
+    }
+    const bool visible = !_controller->state().showShelfLayer();
+    if (_env.writeShelfLayerPreference)
+        _env.writeShelfLayerPreference(visible);
+    co_await _controller->setShelfLayerVisible(visible);
 }
 
 void MachineStatusPage::toggleUnassignedTasks() {

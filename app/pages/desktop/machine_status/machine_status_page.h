@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/desktop/common/workspace_business_window.h"
+#include "components/desktop/data_table/conditions/condition_builder.h"
 #include "model/basic/local/factory_area_vo.h"
 #include "model/basic/local/machine_type_vo.h"
 #include "model/machine_status/machine_area_region_vo.h"
@@ -53,6 +54,11 @@ struct MachineStatusPageEnvironment {
     using Listen = std::function<void(QObject* context, std::function<void()> listener)>;
     Listen onUserDetailsChanged;
     Listen onFactoryAreasChanged;
+    // The stored shelf-layer choice (none: absent or unreadable) and its store.
+    std::function<std::optional<bool>()> readShelfLayerPreference;
+    std::function<void(bool)> writeShelfLayerPreference;
+    // Dictionaries, local records and clock of the event list's search boxes and cells.
+    ConditionInputContext eventListContext;
     // Whether "/machine_status" is the shell's active root (true outside a shell).
     std::function<bool(const QWidget*)> isActiveRoot;
 
@@ -102,8 +108,14 @@ public:
     QCoro::Task<> refreshBoard();
     QCoro::Task<> selectArea(FactoryAreaVo area);
     void toggleUnassignedTasks();
+    QCoro::Task<> enterEditMode();
+    // Shows or hides the shelf layer and stores the choice; asks first when unsaved layout
+    // edits would be dropped.
+    QCoro::Task<> toggleShelfLayer();
     // "登记设备事件" for the selected machine, saved when the dialog returns a record.
     QCoro::Task<> showStatusEventDialog();
+    // "设备事件查询": the event list, preset to the selected machine.
+    QCoro::Task<> showStatusEventListDialog();
     // Adds a region (none given) or edits the given one through the region dialog.
     QCoro::Task<> showRegionDialog(std::optional<MachineAreaRegionVo> region);
     // Asks, then removes the selected region.
@@ -124,6 +136,7 @@ private:
     bool hasEventWrite() const;
     bool canUseTagReconciliation() const;
     bool immersive() const;
+    bool readShelfLayerPreference() const;
 
     void buildFrame();
     void rebuild();
