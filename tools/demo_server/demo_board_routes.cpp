@@ -384,6 +384,37 @@ public:
         return {};
     }
 
+    // Takes a shelf, or a group with its shelves, off the board; answers its area (empty when
+    // unknown).
+    QString disable(const QString& id, bool group) {
+        QMutexLocker lock(&_mutex);
+        for (auto& [areaId, area] : _areas) {
+            bool found = false;
+            JsonArray groups;
+            for (const JsonValue& g : area.value(u"shelfLayoutGroups").toArray()) {
+                if (group && demoBoardText(g[u"id"]) == id)
+                    found = true;
+                else
+                    groups.append(g);
+            }
+            JsonArray shelves;
+            for (const JsonValue& shelf : area.value(u"shelves").toArray()) {
+                const bool gone = group ? demoBoardText(shelf[u"layoutGroupId"]) == id && found
+                                        : demoBoardText(shelf[u"id"]) == id;
+                if (gone)
+                    found = true;
+                else
+                    shelves.append(shelf);
+            }
+            if (!found)
+                continue;
+            area.insert(QStringLiteral("shelfLayoutGroups"), JsonValue(std::move(groups)));
+            area.insert(QStringLiteral("shelves"), JsonValue(std::move(shelves)));
+            return areaId;
+        }
+        return {};
+    }
+
     // One page of the kept events; "simple#machineId" narrows them to one machine.
     JsonObject eventPage(const JsonValue& query) const {
         QMutexLocker lock(&_mutex);
@@ -591,6 +622,20 @@ void installDemoBoardRoutes(FakeMesServer& server, const QString& stockDataFile,
                           demoBoardScope(areaId, u"machineIds", {machineId}));
                      return FakeReply::success({}, QStringLiteral("设备事件已登记"));
                  });
+    for (const bool group : {false, true}) {
+        server.route(group ? QStringLiteral("basic/shelf/w/disabled_group.do")
+                           : QStringLiteral("basic/shelf/w/disabled_list.do"),
+                     [model, post, group](const RecordedRequest& r) {
+                         const QString areaId = model->disable(r.queryValue(QStringLiteral("listid")), group);
+                         if (areaId.isEmpty())
+                             return FakeReply::failure(group ? QStringLiteral("库位组不存在")
+                                                             : QStringLiteral("库位不存在"));
+                         post(QStringLiteral("factory-layout"), QStringLiteral("configuration.changed"),
+                              JsonObject{{QStringLiteral("factoryAreaId"), JsonValue(areaId)}});
+                         return FakeReply::success(
+                             {}, group ? QStringLiteral("库位组已禁用") : QStringLiteral("库位已禁用"));
+                     });
+    }
     server.route(QStringLiteral("biz/machine-status/r_event/event_list.ajax"),
                  [model](const RecordedRequest& r) {
                      return FakeReply::json(JsonValue(model->eventPage(demoBoardBody(r))));

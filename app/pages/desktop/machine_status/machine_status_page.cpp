@@ -8,6 +8,7 @@
 #include "components/desktop/navigation/desktop_workspace_dialog.h"
 #include "components/desktop/navigation/route_page_registry.h"
 #include "components/desktop/navigation/workspace_controls.h"
+#include "dao/dao_utils.h"
 #include "dao/machine_status_http_dao.h"
 #include "pages/desktop/desktop_navigation_scope.h"
 #include "pages/desktop/login/login_controls.h"
@@ -379,6 +380,8 @@ void MachineStatusPage::wireToolbar() {
     });
     on("machine-status-shelf-layer-button", [this] { startDetached(toggleShelfLayer()); });
     on("shelf-command-layer", [this] { startDetached(toggleShelfLayer()); });
+    on("shelf-command-disable", [this] { startDetached(disableSelectedShelf()); });
+    on("shelf-group-command-disable", [this] { startDetached(disableSelectedShelfGroup()); });
     on("machine-command-disable",
        [] { InfoUtils::warning(QStringLiteral("设备禁用功能将在接入正式接口后开放")); });
     on("machine-status-unassigned-tasks-button", [this] { toggleUnassignedTasks(); });
@@ -691,6 +694,53 @@ QCoro::Task<> MachineStatusPage::showStatusEventListDialog() {
         return dialog;
     };
     co_await showBlockedDialog(std::move(builder));
+}
+
+QCoro::Task<> MachineStatusPage::disableSelectedShelf() {
+    if (!hasLayoutWrite()) {
+        InfoUtils::warning(QStringLiteral("暂无库位布局编辑权限"));
+        co_return;
+    }
+    const ShelfVo* shelf = _controller->state().selectedShelf();
+    const bool standalone = shelf && (!shelf->layoutGroupId || shelf->layoutGroupId->trimmed().isEmpty());
+    const QString id = standalone ? shelf->id.value_or(QString()) : QString();
+    if (id.isEmpty()) {
+        InfoUtils::warning(QStringLiteral("请先选择库位"));
+        co_return;
+    }
+    QPointer<MachineStatusPage> self(this);
+    JsonObject parame;
+    parame.insert(QStringLiteral("listid"), JsonValue(id));
+    auto posting = DaoUtils::postByUrl(QStringLiteral("basic/shelf/w/disabled_list.do"),
+                                       QStringLiteral("是否禁用该库位？"), std::move(parame));
+    const std::optional<CommonMessage> reply = co_await std::move(posting);
+    if (!self || !reply || !reply->success)
+        co_return;
+    _controller->removeShelfFromBoard(id);
+    InfoUtils::success(reply->message);
+}
+
+QCoro::Task<> MachineStatusPage::disableSelectedShelfGroup() {
+    if (!hasLayoutWrite()) {
+        InfoUtils::warning(QStringLiteral("暂无库位布局编辑权限"));
+        co_return;
+    }
+    const ShelfLayoutGroupVo* group = _controller->state().selectedShelfLayoutGroup();
+    const QString id = group ? group->id.value_or(QString()) : QString();
+    if (id.isEmpty()) {
+        InfoUtils::warning(QStringLiteral("请先选择库位组"));
+        co_return;
+    }
+    QPointer<MachineStatusPage> self(this);
+    JsonObject parame;
+    parame.insert(QStringLiteral("listid"), JsonValue(id));
+    auto posting = DaoUtils::postByUrl(QStringLiteral("basic/shelf/w/disabled_group.do"),
+                                       QStringLiteral("是否禁用该库位组及组内所有库位？"), std::move(parame));
+    const std::optional<CommonMessage> reply = co_await std::move(posting);
+    if (!self || !reply || !reply->success)
+        co_return;
+    InfoUtils::success(reply->message);
+    co_await refreshBoard();
 }
 
 QCoro::Task<> MachineStatusPage::showRegionDialog(std::optional<MachineAreaRegionVo> region) {

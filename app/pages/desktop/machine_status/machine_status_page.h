@@ -120,6 +120,9 @@ public:
     QCoro::Task<> showRegionDialog(std::optional<MachineAreaRegionVo> region);
     // Asks, then removes the selected region.
     QCoro::Task<> deleteSelectedRegion();
+    // Ask, disable on the server, then take the shelf off the board or reload it.
+    QCoro::Task<> disableSelectedShelf();
+    QCoro::Task<> disableSelectedShelfGroup();
     QCoro::Task<> toggleImmersiveMode();
     void syncFactoryStatusSseWithNavigation();
 

@@ -165,6 +165,7 @@ DesktopMachineStatusEventList::DesktopMachineStatusEventList(ConditionInputConte
                                                                        QWidget* parent) -> QWidget* {
         auto* label = new QLabel(row.cells.value(machineStatusEventListContentColumn), parent);
         label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 2);
         const QString whole = machineStatusEventListText(row.record, u"content").trimmed();
         if (!whole.isEmpty())

@@ -248,3 +248,25 @@ TEST_F(MachineBoardDemoAreaTest, SavedMachineEventsChangeTheMachineAndFillTheEve
     ASSERT_EQ(one[u"total"_qs].toNumber().toInt(), 1);
     EXPECT_EQ(one[u"dataList"_qs].toArray()[0][u"resultStatus"_qs].toString(), u"fault"_qs);
 }
+
+TEST_F(MachineBoardDemoAreaTest, DisabledShelvesAndGroupsLeaveTheBoardWithALayoutEvent) {
+    const auto disable = [&](const QString& path, const QString& id) {
+        auto request = AppDio::instance().post(path + u"?listid="_qs + id);
+        return awaitTask(std::move(request)).data[u"success"_qs].toBool();
+    };
+    const auto groupShelves = [&](const QString& groupId) {
+        return std::count_if(controller->state().shelves().begin(), controller->state().shelves().end(),
+                             [&](const ShelfVo& s) { return s.layoutGroupId == groupId; });
+    };
+    ASSERT_TRUE(shelf(u"T1xSh90"_qs));
+    ASSERT_GT(groupShelves(u"T1xSg01"_qs), 0);
+    EXPECT_TRUE(disable(u"basic/shelf/w/disabled_list.do"_qs, u"T1xSh90"_qs));
+    EXPECT_TRUE(disable(u"basic/shelf/w/disabled_group.do"_qs, u"T1xSg01"_qs));
+    EXPECT_FALSE(disable(u"basic/shelf/w/disabled_list.do"_qs, u"T1xSh90"_qs));
+    ASSERT_EQ(published.size(), 2u);
+    EXPECT_EQ(published[1].topic, u"factory-layout"_qs);
+    EXPECT_EQ(published[1].scope.value(u"factoryAreaId").toString(), u"T1xFa01"_qs);
+    awaitTask(controller->refresh());
+    EXPECT_FALSE(shelf(u"T1xSh90"_qs));
+    EXPECT_EQ(groupShelves(u"T1xSg01"_qs), 0);
+}

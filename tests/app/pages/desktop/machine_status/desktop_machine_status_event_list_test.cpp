@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
+#include <tuple>
 
 TEST(MachineStatusEventListLogicTest, RowTexts) {
     DesktopMachineStatusEventList::Lookups lookups;
@@ -76,8 +77,18 @@ TEST_F(MachineStatusEventListTest, APresetMachineIsTheFirstConditionAndRowsShow)
     MachineVo machine;
     machine.id = u"m1"_qs;
     machine.name = u"冲床 1"_qs;
+    for (const auto& [type, value, text] : {std::tuple{"machine_status_event_type", "fault", "故障"},
+                                            std::tuple{"machine_status_event_result", "fault", "故障"}}) {
+        DictionaryVo entry;
+        entry.value = QString::fromLatin1(value);
+        entry.text = QString::fromUtf8(text);
+        DictionaryEntries entries;
+        entries.insert(entry.value, entry);
+        dictionaries.update(QString::fromLatin1(type), entries);
+    }
     auto list = open(machine);
     ASSERT_TRUE(waitUntil([&] { return list->source()->rows().size() == 1; }));
+    EXPECT_EQ(list->source()->rows()[0].cells.value(3), u"故障"_qs);
     const JsonValue body =
         server.lastRequest(QString::fromLatin1(DesktopMachineStatusEventList::path))->json();
     EXPECT_EQ(body[u"simple#machineId"_qs].toString(), u"m1"_qs);
