@@ -10,6 +10,7 @@
 #include "components/desktop/navigation/workspace_controls.h"
 #include "dao/dao_utils.h"
 #include "dao/machine_status_http_dao.h"
+#include "dao/sys_dao.h"
 #include "pages/desktop/desktop_navigation_scope.h"
 #include "pages/desktop/login/login_controls.h"
 #include "pages/desktop/machine_status/machine_status_page_logic.h"
@@ -137,6 +138,10 @@ MachineStatusPageEnvironment MachineStatusPageEnvironment::fromProvider(BlocProv
             QObject::connect(local, &LocalBLoC::changed, context,
                              [listener](const BasicLocalVoPtr&) { listener(); });
     };
+    env.loadDictionaries = [p](const QStringList& types) {
+        for (const QString& type : types)
+            SysDao::dictionaryCheck(*p, type);  // starts the load of a dictionary not held yet
+    };
     env.eventListContext.dictionaries = &provider.dictionaryBLoC();
     env.eventListContext.locals = [p](const QString& key) { return p->local(key); };
     env.eventListContext.clock = &AppClock::system();
@@ -181,6 +186,13 @@ MachineStatusPage::MachineStatusPage(MachineStatusPageEnvironment environment, Q
         _env.events.get(), _env.machineTypes ? _env.machineTypes() : std::vector<MachineTypeVo>{}, *_env.dao,
         options);
 
+    // The texts of the blocks, the gate and the event dialogs.
+    if (_env.loadDictionaries)
+        _env.loadDictionaries(
+            {QStringLiteral("machine_production_status"), QStringLiteral("machine_health_status"),
+             QStringLiteral("machine_gate_direction"), QStringLiteral("machine_status_event_action"),
+             QStringLiteral("machine_status_event_type"), QStringLiteral("machine_status_event_result"),
+             QStringLiteral("common_yon")});
     buildFrame();
     connect(_controller.get(), &MachineStatusController::changed, this, &MachineStatusPage::rebuild);
     connect(_view, &MachineFloorPlanViewController::changed, this, &MachineStatusPage::rebuild);

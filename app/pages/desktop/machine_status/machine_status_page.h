@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 #include <QPointer>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
@@ -57,6 +58,8 @@ struct MachineStatusPageEnvironment {
     // The stored shelf-layer choice (none: absent or unreadable) and its store.
     std::function<std::optional<bool>()> readShelfLayerPreference;
     std::function<void(bool)> writeShelfLayerPreference;
+    // Starts loading the server dictionaries not held yet.
+    std::function<void(const QStringList& types)> loadDictionaries;
     // Dictionaries, local records and clock of the event list's search boxes and cells.
     ConditionInputContext eventListContext;
     // Whether "/machine_status" is the shell's active root (true outside a shell).

@@ -1,5 +1,7 @@
 #include "pages/desktop/machine_status/machine_status_task_assignment.h"
 
+#include "components/common/machine_status/machine_status_task_process_resolver.h"
+
 #include <algorithm>
 
 namespace {
@@ -43,7 +45,7 @@ MachineStatusTaskDropQuestion machineStatusTaskDropQuestion(const MachineStatusT
 }
 
 QString MachineStatusReassignmentQueue::processKey(const QString& taskId, qint64 processIndex) {
-    return taskId + u':' + QString::number(processIndex);
+    return MachineStatusTaskProcessResolver::keyOf(taskId, processIndex);
 }
 
 bool MachineStatusReassignmentQueue::queue(const MachineVo& machine,

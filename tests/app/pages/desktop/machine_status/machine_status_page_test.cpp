@@ -76,6 +76,7 @@ protected:
         };
         env.isActiveRoot = [this](const QWidget*) { return activeRoot; };
         env.readShelfLayerPreference = [this] { return storedShelfLayer; };
+        env.loadDictionaries = [this](const QStringList& types) { loadedDictionaries += types; };
         env.writeShelfLayerPreference = [this](bool v) { storedShelfLayer = v; };
         return env;
     }
@@ -104,6 +105,7 @@ protected:
     std::vector<FactoryAreaVo> areas;
     bool activeRoot = true;
     std::optional<bool> storedShelfLayer;
+    QStringList loadedDictionaries;
     std::shared_ptr<FakeFactoryEventSource> events = std::make_shared<FakeFactoryEventSource>();
     std::unique_ptr<MachineStatusPage> page;
 };
@@ -137,6 +139,10 @@ TEST_F(MachineStatusPageTest, TheLargeAreaOpensFirstWithItsBlocksPaneAndToolbar)
     const MachineStatusBoardState& s = page->controller()->state();
     EXPECT_EQ(s.currentFactoryArea()->id, u"T1xFa01"_qs);  // orderby 1 before 2
     EXPECT_EQ(s.machines().size(), 40);
+    // The dialogs' and blocks' dictionaries are asked for when the page opens.
+    for (const QString& type : {u"machine_health_status"_qs, u"machine_status_event_action"_qs,
+                                u"machine_status_event_type"_qs, u"machine_status_event_result"_qs})
+        EXPECT_TRUE(loadedDictionaries.contains(type)) << type.toStdString();
     auto* current = page->areaPane()->findChild<QPushButton*>(u"machineStatusArea:T1xFa01"_qs);
     ASSERT_TRUE(current);
     EXPECT_TRUE(current->isChecked());
