@@ -5,6 +5,7 @@
 #include "utils/json_reader.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
@@ -12,7 +13,9 @@
 #include <QRectF>
 #include <QSet>
 #include <QTimer>
+#include <algorithm>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -355,8 +358,11 @@ public:
     }
 
     // Sets a machine's health from a status event; answers its area.
-    QString recordEvent(const QString& machineId, const QString& status) {
+    // Sets the machine's status and keeps the event for the event list (newest first).
+    QString recordEvent(const JsonObject& event) {
         QMutexLocker lock(&_mutex);
+        const QString machineId = demoBoardText(event.value(u"machineId"));
+        const QString status = demoBoardText(event.value(u"resultStatus"));
         for (auto& [areaId, area] : _areas) {
             JsonArray machines = area.value(u"machines").toArray();
             for (JsonValue& machine : machines) {
@@ -365,10 +371,67 @@ public:
                 if (!status.isEmpty())
                     machine.mutableObject().insert(QStringLiteral("healthStatus"), JsonValue(status));
                 area.insert(QStringLiteral("machines"), JsonValue(std::move(machines)));
+                JsonObject kept = event;
+                kept.insert(QStringLiteral("id"), JsonValue(QStringLiteral("T1xEv%1").arg(++_lastEventId)));
+                kept.insert(QStringLiteral("createUserId"), JsonValue(QStringLiteral("demo-user")));
+                kept.insert(
+                    QStringLiteral("createDate"),
+                    JsonValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+                _events.insert(_events.begin(), std::move(kept));
                 return areaId;
             }
         }
         return {};
+    }
+
+    // Takes a shelf, or a group with its shelves, off the board; answers its area (empty when
+    // unknown).
+    QString disable(const QString& id, bool group) {
+        QMutexLocker lock(&_mutex);
+        for (auto& [areaId, area] : _areas) {
+            bool found = false;
+            JsonArray groups;
+            for (const JsonValue& g : area.value(u"shelfLayoutGroups").toArray()) {
+                if (group && demoBoardText(g[u"id"]) == id)
+                    found = true;
+                else
+                    groups.append(g);
+            }
+            JsonArray shelves;
+            for (const JsonValue& shelf : area.value(u"shelves").toArray()) {
+                const bool gone = group ? demoBoardText(shelf[u"layoutGroupId"]) == id && found
+                                        : demoBoardText(shelf[u"id"]) == id;
+                if (gone)
+                    found = true;
+                else
+                    shelves.append(shelf);
+            }
+            if (!found)
+                continue;
+            area.insert(QStringLiteral("shelfLayoutGroups"), JsonValue(std::move(groups)));
+            area.insert(QStringLiteral("shelves"), JsonValue(std::move(shelves)));
+            return areaId;
+        }
+        return {};
+    }
+
+    // One page of the kept events; "simple#machineId" narrows them to one machine.
+    JsonObject eventPage(const JsonValue& query) const {
+        QMutexLocker lock(&_mutex);
+        const QString machineId = demoBoardText(query[u"simple#machineId"]);
+        JsonArray matched;
+        for (const JsonObject& event : _events) {
+            if (machineId.isEmpty() || demoBoardText(event.value(u"machineId")) == machineId)
+                matched.append(JsonValue(event));
+        }
+        const qint64 begin = query[u"begin"].isNumber() ? query[u"begin"].toNumber().toInt() : 0;
+        const qint64 size = query[u"pageSize"].isNumber() ? query[u"pageSize"].toNumber().toInt() : 20;
+        JsonArray page;
+        for (qint64 i = std::max<qint64>(begin, 0); i < std::min<qint64>(matched.size(), begin + size); ++i)
+            page.append(matched[i]);
+        return JsonObject{{QStringLiteral("dataList"), JsonValue(std::move(page))},
+                          {QStringLiteral("total"), JsonValue(matched.size())},
+                          {QStringLiteral("pageSize"), JsonValue(size)}};
     }
 
     // Puts each tag on its shelf (none for an empty id); answers the shelves touched by area.
@@ -491,6 +554,8 @@ public:
 private:
     mutable QMutex _mutex;
     std::map<QString, JsonObject> _areas;
+    std::vector<JsonObject> _events;
+    qint64 _lastEventId = 0;
     qsizetype _next = 0;
 };
 
@@ -550,12 +615,30 @@ void installDemoBoardRoutes(FakeMesServer& server, const QString& stockDataFile,
                      const JsonValue body = demoBoardBody(r);
                      const QString machineId = demoBoardText(body[u"machineId"]);
                      const QString areaId =
-                         model->recordEvent(machineId, demoBoardText(body[u"resultStatus"]));
+                         model->recordEvent(body.isObject() ? body.toObject() : JsonObject());
                      if (areaId.isEmpty())
                          return FakeReply::failure(QStringLiteral("设备不存在"));
                      post(QStringLiteral("factory-machine"), QStringLiteral("snapshot.changed"),
                           demoBoardScope(areaId, u"machineIds", {machineId}));
                      return FakeReply::success({}, QStringLiteral("设备事件已登记"));
+                 });
+    for (const bool group : {false, true}) {
+        server.route(group ? QStringLiteral("basic/shelf/w/disabled_group.do")
+                           : QStringLiteral("basic/shelf/w/disabled_list.do"),
+                     [model, post, group](const RecordedRequest& r) {
+                         const QString areaId = model->disable(r.queryValue(QStringLiteral("listid")), group);
+                         if (areaId.isEmpty())
+                             return FakeReply::failure(group ? QStringLiteral("库位组不存在")
+                                                             : QStringLiteral("库位不存在"));
+                         post(QStringLiteral("factory-layout"), QStringLiteral("configuration.changed"),
+                              JsonObject{{QStringLiteral("factoryAreaId"), JsonValue(areaId)}});
+                         return FakeReply::success(
+                             {}, group ? QStringLiteral("库位组已禁用") : QStringLiteral("库位已禁用"));
+                     });
+    }
+    server.route(QStringLiteral("biz/machine-status/r_event/event_list.ajax"),
+                 [model](const RecordedRequest& r) {
+                     return FakeReply::json(JsonValue(model->eventPage(demoBoardBody(r))));
                  });
     server.route(QStringLiteral("biz/tag/w/update_shelf.do"),
                  [model, post, moveTagShelves](const RecordedRequest& r) {

@@ -409,6 +409,14 @@ void MachineFloorPlanCanvas::mouseMoveEvent(QMouseEvent* event) {
             (*callback)(handle.id, canvasDelta);
         return;
     }
+    if (hit.target == T::machine && _inputs.isEditing && _callbacks.onMachineMove && hit.itemIndex) {
+        // While editing the card follows the pointer; otherwise the drag pans the view.
+        const FloorPlanItem& item = _scene.items()[*hit.itemIndex];
+        const QString id = _inputs.machines[item.index].id.value_or(QString());
+        if (!id.isEmpty())
+            _callbacks.onMachineMove(id, delta / _view.scale());
+        return;
+    }
     if (hit.target == T::lotCard && !_dragPayload &&
         _inputs.shelfTagDragMode != MachineStatusShelfTagDragMode::disabled && !_inputs.isEditing) {
         const bool longEnough = _inputs.shelfTagDragMode == MachineStatusShelfTagDragMode::immediate ||

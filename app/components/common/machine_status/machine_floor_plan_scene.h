@@ -67,6 +67,8 @@ struct MachineFloorPlanCallbacks {
     MoveCallback onShelfLayoutGroupResize;
     MoveCallback onStandaloneShelfMove;
     MoveCallback onStandaloneShelfResize;
+    // A machine card dragged while the layout is edited (id, canvas offset).
+    MoveCallback onMachineMove;
     std::function<void()> onBackgroundTap;
     std::function<void(const ShelfTagLotSummary&)> onReconciliationLotTap;
     // "查看节点图": opens the product's node graph (item id, node id).

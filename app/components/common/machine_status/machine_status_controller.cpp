@@ -1,6 +1,7 @@
 #include "components/common/machine_status/machine_status_controller.h"
 
 #include "components/common/machine_status/machine_status_canvas_math.h"
+#include "components/common/machine_status/machine_status_layout_draft.h"
 #include "components/common/machine_status/shelf_layout_math.h"
 #include "dao/machine_status_dao.h"
 #include "services/sse/factory_status_sse_source.h"
@@ -171,9 +172,15 @@ QCoro::Task<> MachineStatusController::selectArea(FactoryAreaVo area) {
         _clearBoardForMissingPermission();
         co_return;
     }
+    QPointer<MachineStatusController> self(this);
     const bool differs = !_state.currentFactoryArea() || _state.currentFactoryArea()->id != area.id;
     if (differs) {
-        startDetached(_finishLayoutNotificationContext());
+        if (_state.isEditing() || _layoutNotificationAreaId) {
+            auto finishing = _finishLayoutNotificationContext();
+            co_await std::move(finishing);
+            if (!self || _disposed)
+                co_return;
+        }
         _invalidateFactoryRefreshContext(false);
     }
     MachineStatusBoardState::Changes c;
@@ -185,6 +192,13 @@ QCoro::Task<> MachineStatusController::selectArea(FactoryAreaVo area) {
     _update(std::move(c));
     QFuture<bool> load = _loadBoard(area, false);
     co_await load;
+    if (!self || _disposed)
+        co_return;
+    const auto& task = _state.reconciliationTask();
+    if (_state.isReconciliationMode() && task && task->status == u"COMPLETED") {
+        auto canvas = _loadTagReconciliationCanvasGroups();
+        co_await std::move(canvas);
+    }
 }
 
 QCoro::Task<> MachineStatusController::syncFactoryAreas(std::vector<FactoryAreaVo> areas) {
@@ -236,7 +250,8 @@ QCoro::Task<> MachineStatusController::refresh() {
     co_await load;
 }
 
-QFuture<bool> MachineStatusController::_loadBoard(const FactoryAreaVo& area, bool automatic) {
+QFuture<bool> MachineStatusController::_loadBoard(const FactoryAreaVo& area, bool automatic,
+                                                  LayoutDraftPtr draft) {
     const QString areaId = area.id.value_or(QString());
     if (areaId.isEmpty()) {
         MachineStatusBoardState::Changes c;
@@ -246,26 +261,29 @@ QFuture<bool> MachineStatusController::_loadBoard(const FactoryAreaVo& area, boo
     }
     const LoadKey key{areaId, _state.showShelfLayer(), automatic};
     const auto running = _inFlightLoads.find(key);
-    if (running != _inFlightLoads.end() && running->second.token == _loadToken)
+    if (!draft && running != _inFlightLoads.end() && running->second.token == _loadToken &&
+        !running->second.draft)
         return running->second.future;
     const qint64 token = ++_loadToken;
     auto promise = std::make_shared<QPromise<bool>>();
     promise->start();
     QFuture<bool> future = promise->future();
     // Registered before the load starts: a load that completes at once must find its entry.
-    _inFlightLoads[key] = InFlightLoad{future, token};
+    _inFlightLoads[key] = InFlightLoad{future, token, draft != nullptr};
     startDetached(_runBoardLoad(area, key, token, automatic, _automaticGeneration, _fullRefreshRequestCount,
-                                std::move(promise)));
+                                std::move(promise), std::move(draft)));
     return future;
 }
 
 QCoro::Task<> MachineStatusController::_runBoardLoad(FactoryAreaVo area, LoadKey key, qint64 token,
                                                      bool automatic, qint64 automaticGeneration,
                                                      qint64 fullRefreshRequests,
-                                                     std::shared_ptr<QPromise<bool>> promise) {
+                                                     std::shared_ptr<QPromise<bool>> promise,
+                                                     LayoutDraftPtr draft) {
     QPointer<MachineStatusController> self(this);
     const bool includeShelves = std::get<1>(key);
-    auto loading = _performBoardLoad(std::move(area), token, automatic, automaticGeneration, includeShelves);
+    auto loading = _performBoardLoad(std::move(area), token, automatic, automaticGeneration, includeShelves,
+                                     std::move(draft));
     const bool applied = co_await std::move(loading);
     if (self && !_disposed) {
         const auto entry = _inFlightLoads.find(key);
@@ -287,9 +305,16 @@ bool MachineStatusController::_isActiveLoad(qint64 token, const QString& areaId)
     return token == _loadToken && _currentAreaId() == areaId;
 }
 
+bool MachineStatusController::_orphanedLoadOf(const QString& areaId) const {
+    if (!_state.isLoading() || _currentAreaId() != areaId)
+        return false;
+    return std::none_of(_inFlightLoads.begin(), _inFlightLoads.end(),
+                        [&](const auto& entry) { return entry.second.token == _loadToken; });
+}
+
 QCoro::Task<bool> MachineStatusController::_performBoardLoad(FactoryAreaVo area, qint64 token, bool automatic,
-                                                             qint64 automaticGeneration,
-                                                             bool includeShelves) {
+                                                             qint64 automaticGeneration, bool includeShelves,
+                                                             LayoutDraftPtr draft) {
     QPointer<MachineStatusController> self(this);
     const QString areaId = area.id.value_or(QString());
     std::exception_ptr failure;
@@ -297,14 +322,23 @@ QCoro::Task<bool> MachineStatusController::_performBoardLoad(FactoryAreaVo area,
         auto request = automatic ? _dao.loadBoardSilently(areaId, includeShelves)
                                  : _dao.loadBoard(areaId, includeShelves);
         const MachineStatusBoardData data = co_await std::move(request);
-        if (!self || _disposed || !_isActiveLoad(token, areaId))
+        if (!self || _disposed)
             co_return false;
+        if (!_isActiveLoad(token, areaId)) {
+            if (!automatic && _orphanedLoadOf(areaId)) {
+                // Made stale by a context change (live updates went off and on) while nothing
+                // else loads the area: without a new load the board would show loading for ever.
+                QFuture<bool> again = _loadBoard(area, false, draft);
+                co_return co_await again;
+            }
+            co_return false;
+        }
         if (automatic && (automaticGeneration != _automaticGeneration || _isAutomaticRefreshBlocked())) {
             _fullRefreshPending = true;
             _automaticLoadDiscardedByBlock = true;
             co_return false;
         }
-        _installBoard(area, data, includeShelves);
+        _installBoard(area, data, includeShelves, draft.get());
         if (!automatic) {
             if (_canReadTasks && _state.auxiliaryPanel() == MachineStatusAuxiliaryPanel::unassignedTasks)
                 co_await refreshUnassignedTasks();
@@ -326,17 +360,26 @@ QCoro::Task<bool> MachineStatusController::_performBoardLoad(FactoryAreaVo area,
 }
 
 void MachineStatusController::_installBoard(const FactoryAreaVo& area, const MachineStatusBoardData& data,
-                                            bool includeShelves) {
-    const MachineAreaLayoutVo layout = normalizeAreaLayout(data.areaLayout);
+                                            bool includeShelves, const MachineStatusLayoutDraft* draft) {
+    const MachineAreaLayoutVo freshLayout = normalizeAreaLayout(data.areaLayout);
+    const MachineAreaLayoutVo layout = draft ? normalizeAreaLayout(draft->areaLayout) : freshLayout;
     MachineStatusBoardState::Changes c;
-    c.areaRegions = clampRegionsToCanvas(data.areaRegions, layout);
-    c.machines = clampMachinesToCanvas(data.machines, _state.machineTypeById(), layout);
+    c.areaRegions = clampRegionsToCanvas(draft ? draft->areaRegions : data.areaRegions, layout);
+    c.machines =
+        clampMachinesToCanvas(draft ? draft->machines : data.machines, _state.machineTypeById(), layout);
+    std::vector<ShelfLayoutGroupVo> freshGroups;
+    std::vector<ShelfVo> freshShelves;
     if (includeShelves) {
-        c.shelfLayoutGroups = clampShelfLayoutGroupsToCanvas(data.shelfLayoutGroups, layout);
-        c.shelves = clampShelvesToCanvas(data.shelves, layout);
+        freshGroups = clampShelfLayoutGroupsToCanvas(data.shelfLayoutGroups, freshLayout);
+        freshShelves = clampShelvesToCanvas(data.shelves, freshLayout);
+    }
+    if (draft && includeShelves) {
+        c.shelfLayoutGroups =
+            clampShelfLayoutGroupsToCanvas(draft->mergeShelfLayoutGroups(freshGroups), layout);
+        c.shelves = clampShelvesToCanvas(draft->mergeShelves(freshShelves), layout);
     } else {
-        c.shelfLayoutGroups.emplace();
-        c.shelves.emplace();
+        c.shelfLayoutGroups = freshGroups;
+        c.shelves = freshShelves;
     }
     const auto hasId = [](const auto& list, const std::optional<QString>& id) {
         return id && std::any_of(list.begin(), list.end(), [&](const auto& item) { return item.id == id; });
@@ -347,6 +390,15 @@ void MachineStatusController::_installBoard(const FactoryAreaVo& area, const Mac
     c.clearSelectedAreaRegion = true;
     c.areaLayout = layout;
     c.isLayoutDirty = false;
+    if (draft) {
+        // The fresh side as a plain load would have placed it.
+        const auto freshRegions = clampRegionsToCanvas(data.areaRegions, freshLayout);
+        const auto freshMachines =
+            clampMachinesToCanvas(data.machines, _state.machineTypeById(), freshLayout);
+        c.isLayoutDirty = MachineStatusLayoutSignatures::hasLayoutChanges(
+            {layout, *c.areaRegions, *c.machines, *c.shelfLayoutGroups, *c.shelves},
+            {freshLayout, freshRegions, freshMachines, freshGroups, freshShelves});
+    }
     if (_state.auxiliaryPanel() != MachineStatusAuxiliaryPanel::unassignedTasks)
         c.unassignedTasks.emplace();
     if (_state.auxiliaryPanel() != MachineStatusAuxiliaryPanel::unassignedShelfTags)
@@ -354,7 +406,7 @@ void MachineStatusController::_installBoard(const FactoryAreaVo& area, const Mac
     c.loadByMachineId = machineStatusControllerLoads(data.loadByMachineId);
     c.currentFactoryArea = area;
     c.isLoading = false;
-    _rememberPersistedShelfLayout(*c.shelfLayoutGroups, *c.shelves);
+    _rememberPersistedShelfLayout(freshGroups, freshShelves);
     _update(std::move(c));
 }
 

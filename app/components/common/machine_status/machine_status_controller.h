@@ -27,6 +27,7 @@ class JsonValue;
 class MachineMaintenanceRecordVo;
 class MachineStatusDao;
 struct MachineStatusBoardData;
+struct MachineStatusLayoutDraft;
 struct MachineStatusShelfSnapshotData;
 struct MachineStatusSnapshotData;
 struct SseTopicSignal;
@@ -132,6 +133,10 @@ public:
     std::optional<ShelfVo> persistedShelfForForm(const QString& shelfId) const;
     std::optional<ShelfLayoutGroupVo> persistedShelfLayoutGroupForForm(const QString& groupId) const;
     std::vector<ShelfVo> persistedShelvesForForm(const QString& factoryAreaId) const;
+    // After a shelf or shelf-group form saved: reloads the board keeping unsaved layout edits
+    // (the form's record wins), then sends the layout-change notice for the area current now.
+    QCoro::Task<> refreshAfterShelfFormSave(std::optional<QString> shelfId);
+    QCoro::Task<> refreshAfterShelfLayoutGroupFormSave(std::optional<QString> groupId);
 
     // The server's message when it is Chinese prose, else the fixed text of the outcome.
     static CommonMessage withUserMessage(const CommonMessage& reply, const QString& failureText,
@@ -215,7 +220,9 @@ private:
     struct InFlightLoad {
         QFuture<bool> future;
         qint64 token;
+        bool draft = false;  // a draft load is never shared with a plain one
     };
+    using LayoutDraftPtr = std::shared_ptr<const MachineStatusLayoutDraft>;
 
     void _setState(MachineStatusBoardState next);
     void _update(MachineStatusBoardState::Changes changes);
@@ -225,14 +232,23 @@ private:
     void _emptyBoard(bool touchLoadingFlags);
     QString _currentAreaId() const;
 
-    QFuture<bool> _loadBoard(const FactoryAreaVo& area, bool automatic);
+    QFuture<bool> _loadBoard(const FactoryAreaVo& area, bool automatic, LayoutDraftPtr draft = {});
     QCoro::Task<> _runBoardLoad(FactoryAreaVo area, LoadKey key, qint64 token, bool automatic,
                                 qint64 automaticGeneration, qint64 fullRefreshRequests,
-                                std::shared_ptr<QPromise<bool>> promise);
+                                std::shared_ptr<QPromise<bool>> promise, LayoutDraftPtr draft);
     QCoro::Task<bool> _performBoardLoad(FactoryAreaVo area, qint64 token, bool automatic,
-                                        qint64 automaticGeneration, bool includeShelves);
+                                        qint64 automaticGeneration, bool includeShelves,
+                                        LayoutDraftPtr draft);
     bool _isActiveLoad(qint64 token, const QString& areaId) const;
-    void _installBoard(const FactoryAreaVo& area, const MachineStatusBoardData& data, bool includeShelves);
+    // The board shows the area loading, but no current load will ever end it.
+    bool _orphanedLoadOf(const QString& areaId) const;
+    void _installBoard(const FactoryAreaVo& area, const MachineStatusBoardData& data, bool includeShelves,
+                       const MachineStatusLayoutDraft* draft);
+    QCoro::Task<> _refreshPreservingLayoutDraft(QSet<QString> formSavedShelfIds,
+                                                QSet<QString> formSavedShelfLayoutGroupIds);
+    QCoro::Task<> _refreshAfterFormSave(QSet<QString> shelfIds, QSet<QString> groupIds);
+    MachineStatusLayoutDraft _captureLayoutDraft(QSet<QString> formSavedShelfIds,
+                                                 QSet<QString> formSavedShelfLayoutGroupIds) const;
     QStringList _currentFactoryMachineTypeIds() const;
 
     void _handleFactoryLayoutSignal(const SseTopicSignal& signal);

@@ -4,6 +4,7 @@
 #include "components/common/machine_status/machine_status_controller.h"
 
 #include "components/common/machine_status/machine_status_canvas_math.h"
+#include "components/common/machine_status/machine_status_layout_draft.h"
 #include "components/common/machine_status/shelf_layout_math.h"
 #include "dao/machine_status_dao.h"
 #include "utils/app_clock.h"
@@ -443,6 +444,73 @@ std::vector<ShelfVo> MachineStatusController::persistedShelvesForForm(const QStr
             out.push_back(shelf);
     }
     return out;
+}
+
+// ---- Reloading after a form save, keeping unsaved edits ----
+
+QCoro::Task<> MachineStatusController::refreshAfterShelfFormSave(std::optional<QString> shelfId) {
+    auto refreshing = _refreshAfterFormSave(MachineStatusLayoutDraft::normalizeIdSet({shelfId}), {});
+    co_await std::move(refreshing);
+}
+
+QCoro::Task<> MachineStatusController::refreshAfterShelfLayoutGroupFormSave(std::optional<QString> groupId) {
+    auto refreshing = _refreshAfterFormSave({}, MachineStatusLayoutDraft::normalizeIdSet({groupId}));
+    co_await std::move(refreshing);
+}
+
+QCoro::Task<> MachineStatusController::_refreshAfterFormSave(QSet<QString> shelfIds, QSet<QString> groupIds) {
+    QPointer<MachineStatusController> self(this);
+    const QString areaId = _currentAreaId();
+    std::exception_ptr failure;
+    try {
+        auto refreshing = _refreshPreservingLayoutDraft(std::move(shelfIds), std::move(groupIds));
+        co_await std::move(refreshing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        auto notifying =
+            _notifyLayoutChange(false, areaId.isEmpty() ? std::nullopt : std::optional<QString>(areaId));
+        co_await std::move(notifying);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> MachineStatusController::_refreshPreservingLayoutDraft(
+    QSet<QString> formSavedShelfIds, QSet<QString> formSavedShelfLayoutGroupIds) {
+    if (!_canReadBoard) {
+        _clearBoardForMissingPermission();
+        co_return;
+    }
+    if (!_state.currentFactoryArea())
+        co_return;
+    if (!_state.isLayoutDirty()) {
+        auto refreshing = refresh();
+        co_await std::move(refreshing);
+        co_return;
+    }
+    auto draft = std::make_shared<const MachineStatusLayoutDraft>(
+        _captureLayoutDraft(std::move(formSavedShelfIds), std::move(formSavedShelfLayoutGroupIds)));
+    const FactoryAreaVo area = *_state.currentFactoryArea();
+    MachineStatusBoardState::Changes c;
+    c.isLoading = true;
+    _update(std::move(c));
+    QFuture<bool> load = _loadBoard(area, false, std::move(draft));
+    co_await load;
+}
+
+MachineStatusLayoutDraft MachineStatusController::_captureLayoutDraft(
+    QSet<QString> formSavedShelfIds, QSet<QString> formSavedShelfLayoutGroupIds) const {
+    MachineStatusLayoutDraft draft;
+    draft.areaLayout = _state.areaLayout();
+    draft.areaRegions = _state.areaRegions().items();
+    draft.machines = _state.machines().items();
+    draft.shelfLayoutGroups = _state.shelfLayoutGroups().items();
+    draft.shelves = _state.shelves().items();
+    draft.formSavedShelfIds = std::move(formSavedShelfIds);
+    draft.formSavedShelfLayoutGroupIds = std::move(formSavedShelfLayoutGroupIds);
+    return draft;
 }
 
 // ---- The layout-change notice ----

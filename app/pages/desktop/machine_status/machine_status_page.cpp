@@ -8,13 +8,18 @@
 #include "components/desktop/navigation/desktop_workspace_dialog.h"
 #include "components/desktop/navigation/route_page_registry.h"
 #include "components/desktop/navigation/workspace_controls.h"
+#include "dao/dao_utils.h"
 #include "dao/machine_status_http_dao.h"
+#include "dao/sys_dao.h"
 #include "pages/desktop/desktop_navigation_scope.h"
 #include "pages/desktop/login/login_controls.h"
 #include "pages/desktop/machine_status/machine_status_page_logic.h"
 #include "pages/desktop/machine_status/views/desktop_machine_area_pane.h"
 #include "pages/desktop/machine_status/views/desktop_machine_block.h"
 #include "pages/desktop/machine_status/views/desktop_machine_board_toolbar.h"
+#include "pages/desktop/machine_status/views/desktop_machine_region_dialog.h"
+#include "pages/desktop/machine_status/views/desktop_machine_status_event_dialog.h"
+#include "pages/desktop/machine_status/views/desktop_machine_status_event_list.h"
 #include "services/sse/factory_status_sse_source.h"
 #include "state/bloc_provider.h"
 #include "state/dictionary_bloc.h"
@@ -23,6 +28,7 @@
 #include "state/local_bloc.h"
 #include "state/user_detail_bloc.h"
 #include "utils/app_clock.h"
+#include "utils/app_preferences.h"
 #include "utils/detached_task.h"
 #include "utils/info_utils.h"
 #include "utils/log_util.h"
@@ -40,6 +46,7 @@
 namespace {
 
 const QString machineStatusPageBoardRight = QStringLiteral("biz_machine_status_board_r");
+const QString machineStatusPageShelfLayerKey = QStringLiteral("machine_status_include_shelves");
 
 template <class T>
 std::vector<T> machineStatusPageEnabled(const LocalBLoC* local) {
@@ -51,6 +58,26 @@ std::vector<T> machineStatusPageEnabled(const LocalBLoC* local) {
             out.push_back(*typed);
     }
     return out;
+}
+
+QWidget* machineStatusPageDeleteRegionDialog(const QString& name, QWidget* parent) {
+    auto* dialog = new QWidget(parent);
+    dialog->setObjectName(QStringLiteral("machineStatusDeleteRegionDialog"));
+    dialog->setMaximumWidth(368);
+    auto* column = new QVBoxLayout(dialog);
+    CommonDialogTitle::Config title;
+    title.title = QStringLiteral("删除区域");
+    title.onClose = [dialog] { completeWorkspaceControl(dialog, false); };
+    column->addWidget(new CommonDialogTitle(std::move(title), dialog));
+    auto* text = new QLabel(QStringLiteral("确认删除区域「") + name + QStringLiteral("」？"), dialog);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    CommonDialogButton::Config buttons;
+    buttons.onCancel = [dialog] { completeWorkspaceControl(dialog, false); };
+    buttons.submitText = QStringLiteral("删除");
+    buttons.onSubmit = [dialog] { completeWorkspaceControl(dialog, true); };
+    column->addWidget(new CommonDialogButton(std::move(buttons), dialog));
+    return dialog;
 }
 
 QWidget* machineStatusPageDiscardDialog(const QString& label, QWidget* parent) {
@@ -111,6 +138,20 @@ MachineStatusPageEnvironment MachineStatusPageEnvironment::fromProvider(BlocProv
             QObject::connect(local, &LocalBLoC::changed, context,
                              [listener](const BasicLocalVoPtr&) { listener(); });
     };
+    env.loadDictionaries = [p](const QStringList& types) {
+        for (const QString& type : types)
+            SysDao::dictionaryCheck(*p, type);  // starts the load of a dictionary not held yet
+    };
+    env.eventListContext.dictionaries = &provider.dictionaryBLoC();
+    env.eventListContext.locals = [p](const QString& key) { return p->local(key); };
+    env.eventListContext.clock = &AppClock::system();
+    env.readShelfLayerPreference = []() -> std::optional<bool> {
+        return AppSp::hasPresf() ? AppSp::presf().getBool(machineStatusPageShelfLayerKey) : std::nullopt;
+    };
+    env.writeShelfLayerPreference = [](bool visible) {
+        if (AppSp::hasPresf())
+            AppSp::presf().setBool(machineStatusPageShelfLayerKey, visible);  // a failed write is ignored
+    };
     env.isActiveRoot = [](const QWidget* page) {
         return DesktopNavigationScope::isActiveRoot(page, QStringLiteral("/machine_status"));
     };
@@ -139,11 +180,19 @@ MachineStatusPage::MachineStatusPage(MachineStatusPageEnvironment environment, Q
     options.canUseTagReconciliation = canUseTagReconciliation();
     options.enableTagReconciliationSse = true;
     options.clock = _env.clock;
+    options.showShelfLayer = readShelfLayerPreference();
     _controller = std::make_unique<MachineStatusController>(
         hasBoardRead(), hasTaskRead(), machineStatusSortedFactoryAreas(_env.factoryAreas()),
         _env.events.get(), _env.machineTypes ? _env.machineTypes() : std::vector<MachineTypeVo>{}, *_env.dao,
         options);
 
+    // The texts of the blocks, the gate and the event dialogs.
+    if (_env.loadDictionaries)
+        _env.loadDictionaries(
+            {QStringLiteral("machine_production_status"), QStringLiteral("machine_health_status"),
+             QStringLiteral("machine_gate_direction"), QStringLiteral("machine_status_event_action"),
+             QStringLiteral("machine_status_event_type"), QStringLiteral("machine_status_event_result"),
+             QStringLiteral("common_yon")});
     buildFrame();
     connect(_controller.get(), &MachineStatusController::changed, this, &MachineStatusPage::rebuild);
     connect(_view, &MachineFloorPlanViewController::changed, this, &MachineStatusPage::rebuild);
@@ -254,6 +303,7 @@ void MachineStatusPage::buildFrame() {
     callbacks.onStandaloneShelfResize = [c](const QString& id, QPointF d) {
         c->resizeStandaloneShelf(id, d);
     };
+    callbacks.onMachineMove = [c](const QString& id, QPointF d) { c->moveMachine(id, d); };
     callbacks.onBackgroundTap = [c] { c->clearSelection(); };
     callbacks.onReconciliationLotTap = [c](const ShelfTagLotSummary& lot) {
         for (const TagReconciliationGroup& group : c->state().reconciliationGroups()) {
@@ -312,10 +362,7 @@ void MachineStatusPage::wireToolbar() {
     };
     MachineStatusController* c = _controller.get();
     on("machine-status-refresh-button", [this] { startDetached(refreshBoard()); });
-    on("machine-status-edit-layout-button", [this, c] {
-        if (hasBoardRead() && hasLayoutWrite())
-            c->enterEditMode();
-    });
+    on("machine-status-edit-layout-button", [this] { startDetached(enterEditMode()); });
     on("machine-status-exit-edit-button", [this, c] {
         auto exit = [](QPointer<MachineStatusPage> self, MachineStatusController* c) -> QCoro::Task<> {
             if (!c->state().isLayoutDirty()) {
@@ -343,26 +390,26 @@ void MachineStatusPage::wireToolbar() {
         };
         startDetached(save(this, c));
     });
-    on("machine-status-shelf-layer-button",
-       [c] { startDetached(c->setShelfLayerVisible(!c->state().showShelfLayer())); });
-    on("shelf-command-layer", [c] { startDetached(c->setShelfLayerVisible(!c->state().showShelfLayer())); });
+    on("machine-status-shelf-layer-button", [this] { startDetached(toggleShelfLayer()); });
+    on("shelf-command-layer", [this] { startDetached(toggleShelfLayer()); });
+    on("shelf-command-disable", [this] { startDetached(disableSelectedShelf()); });
+    on("shelf-group-command-disable", [this] { startDetached(disableSelectedShelfGroup()); });
+    on("machine-command-disable",
+       [] { InfoUtils::warning(QStringLiteral("设备禁用功能将在接入正式接口后开放")); });
     on("machine-status-unassigned-tasks-button", [this] { toggleUnassignedTasks(); });
     on("machine-status-unassigned-tags-button", [c] { startDetached(c->toggleUnassignedShelfTags()); });
     on("machine-status-fullscreen-button", [this] { startDetached(toggleImmersiveMode()); });
     on("machine-status-gate-button", [c] { c->rotateGateDirection(); });
-    on("region-command-delete", [c] { c->removeSelectedAreaRegion(); });
-    on("machine-status-event-button", [this] {
-        if (!hasEventWrite())
-            InfoUtils::warning(QStringLiteral("暂无设备事件登记权限"));
-        else if (!_controller->state().selectedMachine())
-            InfoUtils::warning(QStringLiteral("请先选择设备"));
+    on("region-command-add", [this] { startDetached(showRegionDialog(std::nullopt)); });
+    on("region-command-edit", [this] {
+        if (const MachineAreaRegionVo* region = _controller->state().selectedAreaRegion())
+            startDetached(showRegionDialog(*region));
+        else
+            InfoUtils::warning(QStringLiteral("请先选择区域"));
     });
-    on("machine-status-event-list-button", [this] {
-        if (!hasEventRead())
-            InfoUtils::warning(QStringLiteral("暂无设备事件读取权限"));
-        else if (!_controller->state().currentFactoryArea())
-            InfoUtils::warning(QStringLiteral("请先选择厂区"));
-    });
+    on("region-command-delete", [this] { startDetached(deleteSelectedRegion()); });
+    on("machine-status-event-button", [this] { startDetached(showStatusEventDialog()); });
+    on("machine-status-event-list-button", [this] { startDetached(showStatusEventListDialog()); });
     _toolbar->setQueryAction([c](const QString& text) { c->updateGlobalQuery(text); });
     _toolbar->setZoomAction([this](double v) { setCanvasScale(v); });
     _toolbar->setCanvasSizeAction(
@@ -594,6 +641,186 @@ QCoro::Task<> MachineStatusPage::selectArea(FactoryAreaVo area) {
         co_return;
     }
     co_await _controller->selectArea(std::move(area));
+}
+
+QCoro::Task<> MachineStatusPage::showStatusEventDialog() {
+    if (!hasEventWrite()) {
+        InfoUtils::warning(QStringLiteral("暂无设备事件登记权限"));
+        co_return;
+    }
+    const MachineVo* selected = _controller->state().selectedMachine();
+    if (!selected) {
+        InfoUtils::warning(QStringLiteral("请先选择设备"));
+        co_return;
+    }
+    QPointer<MachineStatusPage> self(this);
+    const WorkspaceControlSourcePtr source = factorySource();
+    // Held until the record is saved, not only while the dialog is open.
+    const std::optional<qint64> lease = _controller->beginForegroundRefreshBlocker(true);
+    struct LeaseEnd {
+        QPointer<MachineStatusPage> page;
+        std::optional<qint64> lease;
+        ~LeaseEnd() {
+            if (page)
+                page->_controller->endForegroundRefreshBlocker(lease);
+        }
+    } end{self, lease};
+    DesktopMachineStatusEventDialogEnvironment env{_env.hasResource, _env.dictionaryEntry, _env.clock};
+    WorkspaceContentBuilder builder = [machine = *selected, env](QWidget* parent) {
+        return static_cast<QWidget*>(new DesktopMachineStatusEventDialog(machine, env, parent));
+    };
+    const std::optional<QVariant> result = co_await showBlockedDialog(std::move(builder));
+    const auto stillHere = [&] { return self && (!source || source->alive()); };
+    if (!stillHere() || !result || !result->canConvert<MachineMaintenanceRecordVo>())
+        co_return;
+    auto saving = _controller->saveMachineStatusEvent(result->value<MachineMaintenanceRecordVo>());
+    const std::optional<CommonMessage> reply = co_await std::move(saving);
+    if (stillHere() && reply && reply->success)
+        InfoUtils::success(reply->message);
+}
+
+QCoro::Task<> MachineStatusPage::showStatusEventListDialog() {
+    if (!hasEventRead()) {
+        InfoUtils::warning(QStringLiteral("暂无设备事件读取权限"));
+        co_return;
+    }
+    if (!_controller->state().currentFactoryArea()) {
+        InfoUtils::warning(QStringLiteral("请先选择厂区"));
+        co_return;
+    }
+    const MachineVo* selected = _controller->state().selectedMachine();
+    std::optional<MachineVo> machine = selected ? std::optional<MachineVo>(*selected) : std::nullopt;
+    WorkspaceContentBuilder builder = [context = _env.eventListContext, machine,
+                                       canRead = hasEventRead()](QWidget* parent) -> QWidget* {
+        auto* dialog = new QWidget(parent);
+        dialog->setObjectName(QStringLiteral("machineStatusEventListDialog"));
+        const QSize room = parent ? parent->window()->size() * 0.9 : QSize(1400, 800);
+        dialog->setMaximumSize(room);
+        dialog->resize(room);
+        auto* column = new QVBoxLayout(dialog);
+        CommonDialogTitle::Config title;
+        title.title = QStringLiteral("设备事件查询");
+        title.onClose = [dialog] { completeWorkspaceControl(dialog); };
+        column->addWidget(new CommonDialogTitle(std::move(title), dialog));
+        column->addWidget(new DesktopMachineStatusEventList(context, machine, canRead, dialog), 1);
+        return dialog;
+    };
+    co_await showBlockedDialog(std::move(builder));
+}
+
+QCoro::Task<> MachineStatusPage::disableSelectedShelf() {
+    if (!hasLayoutWrite()) {
+        InfoUtils::warning(QStringLiteral("暂无库位布局编辑权限"));
+        co_return;
+    }
+    const ShelfVo* shelf = _controller->state().selectedShelf();
+    const bool standalone = shelf && (!shelf->layoutGroupId || shelf->layoutGroupId->trimmed().isEmpty());
+    const QString id = standalone ? shelf->id.value_or(QString()) : QString();
+    if (id.isEmpty()) {
+        InfoUtils::warning(QStringLiteral("请先选择库位"));
+        co_return;
+    }
+    QPointer<MachineStatusPage> self(this);
+    JsonObject parame;
+    parame.insert(QStringLiteral("listid"), JsonValue(id));
+    auto posting = DaoUtils::postByUrl(QStringLiteral("basic/shelf/w/disabled_list.do"),
+                                       QStringLiteral("是否禁用该库位？"), std::move(parame));
+    const std::optional<CommonMessage> reply = co_await std::move(posting);
+    if (!self || !reply || !reply->success)
+        co_return;
+    _controller->removeShelfFromBoard(id);
+    InfoUtils::success(reply->message);
+}
+
+QCoro::Task<> MachineStatusPage::disableSelectedShelfGroup() {
+    if (!hasLayoutWrite()) {
+        InfoUtils::warning(QStringLiteral("暂无库位布局编辑权限"));
+        co_return;
+    }
+    const ShelfLayoutGroupVo* group = _controller->state().selectedShelfLayoutGroup();
+    const QString id = group ? group->id.value_or(QString()) : QString();
+    if (id.isEmpty()) {
+        InfoUtils::warning(QStringLiteral("请先选择库位组"));
+        co_return;
+    }
+    QPointer<MachineStatusPage> self(this);
+    JsonObject parame;
+    parame.insert(QStringLiteral("listid"), JsonValue(id));
+    auto posting = DaoUtils::postByUrl(QStringLiteral("basic/shelf/w/disabled_group.do"),
+                                       QStringLiteral("是否禁用该库位组及组内所有库位？"), std::move(parame));
+    const std::optional<CommonMessage> reply = co_await std::move(posting);
+    if (!self || !reply || !reply->success)
+        co_return;
+    InfoUtils::success(reply->message);
+    co_await refreshBoard();
+}
+
+QCoro::Task<> MachineStatusPage::showRegionDialog(std::optional<MachineAreaRegionVo> region) {
+    QPointer<MachineStatusPage> self(this);
+    const MachineAreaLayoutVo& layout = _controller->state().areaLayout();
+    WorkspaceContentBuilder builder = [region, w = layout.canvasWidth,
+                                       h = layout.canvasHeight](QWidget* parent) {
+        return static_cast<QWidget*>(new DesktopMachineRegionDialog(region, w, h, parent));
+    };
+    const std::optional<QVariant> result = co_await showBlockedDialog(std::move(builder));
+    if (!self || !result || !result->canConvert<MachineAreaRegionVo>())
+        co_return;
+    if (region)
+        _controller->updateAreaRegion(result->value<MachineAreaRegionVo>());
+    else
+        _controller->addAreaRegion(result->value<MachineAreaRegionVo>());
+}
+
+QCoro::Task<> MachineStatusPage::deleteSelectedRegion() {
+    const MachineAreaRegionVo* region = _controller->state().selectedAreaRegion();
+    if (!region) {
+        InfoUtils::warning(QStringLiteral("请先选择区域"));
+        co_return;
+    }
+    QPointer<MachineStatusPage> self(this);
+    const QString name = region->name.value_or(QStringLiteral("未命名区域"));
+    WorkspaceContentBuilder builder = [name](QWidget* parent) {
+        return machineStatusPageDeleteRegionDialog(name, parent);
+    };
+    const std::optional<QVariant> answer = co_await showBlockedDialog(std::move(builder), true);
+    if (self && answer && answer->toBool())
+        _controller->removeSelectedAreaRegion();
+}
+
+bool MachineStatusPage::readShelfLayerPreference() const {
+    if (!_env.readShelfLayerPreference)
+        return true;
+    return _env.readShelfLayerPreference().value_or(true);
+}
+
+QCoro::Task<> MachineStatusPage::enterEditMode() {
+    if (!hasLayoutWrite()) {
+        InfoUtils::warning(QStringLiteral("暂无设备布局编辑权限"));
+        co_return;
+    }
+    QPointer<MachineStatusPage> self(this);
+    if (immersive()) {
+        co_await setImmersiveMode(false);
+        if (!self || immersive())
+            co_return;
+    }
+    _controller->enterEditMode();
+}
+
+QCoro::Task<> MachineStatusPage::toggleShelfLayer() {
+    QPointer<MachineStatusPage> self(this);
+    const MachineStatusBoardState& s = _controller->state();
+    // The reload behind the toggle drops unsaved layout edits: ask first.
+    if (s.isEditing() && s.isLayoutDirty()) {
+        const QString label = s.showShelfLayer() ? QStringLiteral("隐藏库位") : QStringLiteral("显示库位");
+        const bool discard = co_await confirmDiscardLayoutChanges(label);
+        if (!discard || !self)
+            co_return;
+    }
+    const bool visible = !_controller->state().showShelfLayer();
+    if (_env.writeShelfLayerPreference)
+        _env.writeShelfLayerPreference(visible);
+    co_await _controller->setShelfLayerVisible(visible);
 }
 
 void MachineStatusPage::toggleUnassignedTasks() {

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "components/desktop/common/workspace_business_window.h"
+#include "components/desktop/data_table/conditions/condition_builder.h"
 #include "model/basic/local/factory_area_vo.h"
 #include "model/basic/local/machine_type_vo.h"
+#include "model/machine_status/machine_area_region_vo.h"
 #include "model/sys/basic_local_vo.h"
 #include "utils/linked_hash_map.h"
 
 #include <QCoroTask>
 #include <QPointer>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
@@ -52,6 +55,13 @@ struct MachineStatusPageEnvironment {
     using Listen = std::function<void(QObject* context, std::function<void()> listener)>;
     Listen onUserDetailsChanged;
     Listen onFactoryAreasChanged;
+    // The stored shelf-layer choice (none: absent or unreadable) and its store.
+    std::function<std::optional<bool>()> readShelfLayerPreference;
+    std::function<void(bool)> writeShelfLayerPreference;
+    // Starts loading the server dictionaries not held yet.
+    std::function<void(const QStringList& types)> loadDictionaries;
+    // Dictionaries, local records and clock of the event list's search boxes and cells.
+    ConditionInputContext eventListContext;
     // Whether "/machine_status" is the shell's active root (true outside a shell).
     std::function<bool(const QWidget*)> isActiveRoot;
 
@@ -101,6 +111,21 @@ public:
     QCoro::Task<> refreshBoard();
     QCoro::Task<> selectArea(FactoryAreaVo area);
     void toggleUnassignedTasks();
+    QCoro::Task<> enterEditMode();
+    // Shows or hides the shelf layer and stores the choice; asks first when unsaved layout
+    // edits would be dropped.
+    QCoro::Task<> toggleShelfLayer();
+    // "登记设备事件" for the selected machine, saved when the dialog returns a record.
+    QCoro::Task<> showStatusEventDialog();
+    // "设备事件查询": the event list, preset to the selected machine.
+    QCoro::Task<> showStatusEventListDialog();
+    // Adds a region (none given) or edits the given one through the region dialog.
+    QCoro::Task<> showRegionDialog(std::optional<MachineAreaRegionVo> region);
+    // Asks, then removes the selected region.
+    QCoro::Task<> deleteSelectedRegion();
+    // Ask, disable on the server, then take the shelf off the board or reload it.
+    QCoro::Task<> disableSelectedShelf();
+    QCoro::Task<> disableSelectedShelfGroup();
     QCoro::Task<> toggleImmersiveMode();
     void syncFactoryStatusSseWithNavigation();
 
@@ -117,6 +142,7 @@ private:
     bool hasEventWrite() const;
     bool canUseTagReconciliation() const;
     bool immersive() const;
+    bool readShelfLayerPreference() const;
 
     void buildFrame();
     void rebuild();

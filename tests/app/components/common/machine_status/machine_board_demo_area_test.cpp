@@ -4,6 +4,7 @@
 #include "components/common/machine_status/machine_floor_plan_canvas.h"
 #include "components/common/machine_status/machine_status_controller.h"
 #include "components/common/machine_status/tag_reconciliation_presentation.h"
+#include "dao/app_dio.h"
 #include "demo_board_routes.h"
 #include "machine_board_fakes.h"
 #include "test_wait.h"
@@ -201,4 +202,71 @@ TEST_F(MachineBoardDemoAreaTest, EditModeAndAFocusedReconciliationGroupOnTheCanv
     EXPECT_TRUE(presentation.focusActive());
     EXPECT_EQ(presentation.conflictKeys.size(), 2);
     saveCanvas(reconciling, u"machine_board_reconciliation_focus.png"_qs);
+}
+
+TEST_F(MachineBoardDemoAreaTest, SavedMachineEventsChangeTheMachineAndFillTheEventList) {
+    const auto record = [](const QString& machineId, const QString& type, std::optional<QString> result) {
+        MachineMaintenanceRecordVo event;
+        event.machineId = machineId;
+        event.eventType = type;
+        event.resultStatus = std::move(result);
+        event.content = u"demo"_qs;
+        event.attachmentJson = u"[]"_qs;
+        event.happenTime = u"2026-06-10 09:30:00"_qs;
+        event.updateMaintenanceDate = false;
+        return event;
+    };
+    ASSERT_TRUE(awaitTask(controller->saveMachineStatusEvent(record(u"T1xMa00"_qs, u"fault"_qs, u"fault"_qs)))
+                    ->success);
+    ASSERT_TRUE(awaitTask(controller->saveMachineStatusEvent(record(u"T1xMa01"_qs, u"note"_qs, std::nullopt)))
+                    ->success);
+    const auto unknown =
+        awaitTask(controller->saveMachineStatusEvent(record(u"nope"_qs, u"note"_qs, std::nullopt)));
+    ASSERT_TRUE(unknown);
+    EXPECT_FALSE(unknown->success);
+    const auto health = [&](const QString& id) {
+        for (const MachineVo& m : controller->state().machines()) {
+            if (m.id == id)
+                return m.healthStatus.value_or(QString());
+        }
+        return QString();
+    };
+    EXPECT_EQ(health(u"T1xMa00"_qs), u"fault"_qs);
+
+    const auto list = [&](JsonObject query) {
+        auto request = AppDio::instance().post(u"biz/machine-status/r_event/event_list.ajax"_qs,
+                                               JsonValue(std::move(query)));
+        return awaitTask(std::move(request)).data;
+    };
+    const JsonValue all = list({{u"begin"_qs, JsonValue(0)}, {u"pageSize"_qs, JsonValue(20)}});
+    EXPECT_EQ(all[u"total"_qs].toNumber().toInt(), 2);
+    EXPECT_EQ(all[u"dataList"_qs].toArray()[0][u"machineId"_qs].toString(), u"T1xMa01"_qs);  // newest first
+    EXPECT_FALSE(all[u"dataList"_qs].toArray()[0][u"id"_qs].toString().isEmpty());
+    const JsonValue one = list({{u"begin"_qs, JsonValue(0)},
+                                {u"pageSize"_qs, JsonValue(20)},
+                                {u"simple#machineId"_qs, JsonValue(u"T1xMa00"_qs)}});
+    ASSERT_EQ(one[u"total"_qs].toNumber().toInt(), 1);
+    EXPECT_EQ(one[u"dataList"_qs].toArray()[0][u"resultStatus"_qs].toString(), u"fault"_qs);
+}
+
+TEST_F(MachineBoardDemoAreaTest, DisabledShelvesAndGroupsLeaveTheBoardWithALayoutEvent) {
+    const auto disable = [&](const QString& path, const QString& id) {
+        auto request = AppDio::instance().post(path + u"?listid="_qs + id);
+        return awaitTask(std::move(request)).data[u"success"_qs].toBool();
+    };
+    const auto groupShelves = [&](const QString& groupId) {
+        return std::count_if(controller->state().shelves().begin(), controller->state().shelves().end(),
+                             [&](const ShelfVo& s) { return s.layoutGroupId == groupId; });
+    };
+    ASSERT_TRUE(shelf(u"T1xSh90"_qs));
+    ASSERT_GT(groupShelves(u"T1xSg01"_qs), 0);
+    EXPECT_TRUE(disable(u"basic/shelf/w/disabled_list.do"_qs, u"T1xSh90"_qs));
+    EXPECT_TRUE(disable(u"basic/shelf/w/disabled_group.do"_qs, u"T1xSg01"_qs));
+    EXPECT_FALSE(disable(u"basic/shelf/w/disabled_list.do"_qs, u"T1xSh90"_qs));
+    ASSERT_EQ(published.size(), 2u);
+    EXPECT_EQ(published[1].topic, u"factory-layout"_qs);
+    EXPECT_EQ(published[1].scope.value(u"factoryAreaId").toString(), u"T1xFa01"_qs);
+    awaitTask(controller->refresh());
+    EXPECT_FALSE(shelf(u"T1xSh90"_qs));
+    EXPECT_EQ(groupShelves(u"T1xSg01"_qs), 0);
 }

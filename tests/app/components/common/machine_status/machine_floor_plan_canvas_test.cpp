@@ -358,6 +358,41 @@ TEST_F(MachineFloorPlanCanvasTest, HandlesReportDragsInCanvasUnits) {
     saveScreenshot(u"machine_board_edit.png"_qs);
 }
 
+// A machine card follows the pointer only while the layout is edited; otherwise the drag pans.
+TEST_F(MachineFloorPlanCanvasTest, MachineDragsMoveTheCardOnlyWhileEditing) {
+    for (const bool editing : {true, false}) {
+        SCOPED_TRACE(editing ? "editing" : "viewing");
+        auto in = canvasDemoArea();
+        in.isEditing = editing;
+        canvas->setInputs(in);
+        canvas->fitToView();
+        QPointF moved;
+        QStringList ids;
+        MachineFloorPlanCallbacks cb;
+        cb.onMachineMove = [&](const QString& id, QPointF delta) {
+            ids.append(id);
+            moved += delta;
+        };
+        canvas->setCallbacks(cb);
+        const QPointF offsetBefore = view.offset();
+        const auto& machine = item(FloorPlanItemKind::machine, u"m5"_qs);
+        const QPoint a = toWidget(machine.rect.center());
+        send(QEvent::MouseButtonPress, a, Qt::LeftButton);
+        send(QEvent::MouseMove, a + QPoint(30, 0), Qt::LeftButton);
+        send(QEvent::MouseMove, a + QPoint(30, 20), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, a + QPoint(30, 20), Qt::NoButton);
+        if (editing) {
+            EXPECT_EQ(ids, (QStringList{u"m5"_qs, u"m5"_qs}));
+            EXPECT_NEAR(moved.x(), 30 / view.scale(), 1e-6);
+            EXPECT_NEAR(moved.y(), 20 / view.scale(), 1e-6);
+            EXPECT_EQ(view.offset(), offsetBefore);
+        } else {
+            EXPECT_TRUE(ids.isEmpty());
+            EXPECT_NE(view.offset(), offsetBefore);
+        }
+    }
+}
+
 TEST_F(MachineFloorPlanCanvasTest, TabWalksTheTappableLotCardsAndEnterTapsThem) {
     QStringList calls;
     MachineFloorPlanCallbacks cb;

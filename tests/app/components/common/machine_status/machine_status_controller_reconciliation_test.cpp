@@ -489,3 +489,27 @@ TEST_F(MachineStatusReconciliationTest, FocusFromThePlanSwitchesFilterAndASecond
 }
 
 }  // namespace
+
+TEST_F(MachineStatusReconciliationTest, SwitchingAreaInTheModeLoadsTheNewAreasCanvasGroups) {
+    auto& c = completedInMode();
+    ASSERT_TRUE(c.state().isReconciliationMode());
+    MachineStatusBoardData other;
+    other.areaLayout.factoryAreaId = u"fa-2"_qs;
+    dao.boards[u"fa-2"_qs] = other;
+    TagReconciliationGroup there = reconciliationGroup(u"n7"_qs, u"UNCOVERED"_qs);
+    there.locations[0].factoryAreaId = u"fa-2"_qs;
+    dao.canvasGroups = {there};
+    FactoryAreaVo area;
+    area.id = u"fa-2"_qs;
+    awaitTask(c.selectArea(area));
+    ASSERT_EQ(dao.count(u"recCanvas"_qs), 1);
+    EXPECT_EQ(dao.last(u"recCanvas"_qs).areaId, u"fa-2"_qs);
+    EXPECT_EQ(dao.last(u"recCanvas"_qs).ids, QStringList{u"t1"_qs});
+    ASSERT_EQ(c.state().reconciliationCanvasGroups().size(), 1);
+    EXPECT_EQ(c.state().reconciliationCanvasGroups()[0].key(), there.key());
+
+    // Outside the mode an area switch asks for no canvas groups.
+    auto& plain = live();
+    awaitTask(plain.selectArea(area));
+    EXPECT_EQ(dao.count(u"recCanvas"_qs), 0);
+}

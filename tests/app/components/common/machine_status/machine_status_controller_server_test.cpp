@@ -630,3 +630,67 @@ TEST_F(MachineStatusLayoutServerTest, SavingWithoutAnAreaSendsNothing) {
     EXPECT_EQ(toasts, QStringList{u"缺少厂区，无法保存布局"_qs});
     EXPECT_EQ(server.requests().size(), 0);
 }
+
+TEST_F(MachineStatusLayoutServerTest, AFormSaveReloadKeepsUnsavedEditsWhileTheyStillDiffer) {
+    const auto groupX = [&] { return controller->state().shelfLayoutGroups()[0].layoutX; };
+    const auto groupName = [&] { return controller->state().shelfLayoutGroups()[0].name; };
+    // The group form renamed g1 on the server meanwhile.
+    JsonObject records = JsonReader::parse(QByteArray(boardServerLayoutRecords)).toObject();
+    const auto renameGroup = [&](const QString& name) {
+        JsonObject copy = records;
+        JsonArray groups = copy[u"shelfLayoutGroups"_qs].toArray();
+        JsonObject group = groups[0].toObject();
+        group.insert(u"name"_qs, JsonValue(name));
+        groups[0] = JsonValue(std::move(group));
+        copy.insert(u"shelfLayoutGroups"_qs, JsonValue(std::move(groups)));
+        data->setLayoutRecords(std::move(copy));
+    };
+    controller->enterEditMode();
+    controller->moveShelfLayoutGroup(u"g1"_qs, QPointF(20, 0));
+    controller->moveMachine(u"m1"_qs, QPointF(0.00004, 0));
+
+    // Another shelf saved in its form: the moved group and the machine stay, the board stays dirty.
+    renameGroup(u"B"_qs);
+    awaitTask(controller->refreshAfterShelfFormSave(u"s1"_qs));
+    EXPECT_EQ(groupX(), 920);
+    EXPECT_EQ(groupName(), u"A"_qs);  // the draft's copy of the group
+    EXPECT_TRUE(controller->state().isLayoutDirty());
+    EXPECT_TRUE(controller->state().isEditing());
+    EXPECT_EQ(paths(), (QStringList{boardServerBoardPath, boardServerNoticePath}));
+    EXPECT_EQ(sent(boardServerNoticePath), u"{\"factoryAreaId\":\"fa-1\"}"_qs);
+    // The forms start from the server's copy, not the dragged one.
+    EXPECT_EQ(controller->persistedShelfLayoutGroupForForm(u"g1"_qs)->layoutX, 900);
+
+    // The group itself saved in its form: the server's values with the dragged position.
+    awaitTask(controller->refreshAfterShelfLayoutGroupFormSave(u" g1 "_qs));
+    EXPECT_EQ(groupX(), 920);
+    EXPECT_EQ(groupName(), u"B"_qs);
+    EXPECT_TRUE(controller->state().isLayoutDirty());
+
+    // Dragged back: a machine off by less than four decimals leaves the board clean.
+    controller->moveShelfLayoutGroup(u"g1"_qs, QPointF(-20, 0));
+    awaitTask(controller->refreshAfterShelfFormSave(std::nullopt));
+    EXPECT_EQ(groupX(), 900);
+    EXPECT_FALSE(controller->state().isLayoutDirty());
+    EXPECT_FALSE(controller->state().isLoading());
+
+    // A clean board reloads plainly: the server's positions replace the board's.
+    server.clearRequests();
+    awaitTask(controller->refreshAfterShelfFormSave(u"s1"_qs));
+    EXPECT_EQ(*shown(u"m1"_qs)->layoutX, 100);
+    EXPECT_EQ(paths(), (QStringList{boardServerBoardPath, boardServerNoticePath}));
+}
+
+TEST_F(MachineStatusLayoutServerTest, AFormSaveReloadWithoutTheShelfLayerKeepsTheDraftAndLoadsNoShelves) {
+    awaitTask(controller->setShelfLayerVisible(false));
+    controller->enterEditMode();
+    controller->moveMachine(u"m2"_qs, QPointF(30, 0));
+    controller->rotateGateDirection();
+    server.clearRequests();
+    awaitTask(controller->refreshAfterShelfFormSave(u"s1"_qs));
+    EXPECT_EQ(*shown(u"m2"_qs)->layoutX, 230);
+    EXPECT_EQ(controller->state().areaLayout().gateDirection, u"west"_qs);
+    EXPECT_TRUE(controller->state().isLayoutDirty());
+    EXPECT_TRUE(controller->state().shelves().isEmpty());
+    EXPECT_FALSE(controller->persistedShelfForForm(u"s1"_qs));
+}

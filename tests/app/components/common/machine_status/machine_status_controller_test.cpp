@@ -219,6 +219,36 @@ TEST_F(MachineStatusControllerTest, AManualRefreshDuringAnAutomaticLoadStartsIts
     EXPECT_EQ(c.state().machines().size(), 1);
 }
 
+// The page turns live updates on at creation and again when its route becomes the active
+// one; a slow first load must still end.
+TEST_F(MachineStatusControllerTest, AFirstLoadOutlivingALiveUpdateTurnStillEnds) {
+    struct Case {
+        const char* name;
+        bool reactivate;
+    };
+    for (const Case& k : {Case{"off", false}, Case{"off and on", true}}) {
+        SCOPED_TRACE(k.name);
+        dao.calls.clear();
+        dao.hold = true;
+        auto& c = make();
+        c.activateFactoryStatusSse();
+        startDetached(c.loadInitial());
+        settle();
+        ASSERT_EQ(dao.count(u"board"_qs), 1);
+        c.deactivateFactoryStatusSse();
+        if (k.reactivate)
+            c.activateFactoryStatusSse();
+        dao.hold = false;
+        dao.releaseAll();
+        ASSERT_TRUE(waitUntil([&] { return !c.state().isLoading(); }));
+        settle();
+        EXPECT_EQ(c.state().machines().size(), 3);
+        EXPECT_EQ(dao.count(u"board"_qs), 2);
+        EXPECT_FALSE(dao.last(u"board"_qs).silent);
+        controller.reset();
+    }
+}
+
 TEST_F(MachineStatusControllerTest, SyncFactoryAreas) {
     auto& c = make();
     awaitTask(c.loadInitial());

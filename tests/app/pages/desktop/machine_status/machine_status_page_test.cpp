@@ -75,6 +75,9 @@ protected:
             QObject::connect(&userDetails, &QObject::objectNameChanged, context, std::move(listener));
         };
         env.isActiveRoot = [this](const QWidget*) { return activeRoot; };
+        env.readShelfLayerPreference = [this] { return storedShelfLayer; };
+        env.loadDictionaries = [this](const QStringList& types) { loadedDictionaries += types; };
+        env.writeShelfLayerPreference = [this](bool v) { storedShelfLayer = v; };
         return env;
     }
     MachineStatusPage& open() {
@@ -101,6 +104,8 @@ protected:
     QSet<QString> rights;
     std::vector<FactoryAreaVo> areas;
     bool activeRoot = true;
+    std::optional<bool> storedShelfLayer;
+    QStringList loadedDictionaries;
     std::shared_ptr<FakeFactoryEventSource> events = std::make_shared<FakeFactoryEventSource>();
     std::unique_ptr<MachineStatusPage> page;
 };
@@ -134,6 +139,10 @@ TEST_F(MachineStatusPageTest, TheLargeAreaOpensFirstWithItsBlocksPaneAndToolbar)
     const MachineStatusBoardState& s = page->controller()->state();
     EXPECT_EQ(s.currentFactoryArea()->id, u"T1xFa01"_qs);  // orderby 1 before 2
     EXPECT_EQ(s.machines().size(), 40);
+    // The dialogs' and blocks' dictionaries are asked for when the page opens.
+    for (const QString& type : {u"machine_health_status"_qs, u"machine_status_event_action"_qs,
+                                u"machine_status_event_type"_qs, u"machine_status_event_result"_qs})
+        EXPECT_TRUE(loadedDictionaries.contains(type)) << type.toStdString();
     auto* current = page->areaPane()->findChild<QPushButton*>(u"machineStatusArea:T1xFa01"_qs);
     ASSERT_TRUE(current);
     EXPECT_TRUE(current->isChecked());
@@ -303,4 +312,34 @@ TEST_F(MachineStatusPageTest, ZoomEntryCommitsOnFocusLossAndRestoresBadText) {
     page->toolbar()->commitZoom();
     EXPECT_DOUBLE_EQ(page->canvasScale(), 3.0);
     EXPECT_EQ(zoom->text(), u"300"_qs);
+}
+
+TEST_F(MachineStatusPageTest, TheShelfLayerFollowsTheStoredChoiceAndAsksBeforeDroppingEdits) {
+    storedShelfLayer = false;
+    open();
+    EXPECT_FALSE(page->controller()->state().showShelfLayer());
+    EXPECT_EQ(
+        server.lastRequest(u"biz/machine-status/r/board.ajax"_qs)->json()[u"includeShelves"_qs].toBool(),
+        false);
+    server.clearRequests();
+    awaitTask(page->toggleShelfLayer());
+    EXPECT_EQ(storedShelfLayer, true);
+    EXPECT_TRUE(page->controller()->state().showShelfLayer());
+    EXPECT_FALSE(page->controller()->state().shelves().isEmpty());
+
+    // With unsaved edits the toggle asks first; without a navigator to ask on nothing changes.
+    page->controller()->enterEditMode();
+    page->controller()->moveMachine(page->controller()->state().machines().items().front().id.value(),
+                                    QPointF(0, 40));
+    server.clearRequests();
+    EXPECT_ANY_THROW(awaitTask(page->toggleShelfLayer()));
+    EXPECT_EQ(storedShelfLayer, true);
+    EXPECT_TRUE(page->controller()->state().showShelfLayer());
+    EXPECT_TRUE(page->controller()->state().isLayoutDirty());
+    EXPECT_EQ(server.requestCount(u"biz/machine-status/r/board.ajax"_qs), 0);
+
+    // Unstored: shown.
+    storedShelfLayer.reset();
+    page = std::make_unique<MachineStatusPage>(environment());
+    EXPECT_TRUE(page->controller()->state().showShelfLayer());
 }
