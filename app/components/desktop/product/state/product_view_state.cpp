@@ -327,6 +327,10 @@ std::optional<QTransform> ProductViewState::getWorkPanelTransformation(const QSt
     return _lastWorkPanelTransformation;
 }
 
+bool ProductViewState::canApplyMutationResult(const QString& itemId) const {
+    return !_disposed && _curItemVo && _curItemVo->id == itemId;
+}
+
 void ProductViewState::startRefresh(std::optional<QString> initCurNodeId) {
     RefreshOptions options;
     options.initCurNodeId = std::move(initCurNodeId);

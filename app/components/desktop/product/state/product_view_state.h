@@ -107,6 +107,8 @@ public:
     }
     bool isDisposed() const { return _disposed; }
     bool hasRight(const QString& right) const { return _ports.hasResource && _ports.hasResource(right); }
+    // Whether a write's result for the product may still be applied to this view.
+    bool canApplyMutationResult(const QString& itemId) const;
 
     // ---- open products
     void setItemVo(std::shared_ptr<ItemVo> item);

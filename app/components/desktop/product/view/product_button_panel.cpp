@@ -6,6 +6,8 @@
 #include "components/desktop/product/state/product_view_state.h"
 #include "components/desktop/product/view/product_view_icons.h"
 #include "components/desktop/product/view/product_view_layout_controls.h"
+#include "components/desktop/product/view/production_dialogs.h"
+#include "dao/app_dio.h"
 #include "dao/dao_utils.h"
 #include "model/biz/item_vo.h"
 #include "model/biz/node_vo.h"
@@ -82,6 +84,18 @@ ProductButtonPanelPorts ProductButtonPanelPorts::app() {
     ports.tagInput = [](ProductViewState& state, QWidget* parent) -> QWidget* {
         return new BizTagReadInput(state, BizTagReadInput::tagActionDialog(), parent);
     };
+    ports.openDialog = [](QWidget* context, std::function<QWidget*(QWidget* parent)> content) {
+        startDetached([](QPointer<QWidget> at, WorkspaceContentBuilder builder) -> QCoro::Task<> {
+            if (!at)
+                co_return;
+            auto show = showProductionDialog(at, std::move(builder));
+            co_await std::move(show);
+        }(context, std::move(content)));
+    };
+    ports.currentTenant = []() -> std::optional<qint64> {
+        AppDio* dio = AppDio::instance();
+        return dio ? dio->currentTenant() : std::nullopt;
+    };
     return ports;
 }
 
@@ -139,6 +153,15 @@ ProductButtonPanel::ProductButtonPanel(ProductViewState& state, ProductButtonPan
     row->addWidget(_print);
     row->addWidget(_printDivider);
     row->addWidget(new ProductViewLayoutControls(_state, this));
+    row->addWidget(productButtonDivider(this));
+    if (_ports.mrpButton) {
+        if (QWidget* mrp = _ports.mrpButton(_state, this))
+            row->addWidget(mrp);
+    }
+    _safetyStock = productButton(this, QStringLiteral("safety-stock"), ProductViewIcon::totals,
+                                 QStringLiteral("设置安全库存"));
+    connect(_safetyStock, &QPushButton::clicked, this, &ProductButtonPanel::openSafetyStock);
+    row->addWidget(_safetyStock);
     _sidebar = new QToolButton(this);
     _sidebar->setObjectName(QStringLiteral("show-sidebar"));
     _sidebar->setToolTip(QStringLiteral("显示侧边栏"));
@@ -174,7 +197,30 @@ void ProductButtonPanel::rebuild() {
     _print->setVisible(printShown);
     _printDivider->setVisible(printShown);
     _print->setEnabled(_state.focusBatchId() && _state.focusBatchEventId());
+    _safetyStock->setVisible(_ports.hasResource && _ports.hasResource(QStringLiteral("qum_safety_stock_w")));
+    _safetyStock->setEnabled(hasProduct && bool(_ports.safetyStockPage));
     _sidebar->setVisible(!_state.sidebarVisible());
+}
+
+void ProductButtonPanel::openSafetyStock() {
+    const std::shared_ptr<ItemVo> item = _state.curItemVo();
+    if (!item || !item->id || !_ports.safetyStockPage || !_ports.openDialog)
+        return;
+    // A save refreshes the view only while the bar is shown and the same tenant and
+    // product are still current.
+    QPointer<ProductButtonPanel> self(this);
+    const QString itemId = *item->id;
+    const std::optional<qint64> tenant = _ports.currentTenant ? _ports.currentTenant() : std::nullopt;
+    std::function<void()> saved = [self, itemId, tenant] {
+        if (!self || !self->isVisible())
+            return;
+        const std::optional<qint64> now = self->_ports.currentTenant ? self->_ports.currentTenant() : std::nullopt;
+        if (now != tenant || !self->_state.canApplyMutationResult(itemId))
+            return;
+        self->_state.startRefresh();
+    };
+    auto page = _ports.safetyStockPage;
+    _ports.openDialog(this, [page, item, saved](QWidget* parent) { return page(item, saved, parent); });
 }
 
 QCoro::Task<> ProductButtonPanel::post(QString path, QString question, JsonObject parame) {
