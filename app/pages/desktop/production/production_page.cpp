@@ -3,12 +3,12 @@
 #include "components/common/search_data/search_data_holder.h"
 #include "components/desktop/basic/item/image_preview.h"
 #include "components/desktop/basic/search_item.h"
-#include "components/desktop/data_table/conditions/condition_builder.h"
-#include "components/desktop/data_table/table_search_area.h"
-#include "components/desktop/navigation/router.h"
 #include "components/desktop/common/pagination.h"
 #include "components/desktop/common/simple_inputs.h"
+#include "components/desktop/data_table/conditions/condition_builder.h"
+#include "components/desktop/data_table/table_search_area.h"
 #include "components/desktop/navigation/route_page_registry.h"
+#include "components/desktop/navigation/router.h"
 #include "components/desktop/product/score/score_weight.h"
 #include "components/desktop/product/state/product_view_state.h"
 #include "components/desktop/product/view/product_view_content.h"
@@ -78,9 +78,11 @@ QWidget* productionPageRow(const ItemVo& item, const QString& series, QWidget* p
 // What the condition button offers, in this order.
 QList<ConditionPropPtr> productionPageConditions() {
     return {makeTextConditionProp(QStringLiteral("编码"), QStringLiteral("code")),
-            makeLocalVoConditionProp(QStringLiteral("series"), QStringLiteral("产品系列"), QStringLiteral("typeId")),
+            makeLocalVoConditionProp(QStringLiteral("series"), QStringLiteral("产品系列"),
+                                     QStringLiteral("typeId")),
             makeDateConditionProp(QStringLiteral("创建时间"), QStringLiteral("createDate"), true),
-            makeDictionaryConditionProp(QStringLiteral("common_sts"), QStringLiteral("状态"), QStringLiteral("sts"))};
+            makeDictionaryConditionProp(QStringLiteral("common_sts"), QStringLiteral("状态"),
+                                        QStringLiteral("sts"))};
 }
 
 }  // namespace
@@ -103,7 +105,7 @@ ProductionPagePorts ProductionPagePorts::app() {
         const QVariant extra = item ? QVariant::fromValue(item) : QVariant();
         QFuture<QVariant> result = router().push(path, extra);
         const QVariant returned = co_await result;
-        co_return returned.typeId() == QMetaType::Bool && returned.toBool();
+        co_return returned.typeId() == QMetaType::Bool&& returned.toBool();
     };
     ports.productSearch = [](SearchItemConfig config, QWidget* parent) -> QWidget* {
         return new SearchItem(std::move(config), parent);
@@ -167,7 +169,8 @@ ProductionPage::ProductionPage(ProductionPagePorts ports, QWidget* parent)
             _searchData->addByConditionPropList(sources);
             startDetached(search());
         },
-        _ports.conditionContext ? _ports.conditionContext() : ConditionInputContext{}, true, std::nullopt, side);
+        _ports.conditionContext ? _ports.conditionContext() : ConditionInputContext{}, true, std::nullopt,
+        side);
     _conditions->setObjectName(QStringLiteral("product-conditions"));
     searchRow->addWidget(_conditions);
     column->addLayout(searchRow);

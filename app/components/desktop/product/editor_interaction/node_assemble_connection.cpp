@@ -36,19 +36,22 @@ JsonObject NodeAssembleConnectionRequest::fromGraph(bool remove, const std::opti
     JsonObject out;
     out.insert(QStringLiteral("itemMid"), itemMid ? JsonValue(*itemMid) : JsonValue());
     out.insert(QStringLiteral("curNodeId"), source.id ? JsonValue(*source.id) : JsonValue());
-    out.insert(QStringLiteral("originNodeId"), source.nextNodeId ? JsonValue(*source.nextNodeId) : JsonValue());
+    out.insert(QStringLiteral("originNodeId"),
+               source.nextNodeId ? JsonValue(*source.nextNodeId) : JsonValue());
     out.insert(QStringLiteral("nextNodeId"), wanted ? JsonValue(*wanted) : JsonValue());
     if (anchor)
         out.insert(QStringLiteral("position"), anchor->position ? JsonValue(*anchor->position) : JsonValue());
     const qint64 sourceRow = source.pathIndex.value_or(0);
-    const qint64 otherRow = anchor ? anchor->pathIndex.value_or(0) : (target ? target->pathIndex.value_or(0) : 0);
+    const qint64 otherRow =
+        anchor ? anchor->pathIndex.value_or(0) : (target ? target->pathIndex.value_or(0) : 0);
     out.insert(QStringLiteral("topOrButtom"), JsonValue(sourceRow < otherRow));
     out.insert(QStringLiteral("number"), nodeAssembleDecimal(source.number));
     out.insert(QStringLiteral("baseNum"), nodeAssembleDecimal(source.baseNum));
     return out;
 }
 
-NodeAssembleConnectionPlacement NodeAssembleConnectionLayout::resolve(const QRectF& source, const QRectF& target,
+NodeAssembleConnectionPlacement NodeAssembleConnectionLayout::resolve(const QRectF& source,
+                                                                      const QRectF& target,
                                                                       const QSizeF& viewport) {
     const double width = viewport.width();
     const double height = viewport.height();

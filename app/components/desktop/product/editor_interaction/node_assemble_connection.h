@@ -34,7 +34,8 @@ public:
     static constexpr double kMargin = 12;
 
     // Both rectangles in viewport coordinates.
-    static NodeAssembleConnectionPlacement resolve(const QRectF& source, const QRectF& target, const QSizeF& viewport);
+    static NodeAssembleConnectionPlacement resolve(const QRectF& source, const QRectF& target,
+                                                   const QSizeF& viewport);
     // "取消连接", "确认连接" or "确认更换连接".
     static QString confirmLabel(const std::optional<QString>& currentTargetId,
                                 const std::optional<QString>& previewTargetId);
@@ -46,7 +47,8 @@ public:
     // (number × successor unit) ÷ (baseNum × connect unit), exact; an endless expansion is cut
     // to 4 places. None when the denominator is zero.
     static std::optional<Decimal> count(const Decimal& number, const Decimal& baseNum,
-                                        const Decimal& successorUnitQuantity, const Decimal& connectUnitQuantity);
+                                        const Decimal& successorUnitQuantity,
+                                        const Decimal& connectUnitQuantity);
 
     struct Label {
         // The count's decimal text, "未知" when it cannot be computed.
@@ -60,7 +62,8 @@ public:
     };
     // The label of the link from `node`; the unit functions may throw on a broken unit chain,
     // which reads as unknown rather than failing the canvas.
-    static Label label(const NodeVo& node, const std::function<Decimal(const std::optional<QString>&)>& unitQuantity,
+    static Label label(const NodeVo& node,
+                       const std::function<Decimal(const std::optional<QString>&)>& unitQuantity,
                        const std::function<std::optional<QString>(const std::optional<QString>&)>& unitType,
                        const std::function<QString(const QString&)>& unitName);
 };

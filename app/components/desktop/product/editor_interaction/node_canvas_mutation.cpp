@@ -38,8 +38,8 @@ void nodeCanvasMove(NodeCanvasVisuals& out, std::shared_ptr<NodeVo> node, double
 }
 
 // In one row, every shown node from `fromColumn` on moves `amount` columns.
-void nodeCanvasMoveRowSuffix(NodeCanvasVisuals& out, const NodeCanvasRows& rows, qsizetype row, double fromColumn,
-                             double amount) {
+void nodeCanvasMoveRowSuffix(NodeCanvasVisuals& out, const NodeCanvasRows& rows, qsizetype row,
+                             double fromColumn, double amount) {
     if (row < 0 || row >= qsizetype(rows.size()))
         return;
     for (const auto& node : rows[size_t(row)]) {
@@ -70,7 +70,8 @@ void nodeCanvasMoveRows(NodeCanvasVisuals& out, const NodeCanvasRows& rows, int 
     }
 }
 
-NodeCanvasMutationTransition nodeCanvasTransition(int id, const QString& itemId, NodeCanvasVisuals visuals = {}) {
+NodeCanvasMutationTransition nodeCanvasTransition(int id, const QString& itemId,
+                                                  NodeCanvasVisuals visuals = {}) {
     return NodeCanvasMutationTransition{id, itemId, std::move(visuals)};
 }
 
@@ -131,9 +132,10 @@ QSet<int> NodeTreeRowIndex::collect(const QString& id, QSet<QString>& visiting) 
 
 // ---- NodeCanvasMutationPlanner -----------------------------------------------------------------
 
-NodeCanvasMutationTransition NodeCanvasMutationPlanner::creation(const NodeCreationIntent& intent, const QString& itemId,
-                                                                 const Rows& rows,
-                                                                 const std::shared_ptr<NodeVo>& created, int id) {
+NodeCanvasMutationTransition NodeCanvasMutationPlanner::creation(const NodeCreationIntent& intent,
+                                                                 const QString& itemId, const Rows& rows,
+                                                                 const std::shared_ptr<NodeVo>& created,
+                                                                 int id) {
     std::shared_ptr<NodeVo> anchor;
     qsizetype anchorRowIndex = 0;
     if (intent.anchorNodeId()) {
@@ -155,33 +157,35 @@ NodeCanvasMutationTransition NodeCanvasMutationPlanner::creation(const NodeCreat
     double x = 0;
     double y = count;
     switch (intent.relation()) {
-    case NodeCreationRelation::newPart:
-        break;
-    case NodeCreationRelation::next:
-        x = c + 1;
-        y = r;
-        if (intent.nextNodeId())
-            nodeCanvasMoveRowSuffix(out, rows, rowIndex, c + 1, 1);
-        break;
-    case NodeCreationRelation::independent:
-        x = c + 1;
-        y = r;
-        break;
-    case NodeCreationRelation::branch:
-        x = c + 1;
-        break;
-    case NodeCreationRelation::previous:
-        x = c;
-        y = r;
-        nodeCanvasMoveRowSuffix(out, rows, rowIndex, c, 1);
-        break;
+        case NodeCreationRelation::newPart:
+            break;
+        case NodeCreationRelation::next:
+            x = c + 1;
+            y = r;
+            if (intent.nextNodeId())
+                nodeCanvasMoveRowSuffix(out, rows, rowIndex, c + 1, 1);
+            break;
+        case NodeCreationRelation::independent:
+            x = c + 1;
+            y = r;
+            break;
+        case NodeCreationRelation::branch:
+            x = c + 1;
+            break;
+        case NodeCreationRelation::previous:
+            x = c;
+            y = r;
+            nodeCanvasMoveRowSuffix(out, rows, rowIndex, c, 1);
+            break;
     }
     nodeCanvasEnter(out, created, x, y);
     return nodeCanvasTransition(id, itemId, std::move(out));
 }
 
-NodeCanvasMutationTransition NodeCanvasMutationPlanner::deletion(bool deep, const QString& itemId, const Rows& rows,
-                                                                 const std::shared_ptr<NodeVo>& deleted, int id) {
+NodeCanvasMutationTransition NodeCanvasMutationPlanner::deletion(bool deep, const QString& itemId,
+                                                                 const Rows& rows,
+                                                                 const std::shared_ptr<NodeVo>& deleted,
+                                                                 int id) {
     if (!deleted)
         return nodeCanvasTransition(id, itemId);
     qsizetype row = -1;
@@ -240,7 +244,8 @@ NodeCanvasMutationTransition NodeCanvasMutationPlanner::deletion(bool deep, cons
 }
 
 NodeCanvasMutationTransition NodeCanvasMutationPlanner::reordering(int direction, const QString& itemId,
-                                                                   const Rows& rows, const NodeVo& node, int id) {
+                                                                   const Rows& rows, const NodeVo& node,
+                                                                   int id) {
     NodeTreeRowIndex index(rows);
     const QList<int> own = index.subtreeRows(node.id);
     if (own.isEmpty() || !node.nextNodeId)
@@ -252,7 +257,8 @@ NodeCanvasMutationTransition NodeCanvasMutationPlanner::reordering(int direction
         const QList<int> rowsOf = index.subtreeRows(other);
         if (rowsOf.isEmpty())
             continue;
-        const bool matches = direction > 0 ? rowsOf.first() == own.last() + 1 : rowsOf.last() + 1 == own.first();
+        const bool matches =
+            direction > 0 ? rowsOf.first() == own.last() + 1 : rowsOf.last() + 1 == own.first();
         if (matches) {
             sibling = rowsOf;
             break;
@@ -271,12 +277,13 @@ NodeCanvasMutationTransition NodeCanvasMutationPlanner::reordering(int direction
 
 NodeCanvasMutationTransition NodeCanvasMutationPlanner::paste(const Rows& sourcePaths, const NodeVo& copied,
                                                               const QString& itemId, const Rows& rows,
-                                                              const NodeVo* target, bool targetHasRealPredecessor,
-                                                              int id) {
+                                                              const NodeVo* target,
+                                                              bool targetHasRealPredecessor, int id) {
     Rows prefixes;
     for (const auto& path : sourcePaths) {
-        auto last = std::find_if(path.rbegin(), path.rend(),
-                                 [&](const std::shared_ptr<NodeVo>& n) { return n && copied.id && n->id == copied.id; });
+        auto last = std::find_if(path.rbegin(), path.rend(), [&](const std::shared_ptr<NodeVo>& n) {
+            return n && copied.id && n->id == copied.id;
+        });
         if (last == path.rend())
             continue;
         prefixes.emplace_back(path.begin(), last.base());
@@ -343,7 +350,8 @@ NodeCanvasMutationHandle NodeCanvasMutationController::start(
     NodeCanvasMutationHandle handle{id, promise->future()};
     // Finished timers are dropped when the next one is made.
     std::erase_if(_timers, [](const std::unique_ptr<AppTimer>& t) { return !t->isActive(); });
-    _timers.push_back(_clock.singleShot(std::chrono::milliseconds(kDurationMs), [promise] { promise->finish(); }));
+    _timers.push_back(
+        _clock.singleShot(std::chrono::milliseconds(kDurationMs), [promise] { promise->finish(); }));
     return handle;
 }
 
@@ -366,16 +374,16 @@ NodeCanvasMutationFrame NodeCanvasMutationFrame::at(const NodeCanvasMutationVisu
     f.column = visual.fromColumn + (visual.toColumn - visual.fromColumn) * t;
     f.row = visual.fromRow + (visual.toRow - visual.fromRow) * t;
     switch (visual.role) {
-    case NodeCanvasMutationVisualRole::entering:
-        f.opacity = nodeCanvasBezier(t, QPointF(0.0, 0.0), QPointF(0.58, 1.0));
-        f.scale = 0.88 + 0.12 * t;
-        break;
-    case NodeCanvasMutationVisualRole::exiting:
-        f.opacity = 1 - nodeCanvasBezier(t, QPointF(0.42, 0.0), QPointF(1.0, 1.0));
-        f.scale = 1 - 0.12 * t;
-        break;
-    case NodeCanvasMutationVisualRole::moving:
-        break;
+        case NodeCanvasMutationVisualRole::entering:
+            f.opacity = nodeCanvasBezier(t, QPointF(0.0, 0.0), QPointF(0.58, 1.0));
+            f.scale = 0.88 + 0.12 * t;
+            break;
+        case NodeCanvasMutationVisualRole::exiting:
+            f.opacity = 1 - nodeCanvasBezier(t, QPointF(0.42, 0.0), QPointF(1.0, 1.0));
+            f.scale = 1 - 0.12 * t;
+            break;
+        case NodeCanvasMutationVisualRole::moving:
+            break;
     }
     f.opacity = std::clamp(f.opacity, 0.0, 1.0);
     return f;

@@ -47,15 +47,16 @@ public:
     using Rows = std::vector<ItemVo::NodePath>;
 
     static NodeCanvasMutationTransition creation(const NodeCreationIntent& intent, const QString& itemId,
-                                                 const Rows& rows, const std::shared_ptr<NodeVo>& created, int id);
+                                                 const Rows& rows, const std::shared_ptr<NodeVo>& created,
+                                                 int id);
     static NodeCanvasMutationTransition deletion(bool deep, const QString& itemId, const Rows& rows,
                                                  const std::shared_ptr<NodeVo>& deleted, int id);
     // direction +1 moves down, -1 up.
     static NodeCanvasMutationTransition reordering(int direction, const QString& itemId, const Rows& rows,
                                                    const NodeVo& node, int id);
-    static NodeCanvasMutationTransition paste(const Rows& sourcePaths, const NodeVo& copied, const QString& itemId,
-                                              const Rows& rows, const NodeVo* target, bool targetHasRealPredecessor,
-                                              int id);
+    static NodeCanvasMutationTransition paste(const Rows& sourcePaths, const NodeVo& copied,
+                                              const QString& itemId, const Rows& rows, const NodeVo* target,
+                                              bool targetHasRealPredecessor, int id);
 };
 
 // Rows of each id and of each id's upstream subtree, memoised per id.

@@ -2,6 +2,7 @@
 
 #include "components/desktop/product/node/node_card_style.h"
 #include "model/biz/node_vo.h"
+#include "model/sys/common_message.h"
 #include "utils/errors.h"
 
 #include <algorithm>
@@ -20,9 +21,35 @@ bool nodeEditorHasRealSuccessor(const NodeVo& node) {
 
 }  // namespace
 
+// ---- NodeEditorMutationResult -------------------------------------------------------------
+
+NodeEditorMutationResult NodeEditorMutationResult::fromMessage(const CommonMessage& message) {
+    NodeEditorMutationResult out;
+    out.success = message.success;
+    if (const QString* text = message.result.asString()) {
+        if (!text->isEmpty())
+            out.createdNodeId = *text;
+    } else if (message.result.isObject()) {
+        for (const QString& key : {QStringLiteral("nodeId"), QStringLiteral("id")}) {
+            const JsonValue& value = message.result[key];
+            QString written;
+            if (const QString* s = value.asString())
+                written = *s;
+            else if (const JsonNumber* n = value.asNumber())
+                written = n->text();
+            if (!written.isEmpty()) {
+                out.createdNodeId = written;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
 // ---- NodeCreationIntent -------------------------------------------------------------------
 
-NodeCreationIntent::Ptr NodeCreationIntent::make(NodeCreationRelation relation, std::optional<QString> anchorNodeId,
+NodeCreationIntent::Ptr NodeCreationIntent::make(NodeCreationRelation relation,
+                                                 std::optional<QString> anchorNodeId,
                                                  std::optional<QString> nextNodeId, bool atPathStart) {
     auto intent = std::make_shared<NodeCreationIntent>();
     intent->_relation = relation;
@@ -101,20 +128,20 @@ NodeEditorInteractionState NodeEditorInteractionState::beginSubmitting() const {
 
 QString nodeContextActionName(NodeContextActionType type) {
     switch (type) {
-    case NodeContextActionType::addAfter:
-        return QStringLiteral("addAfter");
-    case NodeContextActionType::connectAssembly:
-        return QStringLiteral("connectAssembly");
-    case NodeContextActionType::more:
-        return QStringLiteral("more");
-    case NodeContextActionType::addPrevious:
-        return QStringLiteral("addPrevious");
-    case NodeContextActionType::createBranch:
-        return QStringLiteral("createBranch");
-    case NodeContextActionType::createIndependent:
-        return QStringLiteral("createIndependent");
-    case NodeContextActionType::history:
-        return QStringLiteral("history");
+        case NodeContextActionType::addAfter:
+            return QStringLiteral("addAfter");
+        case NodeContextActionType::connectAssembly:
+            return QStringLiteral("connectAssembly");
+        case NodeContextActionType::more:
+            return QStringLiteral("more");
+        case NodeContextActionType::addPrevious:
+            return QStringLiteral("addPrevious");
+        case NodeContextActionType::createBranch:
+            return QStringLiteral("createBranch");
+        case NodeContextActionType::createIndependent:
+            return QStringLiteral("createIndependent");
+        case NodeContextActionType::history:
+            return QStringLiteral("history");
     }
     return {};
 }

@@ -9,8 +9,17 @@
 #include <memory>
 #include <optional>
 
+class CommonMessage;
 class NodeVo;
 struct NodeCardSize;
+
+// What a creation reply says: success, and the new node's id from a text result or from a
+// map's "nodeId" or "id".
+struct NodeEditorMutationResult {
+    bool success = false;
+    std::optional<QString> createdNodeId;
+    static NodeEditorMutationResult fromMessage(const CommonMessage& message);
+};
 
 enum class NodeEditorPhase { idle, choosingNodeType, choosingAssembleTarget, previewingAssemble, submitting };
 
@@ -82,7 +91,15 @@ private:
     NodeAssembleConnectionSession::Ptr _connection;
 };
 
-enum class NodeContextActionType { addAfter, connectAssembly, more, addPrevious, createBranch, createIndependent, history };
+enum class NodeContextActionType {
+    addAfter,
+    connectAssembly,
+    more,
+    addPrevious,
+    createBranch,
+    createIndependent,
+    history
+};
 
 QString nodeContextActionName(NodeContextActionType type);
 
@@ -130,7 +147,8 @@ public:
     static constexpr double kGap = 8;
     static constexpr double kMargin = 12;
 
-    static QRectF sceneRectForNode(const NodeVo& node, const NodeCardSize& size, double originX, double originY);
+    static QRectF sceneRectForNode(const NodeVo& node, const NodeCardSize& size, double originX,
+                                   double originY);
     // `card` in viewport coordinates.
     static NodeContextOverlayPlacement resolve(const QRectF& card, const QSizeF& viewport);
 };

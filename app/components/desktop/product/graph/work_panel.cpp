@@ -9,6 +9,7 @@
 #include "state/bloc_provider.h"
 #include "state/local_unit_bloc.h"
 #include "utils/app_clock.h"
+#include "utils/detached_task.h"
 
 #include <QFrame>
 #include <QGraphicsItem>
@@ -236,7 +237,7 @@ protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override { event->accept(); }
     void mouseReleaseEvent(QGraphicsSceneMouseEvent*) override {
         if (_enabled)
-            _state.toggleNodeOrder(_up ? -1 : 1, _nodeId);
+            startDetached(_state.toggleNodeOrder(_up ? -1 : 1, _nodeId));
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "components/desktop/product/state/product_view_state.h"
 
+#include "components/desktop/product/editor_interaction/node_canvas_mutation.h"
+
 #include "components/desktop/product/state/item_order_carrier.h"
 #include "dao/common_dao.h"
 #include "model/biz/item_vo.h"
@@ -55,11 +57,19 @@ ProductViewPorts ProductViewPorts::app() {
         if (AppSp::hasPresf())
             AppSp::presf().setInt(key, value);
     };
+    ports.postByUrl = [](QString path, JsonObject parame) {
+        return CommonDao::postByUrl(std::move(path), std::move(parame));
+    };
+    ports.doSave = [](QString path, JsonValue body) {
+        return CommonDao::doSave(std::move(path), std::move(body));
+    };
+    ports.warningToast = [](const QString& text) { InfoUtils::warning(text); };
     return ports;
 }
 
 ProductViewState::ProductViewState(ProductViewStateOptions options, ProductViewPorts ports, QObject* parent)
     : QObject(parent), _ports(std::move(ports)) {
+    _canvasMutationController = std::make_unique<NodeCanvasMutationController>(clock());
     _mode = options.initialMode;
     _focusBatchId = options.initFocusBatchId;
     _focusBatchCode = options.initFocusBatchCode;
@@ -109,9 +119,14 @@ void ProductViewState::notify() {
         Q_EMIT changed();
 }
 
-void ProductViewState::retireNodeMutationForSource(const std::optional<QString>&) {
+void ProductViewState::retireNodeMutationForSource(const std::optional<QString>& itemId) {
     // Editor work in flight for the product being left is no longer applied.
+    if (_disposed || (_curItemVo && _curItemVo->id == itemId))
+        return;
     ++_nodeMutationEpoch;
+    _editorInteraction = NodeEditorInteractionState::idle();
+    if (const auto& shown = _canvasMutationController->value())
+        _canvasMutationController->complete(shown->id);
 }
 
 void ProductViewState::insertOrSelect(std::shared_ptr<ItemVo> item, bool parseCached) {

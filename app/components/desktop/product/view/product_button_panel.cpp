@@ -84,7 +84,7 @@ ProductButtonPanelPorts ProductButtonPanelPorts::app() {
     ports.tagInput = [](ProductViewState& state, QWidget* parent) -> QWidget* {
         return new BizTagReadInput(state, BizTagReadInput::tagActionDialog(), parent);
     };
-    ports.openDialog = [](QWidget* context, std::function<QWidget*(QWidget* parent)> content) {
+    ports.openDialog = [](QWidget* context, std::function<QWidget*(QWidget * parent)> content) {
         startDetached([](QPointer<QWidget> at, WorkspaceContentBuilder builder) -> QCoro::Task<> {
             if (!at)
                 co_return;
@@ -92,10 +92,7 @@ ProductButtonPanelPorts ProductButtonPanelPorts::app() {
             co_await std::move(show);
         }(context, std::move(content)));
     };
-    ports.currentTenant = []() -> std::optional<qint64> {
-        AppDio* dio = AppDio::instance();
-        return dio ? dio->currentTenant() : std::nullopt;
-    };
+    ports.currentTenant = []() -> std::optional<qint64> { return AppDio::instance().currentTenant(); };
     return ports;
 }
 
@@ -214,7 +211,8 @@ void ProductButtonPanel::openSafetyStock() {
     std::function<void()> saved = [self, itemId, tenant] {
         if (!self || !self->isVisible())
             return;
-        const std::optional<qint64> now = self->_ports.currentTenant ? self->_ports.currentTenant() : std::nullopt;
+        const std::optional<qint64> now =
+            self->_ports.currentTenant ? self->_ports.currentTenant() : std::nullopt;
         if (now != tenant || !self->_state.canApplyMutationResult(itemId))
             return;
         self->_state.startRefresh();

@@ -61,7 +61,7 @@ TEST_F(NodeAssembleConnectionTest, RequestFindsTheAnchorOnTheSourceChain) {
     auto lone = node("L", 2, 9);
     lone->nextUnreal = QStringLiteral("Y");
     const JsonObject alone = NodeAssembleConnectionRequest::fromGraph(false, mid, *lone, nullptr);
-    EXPECT_EQ(alone.value(QStringLiteral("position")).toInt(), 9);
+    EXPECT_EQ(alone.value(QStringLiteral("position")).toNumber().toInt(), 9);
     EXPECT_TRUE(alone.value(QStringLiteral("originNodeId")).isNull());
 }
 
@@ -74,7 +74,12 @@ TEST(NodeAssembleConnectionLayoutTest, PanelPlacementAndConfirmLabel) {
         bool visible;
     };
     const Case cases[] = {
-        {"source below: centred on the bottom edge", {0, 400, 100, 100}, {300, 200, 200, 100}, 508, 241, true},
+        {"source below: centred on the bottom edge",
+         {0, 400, 100, 100},
+         {300, 200, 200, 100},
+         508,
+         241,
+         true},
         {"source above: on the top edge", {0, 0, 100, 100}, {300, 200, 200, 100}, 508, 141, true},
         {"flips left near the right edge", {0, 400, 100, 100}, {700, 200, 200, 100}, 456, 241, true},
         {"no room left: stays right, clamped", {0, 400, 100, 100}, {100, 200, 800, 100}, 752, 241, true},
@@ -91,7 +96,8 @@ TEST(NodeAssembleConnectionLayoutTest, PanelPlacementAndConfirmLabel) {
     const std::optional<QString> none;
     EXPECT_EQ(NodeAssembleConnectionLayout::confirmLabel(QStringLiteral("T"), QStringLiteral("T")),
               QStringLiteral("取消连接"));
-    EXPECT_EQ(NodeAssembleConnectionLayout::confirmLabel(none, QStringLiteral("T")), QStringLiteral("确认连接"));
+    EXPECT_EQ(NodeAssembleConnectionLayout::confirmLabel(none, QStringLiteral("T")),
+              QStringLiteral("确认连接"));
     EXPECT_EQ(NodeAssembleConnectionLayout::confirmLabel(QStringLiteral("T"), QStringLiteral("X")),
               QStringLiteral("确认更换连接"));
 }
@@ -102,16 +108,15 @@ TEST(NodeCompositionCountTest, ExactCountsCutToFourPlaces) {
         const char* shown;  // null: cannot be computed
     };
     const Case cases[] = {
-        {"3", "2", "1", "1", "1.5"},     {"1", "3", "1", "1", "0.3333"}, {"2", "3", "1", "1", "0.6666"},
-        {"1", "12", "12", "1", "1"},     {"5", "0", "1", "1", nullptr},  {"1", "1", "1", "0", nullptr},
-        {"0", "4", "1", "1", "0"},       {"7", "8", "1", "1", "0.875"},
+        {"3", "2", "1", "1", "1.5"}, {"1", "3", "1", "1", "0.3333"}, {"2", "3", "1", "1", "0.6666"},
+        {"1", "12", "12", "1", "1"}, {"5", "0", "1", "1", nullptr},  {"1", "1", "1", "0", nullptr},
+        {"0", "4", "1", "1", "0"},   {"7", "8", "1", "1", "0.875"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number + std::string("/") + c.baseNum);
-        const auto v = NodeCompositionCount::count(Decimal::parse(QString::fromUtf8(c.number)),
-                                                   Decimal::parse(QString::fromUtf8(c.baseNum)),
-                                                   Decimal::parse(QString::fromUtf8(c.successor)),
-                                                   Decimal::parse(QString::fromUtf8(c.connect)));
+        const auto v = NodeCompositionCount::count(
+            Decimal::parse(QString::fromUtf8(c.number)), Decimal::parse(QString::fromUtf8(c.baseNum)),
+            Decimal::parse(QString::fromUtf8(c.successor)), Decimal::parse(QString::fromUtf8(c.connect)));
         if (!c.shown)
             EXPECT_FALSE(v);
         else
@@ -127,7 +132,8 @@ TEST(NodeCompositionCountTest, LabelReadsUnitsAndSurvivesABrokenChain) {
     node.number = 1;
     node.baseNum = 12;
     node.nextNode = box;
-    const QHash<QString, Decimal> sizes{{QStringLiteral("box"), Decimal(12)}, {QStringLiteral("kg"), Decimal(1)}};
+    const QHash<QString, Decimal> sizes{{QStringLiteral("box"), Decimal(12)},
+                                        {QStringLiteral("kg"), Decimal(1)}};
     auto quantity = [&sizes](const std::optional<QString>& id) {
         if (!id || !sizes.contains(*id))
             throw FormatException(QStringLiteral("单位换算链循环"));
@@ -151,7 +157,8 @@ TEST(NodeCompositionCountTest, LabelReadsUnitsAndSurvivesABrokenChain) {
     node.unitId = QStringLiteral("pcs");
     node.connectUnitId.reset();
     node.baseNum = 0;  // a divisor of zero
-    l = NodeCompositionCount::label(node, [](const std::optional<QString>&) { return Decimal(1); }, type, name);
+    l = NodeCompositionCount::label(
+        node, [](const std::optional<QString>&) { return Decimal(1); }, type, name);
     EXPECT_EQ(l.text, QStringLiteral("未知"));
     EXPECT_EQ(l.tooltip, QStringLiteral("组成数"));
 }

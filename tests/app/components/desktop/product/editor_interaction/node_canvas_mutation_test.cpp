@@ -85,11 +85,14 @@ TEST(NodeCanvasMutationPlannerTest, CreationEntersAndSlidesTheAnchorRow) {
         {"after a node with a successor",
          NodeCreationIntent::after(*a),
          {"B:moving 1,0->2,0", "C:moving 2,0->3,0", "N:entering 1,0.12->1,0"}},
-        {"after the last node", NodeCreationIntent::make(R::next, c->id, std::nullopt, false),
+        {"after the last node",
+         NodeCreationIntent::make(R::next, c->id, std::nullopt, false),
          {"N:entering 3,0.12->3,0"}},
-        {"independent", NodeCreationIntent::make(R::independent, c->id, std::nullopt, false),
+        {"independent",
+         NodeCreationIntent::make(R::independent, c->id, std::nullopt, false),
          {"N:entering 3,0.12->3,0"}},
-        {"branch", NodeCreationIntent::make(R::branch, a->id, QStringLiteral("B"), false),
+        {"branch",
+         NodeCreationIntent::make(R::branch, a->id, QStringLiteral("B"), false),
          {"N:entering 1,2.12->1,2"}},
         {"previous slides the anchor too",
          NodeCreationIntent::make(R::previous, QStringLiteral("B"), QStringLiteral("C"), false),
@@ -105,7 +108,8 @@ TEST(NodeCanvasMutationPlannerTest, CreationEntersAndSlidesTheAnchorRow) {
 }
 
 TEST(NodeCanvasMutationPlannerTest, DeletionRemovesAndClosesTheGap) {
-    const Rows rows = canvasRows({QStringLiteral("A B C D E"), QStringLiteral("F"), QStringLiteral("G H C*")});
+    const Rows rows =
+        canvasRows({QStringLiteral("A B C D E"), QStringLiteral("F"), QStringLiteral("G H C*")});
     struct Case {
         const char* name;
         bool deep;
@@ -113,12 +117,19 @@ TEST(NodeCanvasMutationPlannerTest, DeletionRemovesAndClosesTheGap) {
         QStringList visuals;
     };
     const Case cases[] = {
-        {"middle of a row", false, "B", {"B:exiting 1,0->1,0", "C:moving 2,0->1,0", "D:moving 3,0->2,0", "E:moving 4,0->3,0"}},
+        {"middle of a row",
+         false,
+         "B",
+         {"B:exiting 1,0->1,0", "C:moving 2,0->1,0", "D:moving 3,0->2,0", "E:moving 4,0->3,0"}},
         {"deep removes the row prefix",
          true,
          "C",
-         {"A:exiting 0,0->0,0", "B:exiting 1,0->1,0", "C:exiting 2,0->2,0", "D:moving 3,0->0,0", "E:moving 4,0->1,0"}},
-        {"only node of its row lifts later rows", false, "F", {"F:exiting 0,1->0,1", "G:moving 0,2->0,1", "H:moving 1,2->1,1"}},
+         {"A:exiting 0,0->0,0", "B:exiting 1,0->1,0", "C:exiting 2,0->2,0", "D:moving 3,0->0,0",
+          "E:moving 4,0->1,0"}},
+        {"only node of its row lifts later rows",
+         false,
+         "F",
+         {"F:exiting 0,1->0,1", "G:moving 0,2->0,1", "H:moving 1,2->1,1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,21 +140,25 @@ TEST(NodeCanvasMutationPlannerTest, DeletionRemovesAndClosesTheGap) {
     auto stray = std::make_shared<NodeVo>();
     stray->id = QStringLiteral("X");
     stray->pathIndex = 9;
-    EXPECT_TRUE(NodeCanvasMutationPlanner::deletion(false, QStringLiteral("P"), rows, stray, 1).visuals.empty());
+    EXPECT_TRUE(
+        NodeCanvasMutationPlanner::deletion(false, QStringLiteral("P"), rows, stray, 1).visuals.empty());
     stray->pathIndex = 1;  // a row without that node
-    EXPECT_TRUE(NodeCanvasMutationPlanner::deletion(false, QStringLiteral("P"), rows, stray, 1).visuals.empty());
+    EXPECT_TRUE(
+        NodeCanvasMutationPlanner::deletion(false, QStringLiteral("P"), rows, stray, 1).visuals.empty());
 }
 
 TEST(NodeCanvasMutationPlannerTest, ReorderingSwapsSiblingSubtreeBlocks) {
     // Z is fed by X (rows 0-1: X and its feeder W) and by Y (row 2); V is fed by U.
-    const Rows rows = canvasRows({QStringLiteral("X>Z Z"), QStringLiteral("W>X"), QStringLiteral("Y>Z"),
-                                  QStringLiteral("U>V V")});
+    const Rows rows = canvasRows(
+        {QStringLiteral("X>Z Z"), QStringLiteral("W>X"), QStringLiteral("Y>Z"), QStringLiteral("U>V V")});
     const auto x = canvasFind(rows, QStringLiteral("X"));
     const auto y = canvasFind(rows, QStringLiteral("Y"));
-    EXPECT_EQ(described(NodeCanvasMutationPlanner::reordering(1, QStringLiteral("P"), rows, *x, 1)),
-              (QStringList{"X:moving 0,0->0,1", "Z:moving 1,0->1,1", "W:moving 0,1->0,2", "Y:moving 0,2->0,0"}));
-    EXPECT_EQ(described(NodeCanvasMutationPlanner::reordering(-1, QStringLiteral("P"), rows, *y, 1)),
-              (QStringList{"Y:moving 0,2->0,0", "X:moving 0,0->0,1", "Z:moving 1,0->1,1", "W:moving 0,1->0,2"}));
+    EXPECT_EQ(
+        described(NodeCanvasMutationPlanner::reordering(1, QStringLiteral("P"), rows, *x, 1)),
+        (QStringList{"X:moving 0,0->0,1", "Z:moving 1,0->1,1", "W:moving 0,1->0,2", "Y:moving 0,2->0,0"}));
+    EXPECT_EQ(
+        described(NodeCanvasMutationPlanner::reordering(-1, QStringLiteral("P"), rows, *y, 1)),
+        (QStringList{"Y:moving 0,2->0,0", "X:moving 0,0->0,1", "Z:moving 1,0->1,1", "W:moving 0,1->0,2"}));
     // Already last (down) or first (up): nothing plays.
     EXPECT_TRUE(NodeCanvasMutationPlanner::reordering(1, QStringLiteral("P"), rows, *y, 1).visuals.empty());
     EXPECT_TRUE(NodeCanvasMutationPlanner::reordering(-1, QStringLiteral("P"), rows, *x, 1).visuals.empty());
@@ -162,17 +177,20 @@ TEST(NodeCanvasMutationPlannerTest, PastePrefixesShareIdsAndPushRows) {
     copied.id = QStringLiteral("Q");
     const auto t = canvasFind(rows, QStringLiteral("T"));
     // Target without a real predecessor: first prefix into its row, the second below.
-    EXPECT_EQ(described(NodeCanvasMutationPlanner::paste(source, copied, QStringLiteral("P"), rows, t.get(), false, 1)),
+    EXPECT_EQ(described(NodeCanvasMutationPlanner::paste(source, copied, QStringLiteral("P"), rows, t.get(),
+                                                         false, 1)),
               (QStringList{"T:moving 1,0->4,0", "B:moving 2,0->5,0", "C:moving 0,1->0,2", "D:moving 1,1->1,2",
                            "S:entering 1,0.12->1,0", "R:entering 2,0.12->2,0", "Q:entering 3,0.12->3,0"}));
     // Target with a real predecessor: new rows after its subtree.
-    EXPECT_EQ(described(NodeCanvasMutationPlanner::paste(source, copied, QStringLiteral("P"), rows, t.get(), true, 1)),
+    EXPECT_EQ(described(NodeCanvasMutationPlanner::paste(source, copied, QStringLiteral("P"), rows, t.get(),
+                                                         true, 1)),
               (QStringList{"C:moving 0,1->0,3", "D:moving 1,1->1,3", "S:entering 0,1.12->0,1",
                            "R:entering 1,1.12->1,1", "Q:entering 2,1.12->2,1"}));
     // No target, no path holding the node: the node alone at the end.
     NodeVo lonely;
     lonely.id = QStringLiteral("L");
-    EXPECT_EQ(described(NodeCanvasMutationPlanner::paste(source, lonely, QStringLiteral("P"), rows, nullptr, false, 1)),
+    EXPECT_EQ(described(NodeCanvasMutationPlanner::paste(source, lonely, QStringLiteral("P"), rows, nullptr,
+                                                         false, 1)),
               QStringList{"L:entering 0,2.12->0,2"});
 }
 
@@ -181,12 +199,16 @@ TEST(NodeCanvasMutationControllerTest, CompleteNeverClearsANewerTransition) {
     NodeCanvasMutationController controller(clock);
     int notices = 0;
     QObject::connect(&controller, &NodeCanvasMutationController::changed, [&] { ++notices; });
-    const auto first = controller.start([](int id) { return NodeCanvasMutationTransition{id, QStringLiteral("P"), {}}; });
+    const auto first = controller.start([](int id) {
+        return NodeCanvasMutationTransition{id, QStringLiteral("P"), {}};
+    });
     EXPECT_EQ(first.id, 1);
     EXPECT_FALSE(first.finished.isFinished());
     clock.advance(std::chrono::milliseconds(299));
     EXPECT_FALSE(first.finished.isFinished());
-    const auto second = controller.start([](int id) { return NodeCanvasMutationTransition{id, QStringLiteral("P"), {}}; });
+    const auto second = controller.start([](int id) {
+        return NodeCanvasMutationTransition{id, QStringLiteral("P"), {}};
+    });
     clock.advance(std::chrono::milliseconds(1));
     EXPECT_TRUE(first.finished.isFinished());
     EXPECT_FALSE(second.finished.isFinished());

@@ -16,7 +16,8 @@ std::shared_ptr<NodeVo> editorNode(const char* id, const char* type, bool assemb
     return n;
 }
 
-void editorLink(const std::shared_ptr<NodeVo>& from, const std::shared_ptr<NodeVo>& to, bool virtualLink = false) {
+void editorLink(const std::shared_ptr<NodeVo>& from, const std::shared_ptr<NodeVo>& to,
+                bool virtualLink = false) {
     from->nextNodeId = to->id;
     from->nextNode = to;
     if (virtualLink)
@@ -48,7 +49,10 @@ TEST(NodeContextActionPolicyTest, ActionsFollowSuccessorRowEndAndType) {
         QStringList more;
     };
     const Case cases[] = {
-        {"real successor, inside its row", a, {"插入节点", "其他"}, {"添加前置节点", "创建分支节点", "变更记录"}},
+        {"real successor, inside its row",
+         a,
+         {"插入节点", "其他"},
+         {"添加前置节点", "创建分支节点", "变更记录"}},
         {"last of its row without successor",
          b,
          {"添加节点", "连接组装", "其他"},
@@ -57,7 +61,10 @@ TEST(NodeContextActionPolicyTest, ActionsFollowSuccessorRowEndAndType) {
          v,
          {"添加节点", "连接组装", "其他"},
          {"添加前置节点", "创建分支节点", "创建独立节点", "变更记录"}},
-        {"purchase offers no predecessor", p, {"添加节点", "其他"}, {"创建分支节点", "创建独立节点", "变更记录"}},
+        {"purchase offers no predecessor",
+         p,
+         {"添加节点", "其他"},
+         {"创建分支节点", "创建独立节点", "变更记录"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,7 +228,8 @@ TEST(NodeContextActionLayoutTest, PlacementFlipsOnlyWithRoomAndClampsToTheNomina
     size.height = 120;
     size.columnGap = 40;
     size.rowGap = 30;
-    EXPECT_EQ(NodeContextActionLayout::sceneRectForNode(node, size, 36, 10), QRectF(36 + 3 * 240, 10 + 2 * 150, 200, 120));
+    EXPECT_EQ(NodeContextActionLayout::sceneRectForNode(node, size, 36, 10),
+              QRectF(36 + 3 * 240, 10 + 2 * 150, 200, 120));
 }
 
 }  // namespace

@@ -242,7 +242,8 @@ TEST_F(ProductButtonPanelTest, SafetyStockSaveRefreshesOnlyTheSameTenantAndProdu
     ProductViewPorts view;
     view.load = [&loads](QString) -> QCoro::Task<std::optional<JsonObject>> {
         ++loads;
-        co_return JsonReader::parse(R"({"id":"P1","materials":[[{"id":"A","type":"Production"}]]})").toObject();
+        co_return JsonReader::parse(R"({"id":"P1","materials":[[{"id":"A","type":"Production"}]]})")
+            .toObject();
     };
     view.loadList = [](QString) -> QCoro::Task<std::optional<JsonArray>> { co_return JsonArray(); };
     view.hasResource = [this](const QString& r) { return rights.contains(r); };
