@@ -3,7 +3,9 @@
 #include "components/desktop/product/editor_interaction/node_canvas_mutation.h"
 
 #include "components/desktop/product/state/item_order_carrier.h"
+#include "components/desktop/product/editor_interaction/node_editor_widgets.h"
 #include "dao/common_dao.h"
+#include "dao/dao_utils.h"
 #include "model/biz/item_vo.h"
 #include "model/biz/node_vo.h"
 #include "model/biz/stock_vo.h"
@@ -16,7 +18,9 @@
 #include "utils/errors.h"
 #include "utils/info_utils.h"
 
+#include <QLabel>
 #include <QPointer>
+#include <QVBoxLayout>
 #include <QUrl>
 #include <algorithm>
 
@@ -64,6 +68,31 @@ ProductViewPorts ProductViewPorts::app() {
         return CommonDao::doSave(std::move(path), std::move(body));
     };
     ports.warningToast = [](const QString& text) { InfoUtils::warning(text); };
+    ports.confirmImport = [](std::shared_ptr<NodeImportRequest> request) {
+        ConfirmPostRequest::ContentBuilder content = [request](QWidget* dialog, std::shared_ptr<JsonObject> parame,
+                                                               const QString& message,
+                                                               std::function<void()> refresh) -> QWidget* {
+            auto* body = new QWidget(dialog);
+            auto* column = new QVBoxLayout(body);
+            column->setContentsMargins(0, 0, 0, 0);
+            auto* text = new QLabel(message, body);
+            text->setWordWrap(true);
+            column->addWidget(text);
+            column->addSpacing(10);
+            column->addWidget(new NodeImportModeSelector(
+                request->options, request->selectedMode(),
+                [request, parame, refresh](NodeImportMode mode) {
+                    request->selectMode(mode);
+                    parame->insert(QStringLiteral("mode"), request->parame.value(QStringLiteral("mode")));
+                    if (refresh)
+                        refresh();
+                },
+                body));
+            return body;
+        };
+        return DaoUtils::postByUrl(request->path, request->message, request->parame, request->title,
+                                   std::move(content));
+    };
     return ports;
 }
 

@@ -2,6 +2,7 @@
 
 #include "components/desktop/product/biz_tag_read_input.h"
 #include "components/desktop/product/editor_interaction/node_editor_interaction.h"
+#include "components/desktop/product/editor_interaction/node_import.h"
 #include "components/desktop/product/state/editor_graph_projection.h"
 #include "model/biz/order_vo.h"
 #include "model/biz/stock_summary_vo.h"
@@ -50,6 +51,9 @@ struct ProductViewPorts {
     std::function<QCoro::Task<CommonMessage>(QString path, JsonObject parame)> postByUrl;
     std::function<QCoro::Task<CommonMessage>(QString path, JsonValue body)> doSave;
     std::function<void(const QString& text)> warningToast;
+    // The import confirmation with its mode choice; the reply, or none when cancelled.
+    std::function<QCoro::Task<std::optional<CommonMessage>>(std::shared_ptr<NodeImportRequest> request)>
+        confirmImport;
     // The edit animation's timers; the system clock when none.
     AppClock* clock = nullptr;
 
@@ -237,6 +241,15 @@ public:
     QSet<QString> restorablePredecessorIds(const QString& nodeId) const;
     bool hasRestorePredecessorConflict(const QString& nodeId);
     bool privatePathHasBranch(const QStringList& nodeIds) const;
+    // ---- copy and import
+    const std::shared_ptr<NodeVo>& copyNodeVo() const { return _copyNodeVo; }
+    bool pasteMode() const { return _pasteMode; }
+    void setCopyNode();
+    bool isPasteEnabled();
+    bool checkPasteTarget();
+    NodeImportModeOptions importModeOptions();
+    QCoro::Task<> doPasteNode();
+
     // A write succeeded for a product no longer shown: its open records reload when shown.
     void dropCachedMaterialsOf(const QString& itemId);
 
@@ -306,5 +319,7 @@ private:
     bool _stockSummaryVisible = false;
     int _stockSummaryGeneration = 0;
     QSet<QString> _pasteNodeIds;
+    std::shared_ptr<NodeVo> _copyNodeVo;
+    std::shared_ptr<ItemVo> _copySourceItemVo;
     bool _pasteMode = false;
 };

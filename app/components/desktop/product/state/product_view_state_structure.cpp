@@ -611,3 +611,123 @@ QCoro::Task<bool> ProductViewState::mutateHiddenPredecessor(QString nodeId, QStr
     }
     co_return true;
 }
+
+// ---- copy and import ------------------------------------------------------------------------------------
+
+void ProductViewState::setCopyNode() {
+    if (!_curNodeVo || !_curNodeVo->id)
+        return;
+    _copyNodeVo = _curNodeVo;
+    _copySourceItemVo = _curItemVo;
+    _pasteMode = true;
+    _pasteNodeIds = collectCompletePredecessorIds(*_curNodeVo->id);
+    notify();
+}
+
+bool ProductViewState::checkPasteTarget() {
+    if (!_curNodeVo)
+        return true;
+    if (_curNodeVo->type == QStringLiteral("Purchase"))
+        return false;
+    if (_curNodeVo->id && hasRealPredecessor(*_curNodeVo->id) && !_curNodeVo->assemble)
+        return _curNodeVo->type == QStringLiteral("Outsource");
+    return true;
+}
+
+bool ProductViewState::isPasteEnabled() {
+    return _copyNodeVo && _copyNodeVo->id && !currentEditorGraphProjection().nodesById.contains(*_copyNodeVo->id) &&
+           checkPasteTarget();
+}
+
+NodeImportModeOptions ProductViewState::importModeOptions() {
+    NodeImportModeOptions options;
+    const QString copied = _copyNodeVo && _copyNodeVo->id ? *_copyNodeVo->id : QString();
+    const auto& nodes = currentEditorGraphProjection().nodesById;
+    QSet<QString> shared;
+    for (const QString& id : _pasteNodeIds) {
+        if (id != copied && nodes.contains(id))
+            shared.insert(id);
+    }
+    bool sharedPurchase = false;
+    bool realPredecessor = false;
+    if (_copySourceItemVo && _copySourceItemVo->materials) {
+        for (const auto& path : *_copySourceItemVo->materials) {
+            for (const auto& node : path) {
+                if (!node)
+                    continue;
+                if (node->type == QStringLiteral("Purchase") && node->id && shared.contains(*node->id))
+                    sharedPurchase = true;
+                if (node->nextNodeId == copied && node->nextUnreal != QStringLiteral("Y"))
+                    realPredecessor = true;
+            }
+        }
+    }
+    options.defaultMode = !shared.isEmpty() && realPredecessor ? NodeImportMode::sharedNodeHiddenPredecessors
+                                                               : NodeImportMode::reference;
+    options.referenceAllowed = shared.isEmpty();
+    options.deepCopyAllowed = !sharedPurchase;
+    options.sharedAllowed = realPredecessor;
+    return options;
+}
+
+QCoro::Task<> ProductViewState::doPasteNode() {
+    QPointer<ProductViewState> self(this);
+    if (!isPasteEnabled() || !_curItemVo || !_curItemVo->id || !mayEditStructure() ||
+        _editorInteraction.isSubmitting() || !_ports.confirmImport)
+        co_return;
+    const std::shared_ptr<NodeVo> copied = _copyNodeVo;
+    const std::vector<ItemVo::NodePath> source =
+        _copySourceItemVo && _copySourceItemVo->materials ? *_copySourceItemVo->materials : std::vector<ItemVo::NodePath>{};
+    const std::shared_ptr<NodeVo> target = _curNodeVo;
+    const bool targetHasRealPredecessor = target && target->id && hasRealPredecessor(*target->id);
+    const qint64 position = target && target->id ? nextRealChildPosition(*target->id)
+                                                 : qint64(_curItemVo->materials ? _curItemVo->materials->size() : 0);
+    const NodeImportModeOptions options = importModeOptions();
+    // The server's default may be a mode the options forbid: start from an allowed one, and
+    // refuse outright when none is.
+    const std::optional<NodeImportMode> initial = options.initialMode();
+    if (!initial) {
+        _ports.errorToast(QStringLiteral("当前节点没有可用的引入方式"));
+        co_return;
+    }
+    auto request = std::make_shared<NodeImportRequest>();
+    request->path = QStringLiteral("basic/item_node/w/copy_nodes.do");
+    request->options = options;
+    request->parame.insert(QStringLiteral("itemMid"), structureOptional(_curItemVo->itemMid));
+    request->parame.insert(QStringLiteral("targetNodeId"), target ? structureOptional(target->id) : JsonValue());
+    request->parame.insert(QStringLiteral("itemId"), JsonValue());
+    request->parame.insert(QStringLiteral("position"), JsonValue(position));
+    request->parame.insert(QStringLiteral("copyNodeId"), *copied->id);
+    request->parame.insert(QStringLiteral("mode"), JsonValue(nodeImportRequestValue(*initial)));
+    request->title = QStringLiteral("引入通用件确认");
+    const QString sourceName =
+        _copySourceItemVo ? _copySourceItemVo->name.value_or(QString()) : QStringLiteral("未知");
+    request->message = QStringLiteral("您即将从【") + sourceName + QStringLiteral("】引入【") +
+                       copied->partName.value_or(QStringLiteral("未定义部件")) + u':' +
+                       copied->name.value_or(QString()) + QStringLiteral("】及其子节点。请确认引入方式：");
+    const QString itemId = *_curItemVo->id;
+    auto ask = _ports.confirmImport(request);
+    const std::optional<CommonMessage> reply = co_await std::move(ask);
+    if (!self || !reply || !reply->success)
+        co_return;
+    // The dialog cannot post a forbidden mode.
+    _pasteMode = false;
+    if (!canApplyMutationResult(itemId)) {
+        dropCachedMaterialsOf(itemId);
+        notify();
+        co_return;
+    }
+    setEditorInteraction(_editorInteraction.beginSubmitting());
+    notify();
+    const std::vector<ItemVo::NodePath> material =
+        request->selectedMode() == NodeImportMode::sharedNodeHiddenPredecessors
+            ? std::vector<ItemVo::NodePath>{ItemVo::NodePath{copied}}
+            : source;
+    const auto rows = currentEditorGraphProjection().visiblePaths;
+    NodeCanvasMutationHandle handle = _canvasMutationController->start([&](int id) {
+        return NodeCanvasMutationPlanner::paste(material, *copied, itemId, rows, target.get(), targetHasRealPredecessor,
+                                                id);
+    });
+    auto finish = finishCanvasMutation(std::move(handle));
+    co_await std::move(finish);
+}
