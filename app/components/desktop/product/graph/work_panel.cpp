@@ -1,5 +1,7 @@
 #include "components/desktop/product/graph/work_panel.h"
 
+#include "components/desktop/product/editor_interaction/node_editor_canvas_layers.h"
+#include "components/desktop/product/editor_interaction/node_editor_widgets.h"
 #include "components/desktop/product/graph/org_chart_painter.h"
 #include "components/desktop/product/state/product_view_state.h"
 #include "model/basic/local/unit_vo.h"
@@ -348,6 +350,37 @@ WorkPanel::WorkPanel(ProductViewState& state, std::optional<QString> itemId, boo
     connect(_reset, &QToolButton::clicked, this, &WorkPanel::resetCanvas);
     connect(_locate, &QToolButton::clicked, this, &WorkPanel::locateSelectedNode);
 
+    ProductViewState* view = &_state;
+    _emptyState = new NodeEditorEmptyState(
+        [this, view] {
+            startDetached(NodeEditorDialogs::startCreationFlow(this, *view, NodeCreationRelation::newPart, nullptr,
+                                                               NodeEditorDialogPorts::app()));
+        },
+        this);
+    _stack->addWidget(_emptyState);
+    auto geometry = [this]() {
+        NodeEditorCanvasLayers::Geometry g;
+        g.transform = _root->transform();
+        g.size = _model.params.size;
+        g.originX = _model.params.originX;
+        g.topInset = _model.params.topInset;
+        g.visibleViewport = visibleViewport();
+        g.cardsShown = _state.mode() != 0 && _state.cardSizeStyle() != 2;
+        return g;
+    };
+    auto painter = [this](QPainter& p, const NodeVo& node, const QRectF& rect) {
+        NodeCardFrameInput input;
+        input.mode = _state.mode();
+        input.cardSizeStyle = _state.cardSizeStyle();
+        input.level = _level;
+        input.nodeType = node.type;
+        input.locked = node.locked;
+        const NodeCardContent content = nodeCardContent(node, _state.mode());
+        paintNodeCardFrame(p, rect, nodeCardFrameLook(input), &_shadows, NodeEvoStyles::fromName(node.type), &content,
+                           _level);
+    };
+    _editorLayers = new NodeEditorCanvasLayers(_state, _canvasPage, geometry, painter);
+
     connect(&_state, &ProductViewState::changed, this, &WorkPanel::rebuild);
     rebuild();
 }
@@ -418,13 +451,14 @@ void WorkPanel::rebuild() {
         if (_state.loading())
             showPlaceholder(QStringLiteral("加载中…"));
         else if (_state.mode() != 0 && _state.cardSizeStyle() != 2)
-            showPlaceholder(QStringLiteral("暂无节点，请先创建第一个节点"));
+            _stack->setCurrentWidget(_emptyState);
         else
             showPlaceholder(QStringLiteral("暂未配置节点"));
         return;
     }
     _stack->setCurrentWidget(_canvasPage);
     rebuildScene();
+    _editorLayers->update();
 
     if (_state.locateRequestCount() != _handledLocateCount && _state.curNodeVo() &&
         _state.locateNodeId() == _state.curNodeVo()->id) {
@@ -457,6 +491,10 @@ void WorkPanel::rebuildScene() {
     input.current = _state.curNodeVo();
     input.waiting = _state.waitingStockVo();
     input.nodeTest = _state.nodeTest();
+    if (const auto& connection = _state.editorInteraction().connection()) {
+        input.assembleSourceId = connection->sourceNodeId;
+        input.assemblePreviewTargetId = connection->previewTargetId;
+    }
     _model = buildGraphCanvasModel(input);
     _level = resolveScaleLevel(_scale, _isMobile);
     const GraphCanvasParams& p = _model.params;
@@ -641,6 +679,8 @@ void WorkPanel::setTransformation(const QTransform& t) {
         handleScaleChange(z);
     saveCurrentProductView();
     updateNavigation();
+    if (_editorLayers)
+        _editorLayers->update();
 }
 
 void WorkPanel::handleScaleChange(double zoom) {
@@ -744,13 +784,21 @@ void WorkPanel::clickCard(const std::shared_ptr<NodeVo>& node) {
     // Until the cards offer their own select-target button, a click picks the target.
     if (_state.isWaitingSelect() && _state.completeWaitingSelect(node))
         return;
+    if (_state.editorInteraction().isSubmitting())
+        return;
+    // While an assemble connection is chosen, a tap previews the card as its target.
+    if (_state.mode() != 0 && _state.editorInteraction().connection()) {
+        _state.previewAssembleTarget(node);
+        return;
+    }
     _state.setCurNodeVo(node);
     _view->setFocus();
 }
 
 void WorkPanel::clickEmptyCanvas() {
-    if (_state.operationPreviewing())
+    if (_state.operationPreviewing() || _state.editorInteraction().isSubmitting())
         return;
+    _state.cancelNodeEditorTask();
     _state.setCurNodeVo(std::shared_ptr<NodeVo>());
     _state.setCurTaskVo(std::nullopt);
     _state.setFocusBatchId(std::optional<QString>(), std::nullopt, std::nullopt, std::nullopt);
@@ -762,6 +810,8 @@ void WorkPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     _scene->setSceneRect(QRectF(QPointF(0, 0), QSizeF(_view->viewport()->size())));
     updateNavigation();
+    if (_editorLayers)
+        _editorLayers->update();
     refitAfterViewportChange();
 }
 

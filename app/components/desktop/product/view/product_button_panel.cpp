@@ -2,6 +2,7 @@
 
 #include "components/desktop/common/pdf_preview_page.h"
 #include "components/desktop/common/simple_inputs.h"
+#include "components/desktop/product/editor_interaction/node_editor_toolbar.h"
 #include "components/desktop/product/biz_tag_read_input.h"
 #include "components/desktop/product/state/product_view_state.h"
 #include "components/desktop/product/view/product_view_icons.h"
@@ -17,6 +18,7 @@
 #include "utils/async.h"
 #include "utils/print/print_template_vo.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPointer>
@@ -331,8 +333,10 @@ ButtonPanel::ButtonPanel(ProductViewState& state, ProductButtonPanelPorts ports,
 void ButtonPanel::rebuild() {
     const int mode = _state.mode() == 0 ? 0 : 1;
     setFixedHeight(mode == 0 ? 64 : 78);
-    if (mode == _builtMode)
+    if (mode == _builtMode) {
+        applySubmitting();
         return;
+    }
     _builtMode = mode;
     delete _body;
     _production = nullptr;
@@ -340,18 +344,24 @@ void ButtonPanel::rebuild() {
         _production = new ProductButtonPanel(_state, _ports, this);
         _body = _production;
     } else {
-        // The structure editor's own toolbar takes this place; until then, the way back
-        // and the layout controls.
-        _body = new QWidget(this);
-        auto* row = new QHBoxLayout(_body);
-        row->setContentsMargins(12, 0, 12, 0);
-        auto* back = productButton(_body, QStringLiteral("production-mode"), ProductViewIcon::edit,
-                                   QStringLiteral(" 生产模式"));
-        ProductViewState* state = &_state;
-        connect(back, &QPushButton::clicked, _body, [state] { state->setMode(0); });
-        row->addWidget(back);
-        row->addStretch(1);
-        row->addWidget(new ProductViewLayoutControls(_state, _body));
+        _body = new NodeEditorToolbar(_state, NodeEditorDialogPorts::app(), this);
     }
     layout()->addWidget(_body);
+    applySubmitting();
+}
+
+void ButtonPanel::applySubmitting() {
+    if (_production || !_body)
+        return;
+    // While a structure write is saved the toolbar is dimmed and takes no input.
+    const bool submitting = _state.editorInteraction().isSubmitting();
+    _body->setAttribute(Qt::WA_TransparentForMouseEvents, submitting);
+    _body->setEnabled(!submitting);
+    if (submitting) {
+        auto* dim = new QGraphicsOpacityEffect(_body);
+        dim->setOpacity(0.72);
+        _body->setGraphicsEffect(dim);
+    } else {
+        _body->setGraphicsEffect(nullptr);
+    }
 }

@@ -86,8 +86,11 @@ public:
 
     ProductButtonPanel* productionPanel() const { return _production; }
 
+    QWidget* body() const { return _body; }
+
 private:
     void rebuild();
+    void applySubmitting();
 
     ProductViewState& _state;
     ProductButtonPanelPorts _ports;
