@@ -159,7 +159,8 @@ void demoEditorSet(JsonObject& node, const QString& key, const JsonValue& value)
 }
 
 // Every occurrence of the node gets the change.
-void demoEditorEachOccurrence(DemoProductGraph& g, const QString& id, const std::function<void(JsonObject&)>& f) {
+void demoEditorEachOccurrence(DemoProductGraph& g, const QString& id,
+                              const std::function<void(JsonObject&)>& f) {
     for (auto& path : g.paths)
         for (auto& node : path)
             if (demoEditorId(node) == id)
@@ -201,15 +202,17 @@ public:
 
     FakeReply addNode(const RecordedRequest& r) {
         const JsonValue body = r.json();
-        const QString itemId = _catalog->idOfMid(body[u"itemMid"].isString() ? body[u"itemMid"].toString() : QString());
+        const QString itemId =
+            _catalog->idOfMid(body[u"itemMid"].isString() ? body[u"itemMid"].toString() : QString());
         return _catalog->edit(itemId, [&](DemoProductGraph* g) {
             if (!g)
                 return FakeReply::failure(QStringLiteral("产品不存在"));
             JsonObject node = newNode(body[u"nodeVo"]);
             const QString id = demoEditorId(node);
             const QString cur = body[u"curNodeId"].isString() ? body[u"curNodeId"].toString() : QString();
-            const std::optional<QString> next =
-                body[u"nextNodeId"].isString() ? std::optional<QString>(body[u"nextNodeId"].toString()) : std::nullopt;
+            const std::optional<QString> next = body[u"nextNodeId"].isString()
+                                                    ? std::optional<QString>(body[u"nextNodeId"].toString())
+                                                    : std::nullopt;
             const bool addToNext = !body[u"addToNext"].isBool() || body[u"addToNext"].toBool();
             if (cur.isEmpty()) {
                 demoEditorLink(node, std::nullopt);
@@ -241,7 +244,8 @@ public:
 
     FakeReply addPreNode(const RecordedRequest& r) {
         const JsonValue body = r.json();
-        const QString itemId = _catalog->idOfMid(body[u"itemMid"].isString() ? body[u"itemMid"].toString() : QString());
+        const QString itemId =
+            _catalog->idOfMid(body[u"itemMid"].isString() ? body[u"itemMid"].toString() : QString());
         return _catalog->edit(itemId, [&](DemoProductGraph* g) {
             if (!g)
                 return FakeReply::failure(QStringLiteral("产品不存在"));
@@ -337,7 +341,8 @@ public:
                     for (const QString& key : {QStringLiteral("number"), QStringLiteral("baseNum")})
                         if (auto n = JsonNumber::fromText(r.queryValue(key)))
                             node.insert(key, JsonValue(*n));
-                    node.insert(QStringLiteral("connectUnitId"), JsonValue(r.queryValue(QStringLiteral("connectUnitId"))));
+                    node.insert(QStringLiteral("connectUnitId"),
+                                JsonValue(r.queryValue(QStringLiteral("connectUnitId"))));
                 });
                 return 0;
             });
@@ -352,9 +357,11 @@ public:
         return _catalog->edit(itemId, [&](DemoProductGraph* g) {
             if (!g)
                 return FakeReply::failure(QStringLiteral("产品不存在"));
-            demoEditorEachOccurrence(*g, nodeId,
-                                     [&](JsonObject& node) { demoEditorSet(node, QStringLiteral("predecessorHidden"), hidden); });
-            return FakeReply::success(JsonValue(), hidden ? QStringLiteral("隐藏成功") : QStringLiteral("取消隐藏成功"));
+            demoEditorEachOccurrence(*g, nodeId, [&](JsonObject& node) {
+                demoEditorSet(node, QStringLiteral("predecessorHidden"), hidden);
+            });
+            return FakeReply::success(JsonValue(),
+                                      hidden ? QStringLiteral("隐藏成功") : QStringLiteral("取消隐藏成功"));
         });
     }
 
@@ -377,9 +384,10 @@ public:
                 for (size_t i = 0; i < path.size(); ++i) {
                     if (demoEditorId(path[i]) != nodeId)
                         continue;
-                    const std::optional<QString> next = path[i].value(u"nextNodeId").isString()
-                                                            ? std::optional<QString>(path[i].value(u"nextNodeId").toString())
-                                                            : std::nullopt;
+                    const std::optional<QString> next =
+                        path[i].value(u"nextNodeId").isString()
+                            ? std::optional<QString>(path[i].value(u"nextNodeId").toString())
+                            : std::nullopt;
                     if (deep) {
                         path.erase(path.begin(), path.begin() + qsizetype(i) + 1);
                     } else {
@@ -393,7 +401,8 @@ public:
             // Rows that fed the deleted node feed what it fed.
             for (auto& path : g->paths) {
                 for (auto& node : path) {
-                    if (node.value(u"nextNodeId").isString() && node.value(u"nextNodeId").toString() == nodeId)
+                    if (node.value(u"nextNodeId").isString() &&
+                        node.value(u"nextNodeId").toString() == nodeId)
                         node.insert(QStringLiteral("nextNodeId"), deep ? JsonValue() : deletedNext);
                 }
             }
@@ -410,7 +419,9 @@ public:
         for (const DemoProductGraph& p : _catalog->products()) {
             _catalog->edit(p.item.value(u"id").toString(), [&](DemoProductGraph* g) {
                 for (const QString& id : ids)
-                    demoEditorEachOccurrence(*g, id, [](JsonObject& node) { demoEditorSet(node, QStringLiteral("locked"), false); });
+                    demoEditorEachOccurrence(*g, id, [](JsonObject& node) {
+                        demoEditorSet(node, QStringLiteral("locked"), false);
+                    });
                 return 0;
             });
         }
@@ -467,7 +478,8 @@ public:
         return _catalog->edit(itemId, [&](DemoProductGraph* g) {
             if (!g)
                 return FakeReply::failure(QStringLiteral("产品不存在"));
-            const bool toTarget = !target.isEmpty() && target != QStringLiteral("null") && demoEditorSuffix(*g, target);
+            const bool toTarget =
+                !target.isEmpty() && target != QStringLiteral("null") && demoEditorSuffix(*g, target);
             for (auto path : prefixes) {
                 demoEditorLink(path.back(), toTarget ? std::optional<QString>(target) : std::nullopt);
                 g->paths.push_back(path);
@@ -478,8 +490,10 @@ public:
 
     FakeReply replacePurchase(const RecordedRequest& r) {
         const JsonValue body = r.json();
-        const QString itemId = _catalog->idOfMid(body[u"itemMid"].isString() ? body[u"itemMid"].toString() : QString());
-        const QString origin = body[u"originNodeId"].isString() ? body[u"originNodeId"].toString() : QString();
+        const QString itemId =
+            _catalog->idOfMid(body[u"itemMid"].isString() ? body[u"itemMid"].toString() : QString());
+        const QString origin =
+            body[u"originNodeId"].isString() ? body[u"originNodeId"].toString() : QString();
         const QString replacement =
             body[u"replacementNodeId"].isString() ? body[u"replacementNodeId"].toString() : QString();
         std::optional<JsonObject> record;
@@ -545,7 +559,8 @@ void installDemoProductRoutes(FakeMesServer& server) {
     // The structure editor's writes change the in-memory graphs the next load answers.
     auto editor = std::make_shared<DemoProductEditor>(catalog);
     const std::vector<std::pair<QString, std::function<FakeReply(const RecordedRequest&)>>> writes{
-        {QStringLiteral("basic/item_node/w/add_node.do"), [editor](const RecordedRequest& r) { return editor->addNode(r); }},
+        {QStringLiteral("basic/item_node/w/add_node.do"),
+         [editor](const RecordedRequest& r) { return editor->addNode(r); }},
         {QStringLiteral("basic/item_node/w/add_pre_node.ajax"),
          [editor](const RecordedRequest& r) { return editor->addPreNode(r); }},
         {QStringLiteral("basic/item_node/w/update_node.do"),

@@ -7,6 +7,7 @@
 #include "model/biz/node_vo.h"
 #include "utils/detached_task.h"
 
+#include <QLayout>
 #include <QWidget>
 
 NodeEditorCanvasLayers::NodeEditorCanvasLayers(ProductViewState& state, QWidget* host,
@@ -22,7 +23,8 @@ NodeEditorCanvasLayers::NodeEditorCanvasLayers(ProductViewState& state, QWidget*
     auto ports_ = _ports;
     callbacks.onCreate = [view, panel, ports_](NodeCreationRelation relation) {
         if (panel)
-            startDetached(NodeEditorDialogs::startCreationFlow(panel, *view, relation, view->curNodeVo(), ports_));
+            startDetached(
+                NodeEditorDialogs::startCreationFlow(panel, *view, relation, view->curNodeVo(), ports_));
     };
     callbacks.onConnectAssembly = [view] { view->startAssembleConnection(view->curNodeVo()); };
     callbacks.onHistory = [view, panel] {
@@ -36,7 +38,8 @@ NodeEditorCanvasLayers::NodeEditorCanvasLayers(ProductViewState& state, QWidget*
             return;
         auto open = [](QPointer<QWidget> at, ProductViewState* v, NodeCreationIntent::Ptr i, NodeType t,
                        NodeEditorDialogPorts p) -> QCoro::Task<> {
-            auto create = NodeEditorDialogs::openCreate(at, i, t, *v, DesktopWorkspaceControls::maybeOf(at), p);
+            auto create =
+                NodeEditorDialogs::openCreate(at, i, t, *v, DesktopWorkspaceControls::maybeOf(at), p);
             co_await std::move(create);
         };
         startDetached(open(panel, view, intent, type, ports_));
@@ -45,11 +48,14 @@ NodeEditorCanvasLayers::NodeEditorCanvasLayers(ProductViewState& state, QWidget*
     _context = new NodeContextActionOverlay(std::move(callbacks), host);
     _banner = new NodeEditorTaskBanner(host);
     _banner->hide();
-    _panel = new NodeAssembleConnectionPanel([view] { startDetached([](ProductViewState* v) -> QCoro::Task<> {
-                                                 auto submit = v->submitAssembleConnection();
-                                                 co_await std::move(submit);
-                                             }(view)); },
-                                             [view] { view->cancelNodeEditorTask(); }, host);
+    _panel = new NodeAssembleConnectionPanel(
+        [view] {
+            startDetached([](ProductViewState* v) -> QCoro::Task<> {
+                auto submit = v->submitAssembleConnection();
+                co_await std::move(submit);
+            }(view));
+        },
+        [view] { view->cancelNodeEditorTask(); }, host);
     _panel->hide();
     _blocker = new QWidget(host);
     _blocker->setObjectName(QStringLiteral("node-editor-submitting-blocker"));
@@ -60,7 +66,8 @@ NodeEditorCanvasLayers::NodeEditorCanvasLayers(ProductViewState& state, QWidget*
 }
 
 QRectF NodeEditorCanvasLayers::viewportRect(const NodeVo& node, const Geometry& g) const {
-    return g.transform.mapRect(NodeContextActionLayout::sceneRectForNode(node, g.size, g.originX, g.topInset));
+    return g.transform.mapRect(
+        NodeContextActionLayout::sceneRectForNode(node, g.size, g.originX, g.topInset));
 }
 
 void NodeEditorCanvasLayers::update() {
@@ -77,24 +84,24 @@ void NodeEditorCanvasLayers::update() {
     const auto& transition = _state.canvasMutationController().value();
     const bool animate = g.cardsShown && transition && item && item->id == transition->itemId;
     _mutation->setGeometry(0, 0, usable, hostSize.height());
-    NodeCanvasMutationOverlay::Geometry mg{g.transform, g.originX, g.topInset, g.size.width, g.size.height,
-                                           g.size.columnGap, g.size.rowGap};
+    NodeCanvasMutationOverlay::Geometry mg{g.transform,   g.originX,        g.topInset,   g.size.width,
+                                           g.size.height, g.size.columnGap, g.size.rowGap};
     _mutation->setTransition(animate ? transition : std::nullopt, mg);
     _mutation->setVisible(animate);
     _mutation->raise();
 
     // The context actions of the current node.
     const auto& node = _state.curNodeVo();
-    const bool forNode =
-        node && node->id &&
-        (interaction.phase() == NodeEditorPhase::idle ||
-         (interaction.phase() == NodeEditorPhase::choosingNodeType && interaction.intent() &&
-          interaction.intent()->anchorNodeId() == node->id));
+    const bool forNode = node && node->id &&
+                         (interaction.phase() == NodeEditorPhase::idle ||
+                          (interaction.phase() == NodeEditorPhase::choosingNodeType && interaction.intent() &&
+                           interaction.intent()->anchorNodeId() == node->id));
     if (g.cardsShown && forNode && _state.mayEditStructure()) {
         const NodeContextOverlayPlacement placement =
             NodeContextActionLayout::resolve(viewportRect(*node, g), QSizeF(usable, hostSize.height()));
-        _context->setInput(node, placement, interaction.isSubmitting(),
-                           interaction.phase() == NodeEditorPhase::choosingNodeType ? interaction.intent() : nullptr);
+        _context->setInput(
+            node, placement, interaction.isSubmitting(),
+            interaction.phase() == NodeEditorPhase::choosingNodeType ? interaction.intent() : nullptr);
         _context->raise();
     } else {
         _context->setInput(nullptr, {}, false, nullptr);
@@ -107,14 +114,17 @@ void NodeEditorCanvasLayers::update() {
                                                            interaction.connection()->sourceName,
                                                            interaction.isSubmitting()));
     } else if (_state.editorRecoveryMessage()) {
-        _banner->setInput(NodeEditorTaskBanner::recovery([view] { view->dismissEditorRecovery(); },
-                                                         [view] { startDetached(view->retryEditorRefresh()); }));
+        _banner->setInput(
+            NodeEditorTaskBanner::recovery([view] { view->dismissEditorRecovery(); },
+                                           [view] { startDetached(view->retryEditorRefresh()); }));
     }
     const bool bannerShown = (g.cardsShown && interaction.connection()) || _state.editorRecoveryMessage();
     _banner->setVisible(bannerShown);
     if (bannerShown) {
-        const int width = std::min(_banner->sizeHint().width(), std::max(120, usable - 24));
-        _banner->setGeometry((usable - width) / 2, 12, width, _banner->sizeHint().height());
+        _banner->layout()->activate();
+        const QSize hint = _banner->layout()->sizeHint();
+        const int width = std::min(std::max(hint.width(), 320), std::max(120, usable - 24));
+        _banner->setGeometry((usable - width) / 2, 12, width, std::max(hint.height(), 40));
         _banner->raise();
     }
 
@@ -125,8 +135,8 @@ void NodeEditorCanvasLayers::update() {
         const auto source = nodes.value(c->sourceNodeId);
         const auto target = nodes.value(*c->previewTargetId);
         if (source && target) {
-            const auto p = NodeAssembleConnectionLayout::resolve(viewportRect(*source, g), viewportRect(*target, g),
-                                                                 QSizeF(usable, hostSize.height()));
+            const auto p = NodeAssembleConnectionLayout::resolve(
+                viewportRect(*source, g), viewportRect(*target, g), QSizeF(usable, hostSize.height()));
             if (p.visible) {
                 _panel->setInput({c->sourceName, target->name.value_or(QString()), c->currentTargetId,
                                   c->previewTargetId, interaction.isSubmitting()});

@@ -43,17 +43,20 @@ QCoro::Task<CommonMessage> nodeEditorDetachAction(QPointer<ProductViewState> vie
     JsonObject parame;
     parame.insert(QStringLiteral("nodeIds"), JsonValue(std::move(ids)));
     parame.insert(QStringLiteral("suffixId"), suffixId);
-    auto post = CommonDao::postByUrl(QStringLiteral("/basic/item_node/w/general_to_self.do"), std::move(parame));
+    auto post =
+        CommonDao::postByUrl(QStringLiteral("/basic/item_node/w/general_to_self.do"), std::move(parame));
     co_return co_await std::move(post);
 }
 
-QCoro::Task<CommonMessage> nodeEditorHiddenAction(QPointer<ProductViewState> view, QString nodeId, bool hide) {
+QCoro::Task<CommonMessage> nodeEditorHiddenAction(QPointer<ProductViewState> view, QString nodeId,
+                                                  bool hide) {
     bool ok = false;
     if (view) {
         auto run = hide ? view->hidePredecessors(nodeId) : view->restorePredecessors(nodeId);
         ok = co_await std::move(run);
     }
-    co_return CommonMessage(ok, ok ? (hide ? QStringLiteral("隐藏成功") : QStringLiteral("取消隐藏成功")) : QString());
+    co_return CommonMessage(
+        ok, ok ? (hide ? QStringLiteral("隐藏成功") : QStringLiteral("取消隐藏成功")) : QString());
 }
 
 }  // namespace
@@ -62,7 +65,8 @@ NodeEditorDialogPorts NodeEditorDialogPorts::app() {
     NodeEditorDialogPorts ports;
     ports.showDialog = [](QWidget* context, std::function<QWidget*(QWidget*)> builder,
                           WorkspaceControlSourcePtr source) -> QCoro::Task<std::optional<QVariant>> {
-        QFuture<QVariant> shown = showWorkspaceBusinessDialog(context, std::move(builder), true, std::move(source));
+        QFuture<QVariant> shown =
+            showWorkspaceBusinessDialog(context, std::move(builder), true, std::move(source));
         try {
             const QVariant result = co_await shown;
             co_return result;
@@ -77,8 +81,8 @@ NodeEditorDialogPorts NodeEditorDialogPorts::app() {
     ports.closeDialog = [](QWidget* context, QVariant result) { completeWorkspaceControl(context, result); };
     ports.confirmPost = [](QString path, QString message, JsonObject parame,
                            ConfirmPostRequest::ContentBuilder content) {
-        return DaoUtils::postByUrl(std::move(path), std::move(message), std::move(parame), QStringLiteral("提示"),
-                                   std::move(content));
+        return DaoUtils::postByUrl(std::move(path), std::move(message), std::move(parame),
+                                   QStringLiteral("提示"), std::move(content));
     };
     ports.confirmAction = [](QWidget* context, QString title, QString text,
                              std::function<QCoro::Task<CommonMessage>()> action) {
@@ -94,7 +98,8 @@ NodeEditorDialogPorts NodeEditorDialogPorts::app() {
 
 // ---- creation ------------------------------------------------------------------------------------
 
-NodeCreationIntent::Ptr NodeEditorDialogs::creationIntent(ProductViewState& state, NodeCreationRelation relation,
+NodeCreationIntent::Ptr NodeEditorDialogs::creationIntent(ProductViewState& state,
+                                                          NodeCreationRelation relation,
                                                           const std::shared_ptr<NodeVo>& source) {
     if (relation == NodeCreationRelation::newPart || !source)
         return NodeCreationIntent::newPart();
@@ -114,31 +119,32 @@ QCoro::Task<bool> NodeEditorDialogs::saveCreated(ProductViewState& state, NodeCr
     }
     const std::optional<QString> anchor = intent->anchorNodeId();
     switch (intent->relation()) {
-    case NodeCreationRelation::newPart: {
-        auto write = state.addNextRowNode(std::move(node));
-        co_return co_await std::move(write);
-    }
-    case NodeCreationRelation::next: {
-        auto write = state.addNextNode(std::move(node), anchor);
-        co_return co_await std::move(write);
-    }
-    case NodeCreationRelation::independent: {
-        auto write = state.addNextNode(std::move(node), anchor, {true, true});
-        co_return co_await std::move(write);
-    }
-    case NodeCreationRelation::branch: {
-        auto write = state.addNextNode(std::move(node), anchor, {false, false});
-        co_return co_await std::move(write);
-    }
-    case NodeCreationRelation::previous: {
-        auto write = state.addPreNode(std::move(node), anchor);
-        co_return co_await std::move(write);
-    }
+        case NodeCreationRelation::newPart: {
+            auto write = state.addNextRowNode(std::move(node));
+            co_return co_await std::move(write);
+        }
+        case NodeCreationRelation::next: {
+            auto write = state.addNextNode(std::move(node), anchor);
+            co_return co_await std::move(write);
+        }
+        case NodeCreationRelation::independent: {
+            auto write = state.addNextNode(std::move(node), anchor, {true, true});
+            co_return co_await std::move(write);
+        }
+        case NodeCreationRelation::branch: {
+            auto write = state.addNextNode(std::move(node), anchor, {false, false});
+            co_return co_await std::move(write);
+        }
+        case NodeCreationRelation::previous: {
+            auto write = state.addPreNode(std::move(node), anchor);
+            co_return co_await std::move(write);
+        }
     }
     co_return false;
 }
 
-QCoro::Task<std::shared_ptr<NodeVo>> NodeEditorDialogs::openCreate(QWidget* context, NodeCreationIntent::Ptr intent,
+QCoro::Task<std::shared_ptr<NodeVo>> NodeEditorDialogs::openCreate(QWidget* context,
+                                                                   NodeCreationIntent::Ptr intent,
                                                                    NodeType type, ProductViewState& state,
                                                                    WorkspaceControlSourcePtr source,
                                                                    NodeEditorDialogPorts ports) {
@@ -148,7 +154,7 @@ QCoro::Task<std::shared_ptr<NodeVo>> NodeEditorDialogs::openCreate(QWidget* cont
     auto builder = [view, intent, type, ports](QWidget* parent) -> QWidget* {
         auto form = std::make_shared<QPointer<QWidget>>();
         NodeDefinition::SaveCallback onSaved = [view, intent, ports, form](std::shared_ptr<NodeVo> node,
-                                                                          std::function<void(bool)> stored) {
+                                                                           std::function<void(bool)> stored) {
             auto save = [](QPointer<ProductViewState> v, NodeCreationIntent::Ptr i, std::shared_ptr<NodeVo> n,
                            NodeEditorDialogPorts p, std::shared_ptr<QPointer<QWidget>> f,
                            std::function<void(bool)> done) -> QCoro::Task<> {
@@ -164,8 +170,8 @@ QCoro::Task<std::shared_ptr<NodeVo>> NodeEditorDialogs::openCreate(QWidget* cont
             };
             startDetached(save(view, intent, std::move(node), ports, form, std::move(stored)));
         };
-        QWidget* built = ports.nodeForm ? ports.nodeForm(type, view.data(), nullptr, std::move(onSaved), parent)
-                                        : nullptr;
+        QWidget* built =
+            ports.nodeForm ? ports.nodeForm(type, view.data(), nullptr, std::move(onSaved), parent) : nullptr;
         *form = built;
         return built ? built : new QLabel(QStringLiteral("该节点类型暂无表单"), parent);
     };
@@ -181,7 +187,8 @@ QCoro::Task<std::shared_ptr<NodeVo>> NodeEditorDialogs::openCreate(QWidget* cont
 }
 
 QCoro::Task<> NodeEditorDialogs::startCreationFlow(QWidget* panel, ProductViewState& state,
-                                                   NodeCreationRelation relation, std::shared_ptr<NodeVo> source,
+                                                   NodeCreationRelation relation,
+                                                   std::shared_ptr<NodeVo> source,
                                                    NodeEditorDialogPorts ports) {
     QPointer<QWidget> host(panel);
     QPointer<ProductViewState> view(&state);
@@ -233,7 +240,8 @@ QCoro::Task<bool> NodeEditorDialogs::saveUpdated(ProductViewState& state, std::s
                                                  NodeEditorDialogPorts ports) {
     if (!node)
         co_return false;
-    if (node->originId && node->originId != node->id && node->id && state.isNodeEffectivelyVisible(*node->id)) {
+    if (node->originId && node->originId != node->id && node->id &&
+        state.isNodeEffectivelyVisible(*node->id)) {
         ports.errorToast(QStringLiteral("修改后的节点已存在，请使用分支节点"));
         co_return false;
     }
@@ -241,8 +249,8 @@ QCoro::Task<bool> NodeEditorDialogs::saveUpdated(ProductViewState& state, std::s
     co_return co_await std::move(write);
 }
 
-QCoro::Task<> NodeEditorDialogs::openUpdate(QWidget* context, std::shared_ptr<NodeVo> node, ProductViewState& state,
-                                            NodeEditorDialogPorts ports) {
+QCoro::Task<> NodeEditorDialogs::openUpdate(QWidget* context, std::shared_ptr<NodeVo> node,
+                                            ProductViewState& state, NodeEditorDialogPorts ports) {
     if (!node || !node->id || !node->type) {
         ports.errorToast(QStringLiteral("请选择要修改的节点"));
         co_return;
@@ -257,9 +265,10 @@ QCoro::Task<> NodeEditorDialogs::openUpdate(QWidget* context, std::shared_ptr<No
     auto builder = [view, copy, type, ports](QWidget* parent) -> QWidget* {
         auto form = std::make_shared<QPointer<QWidget>>();
         NodeDefinition::SaveCallback onSaved = [view, ports, form](std::shared_ptr<NodeVo> edited,
-                                                                  std::function<void(bool)> stored) {
+                                                                   std::function<void(bool)> stored) {
             auto save = [](QPointer<ProductViewState> v, std::shared_ptr<NodeVo> n, NodeEditorDialogPorts p,
-                           std::shared_ptr<QPointer<QWidget>> f, std::function<void(bool)> done) -> QCoro::Task<> {
+                           std::shared_ptr<QPointer<QWidget>> f,
+                           std::function<void(bool)> done) -> QCoro::Task<> {
                 bool ok = false;
                 if (v) {
                     auto write = saveUpdated(*v, n, p);
@@ -272,8 +281,8 @@ QCoro::Task<> NodeEditorDialogs::openUpdate(QWidget* context, std::shared_ptr<No
             };
             startDetached(save(view, std::move(edited), ports, form, std::move(stored)));
         };
-        QWidget* built = ports.nodeForm ? ports.nodeForm(*type, view.data(), copy, std::move(onSaved), parent)
-                                        : nullptr;
+        QWidget* built =
+            ports.nodeForm ? ports.nodeForm(*type, view.data(), copy, std::move(onSaved), parent) : nullptr;
         *form = built;
         return built ? built : new QLabel(QStringLiteral("该节点类型暂无表单"), parent);
     };
@@ -300,12 +309,14 @@ QWidget* NodeEditorDialogs::buildNodeDeleteConfirmation(QWidget* parent, std::sh
         deep->setChecked(true);
         deep->setEnabled(false);
         deep->setStyleSheet(QStringLiteral("color:#EC9832;"));
-        auto* note = new QLabel(QStringLiteral("当前节点隐藏了前置节点，删除时必须同时删除此前所有相连节点。"), body);
+        auto* note =
+            new QLabel(QStringLiteral("当前节点隐藏了前置节点，删除时必须同时删除此前所有相连节点。"), body);
         note->setWordWrap(true);
         note->setStyleSheet(QStringLiteral("color:#EC9832;"));
         column->addWidget(note);
     } else {
-        deep->setChecked(parame->value(QStringLiteral("deep")).isBool() && parame->value(QStringLiteral("deep")).toBool());
+        deep->setChecked(parame->value(QStringLiteral("deep")).isBool() &&
+                         parame->value(QStringLiteral("deep")).toBool());
         QObject::connect(deep, &QCheckBox::toggled, body, [parame, refresh](bool on) {
             parame->insert(QStringLiteral("deep"), JsonValue(on));
             if (refresh)
@@ -324,19 +335,20 @@ QCoro::Task<> NodeEditorDialogs::confirmDelete(std::shared_ptr<NodeVo> node, Pro
     parame.insert(QStringLiteral("itemMid"),
                   state.curItemVo()->itemMid ? JsonValue(*state.curItemVo()->itemMid) : JsonValue());
     parame.insert(QStringLiteral("nodeId"), *node->id);
-    parame.insert(QStringLiteral("nextNodeId"), node->nextNodeId ? JsonValue(*node->nextNodeId) : JsonValue());
+    parame.insert(QStringLiteral("nextNodeId"),
+                  node->nextNodeId ? JsonValue(*node->nextNodeId) : JsonValue());
     parame.insert(QStringLiteral("deep"), JsonValue(node->predecessorHidden));
     const bool hidden = node->predecessorHidden;
     auto lastParame = std::make_shared<std::shared_ptr<JsonObject>>();
-    ConfirmPostRequest::ContentBuilder content = [hidden, lastParame](QWidget* dialog, std::shared_ptr<JsonObject> p,
-                                                                      const QString& message,
-                                                                      std::function<void()> refresh) {
+    ConfirmPostRequest::ContentBuilder content = [hidden, lastParame](
+                                                     QWidget* dialog, std::shared_ptr<JsonObject> p,
+                                                     const QString& message, std::function<void()> refresh) {
         *lastParame = p;
         return buildNodeDeleteConfirmation(dialog, std::move(p), message, std::move(refresh), hidden);
     };
     auto ask = ports.confirmPost(QStringLiteral("/basic/item_node/w/delete_node.do"),
-                                 QStringLiteral("是否删除该节点？\r\n删除后无法恢复，请谨慎操作！"), std::move(parame),
-                                 std::move(content));
+                                 QStringLiteral("是否删除该节点？\r\n删除后无法恢复，请谨慎操作！"),
+                                 std::move(parame), std::move(content));
     const std::optional<CommonMessage> reply = co_await std::move(ask);
     if (!reply || !reply->success || !view)
         co_return;
@@ -390,10 +402,12 @@ QCoro::Task<> NodeEditorDialogs::confirmDetachGeneric(std::shared_ptr<NodeVo> no
     QPointer<ProductViewState> view(&state);
     const QStringList ids = path.nodeIds;
     const QString suffix = *path.suffixId;
-    auto action = [view, ids, suffix, branched]() { return nodeEditorDetachAction(view, ids, suffix, branched); };
-    auto ask = ports.confirmAction(nullptr, QStringLiteral("提示"),
-                                   QStringLiteral("是否将通用节点转化为专用节点？\r\n同时影响当前节点以及后续节点"),
-                                   std::move(action));
+    auto action = [view, ids, suffix, branched]() {
+        return nodeEditorDetachAction(view, ids, suffix, branched);
+    };
+    auto ask = ports.confirmAction(
+        nullptr, QStringLiteral("提示"),
+        QStringLiteral("是否将通用节点转化为专用节点？\r\n同时影响当前节点以及后续节点"), std::move(action));
     const std::optional<CommonMessage> reply = co_await std::move(ask);
     if (!reply || !reply->success || !view)
         co_return;
@@ -405,9 +419,9 @@ QCoro::Task<> NodeEditorDialogs::confirmDetachGeneric(std::shared_ptr<NodeVo> no
 
 // ---- hidden predecessors -------------------------------------------------------------------------------
 
-QCoro::Task<> NodeEditorDialogs::confirmHiddenPredecessor(ProductViewState::HiddenPredecessorEditorAction action,
-                                                          QWidget* context, std::shared_ptr<NodeVo> node,
-                                                          ProductViewState& state, NodeEditorDialogPorts ports) {
+QCoro::Task<> NodeEditorDialogs::confirmHiddenPredecessor(
+    ProductViewState::HiddenPredecessorEditorAction action, QWidget* context, std::shared_ptr<NodeVo> node,
+    ProductViewState& state, NodeEditorDialogPorts ports) {
     if (!node || !node->id)
         co_return;
     const bool hide = action == ProductViewState::HiddenPredecessorEditorAction::hide;
@@ -416,8 +430,10 @@ QCoro::Task<> NodeEditorDialogs::confirmHiddenPredecessor(ProductViewState::Hidd
     auto write = [view, nodeId, hide]() { return nodeEditorHiddenAction(view, nodeId, hide); };
     auto ask = ports.confirmAction(
         context, hide ? QStringLiteral("隐藏前置") : QStringLiteral("取消隐藏"),
-        hide ? QStringLiteral("是否隐藏当前节点的所有前置节点？\n隐藏后，当前节点保留显示，前置节点将不在当前产品图中显示。")
-             : QStringLiteral("是否取消隐藏当前节点的所有前置节点？\n取消后，前置节点将重新显示在当前产品图中。"),
+        hide ? QStringLiteral("是否隐藏当前节点的所有前置节点？\n隐藏后，当前节点保留显示，前置节点将不在当前"
+                              "产品图中显示。")
+             : QStringLiteral(
+                   "是否取消隐藏当前节点的所有前置节点？\n取消后，前置节点将重新显示在当前产品图中。"),
         std::move(write));
     co_await std::move(ask);
 }

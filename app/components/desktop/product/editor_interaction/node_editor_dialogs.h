@@ -19,8 +19,8 @@ class QWidget;
 // type registry and the confirm-post dialogs.
 struct NodeEditorDialogPorts {
     // A business dialog in the caller's workspace; none when the workspace refused it.
-    std::function<QCoro::Task<std::optional<QVariant>>(QWidget* context, std::function<QWidget*(QWidget*)> builder,
-                                                       WorkspaceControlSourcePtr source)>
+    std::function<QCoro::Task<std::optional<QVariant>>(
+        QWidget* context, std::function<QWidget*(QWidget*)> builder, WorkspaceControlSourcePtr source)>
         showDialog;
     // The form of a node type (the registry's); null while the type has none.
     std::function<QWidget*(NodeType type, ProductViewState* state, std::shared_ptr<NodeVo> node,
@@ -33,8 +33,8 @@ struct NodeEditorDialogPorts {
                                                             ConfirmPostRequest::ContentBuilder content)>
         confirmPost;
     // Confirms, then runs the action; none when cancelled.
-    std::function<QCoro::Task<std::optional<CommonMessage>>(QWidget* context, QString title, QString text,
-                                                            std::function<QCoro::Task<CommonMessage>()> action)>
+    std::function<QCoro::Task<std::optional<CommonMessage>>(
+        QWidget* context, QString title, QString text, std::function<QCoro::Task<CommonMessage>()> action)>
         confirmAction;
     std::function<void(const QString& text)> errorToast;
 
@@ -69,8 +69,9 @@ public:
                                                   ProductViewState& state, NodeEditorDialogPorts ports);
     // The creation flow the canvas and the toolbar start: the intent, then for a new part
     // (or a node without id) the type dialog, then the create form.
-    static QCoro::Task<> startCreationFlow(QWidget* panel, ProductViewState& state, NodeCreationRelation relation,
-                                           std::shared_ptr<NodeVo> source, NodeEditorDialogPorts ports);
+    static QCoro::Task<> startCreationFlow(QWidget* panel, ProductViewState& state,
+                                           NodeCreationRelation relation, std::shared_ptr<NodeVo> source,
+                                           NodeEditorDialogPorts ports);
     static NodeCreationIntent::Ptr creationIntent(ProductViewState& state, NodeCreationRelation relation,
                                                   const std::shared_ptr<NodeVo>& source);
     // The ids of the shared path from `node` and the private node it ends before.
@@ -80,4 +81,3 @@ public:
     };
     static DetachPath detachPath(const NodeVo& node);
 };
-

@@ -22,8 +22,9 @@ QPushButton* nodeEditorToolbarButton(QWidget* parent, const QString& name, const
     b->setObjectName(name);
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton{color:%1;padding:4px 6px;}QPushButton:disabled{color:#C2CAD7;}")
-                         .arg(color));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton{color:%1;padding:4px 6px;}QPushButton:disabled{color:#C2CAD7;}")
+            .arg(color));
     return b;
 }
 
@@ -55,19 +56,23 @@ NodeEditorToolbar::NodeEditorToolbar(ProductViewState& state, NodeEditorDialogPo
     actionRow->setSpacing(16);
     _addPart = new QPushButton(QStringLiteral("＋ 新增部件"), actions);
     _addPart->setObjectName(QStringLiteral("add-part"));
-    _addPart->setStyleSheet(QStringLiteral("QPushButton{background:#3780F4;color:white;border:none;border-radius:6px;"
-                                           "padding:5px 12px;}QPushButton:disabled{background:#A9C8FA;}"));
+    _addPart->setStyleSheet(
+        QStringLiteral("QPushButton{background:#3780F4;color:white;border:none;border-radius:6px;"
+                       "padding:5px 12px;}QPushButton:disabled{background:#A9C8FA;}"));
     connect(_addPart, &QPushButton::clicked, this, [this] { startDetached(createPart()); });
     _modify = nodeEditorToolbarButton(actions, QStringLiteral("modify-node"), QStringLiteral("✎ 修改节点"));
-    connect(_modify, &QPushButton::clicked, this,
-            [this] { startDetached(NodeEditorDialogs::openUpdate(this, _state.curNodeVo(), _state, _ports)); });
-    _delete = nodeEditorToolbarButton(actions, QStringLiteral("delete-node"), QStringLiteral("🗑 删除节点"));
+    connect(_modify, &QPushButton::clicked, this, [this] {
+        startDetached(NodeEditorDialogs::openUpdate(this, _state.curNodeVo(), _state, _ports));
+    });
+    _delete = nodeEditorToolbarButton(actions, QStringLiteral("delete-node"), QStringLiteral("✕ 删除节点"));
     _delete->setStyleSheet(_delete->styleSheet() + QStringLiteral("QPushButton{color:#F43737;}"));
     connect(_delete, &QPushButton::clicked, this,
             [this] { startDetached(NodeEditorDialogs::confirmDelete(_state.curNodeVo(), _state, _ports)); });
-    _detach = nodeEditorToolbarButton(actions, QStringLiteral("detach-generic"), QStringLiteral("⇄ 取消通用"));
-    connect(_detach, &QPushButton::clicked, this,
-            [this] { startDetached(NodeEditorDialogs::confirmDetachGeneric(_state.curNodeVo(), _state, _ports)); });
+    _detach =
+        nodeEditorToolbarButton(actions, QStringLiteral("detach-generic"), QStringLiteral("⇄ 取消通用"));
+    connect(_detach, &QPushButton::clicked, this, [this] {
+        startDetached(NodeEditorDialogs::confirmDetachGeneric(_state.curNodeVo(), _state, _ports));
+    });
     _hidden = nodeEditorToolbarButton(actions, QStringLiteral("hidden-predecessors"), QString());
     connect(_hidden, &QPushButton::clicked, this, [this] {
         const auto node = _state.curNodeVo();
@@ -95,8 +100,9 @@ NodeEditorToolbar::NodeEditorToolbar(ProductViewState& state, NodeEditorDialogPo
     importColumn->setSpacing(2);
     auto* caption = new QLabel(QStringLiteral("引入通用件 ⓘ"), import);
     caption->setStyleSheet(QStringLiteral("color:#667085;font-size:12px;"));
-    caption->setToolTip(QStringLiteral("引入其他产品的节点：\n1.选中节点后，点击复制按钮或使用快捷键Ctrl+C。\n"
-                                       "2.切换回目标产品，点击引入按钮或使用快捷键Ctrl+V，即可将节点引入到目标产品。"));
+    caption->setToolTip(
+        QStringLiteral("引入其他产品的节点：\n1.选中节点后，点击复制按钮或使用快捷键Ctrl+C。\n"
+                       "2.切换回目标产品，点击引入按钮或使用快捷键Ctrl+V，即可将节点引入到目标产品。"));
     importColumn->addWidget(caption);
     auto* importRow = new QHBoxLayout();
     _copy = nodeEditorToolbarButton(import, QStringLiteral("copy-node"), QStringLiteral(" 复制(C)"));
@@ -113,8 +119,8 @@ NodeEditorToolbar::NodeEditorToolbar(ProductViewState& state, NodeEditorDialogPo
     row->addWidget(import);
     row->addWidget(nodeEditorToolbarDivider(this));
     ProductViewState* view = &_state;
-    auto* refresh = new RefreshButton([view]() -> QCoro::Task<> { co_await view->refresh(); }, AppClock::system(),
-                                      QString(), this);
+    auto* refresh = new RefreshButton([view]() -> QCoro::Task<> { co_await view->refresh(); },
+                                      AppClock::system(), QString(), this);
     refresh->setObjectName(QStringLiteral("editor-refresh"));
     row->addWidget(refresh);
     row->addWidget(new ProductViewLayoutControls(_state, this));
@@ -132,8 +138,9 @@ void NodeEditorToolbar::rebuild() {
     _delete->setEnabled(mayWrite && node);
     _detach->setEnabled(mayWrite && node && node->locked && node->type != QStringLiteral("Purchase"));
     const auto action = node ? _state.hiddenPredecessorActionFor(*node) : std::nullopt;
-    _hidden->setText(action == ProductViewState::HiddenPredecessorEditorAction::restore ? QStringLiteral("◉ 取消隐藏")
-                                                                                       : QStringLiteral("◎ 隐藏前置"));
+    _hidden->setText(action == ProductViewState::HiddenPredecessorEditorAction::restore
+                         ? QStringLiteral("◉ 取消隐藏")
+                         : QStringLiteral("◎ 隐藏前置"));
     _hidden->setEnabled(mayWrite && node && node->id && action.has_value());
     _copy->setEnabled(node && node->id);
     _paste->setEnabled(mayWrite && _state.isPasteEnabled());
@@ -141,6 +148,7 @@ void NodeEditorToolbar::rebuild() {
 }
 
 QCoro::Task<> NodeEditorToolbar::createPart() {
-    auto flow = NodeEditorDialogs::startCreationFlow(this, _state, NodeCreationRelation::newPart, nullptr, _ports);
+    auto flow =
+        NodeEditorDialogs::startCreationFlow(this, _state, NodeCreationRelation::newPart, nullptr, _ports);
     co_await std::move(flow);
 }

@@ -17,8 +17,7 @@
 
 namespace {
 
-const char* const kNodeEditorSurfaceStyle =
-    "background:white;border:1px solid #E4E7EC;border-radius:10px;";
+const char* const kNodeEditorSurfaceStyle = "background:white;border:1px solid #E4E7EC;border-radius:10px;";
 
 QPushButton* nodeEditorActionButton(QWidget* parent, const QString& name, const QString& text, bool busy) {
     auto* b = new QPushButton(text, parent);
@@ -26,10 +25,11 @@ QPushButton* nodeEditorActionButton(QWidget* parent, const QString& name, const 
     b->setFixedHeight(36);
     b->setEnabled(!busy);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:6px;text-align:left;padding:0 10px;"
-                                    "color:#344054;}QPushButton:hover{background:#F2F4F7;}"
-                                    "QPushButton:checked{background:#EAF2FE;color:#3780F4;}"
-                                    "QPushButton:disabled{color:#98A2B3;}"));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton{border:none;border-radius:6px;text-align:left;padding:0 10px;"
+                       "color:#344054;}QPushButton:hover{background:#F2F4F7;}"
+                       "QPushButton:checked{background:#EAF2FE;color:#3780F4;}"
+                       "QPushButton:disabled{color:#98A2B3;}"));
     return b;
 }
 
@@ -49,7 +49,8 @@ NodeTypePicker::NodeTypePicker(const NodeCreationIntent& intent, std::function<v
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(6);
     if (intent.relation() == NodeCreationRelation::next && intent.nextNodeId()) {
-        auto* note = new QLabel(QStringLiteral("新节点将插入当前节点和原后续节点之间，原流程不会被删除。"), this);
+        auto* note =
+            new QLabel(QStringLiteral("新节点将插入当前节点和原后续节点之间，原流程不会被删除。"), this);
         note->setObjectName(QStringLiteral("node-type-note"));
         note->setWordWrap(true);
         note->setStyleSheet(QStringLiteral("color:#667085;font-size:12px;"));
@@ -61,10 +62,11 @@ NodeTypePicker::NodeTypePicker(const NodeCreationIntent& intent, std::function<v
         b->setObjectName(QStringLiteral("node-type-") + nodeEditorTypeName(type));
         b->setFixedSize(180, 36);
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QStringLiteral("QPushButton{border:1px solid #E4E7EC;border-radius:8px;text-align:left;"
-                                        "padding-left:12px;color:%1;background:%2;}"
-                                        "QPushButton:hover{border-color:%1;}")
-                             .arg(info.mainColor.name(), info.backgroundColor.name()));
+        b->setStyleSheet(
+            QStringLiteral("QPushButton{border:1px solid #E4E7EC;border-radius:8px;text-align:left;"
+                           "padding-left:12px;color:%1;background:%2;}"
+                           "QPushButton:hover{border-color:%1;}")
+                .arg(info.mainColor.name(), info.backgroundColor.name()));
         connect(b, &QPushButton::clicked, this, [onSelected, type] {
             if (onSelected)
                 onSelected(type);
@@ -79,8 +81,8 @@ NodeTypePicker::NodeTypePicker(const NodeCreationIntent& intent, std::function<v
 NodeContextActionOverlay::NodeContextActionOverlay(Callbacks callbacks, QWidget* parent)
     : QFrame(parent), _callbacks(std::move(callbacks)) {
     setObjectName(QStringLiteral("node-context-action-surface"));
-    setStyleSheet(QStringLiteral("#node-context-action-surface{") + QString::fromLatin1(kNodeEditorSurfaceStyle) +
-                  u'}');
+    setStyleSheet(QStringLiteral("#node-context-action-surface{") +
+                  QString::fromLatin1(kNodeEditorSurfaceStyle) + u'}');
     new QVBoxLayout(this);
     layout()->setContentsMargins(6, 6, 6, 6);
     _resize = new QVariantAnimation(this);
@@ -158,6 +160,10 @@ void NodeContextActionOverlay::rebuildContent() {
         auto* scroll = new QScrollArea(_body);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
+        scroll->viewport()->setAutoFillBackground(false);
+        scroll->setStyleSheet(
+            QStringLiteral("QScrollArea{background:transparent;border:none;}"
+                           "#node-type-picker{background:white;}"));
         scroll->setWidget(new NodeTypePicker(*_intent, [this](NodeType type) {
             if (_callbacks.onTypeSelected)
                 _callbacks.onTypeSelected(type);
@@ -169,12 +175,14 @@ void NodeContextActionOverlay::rebuildContent() {
         const NodeContextActionSet set = NodeContextActionPolicy::forNode(*_node);
         for (const NodeContextActionDefinition& d : set.primary) {
             const bool more = d.type == NodeContextActionType::more;
-            const QString glyph = d.type == NodeContextActionType::addAfter
-                                      ? (d.label == QStringLiteral("插入节点") ? QStringLiteral("⇥ ") : QStringLiteral("＋ "))
-                                  : d.type == NodeContextActionType::connectAssembly ? QStringLiteral("⤳ ")
-                                                                                     : QString();
-            auto* b = nodeEditorActionButton(_body, QStringLiteral("node-context-action-") + nodeContextActionName(d.type),
-                                             more ? QStringLiteral("⋯") : glyph + d.label, _busy);
+            const QString glyph =
+                d.type == NodeContextActionType::addAfter
+                    ? (d.label == QStringLiteral("插入节点") ? QStringLiteral("⇥ ") : QStringLiteral("＋ "))
+                : d.type == NodeContextActionType::connectAssembly ? QStringLiteral("⤳ ")
+                                                                   : QString();
+            auto* b = nodeEditorActionButton(
+                _body, QStringLiteral("node-context-action-") + nodeContextActionName(d.type),
+                more ? QStringLiteral("⋯") : glyph + d.label, _busy);
             if (more) {
                 b->setToolTip(QStringLiteral("其他操作"));
                 b->setCheckable(true);
@@ -193,11 +201,12 @@ void NodeContextActionOverlay::rebuildContent() {
             column->addWidget(line);
             column->addSpacing(4);
             for (const NodeContextActionDefinition& d : set.more) {
-                auto* b = nodeEditorActionButton(_body, QStringLiteral("node-context-more-") + nodeContextActionName(d.type),
-                                                 d.label, _busy);
+                auto* b = nodeEditorActionButton(
+                    _body, QStringLiteral("node-context-more-") + nodeContextActionName(d.type), d.label,
+                    _busy);
                 if (d.type == NodeContextActionType::createBranch) {
                     // The branch image of the desktop assets is not in this build: a drawn glyph.
-                    b->setText(QStringLiteral("⑂ ") + d.label);
+                    b->setText(QStringLiteral("↳ ") + d.label);
                     b->setProperty("iconKey", QStringLiteral("node-context-action-branch-icon"));
                 }
                 const NodeContextActionType type = d.type;
@@ -225,30 +234,30 @@ void NodeContextActionOverlay::perform(NodeContextActionType type) {
             _callbacks.onCreate(r);
     };
     switch (type) {
-    case T::addAfter:
-        create(NodeCreationRelation::next);
-        break;
-    case T::addPrevious:
-        create(NodeCreationRelation::previous);
-        break;
-    case T::createBranch:
-        create(NodeCreationRelation::branch);
-        break;
-    case T::createIndependent:
-        create(NodeCreationRelation::independent);
-        break;
-    case T::connectAssembly:
-        if (_callbacks.onConnectAssembly)
-            _callbacks.onConnectAssembly();
-        break;
-    case T::history:
-        if (_callbacks.onHistory)
-            _callbacks.onHistory();
-        break;
-    case T::more:
-        _moreOpen = !_moreOpen;
-        rebuildContent();
-        break;
+        case T::addAfter:
+            create(NodeCreationRelation::next);
+            break;
+        case T::addPrevious:
+            create(NodeCreationRelation::previous);
+            break;
+        case T::createBranch:
+            create(NodeCreationRelation::branch);
+            break;
+        case T::createIndependent:
+            create(NodeCreationRelation::independent);
+            break;
+        case T::connectAssembly:
+            if (_callbacks.onConnectAssembly)
+                _callbacks.onConnectAssembly();
+            break;
+        case T::history:
+            if (_callbacks.onHistory)
+                _callbacks.onHistory();
+            break;
+        case T::more:
+            _moreOpen = !_moreOpen;
+            rebuildContent();
+            break;
     }
 }
 
@@ -272,8 +281,9 @@ NodeAssembleConnectionPanel::NodeAssembleConnectionPanel(std::function<void()> o
     auto* row = new QHBoxLayout();
     _confirm = new QPushButton(this);
     _confirm->setObjectName(QStringLiteral("assemble-confirm"));
-    _confirm->setStyleSheet(QStringLiteral("QPushButton{background:#3780F4;color:white;border:none;border-radius:6px;"
-                                           "padding:5px 10px;}QPushButton:disabled{background:#A9C8FA;}"));
+    _confirm->setStyleSheet(
+        QStringLiteral("QPushButton{background:#3780F4;color:white;border:none;border-radius:6px;"
+                       "padding:5px 10px;}QPushButton:disabled{background:#A9C8FA;}"));
     _cancel = new QPushButton(QStringLiteral("取消"), this);
     _cancel->setObjectName(QStringLiteral("assemble-cancel"));
     row->addWidget(_confirm, 1);
@@ -291,9 +301,12 @@ NodeAssembleConnectionPanel::NodeAssembleConnectionPanel(std::function<void()> o
 
 void NodeAssembleConnectionPanel::setInput(const Input& input) {
     const int width = 212;
-    _source->setText(_source->fontMetrics().elidedText(QStringLiteral("来源：") + input.sourceName, Qt::ElideRight, width));
-    _target->setText(_target->fontMetrics().elidedText(QStringLiteral("目标：") + input.targetName, Qt::ElideRight, width));
-    _confirm->setText(NodeAssembleConnectionLayout::confirmLabel(input.currentTargetId, input.previewTargetId));
+    _source->setText(_source->fontMetrics().elidedText(QStringLiteral("来源：") + input.sourceName,
+                                                       Qt::ElideRight, width));
+    _target->setText(_target->fontMetrics().elidedText(QStringLiteral("目标：") + input.targetName,
+                                                       Qt::ElideRight, width));
+    _confirm->setText(
+        NodeAssembleConnectionLayout::confirmLabel(input.currentTargetId, input.previewTargetId));
     _confirm->setEnabled(!input.submitting);
     _cancel->setEnabled(!input.submitting);
 }
@@ -303,8 +316,9 @@ void NodeAssembleConnectionPanel::setInput(const Input& input) {
 NodeEditorTaskBanner::Input NodeEditorTaskBanner::connection(std::function<void()> onCancel,
                                                              const QString& sourceName, bool submitting) {
     Input in;
-    in.message = submitting ? QStringLiteral("正在保存“") + sourceName + QStringLiteral("”的组装连接…")
-                            : QStringLiteral("正在连接“") + sourceName + QStringLiteral("”，请选择目标组装节点");
+    in.message = submitting
+                     ? QStringLiteral("正在保存“") + sourceName + QStringLiteral("”的组装连接…")
+                     : QStringLiteral("正在连接“") + sourceName + QStringLiteral("”，请选择目标组装节点");
     in.busy = submitting;
     in.onCancel = std::move(onCancel);
     return in;
@@ -321,7 +335,8 @@ NodeEditorTaskBanner::Input NodeEditorTaskBanner::recovery(std::function<void()>
 
 NodeEditorTaskBanner::NodeEditorTaskBanner(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("node-editor-task-banner"));
-    setStyleSheet(QStringLiteral("#node-editor-task-banner{") + QString::fromLatin1(kNodeEditorSurfaceStyle) + u'}');
+    setStyleSheet(QStringLiteral("#node-editor-task-banner{") + QString::fromLatin1(kNodeEditorSurfaceStyle) +
+                  u'}');
     new QHBoxLayout(this);
     layout()->setContentsMargins(12, 6, 8, 6);
 }
@@ -406,7 +421,8 @@ NodeImportModeSelector::NodeImportModeSelector(NodeImportModeOptions options, No
         box->setChecked(c.mode == mode);
         const bool allowed = options.allows(c.mode);
         box->setEnabled(allowed);
-        box->setStyleSheet(allowed ? QStringLiteral("font-size:15px;") : QStringLiteral("font-size:15px;color:#98A2B3;"));
+        box->setStyleSheet(allowed ? QStringLiteral("font-size:15px;")
+                                   : QStringLiteral("font-size:15px;color:#98A2B3;"));
         const NodeImportMode chosen = c.mode;
         connect(box, &QCheckBox::clicked, this, [box, chosen, onChanged](bool) {
             box->setChecked(true);
@@ -425,7 +441,8 @@ NodeImportModeSelector::NodeImportModeSelector(NodeImportModeOptions options, No
 
 // ---- NodeEditorEmptyState -------------------------------------------------------------------------
 
-NodeEditorEmptyState::NodeEditorEmptyState(std::function<void()> onCreateFirst, QWidget* parent) : QWidget(parent) {
+NodeEditorEmptyState::NodeEditorEmptyState(std::function<void()> onCreateFirst, QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("node-editor-empty-state"));
     auto* column = new QVBoxLayout(this);
     column->addStretch(1);
@@ -440,8 +457,9 @@ NodeEditorEmptyState::NodeEditorEmptyState(std::function<void()> onCreateFirst, 
     column->addWidget(text, 0, Qt::AlignHCenter);
     auto* button = new QPushButton(QStringLiteral("创建第一个部件节点"), this);
     button->setObjectName(QStringLiteral("create-first-part"));
-    button->setStyleSheet(QStringLiteral("QPushButton{background:#3780F4;color:white;border:none;border-radius:6px;"
-                                         "padding:6px 14px;}"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton{background:#3780F4;color:white;border:none;border-radius:6px;"
+                       "padding:6px 14px;}"));
     connect(button, &QPushButton::clicked, this, [onCreateFirst] {
         if (onCreateFirst)
             onCreateFirst();
@@ -489,8 +507,8 @@ void NodeCanvasMutationOverlay::setProgress(double progress) {
 
 QRectF NodeCanvasMutationOverlay::cell(double column, double row) const {
     return QRectF(_geometry.originX + column * (_geometry.cardWidth + _geometry.horizontalGap),
-                  _geometry.originY + row * (_geometry.cardHeight + _geometry.verticalGap), _geometry.cardWidth,
-                  _geometry.cardHeight);
+                  _geometry.originY + row * (_geometry.cardHeight + _geometry.verticalGap),
+                  _geometry.cardWidth, _geometry.cardHeight);
 }
 
 QRectF NodeCanvasMutationOverlay::stageRect() const {

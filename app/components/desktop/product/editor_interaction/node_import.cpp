@@ -5,8 +5,8 @@ qint64 nodeImportRequestValue(NodeImportMode mode) {
 }
 
 NodeImportMode nodeImportModeFromRequestValue(qint64 value) {
-    for (NodeImportMode mode :
-         {NodeImportMode::reference, NodeImportMode::deepCopy, NodeImportMode::sharedNodeHiddenPredecessors}) {
+    for (NodeImportMode mode : {NodeImportMode::reference, NodeImportMode::deepCopy,
+                                NodeImportMode::sharedNodeHiddenPredecessors}) {
         if (nodeImportRequestValue(mode) == value)
             return mode;
     }
@@ -15,12 +15,12 @@ NodeImportMode nodeImportModeFromRequestValue(qint64 value) {
 
 bool NodeImportModeOptions::allows(NodeImportMode mode) const {
     switch (mode) {
-    case NodeImportMode::reference:
-        return referenceAllowed;
-    case NodeImportMode::deepCopy:
-        return deepCopyAllowed;
-    case NodeImportMode::sharedNodeHiddenPredecessors:
-        return sharedAllowed;
+        case NodeImportMode::reference:
+            return referenceAllowed;
+        case NodeImportMode::deepCopy:
+            return deepCopyAllowed;
+        case NodeImportMode::sharedNodeHiddenPredecessors:
+            return sharedAllowed;
     }
     return false;
 }
@@ -28,8 +28,8 @@ bool NodeImportModeOptions::allows(NodeImportMode mode) const {
 std::optional<NodeImportMode> NodeImportModeOptions::initialMode() const {
     if (allows(defaultMode))
         return defaultMode;
-    for (NodeImportMode mode :
-         {NodeImportMode::reference, NodeImportMode::deepCopy, NodeImportMode::sharedNodeHiddenPredecessors}) {
+    for (NodeImportMode mode : {NodeImportMode::reference, NodeImportMode::deepCopy,
+                                NodeImportMode::sharedNodeHiddenPredecessors}) {
         if (allows(mode))
             return mode;
     }
@@ -43,5 +43,6 @@ void NodeImportRequest::selectMode(NodeImportMode mode) {
 
 NodeImportMode NodeImportRequest::selectedMode() const {
     const JsonValue& mode = parame.value(QStringLiteral("mode"));
-    return mode.isNumber() ? nodeImportModeFromRequestValue(mode.toNumber().toInt()) : NodeImportMode::reference;
+    return mode.isNumber() ? nodeImportModeFromRequestValue(mode.toNumber().toInt())
+                           : NodeImportMode::reference;
 }

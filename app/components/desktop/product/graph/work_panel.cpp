@@ -353,8 +353,8 @@ WorkPanel::WorkPanel(ProductViewState& state, std::optional<QString> itemId, boo
     ProductViewState* view = &_state;
     _emptyState = new NodeEditorEmptyState(
         [this, view] {
-            startDetached(NodeEditorDialogs::startCreationFlow(this, *view, NodeCreationRelation::newPart, nullptr,
-                                                               NodeEditorDialogPorts::app()));
+            startDetached(NodeEditorDialogs::startCreationFlow(this, *view, NodeCreationRelation::newPart,
+                                                               nullptr, NodeEditorDialogPorts::app()));
         },
         this);
     _stack->addWidget(_emptyState);
@@ -376,8 +376,8 @@ WorkPanel::WorkPanel(ProductViewState& state, std::optional<QString> itemId, boo
         input.nodeType = node.type;
         input.locked = node.locked;
         const NodeCardContent content = nodeCardContent(node, _state.mode());
-        paintNodeCardFrame(p, rect, nodeCardFrameLook(input), &_shadows, NodeEvoStyles::fromName(node.type), &content,
-                           _level);
+        paintNodeCardFrame(p, rect, nodeCardFrameLook(input), &_shadows, NodeEvoStyles::fromName(node.type),
+                           &content, _level);
     };
     _editorLayers = new NodeEditorCanvasLayers(_state, _canvasPage, geometry, painter);
 

@@ -2,8 +2,8 @@
 
 #include "components/desktop/product/editor_interaction/node_canvas_mutation.h"
 
-#include "components/desktop/product/state/item_order_carrier.h"
 #include "components/desktop/product/editor_interaction/node_editor_widgets.h"
+#include "components/desktop/product/state/item_order_carrier.h"
 #include "dao/common_dao.h"
 #include "dao/dao_utils.h"
 #include "model/biz/item_vo.h"
@@ -20,8 +20,8 @@
 
 #include <QLabel>
 #include <QPointer>
-#include <QVBoxLayout>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <algorithm>
 
 namespace {
@@ -69,9 +69,9 @@ ProductViewPorts ProductViewPorts::app() {
     };
     ports.warningToast = [](const QString& text) { InfoUtils::warning(text); };
     ports.confirmImport = [](std::shared_ptr<NodeImportRequest> request) {
-        ConfirmPostRequest::ContentBuilder content = [request](QWidget* dialog, std::shared_ptr<JsonObject> parame,
-                                                               const QString& message,
-                                                               std::function<void()> refresh) -> QWidget* {
+        ConfirmPostRequest::ContentBuilder content =
+            [request](QWidget* dialog, std::shared_ptr<JsonObject> parame, const QString& message,
+                      std::function<void()> refresh) -> QWidget* {
             auto* body = new QWidget(dialog);
             auto* column = new QVBoxLayout(body);
             column->setContentsMargins(0, 0, 0, 0);

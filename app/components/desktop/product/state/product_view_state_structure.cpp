@@ -635,8 +635,8 @@ bool ProductViewState::checkPasteTarget() {
 }
 
 bool ProductViewState::isPasteEnabled() {
-    return _copyNodeVo && _copyNodeVo->id && !currentEditorGraphProjection().nodesById.contains(*_copyNodeVo->id) &&
-           checkPasteTarget();
+    return _copyNodeVo && _copyNodeVo->id &&
+           !currentEditorGraphProjection().nodesById.contains(*_copyNodeVo->id) && checkPasteTarget();
 }
 
 NodeImportModeOptions ProductViewState::importModeOptions() {
@@ -676,12 +676,14 @@ QCoro::Task<> ProductViewState::doPasteNode() {
         _editorInteraction.isSubmitting() || !_ports.confirmImport)
         co_return;
     const std::shared_ptr<NodeVo> copied = _copyNodeVo;
-    const std::vector<ItemVo::NodePath> source =
-        _copySourceItemVo && _copySourceItemVo->materials ? *_copySourceItemVo->materials : std::vector<ItemVo::NodePath>{};
+    const std::vector<ItemVo::NodePath> source = _copySourceItemVo && _copySourceItemVo->materials
+                                                     ? *_copySourceItemVo->materials
+                                                     : std::vector<ItemVo::NodePath>{};
     const std::shared_ptr<NodeVo> target = _curNodeVo;
     const bool targetHasRealPredecessor = target && target->id && hasRealPredecessor(*target->id);
-    const qint64 position = target && target->id ? nextRealChildPosition(*target->id)
-                                                 : qint64(_curItemVo->materials ? _curItemVo->materials->size() : 0);
+    const qint64 position = target && target->id
+                                ? nextRealChildPosition(*target->id)
+                                : qint64(_curItemVo->materials ? _curItemVo->materials->size() : 0);
     const NodeImportModeOptions options = importModeOptions();
     // The server's default may be a mode the options forbid: start from an allowed one, and
     // refuse outright when none is.
@@ -694,7 +696,8 @@ QCoro::Task<> ProductViewState::doPasteNode() {
     request->path = QStringLiteral("basic/item_node/w/copy_nodes.do");
     request->options = options;
     request->parame.insert(QStringLiteral("itemMid"), structureOptional(_curItemVo->itemMid));
-    request->parame.insert(QStringLiteral("targetNodeId"), target ? structureOptional(target->id) : JsonValue());
+    request->parame.insert(QStringLiteral("targetNodeId"),
+                           target ? structureOptional(target->id) : JsonValue());
     request->parame.insert(QStringLiteral("itemId"), JsonValue());
     request->parame.insert(QStringLiteral("position"), JsonValue(position));
     request->parame.insert(QStringLiteral("copyNodeId"), *copied->id);
@@ -725,8 +728,8 @@ QCoro::Task<> ProductViewState::doPasteNode() {
             : source;
     const auto rows = currentEditorGraphProjection().visiblePaths;
     NodeCanvasMutationHandle handle = _canvasMutationController->start([&](int id) {
-        return NodeCanvasMutationPlanner::paste(material, *copied, itemId, rows, target.get(), targetHasRealPredecessor,
-                                                id);
+        return NodeCanvasMutationPlanner::paste(material, *copied, itemId, rows, target.get(),
+                                                targetHasRealPredecessor, id);
     });
     auto finish = finishCanvasMutation(std::move(handle));
     co_await std::move(finish);

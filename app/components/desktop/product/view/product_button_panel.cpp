@@ -2,8 +2,8 @@
 
 #include "components/desktop/common/pdf_preview_page.h"
 #include "components/desktop/common/simple_inputs.h"
-#include "components/desktop/product/editor_interaction/node_editor_toolbar.h"
 #include "components/desktop/product/biz_tag_read_input.h"
+#include "components/desktop/product/editor_interaction/node_editor_toolbar.h"
 #include "components/desktop/product/state/product_view_state.h"
 #include "components/desktop/product/view/product_view_icons.h"
 #include "components/desktop/product/view/product_view_layout_controls.h"

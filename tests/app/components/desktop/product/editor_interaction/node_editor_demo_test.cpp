@@ -17,10 +17,10 @@
 
 #include <gtest/gtest.h>
 #include <QCheckBox>
-#include <QCoroFuture>
-#include <QPromise>
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QDir>
+#include <QPromise>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -76,8 +76,10 @@ protected:
     bool has(const char* id) { return bool(node(id)); }
     // Lets the write, the 300 ms animation and the 80 ms hold run.
     void playEdit() {
-        ASSERT_TRUE(waitUntil([&] { return state->canvasMutationController().value().has_value() ||
-                                           !state->editorInteraction().isSubmitting(); }));
+        ASSERT_TRUE(waitUntil([&] {
+            return state->canvasMutationController().value().has_value() ||
+                   !state->editorInteraction().isSubmitting();
+        }));
         for (int i = 0; i < 40 && state->editorInteraction().isSubmitting(); ++i) {
             clock.advance(20ms);
             processEventsFor(10ms);
@@ -202,15 +204,16 @@ TEST_F(NodeEditorDemoTest, CreationFlowOpensTheTypesFormWithATestForm) {
         done->addResult(std::optional<QVariant>(result));
         done->finish();
     };
-    ports.nodeForm = [&](NodeType type, ProductViewState*, std::shared_ptr<NodeVo>, NodeDefinition::SaveCallback save,
-                         QWidget* parent) -> QWidget* {
+    ports.nodeForm = [&](NodeType type, ProductViewState*, std::shared_ptr<NodeVo>,
+                         NodeDefinition::SaveCallback save, QWidget* parent) -> QWidget* {
         formType = type;
         formSave = std::move(save);
         return new QWidget(parent);
     };
     window = std::make_unique<QWidget>();
     // A new part: the type dialog first.
-    startDetached(NodeEditorDialogs::startCreationFlow(window.get(), *state, NodeCreationRelation::newPart, nullptr, ports));
+    startDetached(NodeEditorDialogs::startCreationFlow(window.get(), *state, NodeCreationRelation::newPart,
+                                                       nullptr, ports));
     ASSERT_TRUE(waitUntil([&] { return bool(dialog); }));
     EXPECT_EQ(state->editorInteraction().phase(), NodeEditorPhase::choosingNodeType);
     auto* cutting = dialog->findChild<QPushButton*>(QStringLiteral("node-type-Cutting"));
@@ -236,7 +239,8 @@ TEST_F(NodeEditorDemoTest, CreationFlowOpensTheTypesFormWithATestForm) {
     state->startNodeCreation(NodeCreationIntent::newPart());
     std::optional<bool> again;
     auto existing = [&]() -> QCoro::Task<> {
-        auto save = NodeEditorDialogs::saveCreated(*state, state->editorInteraction().intent(), node("r-fine"), ports);
+        auto save = NodeEditorDialogs::saveCreated(*state, state->editorInteraction().intent(),
+                                                   node("r-fine"), ports);
         again = co_await std::move(save);
     };
     toasts.clear();
@@ -315,7 +319,8 @@ TEST_F(NodeEditorDemoTest, EditorScreensInPictures) {
     shoot(*window, QStringLiteral("editor_context_overlay.png"));
 
     // The type picker inside the overlay.
-    state->startNodeCreation(NodeCreationIntent::forSelected(NodeCreationRelation::previous, *node("r-grind"), true));
+    state->startNodeCreation(
+        NodeCreationIntent::forSelected(NodeCreationRelation::previous, *node("r-grind"), true));
     processEventsFor(250ms);
     EXPECT_EQ(overlay->width(), 224);
     EXPECT_TRUE(overlay->findChild<QPushButton*>(QStringLiteral("node-type-Production")));
@@ -357,8 +362,8 @@ TEST_F(NodeEditorDemoTest, EditorScreensInPictures) {
     NodeImportModeOptions options;
     options.referenceAllowed = false;
     options.defaultMode = NodeImportMode::sharedNodeHiddenPredecessors;
-    importColumn->addWidget(new NodeImportModeSelector(options, NodeImportMode::sharedNodeHiddenPredecessors, {},
-                                                       &importDialog));
+    importColumn->addWidget(
+        new NodeImportModeSelector(options, NodeImportMode::sharedNodeHiddenPredecessors, {}, &importDialog));
     EXPECT_FALSE(importDialog.findChild<QCheckBox*>(QStringLiteral("import-mode-reference"))->isEnabled());
     importDialog.show();
     processEventsFor(50ms);
