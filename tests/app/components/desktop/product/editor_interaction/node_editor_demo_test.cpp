@@ -311,18 +311,16 @@ TEST_F(NodeEditorDemoTest, EditorScreensInPictures) {
     state->setCurNodeVo(node("r-grind"));
     processEventsFor(300ms);
     auto* overlay = panel->editorLayers()->contextOverlay();
-    ASSERT_TRUE(overlay->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return overlay->isVisible(); }));
     overlay->findChild<QPushButton*>(QStringLiteral("node-context-action-more"))->click();
-    processEventsFor(250ms);
     EXPECT_TRUE(overlay->moreOpen());
-    EXPECT_EQ(overlay->width(), 159);
+    EXPECT_TRUE(waitUntil([&] { return overlay->width() == 159; })) << overlay->width();  // 140 ms resize
     shoot(*window, QStringLiteral("editor_context_overlay.png"));
 
     // The type picker inside the overlay.
     state->startNodeCreation(
         NodeCreationIntent::forSelected(NodeCreationRelation::previous, *node("r-grind"), true));
-    processEventsFor(250ms);
-    EXPECT_EQ(overlay->width(), 224);
+    EXPECT_TRUE(waitUntil([&] { return overlay->width() == 224; })) << overlay->width();
     EXPECT_TRUE(overlay->findChild<QPushButton*>(QStringLiteral("node-type-Production")));
     EXPECT_FALSE(overlay->findChild<QPushButton*>(QStringLiteral("node-type-Purchase")));
     shoot(*window, QStringLiteral("editor_type_picker.png"));
@@ -334,7 +332,7 @@ TEST_F(NodeEditorDemoTest, EditorScreensInPictures) {
     state->previewAssembleTarget(node("r-asm"));
     processEventsFor(100ms);
     auto* connection = panel->editorLayers()->connectionPanel();
-    ASSERT_TRUE(connection->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return connection->isVisible(); }));
     EXPECT_EQ(connection->confirmButton()->text(), QStringLiteral("确认更换连接"));
     EXPECT_TRUE(panel->editorLayers()->banner()->isVisible());
     shoot(*window, QStringLiteral("editor_assemble_panel.png"));
@@ -344,7 +342,7 @@ TEST_F(NodeEditorDemoTest, EditorScreensInPictures) {
     startDetached(state->completeDeletedNodeMutation(false, node("r-heat")));
     processEventsFor(50ms);
     auto* animation = panel->editorLayers()->mutationOverlay();
-    ASSERT_TRUE(animation->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return animation->isVisible(); }));
     EXPECT_TRUE(panel->editorLayers()->blocker()->isVisible());
     animation->setProgress(0.5);
     processEventsFor(50ms);
