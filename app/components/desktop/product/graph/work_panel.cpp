@@ -1,5 +1,6 @@
 #include "components/desktop/product/graph/work_panel.h"
 
+#include "components/desktop/product/editor_interaction/node_assemble_connection.h"
 #include "components/desktop/product/editor_interaction/node_editor_canvas_layers.h"
 #include "components/desktop/product/editor_interaction/node_editor_widgets.h"
 #include "components/desktop/product/graph/org_chart_painter.h"
@@ -258,12 +259,6 @@ QToolButton* workPanelButton(QWidget* parent, const QString& name, const QString
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
     return b;
-}
-
-QString workPanelCompositionText(const NodeVo& node) {
-    if (node.number == Decimal(1) && node.baseNum == Decimal(1))
-        return {};
-    return node.number.toString() + QStringLiteral(" : ") + node.baseNum.toString();
 }
 
 }  // namespace
@@ -584,18 +579,40 @@ void WorkPanel::rebuildScene() {
                 ->setParentItem(_overlayItems);
         }
     }
+    // The composition count of every real link: how much of the node goes into one unit of
+    // its successor, in the connect unit.
+    LocalUnitBloc* units = BlocProvider::instance() ? &BlocProvider::instance()->unitBloc() : nullptr;
+    const auto quantity = [units](const std::optional<QString>& unitId) {
+        return units ? units->getUnitQuantity(unitId) : Decimal(1);
+    };
+    const auto type = [units](const std::optional<QString>& unitId) {
+        return units ? units->getUnitType(unitId) : std::nullopt;
+    };
+    const auto name = [units](const QString& unitId) {
+        const auto unit = units ? units->unit(unitId) : nullptr;
+        return unit ? units->toViewname(*unit) : QString();
+    };
     for (const GraphLabelPlacement& label : _model.labels) {
-        const QString text = workPanelCompositionText(*label.node);
-        if (text.isEmpty())
-            continue;
-        auto* item = new WorkPanelShapeItem(QRectF(label.topLeft, QSizeF(s.columnGap, 24)),
-                                            [text](QPainter& painter, const QRectF& r) {
-                                                QFont font = painter.font();
-                                                font.setPixelSize(14);
-                                                painter.setFont(font);
-                                                painter.setPen(QColor::fromRgba(0xFF475467));
-                                                painter.drawText(r, Qt::AlignCenter, text);
-                                            });
+        const NodeCompositionCount::Label count =
+            NodeCompositionCount::label(*label.node, quantity, type, name);
+        const QString text = count.text + (count.unitName.isEmpty() ? QString() : u' ' + count.unitName);
+        auto* item = new WorkPanelShapeItem(
+            QRectF(label.topLeft + QPointF(4, 0), QSizeF(s.columnGap - 8, 24)),
+            [text](QPainter& painter, const QRectF& r) {
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(QPen(QColor::fromRgba(0xFFD0D5DD), 1));
+                painter.setBrush(QColor::fromRgba(0xFFFFFFFF));
+                painter.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+                QFont font = painter.font();
+                font.setPixelSize(13);
+                painter.setFont(font);
+                painter.setPen(QColor::fromRgba(0xFF475467));
+                painter.drawText(r, Qt::AlignCenter,
+                                 painter.fontMetrics().elidedText(text, Qt::ElideRight, int(r.width()) - 4));
+            },
+            count.tooltip);
+        item->setData(0, QStringLiteral("composition-count"));
+        item->setData(1, count.text);
         item->setParentItem(_overlayItems);
     }
     for (const QPointF& at : _model.lockMarks) {

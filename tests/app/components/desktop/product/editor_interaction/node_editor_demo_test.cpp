@@ -20,6 +20,8 @@
 #include <QCoreApplication>
 #include <QCoroFuture>
 #include <QDir>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QPromise>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -308,6 +310,16 @@ TEST_F(NodeEditorDemoTest, EditorScreensInPictures) {
     window->show();
     processEventsFor(100ms);
     panel->fitCanvas();
+    // Every real link carries its composition count (1 without a unit dictionary).
+    int counts = 0;
+    for (QGraphicsItem* item : panel->scene()->items()) {
+        if (item->data(0).toString() == QStringLiteral("composition-count")) {
+            ++counts;
+            EXPECT_EQ(item->data(1).toString(), QStringLiteral("1"));
+            EXPECT_EQ(item->toolTip(), QStringLiteral("组成数"));
+        }
+    }
+    EXPECT_GT(counts, 5);
     state->setCurNodeVo(node("r-grind"));
     processEventsFor(300ms);
     auto* overlay = panel->editorLayers()->contextOverlay();
