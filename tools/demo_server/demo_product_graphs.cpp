@@ -336,6 +336,9 @@ JsonObject demoProductGraphReply(const DemoProductGraph& product, bool stockRows
                                        QStringLiteral("badAmount"), QStringLiteral("needAmount"),
                                        QStringLiteral("availableStockAmount")};
     JsonObject reply = product.item;
+    // The demo's master record is the product itself.
+    if (!reply.contains(u"itemMid"))
+        reply.insert(QStringLiteral("itemMid"), reply.value(u"id"));
     JsonArray materials;
     for (const auto& path : product.paths) {
         JsonArray nodes;

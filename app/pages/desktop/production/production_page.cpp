@@ -1,9 +1,14 @@
 #include "pages/desktop/production/production_page.h"
 
 #include "components/common/search_data/search_data_holder.h"
+#include "components/desktop/basic/item/image_preview.h"
+#include "components/desktop/basic/search_item.h"
 #include "components/desktop/common/pagination.h"
 #include "components/desktop/common/simple_inputs.h"
+#include "components/desktop/data_table/conditions/condition_builder.h"
+#include "components/desktop/data_table/table_search_area.h"
 #include "components/desktop/navigation/route_page_registry.h"
+#include "components/desktop/navigation/router.h"
 #include "components/desktop/product/score/score_weight.h"
 #include "components/desktop/product/state/product_view_state.h"
 #include "components/desktop/product/view/product_view_content.h"
@@ -11,6 +16,7 @@
 #include "dao/dao_utils.h"
 #include "model/biz/item_vo.h"
 #include "state/bloc_provider.h"
+#include "state/dictionary_bloc.h"
 #include "state/local_bloc.h"
 #include "state/user_detail_bloc.h"
 #include "utils/app_clock.h"
@@ -20,7 +26,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
@@ -37,18 +42,26 @@ QString productionPageEncoded(const QString& value) {
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
-// One product row: name, series and the score chart.
+// One product row: picture, name, series and the score chart.
 QWidget* productionPageRow(const ItemVo& item, const QString& series, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(10, 6, 10, 6);
+    ImagePreviewConfig picture;
+    picture.picPath = item.picPath.value_or(QString());
+    picture.size = 42;
+    picture.name = item.name;
+    picture.seriesId = item.typeId;
+    line->addWidget(new ImagePreview(std::move(picture), row));
     auto* text = new QVBoxLayout();
     text->setSpacing(2);
     auto* name = new QLabel(item.name.value_or(item.id.value_or(QStringLiteral("未命名产品"))), row);
     name->setStyleSheet(QStringLiteral("font-weight:600;color:#101828;"));
-    name->setFixedWidth(230);
-    name->setText(name->fontMetrics().elidedText(name->text(), Qt::ElideRight, 230));
-    auto* caption = new QLabel(series, row);
+    name->setFixedWidth(180);
+    name->setText(name->fontMetrics().elidedText(name->text(), Qt::ElideRight, 180));
+    auto* caption = new QLabel(row);
+    caption->setFixedWidth(180);
+    caption->setText(caption->fontMetrics().elidedText(series, Qt::ElideRight, 180));
     caption->setStyleSheet(QStringLiteral("color:#98A2B3;font-size:12px;"));
     text->addWidget(name);
     text->addWidget(caption);
@@ -60,6 +73,16 @@ QWidget* productionPageRow(const ItemVo& item, const QString& series, QWidget* p
     chart->setToolTip(ProductionPage::scoreTooltip(item));
     line->addWidget(chart);
     return row;
+}
+
+// What the condition button offers, in this order.
+QList<ConditionPropPtr> productionPageConditions() {
+    return {makeTextConditionProp(QStringLiteral("编码"), QStringLiteral("code")),
+            makeLocalVoConditionProp(QStringLiteral("series"), QStringLiteral("产品系列"),
+                                     QStringLiteral("typeId")),
+            makeDateConditionProp(QStringLiteral("创建时间"), QStringLiteral("createDate"), true),
+            makeDictionaryConditionProp(QStringLiteral("common_sts"), QStringLiteral("状态"),
+                                        QStringLiteral("sts"))};
 }
 
 }  // namespace
@@ -78,10 +101,23 @@ ProductionPagePorts ProductionPagePorts::app() {
         const std::optional<CommonMessage> reply = co_await std::move(ask);
         co_return reply ? std::optional<bool>(reply->success) : std::nullopt;
     };
-    ports.openRoute = [](QWidget*, QString path, std::shared_ptr<ItemVo>) -> QCoro::Task<bool> {
-        // The item editor is not among this build's screens yet.
-        debugPrint(QStringLiteral("production page: no screen for ") + path);
-        co_return false;
+    ports.openRoute = [](QWidget*, QString path, std::shared_ptr<ItemVo> item) -> QCoro::Task<bool> {
+        const QVariant extra = item ? QVariant::fromValue(item) : QVariant();
+        QFuture<QVariant> result = router().push(path, extra);
+        const QVariant returned = co_await result;
+        co_return returned.typeId() == QMetaType::Bool&& returned.toBool();
+    };
+    ports.productSearch = [](SearchItemConfig config, QWidget* parent) -> QWidget* {
+        return new SearchItem(std::move(config), parent);
+    };
+    ports.conditionContext = [] {
+        ConditionInputContext context;
+        if (BlocProvider* provider = BlocProvider::instance()) {
+            context.dictionaries = &provider->dictionaryBLoC();
+            context.locals = [provider](const QString& key) { return provider->local(key); };
+        }
+        context.clock = &AppClock::system();
+        return context;
     };
     ports.seriesName = [](const std::optional<QString>& seriesId) {
         BlocProvider* provider = BlocProvider::instance();
@@ -114,21 +150,29 @@ ProductionPage::ProductionPage(ProductionPagePorts ports, QWidget* parent)
     column->setContentsMargins(10, 10, 10, 10);
 
     auto* searchRow = new QHBoxLayout();
-    _search = new QLineEdit(side);
+    SearchItemConfig searchConfig;
+    searchConfig.idKey = QStringLiteral("simple#id");
+    searchConfig.textKey = QStringLiteral("itemId#itemName");
+    searchConfig.searchDataHolder = _searchData.get();
+    searchConfig.onSearch = [this] { startDetached(search()); };
+    searchConfig.placeholder = QStringLiteral("产品名称查询");
+    searchConfig.textSearch = true;
+    _search = _ports.productSearch ? _ports.productSearch(std::move(searchConfig), side) : new QWidget(side);
     _search->setObjectName(QStringLiteral("product-search"));
-    _search->setPlaceholderText(QStringLiteral("产品名称查询"));
-    _search->setClearButtonEnabled(true);
-    connect(_search, &QLineEdit::editingFinished, this, [this] {
-        const QString text = _search->text().trimmed();
-        if (text.isEmpty())
-            _searchData->remove(QStringLiteral("itemId#itemName"), QStringLiteral("simple#id"));
-        else
-            _searchData->add(std::make_shared<ValueSearchVo>(QStringLiteral("itemId#itemName"),
-                                                             QStringLiteral("产品"), text),
-                             QStringLiteral("simple#id"));
-        startDetached(search());
-    });
     searchRow->addWidget(_search, 1);
+    _conditions = new MultiConditionButton(
+        _searchData, productionPageConditions(),
+        [this](const QList<ConditionPropPtr>& props) {
+            QList<const SearchConditionSource*> sources;
+            for (const ConditionPropPtr& p : props)
+                sources.append(p.get());
+            _searchData->addByConditionPropList(sources);
+            startDetached(search());
+        },
+        _ports.conditionContext ? _ports.conditionContext() : ConditionInputContext{}, true, std::nullopt,
+        side);
+    _conditions->setObjectName(QStringLiteral("product-conditions"));
+    searchRow->addWidget(_conditions);
     column->addLayout(searchRow);
 
     auto* buttons = new QHBoxLayout();
@@ -195,8 +239,6 @@ ProductionPage::ProductionPage(ProductionPagePorts ports, QWidget* parent)
 }
 
 ProductionPage::~ProductionPage() {
-    // The search box reports losing the focus while the page goes.
-    _search->disconnect(this);
     delete _content;
     _content = nullptr;
 }

@@ -11,15 +11,17 @@
 #include <vector>
 
 class ItemVo;
+class MultiConditionButton;
 class Pagination;
 class ProductViewContent;
 class ProductViewState;
 class QLabel;
-class QLineEdit;
 class QListWidget;
 class QToolButton;
 class QStackedWidget;
 class SearchDataHolder;
+struct ConditionInputContext;
+struct SearchItemConfig;
 
 // What the production page reaches outside itself; app() wires the app's.
 struct ProductionPagePorts {
@@ -32,6 +34,10 @@ struct ProductionPagePorts {
     std::function<QCoro::Task<bool>(QWidget* context, QString path, std::shared_ptr<ItemVo> item)> openRoute;
     // The series name of a product.
     std::function<QString(const std::optional<QString>& seriesId)> seriesName;
+    // The product search box over the holder (the picker of the local item dictionary).
+    std::function<QWidget*(SearchItemConfig config, QWidget* parent)> productSearch;
+    // What the condition inputs read (dictionaries, local lists, clock).
+    std::function<ConditionInputContext()> conditionContext;
     // What the page's product view reaches.
     ProductViewPorts viewPorts = ProductViewPorts::app();
 
@@ -50,7 +56,8 @@ public:
     ProductViewState& viewState() const { return *_viewState; }
     ProductViewContent* content() const { return _content; }
     QListWidget* list() const { return _list; }
-    QLineEdit* searchBox() const { return _search; }
+    QWidget* searchBox() const { return _search; }
+    MultiConditionButton* conditionButton() const { return _conditions; }
     QToolButton* menuButton() const { return _menu; }
     const std::vector<std::shared_ptr<ItemVo>>& items() const { return _items; }
     const std::shared_ptr<ItemVo>& selectedItem() const { return _selected; }
@@ -79,7 +86,8 @@ private:
     bool _loading = false;
     bool _mayRead = false;
 
-    QLineEdit* _search = nullptr;
+    QWidget* _search = nullptr;
+    MultiConditionButton* _conditions = nullptr;
     QToolButton* _menu = nullptr;
     QStackedWidget* _listStack = nullptr;
     QListWidget* _list = nullptr;

@@ -1,5 +1,8 @@
 #include "components/desktop/product/graph/work_panel.h"
 
+#include "components/desktop/product/editor_interaction/node_assemble_connection.h"
+#include "components/desktop/product/editor_interaction/node_editor_canvas_layers.h"
+#include "components/desktop/product/editor_interaction/node_editor_widgets.h"
 #include "components/desktop/product/graph/org_chart_painter.h"
 #include "components/desktop/product/state/product_view_state.h"
 #include "model/basic/local/unit_vo.h"
@@ -9,6 +12,7 @@
 #include "state/bloc_provider.h"
 #include "state/local_unit_bloc.h"
 #include "utils/app_clock.h"
+#include "utils/detached_task.h"
 
 #include <QFrame>
 #include <QGraphicsItem>
@@ -236,7 +240,7 @@ protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override { event->accept(); }
     void mouseReleaseEvent(QGraphicsSceneMouseEvent*) override {
         if (_enabled)
-            _state.toggleNodeOrder(_up ? -1 : 1, _nodeId);
+            startDetached(_state.toggleNodeOrder(_up ? -1 : 1, _nodeId));
     }
 
 private:
@@ -255,12 +259,6 @@ QToolButton* workPanelButton(QWidget* parent, const QString& name, const QString
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
     return b;
-}
-
-QString workPanelCompositionText(const NodeVo& node) {
-    if (node.number == Decimal(1) && node.baseNum == Decimal(1))
-        return {};
-    return node.number.toString() + QStringLiteral(" : ") + node.baseNum.toString();
 }
 
 }  // namespace
@@ -347,6 +345,37 @@ WorkPanel::WorkPanel(ProductViewState& state, std::optional<QString> itemId, boo
     connect(_reset, &QToolButton::clicked, this, &WorkPanel::resetCanvas);
     connect(_locate, &QToolButton::clicked, this, &WorkPanel::locateSelectedNode);
 
+    ProductViewState* view = &_state;
+    _emptyState = new NodeEditorEmptyState(
+        [this, view] {
+            startDetached(NodeEditorDialogs::startCreationFlow(this, *view, NodeCreationRelation::newPart,
+                                                               nullptr, NodeEditorDialogPorts::app()));
+        },
+        this);
+    _stack->addWidget(_emptyState);
+    auto geometry = [this]() {
+        NodeEditorCanvasLayers::Geometry g;
+        g.transform = _root->transform();
+        g.size = _model.params.size;
+        g.originX = _model.params.originX;
+        g.topInset = _model.params.topInset;
+        g.visibleViewport = visibleViewport();
+        g.cardsShown = _state.mode() != 0 && _state.cardSizeStyle() != 2;
+        return g;
+    };
+    auto painter = [this](QPainter& p, const NodeVo& node, const QRectF& rect) {
+        NodeCardFrameInput input;
+        input.mode = _state.mode();
+        input.cardSizeStyle = _state.cardSizeStyle();
+        input.level = _level;
+        input.nodeType = node.type;
+        input.locked = node.locked;
+        const NodeCardContent content = nodeCardContent(node, _state.mode());
+        paintNodeCardFrame(p, rect, nodeCardFrameLook(input), &_shadows, NodeEvoStyles::fromName(node.type),
+                           &content, _level);
+    };
+    _editorLayers = new NodeEditorCanvasLayers(_state, _canvasPage, geometry, painter);
+
     connect(&_state, &ProductViewState::changed, this, &WorkPanel::rebuild);
     rebuild();
 }
@@ -417,13 +446,14 @@ void WorkPanel::rebuild() {
         if (_state.loading())
             showPlaceholder(QStringLiteral("加载中…"));
         else if (_state.mode() != 0 && _state.cardSizeStyle() != 2)
-            showPlaceholder(QStringLiteral("暂无节点，请先创建第一个节点"));
+            _stack->setCurrentWidget(_emptyState);
         else
             showPlaceholder(QStringLiteral("暂未配置节点"));
         return;
     }
     _stack->setCurrentWidget(_canvasPage);
     rebuildScene();
+    _editorLayers->update();
 
     if (_state.locateRequestCount() != _handledLocateCount && _state.curNodeVo() &&
         _state.locateNodeId() == _state.curNodeVo()->id) {
@@ -456,6 +486,10 @@ void WorkPanel::rebuildScene() {
     input.current = _state.curNodeVo();
     input.waiting = _state.waitingStockVo();
     input.nodeTest = _state.nodeTest();
+    if (const auto& connection = _state.editorInteraction().connection()) {
+        input.assembleSourceId = connection->sourceNodeId;
+        input.assemblePreviewTargetId = connection->previewTargetId;
+    }
     _model = buildGraphCanvasModel(input);
     _level = resolveScaleLevel(_scale, _isMobile);
     const GraphCanvasParams& p = _model.params;
@@ -545,18 +579,40 @@ void WorkPanel::rebuildScene() {
                 ->setParentItem(_overlayItems);
         }
     }
+    // The composition count of every real link: how much of the node goes into one unit of
+    // its successor, in the connect unit.
+    LocalUnitBloc* units = BlocProvider::instance() ? &BlocProvider::instance()->unitBloc() : nullptr;
+    const auto quantity = [units](const std::optional<QString>& unitId) {
+        return units ? units->getUnitQuantity(unitId) : Decimal(1);
+    };
+    const auto type = [units](const std::optional<QString>& unitId) {
+        return units ? units->getUnitType(unitId) : std::nullopt;
+    };
+    const auto name = [units](const QString& unitId) {
+        const auto unit = units ? units->unit(unitId) : nullptr;
+        return unit ? units->toViewname(*unit) : QString();
+    };
     for (const GraphLabelPlacement& label : _model.labels) {
-        const QString text = workPanelCompositionText(*label.node);
-        if (text.isEmpty())
-            continue;
-        auto* item = new WorkPanelShapeItem(QRectF(label.topLeft, QSizeF(s.columnGap, 24)),
-                                            [text](QPainter& painter, const QRectF& r) {
-                                                QFont font = painter.font();
-                                                font.setPixelSize(14);
-                                                painter.setFont(font);
-                                                painter.setPen(QColor::fromRgba(0xFF475467));
-                                                painter.drawText(r, Qt::AlignCenter, text);
-                                            });
+        const NodeCompositionCount::Label count =
+            NodeCompositionCount::label(*label.node, quantity, type, name);
+        const QString text = count.text + (count.unitName.isEmpty() ? QString() : u' ' + count.unitName);
+        auto* item = new WorkPanelShapeItem(
+            QRectF(label.topLeft + QPointF(4, 0), QSizeF(s.columnGap - 8, 24)),
+            [text](QPainter& painter, const QRectF& r) {
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(QPen(QColor::fromRgba(0xFFD0D5DD), 1));
+                painter.setBrush(QColor::fromRgba(0xFFFFFFFF));
+                painter.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+                QFont font = painter.font();
+                font.setPixelSize(13);
+                painter.setFont(font);
+                painter.setPen(QColor::fromRgba(0xFF475467));
+                painter.drawText(r, Qt::AlignCenter,
+                                 painter.fontMetrics().elidedText(text, Qt::ElideRight, int(r.width()) - 4));
+            },
+            count.tooltip);
+        item->setData(0, QStringLiteral("composition-count"));
+        item->setData(1, count.text);
         item->setParentItem(_overlayItems);
     }
     for (const QPointF& at : _model.lockMarks) {
@@ -640,6 +696,8 @@ void WorkPanel::setTransformation(const QTransform& t) {
         handleScaleChange(z);
     saveCurrentProductView();
     updateNavigation();
+    if (_editorLayers)
+        _editorLayers->update();
 }
 
 void WorkPanel::handleScaleChange(double zoom) {
@@ -743,13 +801,21 @@ void WorkPanel::clickCard(const std::shared_ptr<NodeVo>& node) {
     // Until the cards offer their own select-target button, a click picks the target.
     if (_state.isWaitingSelect() && _state.completeWaitingSelect(node))
         return;
+    if (_state.editorInteraction().isSubmitting())
+        return;
+    // While an assemble connection is chosen, a tap previews the card as its target.
+    if (_state.mode() != 0 && _state.editorInteraction().connection()) {
+        _state.previewAssembleTarget(node);
+        return;
+    }
     _state.setCurNodeVo(node);
     _view->setFocus();
 }
 
 void WorkPanel::clickEmptyCanvas() {
-    if (_state.operationPreviewing())
+    if (_state.operationPreviewing() || _state.editorInteraction().isSubmitting())
         return;
+    _state.cancelNodeEditorTask();
     _state.setCurNodeVo(std::shared_ptr<NodeVo>());
     _state.setCurTaskVo(std::nullopt);
     _state.setFocusBatchId(std::optional<QString>(), std::nullopt, std::nullopt, std::nullopt);
@@ -761,6 +827,8 @@ void WorkPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     _scene->setSceneRect(QRectF(QPointF(0, 0), QSizeF(_view->viewport()->size())));
     updateNavigation();
+    if (_editorLayers)
+        _editorLayers->update();
     refitAfterViewportChange();
 }
 

@@ -22,6 +22,8 @@ class QToolButton;
 class AppClock;
 class WorkPanelCardItem;
 class WorkPanelEdgeItem;
+class NodeEditorCanvasLayers;
+class NodeEditorEmptyState;
 
 // The graph canvas of one product tab: painted node cards, one item painting every edge,
 // the stock totals, on a surface that pans and zooms; navigation controls over it.
@@ -45,6 +47,8 @@ public:
     int cardItemsCreated() const { return _cardItemsCreated; }
     int rebuildCount() const { return _rebuildCount; }
     QString placeholderText() const;
+    NodeEditorCanvasLayers* editorLayers() const { return _editorLayers; }
+    NodeEditorEmptyState* editorEmptyState() const { return _emptyState; }
     GraphViewportLimits limits() const;
     QSizeF visibleViewport() const;
     // The time the cards measure task deadlines against.
@@ -104,6 +108,8 @@ private:
     QToolButton* _fit = nullptr;
     QToolButton* _reset = nullptr;
     QToolButton* _locate = nullptr;
+    NodeEditorCanvasLayers* _editorLayers = nullptr;
+    NodeEditorEmptyState* _emptyState = nullptr;
 
     NodeCardShadowCache _shadows;
     GraphCanvasModel _model;

@@ -1,7 +1,11 @@
 #include "components/desktop/product/state/product_view_state.h"
 
+#include "components/desktop/product/editor_interaction/node_canvas_mutation.h"
+
+#include "components/desktop/product/editor_interaction/node_editor_widgets.h"
 #include "components/desktop/product/state/item_order_carrier.h"
 #include "dao/common_dao.h"
+#include "dao/dao_utils.h"
 #include "model/biz/item_vo.h"
 #include "model/biz/node_vo.h"
 #include "model/biz/stock_vo.h"
@@ -14,8 +18,10 @@
 #include "utils/errors.h"
 #include "utils/info_utils.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <algorithm>
 
 namespace {
@@ -55,11 +61,44 @@ ProductViewPorts ProductViewPorts::app() {
         if (AppSp::hasPresf())
             AppSp::presf().setInt(key, value);
     };
+    ports.postByUrl = [](QString path, JsonObject parame) {
+        return CommonDao::postByUrl(std::move(path), std::move(parame));
+    };
+    ports.doSave = [](QString path, JsonValue body) {
+        return CommonDao::doSave(std::move(path), std::move(body));
+    };
+    ports.warningToast = [](const QString& text) { InfoUtils::warning(text); };
+    ports.confirmImport = [](std::shared_ptr<NodeImportRequest> request) {
+        ConfirmPostRequest::ContentBuilder content =
+            [request](QWidget* dialog, std::shared_ptr<JsonObject> parame, const QString& message,
+                      std::function<void()> refresh) -> QWidget* {
+            auto* body = new QWidget(dialog);
+            auto* column = new QVBoxLayout(body);
+            column->setContentsMargins(0, 0, 0, 0);
+            auto* text = new QLabel(message, body);
+            text->setWordWrap(true);
+            column->addWidget(text);
+            column->addSpacing(10);
+            column->addWidget(new NodeImportModeSelector(
+                request->options, request->selectedMode(),
+                [request, parame, refresh](NodeImportMode mode) {
+                    request->selectMode(mode);
+                    parame->insert(QStringLiteral("mode"), request->parame.value(QStringLiteral("mode")));
+                    if (refresh)
+                        refresh();
+                },
+                body));
+            return body;
+        };
+        return DaoUtils::postByUrl(request->path, request->message, request->parame, request->title,
+                                   std::move(content));
+    };
     return ports;
 }
 
 ProductViewState::ProductViewState(ProductViewStateOptions options, ProductViewPorts ports, QObject* parent)
     : QObject(parent), _ports(std::move(ports)) {
+    _canvasMutationController = std::make_unique<NodeCanvasMutationController>(clock());
     _mode = options.initialMode;
     _focusBatchId = options.initFocusBatchId;
     _focusBatchCode = options.initFocusBatchCode;
@@ -109,9 +148,14 @@ void ProductViewState::notify() {
         Q_EMIT changed();
 }
 
-void ProductViewState::retireNodeMutationForSource(const std::optional<QString>&) {
+void ProductViewState::retireNodeMutationForSource(const std::optional<QString>& itemId) {
     // Editor work in flight for the product being left is no longer applied.
+    if (_disposed || (_curItemVo && _curItemVo->id == itemId))
+        return;
     ++_nodeMutationEpoch;
+    _editorInteraction = NodeEditorInteractionState::idle();
+    if (const auto& shown = _canvasMutationController->value())
+        _canvasMutationController->complete(shown->id);
 }
 
 void ProductViewState::insertOrSelect(std::shared_ptr<ItemVo> item, bool parseCached) {
@@ -325,6 +369,10 @@ std::optional<QTransform> ProductViewState::getWorkPanelTransformation(const QSt
     if (auto found = _workPanelTransformations.constFind(itemId); found != _workPanelTransformations.cend())
         return *found;
     return _lastWorkPanelTransformation;
+}
+
+bool ProductViewState::canApplyMutationResult(const QString& itemId) const {
+    return !_disposed && _curItemVo && _curItemVo->id == itemId;
 }
 
 void ProductViewState::startRefresh(std::optional<QString> initCurNodeId) {

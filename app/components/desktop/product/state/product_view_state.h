@@ -1,10 +1,13 @@
 #pragma once
 
 #include "components/desktop/product/biz_tag_read_input.h"
+#include "components/desktop/product/editor_interaction/node_editor_interaction.h"
+#include "components/desktop/product/editor_interaction/node_import.h"
 #include "components/desktop/product/state/editor_graph_projection.h"
 #include "model/biz/order_vo.h"
 #include "model/biz/stock_summary_vo.h"
 #include "model/biz/task_vo.h"
+#include "model/sys/common_message.h"
 #include "utils/json_value.h"
 
 #include <QCoroTask>
@@ -18,7 +21,10 @@
 #include <optional>
 #include <vector>
 
+class AppClock;
 class ItemOrderCarrier;
+class NodeCanvasMutationController;
+struct NodeCanvasMutationHandle;
 class ItemVo;
 class NodeVo;
 class StockVo;
@@ -41,6 +47,15 @@ struct ProductViewPorts {
     std::function<void(const QString& text)> errorToast;
     std::function<std::optional<qint64>(const QString& key)> readPreference;
     std::function<void(const QString& key, qint64 value)> writePreference;
+    // The structure writes: parameters in the query of a POST, or a JSON body.
+    std::function<QCoro::Task<CommonMessage>(QString path, JsonObject parame)> postByUrl;
+    std::function<QCoro::Task<CommonMessage>(QString path, JsonValue body)> doSave;
+    std::function<void(const QString& text)> warningToast;
+    // The import confirmation with its mode choice; the reply, or none when cancelled.
+    std::function<QCoro::Task<std::optional<CommonMessage>>(std::shared_ptr<NodeImportRequest> request)>
+        confirmImport;
+    // The edit animation's timers; the system clock when none.
+    AppClock* clock = nullptr;
 
     static ProductViewPorts app();
 };
@@ -107,6 +122,8 @@ public:
     }
     bool isDisposed() const { return _disposed; }
     bool hasRight(const QString& right) const { return _ports.hasResource && _ports.hasResource(right); }
+    // Whether a write's result for the product may still be applied to this view.
+    bool canApplyMutationResult(const QString& itemId) const;
 
     // ---- open products
     void setItemVo(std::shared_ptr<ItemVo> item);
@@ -134,9 +151,6 @@ public:
     bool completeWaitingSelect(const std::shared_ptr<NodeVo>& node);
     void cancelWaitingSelectListen();
     void requestNodeLocate(const QString& nodeId);
-    void toggleNodeOrder(int direction, const QString& nodeId) {
-        Q_EMIT nodeOrderRequested(direction, nodeId);
-    }
     bool isStockSendEnabled() const;
 
     // ---- canvas transformations
@@ -184,12 +198,65 @@ public:
 
     void dispose();
 
+    // ---- structure editing
+    static inline const QString kNodeWriteRight = QStringLiteral("basic_node_w");
+    // Without the node write right structure mode is read-only.
+    bool mayEditStructure() const { return hasRight(kNodeWriteRight); }
+    const NodeEditorInteractionState& editorInteraction() const { return _editorInteraction; }
+    NodeCanvasMutationController& canvasMutationController() const { return *_canvasMutationController; }
+    const std::optional<QString>& editorRecoveryMessage() const { return _editorRecoveryMessage; }
+    const std::optional<QString>& editorRecoveryNodeId() const { return _editorRecoveryNodeId; }
+    qint64 nodeMutationEpoch() const { return _nodeMutationEpoch; }
+
+    void startNodeCreation(NodeCreationIntent::Ptr intent);
+    void startAssembleConnection(const std::shared_ptr<NodeVo>& node);
+    void previewAssembleTarget(const std::shared_ptr<NodeVo>& node);
+    void cancelNodeEditorTask();
+    void dismissEditorRecovery();
+    QCoro::Task<> retryEditorRefresh();
+
+    struct AddNextOptions {
+        bool addToNext = true;
+        bool addToSingle = false;
+    };
+    QCoro::Task<bool> addNextNode(std::shared_ptr<NodeVo> node, std::optional<QString> baseNodeId,
+                                  AddNextOptions options);
+    QCoro::Task<bool> addNextNode(std::shared_ptr<NodeVo> node, std::optional<QString> baseNodeId) {
+        return addNextNode(std::move(node), std::move(baseNodeId), AddNextOptions{});
+    }
+    QCoro::Task<bool> addPreNode(std::shared_ptr<NodeVo> node, std::optional<QString> nextNodeId);
+    QCoro::Task<bool> addNextRowNode(std::shared_ptr<NodeVo> node);
+    QCoro::Task<bool> updateNode(std::shared_ptr<NodeVo> node);
+    QCoro::Task<bool> replacePurchaseNode(std::shared_ptr<NodeVo> origin,
+                                          std::shared_ptr<NodeVo> replacement);
+    // Moves a node among its siblings: -1 up, +1 down.
+    QCoro::Task<> toggleNodeOrder(int position, QString nodeId);
+    QCoro::Task<bool> submitAssembleConnection();
+    QCoro::Task<bool> hidePredecessors(QString nodeId);
+    QCoro::Task<bool> restorePredecessors(QString nodeId);
+    QCoro::Task<> completeDeletedNodeMutation(bool deep, std::shared_ptr<NodeVo> node);
+
+    enum class HiddenPredecessorEditorAction { hide, restore };
+    std::optional<HiddenPredecessorEditorAction> hiddenPredecessorActionFor(const NodeVo& node);
+    QSet<QString> restorablePredecessorIds(const QString& nodeId) const;
+    bool hasRestorePredecessorConflict(const QString& nodeId);
+    bool privatePathHasBranch(const QStringList& nodeIds) const;
+    // ---- copy and import
+    const std::shared_ptr<NodeVo>& copyNodeVo() const { return _copyNodeVo; }
+    bool pasteMode() const { return _pasteMode; }
+    void setCopyNode();
+    bool isPasteEnabled();
+    bool checkPasteTarget();
+    NodeImportModeOptions importModeOptions();
+    QCoro::Task<> doPasteNode();
+
+    // A write succeeded for a product no longer shown: its open records reload when shown.
+    void dropCachedMaterialsOf(const QString& itemId);
+
 Q_SIGNALS:
     void changed();
     // The production feedback table below the view should reload.
     void feedbackListRefreshRequested();
-    // The canvas's order controls ask to move a node among its siblings (-1 up, +1 down).
-    void nodeOrderRequested(int direction, const QString& nodeId);
 
 private:
     QCoro::Task<> runRefresh(RefreshOptions options, QString itemId, int mode);
@@ -197,6 +264,17 @@ private:
     void insertOrSelect(std::shared_ptr<ItemVo> item, bool parseCached);
     void dropCachedMaterials();
     void notify();
+    void setEditorInteraction(NodeEditorInteractionState state);
+    bool nodeMutationCurrent(qint64 epoch, const QString& itemId,
+                             const NodeCreationIntent::Ptr& intent) const;
+    QCoro::Task<> finishCanvasMutation(NodeCanvasMutationHandle handle);
+    QCoro::Task<> finishCreatedNodeMutation(qint64 epoch, NodeCanvasMutationHandle handle,
+                                            NodeCreationIntent::Ptr intent, std::optional<QString> createdId,
+                                            QString itemId);
+    QCoro::Task<bool> createNode(QString path, JsonObject body, std::shared_ptr<NodeVo> node);
+    QCoro::Task<bool> mutateHiddenPredecessor(QString nodeId, QString path);
+    QCoro::Task<> holdAfterAnimation(NodeCanvasMutationHandle handle);
+    AppClock& clock() const;
 
     struct PendingRefresh {
         QString itemId;
@@ -230,6 +308,10 @@ private:
     std::optional<PendingRefresh> _pendingRefresh;
     bool _disposed = false;
     qint64 _nodeMutationEpoch = 0;
+    NodeEditorInteractionState _editorInteraction;
+    std::unique_ptr<NodeCanvasMutationController> _canvasMutationController;
+    std::optional<QString> _editorRecoveryMessage;
+    std::optional<QString> _editorRecoveryNodeId;
     bool _operationPreviewing = false;
     std::vector<StockSummaryVo> _stockSummaries;
     bool _stockSummaryLoaded = false;
@@ -237,5 +319,7 @@ private:
     bool _stockSummaryVisible = false;
     int _stockSummaryGeneration = 0;
     QSet<QString> _pasteNodeIds;
+    std::shared_ptr<NodeVo> _copyNodeVo;
+    std::shared_ptr<ItemVo> _copySourceItemVo;
     bool _pasteMode = false;
 };

@@ -3,9 +3,12 @@
 #include "components/desktop/common/pdf_preview_page.h"
 #include "components/desktop/common/simple_inputs.h"
 #include "components/desktop/product/biz_tag_read_input.h"
+#include "components/desktop/product/editor_interaction/node_editor_toolbar.h"
 #include "components/desktop/product/state/product_view_state.h"
 #include "components/desktop/product/view/product_view_icons.h"
 #include "components/desktop/product/view/product_view_layout_controls.h"
+#include "components/desktop/product/view/production_dialogs.h"
+#include "dao/app_dio.h"
 #include "dao/dao_utils.h"
 #include "model/biz/item_vo.h"
 #include "model/biz/node_vo.h"
@@ -15,6 +18,7 @@
 #include "utils/async.h"
 #include "utils/print/print_template_vo.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPointer>
@@ -82,6 +86,15 @@ ProductButtonPanelPorts ProductButtonPanelPorts::app() {
     ports.tagInput = [](ProductViewState& state, QWidget* parent) -> QWidget* {
         return new BizTagReadInput(state, BizTagReadInput::tagActionDialog(), parent);
     };
+    ports.openDialog = [](QWidget* context, std::function<QWidget*(QWidget * parent)> content) {
+        startDetached([](QPointer<QWidget> at, WorkspaceContentBuilder builder) -> QCoro::Task<> {
+            if (!at)
+                co_return;
+            auto show = showProductionDialog(at, std::move(builder));
+            co_await std::move(show);
+        }(context, std::move(content)));
+    };
+    ports.currentTenant = []() -> std::optional<qint64> { return AppDio::instance().currentTenant(); };
     return ports;
 }
 
@@ -139,6 +152,15 @@ ProductButtonPanel::ProductButtonPanel(ProductViewState& state, ProductButtonPan
     row->addWidget(_print);
     row->addWidget(_printDivider);
     row->addWidget(new ProductViewLayoutControls(_state, this));
+    row->addWidget(productButtonDivider(this));
+    if (_ports.mrpButton) {
+        if (QWidget* mrp = _ports.mrpButton(_state, this))
+            row->addWidget(mrp);
+    }
+    _safetyStock = productButton(this, QStringLiteral("safety-stock"), ProductViewIcon::totals,
+                                 QStringLiteral("设置安全库存"));
+    connect(_safetyStock, &QPushButton::clicked, this, &ProductButtonPanel::openSafetyStock);
+    row->addWidget(_safetyStock);
     _sidebar = new QToolButton(this);
     _sidebar->setObjectName(QStringLiteral("show-sidebar"));
     _sidebar->setToolTip(QStringLiteral("显示侧边栏"));
@@ -174,7 +196,31 @@ void ProductButtonPanel::rebuild() {
     _print->setVisible(printShown);
     _printDivider->setVisible(printShown);
     _print->setEnabled(_state.focusBatchId() && _state.focusBatchEventId());
+    _safetyStock->setVisible(_ports.hasResource && _ports.hasResource(QStringLiteral("qum_safety_stock_w")));
+    _safetyStock->setEnabled(hasProduct && bool(_ports.safetyStockPage));
     _sidebar->setVisible(!_state.sidebarVisible());
+}
+
+void ProductButtonPanel::openSafetyStock() {
+    const std::shared_ptr<ItemVo> item = _state.curItemVo();
+    if (!item || !item->id || !_ports.safetyStockPage || !_ports.openDialog)
+        return;
+    // A save refreshes the view only while the bar is shown and the same tenant and
+    // product are still current.
+    QPointer<ProductButtonPanel> self(this);
+    const QString itemId = *item->id;
+    const std::optional<qint64> tenant = _ports.currentTenant ? _ports.currentTenant() : std::nullopt;
+    std::function<void()> saved = [self, itemId, tenant] {
+        if (!self || !self->isVisible())
+            return;
+        const std::optional<qint64> now =
+            self->_ports.currentTenant ? self->_ports.currentTenant() : std::nullopt;
+        if (now != tenant || !self->_state.canApplyMutationResult(itemId))
+            return;
+        self->_state.startRefresh();
+    };
+    auto page = _ports.safetyStockPage;
+    _ports.openDialog(this, [page, item, saved](QWidget* parent) { return page(item, saved, parent); });
 }
 
 QCoro::Task<> ProductButtonPanel::post(QString path, QString question, JsonObject parame) {
@@ -287,8 +333,10 @@ ButtonPanel::ButtonPanel(ProductViewState& state, ProductButtonPanelPorts ports,
 void ButtonPanel::rebuild() {
     const int mode = _state.mode() == 0 ? 0 : 1;
     setFixedHeight(mode == 0 ? 64 : 78);
-    if (mode == _builtMode)
+    if (mode == _builtMode) {
+        applySubmitting();
         return;
+    }
     _builtMode = mode;
     delete _body;
     _production = nullptr;
@@ -296,18 +344,24 @@ void ButtonPanel::rebuild() {
         _production = new ProductButtonPanel(_state, _ports, this);
         _body = _production;
     } else {
-        // The structure editor's own toolbar takes this place; until then, the way back
-        // and the layout controls.
-        _body = new QWidget(this);
-        auto* row = new QHBoxLayout(_body);
-        row->setContentsMargins(12, 0, 12, 0);
-        auto* back = productButton(_body, QStringLiteral("production-mode"), ProductViewIcon::edit,
-                                   QStringLiteral(" 生产模式"));
-        ProductViewState* state = &_state;
-        connect(back, &QPushButton::clicked, _body, [state] { state->setMode(0); });
-        row->addWidget(back);
-        row->addStretch(1);
-        row->addWidget(new ProductViewLayoutControls(_state, _body));
+        _body = new NodeEditorToolbar(_state, NodeEditorDialogPorts::app(), this);
     }
     layout()->addWidget(_body);
+    applySubmitting();
+}
+
+void ButtonPanel::applySubmitting() {
+    if (_production || !_body)
+        return;
+    // While a structure write is saved the toolbar is dimmed and takes no input.
+    const bool submitting = _state.editorInteraction().isSubmitting();
+    _body->setAttribute(Qt::WA_TransparentForMouseEvents, submitting);
+    _body->setEnabled(!submitting);
+    if (submitting) {
+        auto* dim = new QGraphicsOpacityEffect(_body);
+        dim->setOpacity(0.72);
+        _body->setGraphicsEffect(dim);
+    } else {
+        _body->setGraphicsEffect(nullptr);
+    }
 }

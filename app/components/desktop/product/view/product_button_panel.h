@@ -7,8 +7,10 @@
 #include <QFrame>
 #include <QList>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class ItemVo;
 class ProductViewState;
 class QToolButton;
 class QPushButton;
@@ -26,6 +28,16 @@ struct ProductButtonPanelPorts {
     std::function<void(QWidget* context, QString dataUrl, QList<JsonObject> templates)> openPrint;
     // The card input of the toolbar; none leaves its place empty.
     std::function<QWidget*(ProductViewState& state, QWidget* parent)> tagInput;
+    // The material-requirement button; none leaves its place empty.
+    std::function<QWidget*(ProductViewState& state, QWidget* parent)> mrpButton;
+    // The safety-stock page of a product, calling `saved` after each successful save; none
+    // while no such page is available.
+    std::function<QWidget*(std::shared_ptr<ItemVo> item, std::function<void()> saved, QWidget* parent)>
+        safetyStockPage;
+    // Opens a production dialog with the content.
+    std::function<void(QWidget* context, std::function<QWidget*(QWidget* parent)> content)> openDialog;
+    // The tenant the client's requests carry now.
+    std::function<std::optional<qint64>()> currentTenant;
 
     static ProductButtonPanelPorts app();
 };
@@ -41,6 +53,8 @@ public:
     QCoro::Task<> cleanCache();
     QCoro::Task<> auditNodeStates();
     void print();
+    // "设置安全库存": the product's safety-stock page in a production dialog.
+    void openSafetyStock();
     // The address of the process-sheet data.
     QString printDataUrl(const QString& fromNodeId, const QString& targetNodeId) const;
 
@@ -58,6 +72,7 @@ private:
     QToolButton* _more = nullptr;
     QToolButton* _print = nullptr;
     QWidget* _printDivider = nullptr;
+    QPushButton* _safetyStock = nullptr;
     QToolButton* _sidebar = nullptr;
 };
 
@@ -71,8 +86,11 @@ public:
 
     ProductButtonPanel* productionPanel() const { return _production; }
 
+    QWidget* body() const { return _body; }
+
 private:
     void rebuild();
+    void applySubmitting();
 
     ProductViewState& _state;
     ProductButtonPanelPorts _ports;

@@ -1,6 +1,9 @@
 #include "pages/desktop/production/production_page.h"
 
 #include "components/common/search_data/search_data_holder.h"
+#include "components/desktop/basic/search_item.h"
+#include "components/desktop/data_table/conditions/condition_builder.h"
+#include "components/desktop/data_table/table_search_area.h"
 #include "components/desktop/product/graph/work_panel.h"
 #include "components/desktop/product/score/score_weight.h"
 #include "components/desktop/product/state/product_view_state.h"
@@ -69,6 +72,12 @@ protected:
             co_return routeSaves;
         };
         p.seriesName = [](const std::optional<QString>& id) { return id.value_or(QString()); };
+        // The picker needs the local item dictionary; the test plays its part on the holder.
+        p.productSearch = [this](SearchItemConfig config, QWidget* parent) {
+            searchConfig = std::move(config);
+            return new QWidget(parent);
+        };
+        p.conditionContext = [] { return ConditionInputContext{}; };
         p.viewPorts = ProductViewPorts::app();
         p.viewPorts.hasResource = p.hasResource;
         p.viewPorts.findItem = [](const QString&) { return std::shared_ptr<ItemVo>(); };
@@ -120,6 +129,7 @@ protected:
     bool confirm = true;
     bool routeSaves = false;
     bool searchFails = false;
+    SearchItemConfig searchConfig;
 };
 
 TEST_F(ProductionPageTest, ListsProductsWithScoresAndShowsTheGraphInThreeStyles) {
@@ -264,8 +274,15 @@ TEST_F(ProductionPageTest, WithoutTheReadRightNothingIsLoaded) {
 
 TEST_F(ProductionPageTest, SearchTextAndWeightsTravelWithTheQuery) {
     open();
-    page->searchBox()->setText(QStringLiteral("泵"));
-    Q_EMIT page->searchBox()->editingFinished();
+    EXPECT_EQ(searchConfig.placeholder, QStringLiteral("产品名称查询"));
+    EXPECT_EQ(searchConfig.idKey, QStringLiteral("simple#id"));
+    ASSERT_EQ(searchConfig.textKey, QStringLiteral("itemId#itemName"));
+    ASSERT_EQ(searchConfig.searchDataHolder, page->searchData().get());
+    // What the search box does with typed text.
+    searchConfig.searchDataHolder->set(
+        std::make_shared<ValueSearchVo>(searchConfig.textKey, QStringLiteral("产品"), QStringLiteral("泵")),
+        searchConfig.idKey);
+    searchConfig.onSearch();
     ASSERT_TRUE(waitUntil([&] { return !page->isLoading() && page->items().size() == 1; }));
     EXPECT_EQ(page->items()[0]->id, QStringLiteral("p-pump"));
     const JsonValue body = server.lastRequest(QStringLiteral("basic/item/r/list.ajax"))->json();

@@ -232,3 +232,86 @@ TEST(ScoreWeightTest, DialogEditsACopyAndChartScalesBars) {
 }
 
 }  // namespace
+
+namespace {
+
+// "设置安全库存": shown only with its right; a save refreshes the view only while the bar is
+// shown and the tenant and product are still those of the opening.
+TEST_F(ProductButtonPanelTest, SafetyStockSaveRefreshesOnlyTheSameTenantAndProduct) {
+    int loads = 0;
+    ProductViewPorts view;
+    view.load = [&loads](QString) -> QCoro::Task<std::optional<JsonObject>> {
+        ++loads;
+        co_return JsonReader::parse(R"({"id":"P1","materials":[[{"id":"A","type":"Production"}]]})")
+            .toObject();
+    };
+    view.loadList = [](QString) -> QCoro::Task<std::optional<JsonArray>> { co_return JsonArray(); };
+    view.hasResource = [this](const QString& r) { return rights.contains(r); };
+    view.findItem = [](const QString&) { return std::shared_ptr<ItemVo>(); };
+    view.infoToast = [](const QString&) {};
+    view.errorToast = [](const QString&) {};
+    state = std::make_unique<ProductViewState>(ProductViewStateOptions{}, view);
+
+    qint64 tenant = 7;
+    std::function<void()> saved;
+    QStringList opened;
+    ProductButtonPanelPorts p = ports();
+    p.currentTenant = [&tenant]() -> std::optional<qint64> { return tenant; };
+    p.safetyStockPage = [&](std::shared_ptr<ItemVo> item, std::function<void()> onSaved, QWidget* parent) {
+        opened << item->id.value_or(QString());
+        saved = std::move(onSaved);
+        return new QWidget(parent);
+    };
+    p.openDialog = [](QWidget* context, std::function<QWidget*(QWidget*)> content) {
+        delete content(context);
+    };
+    {
+        ProductButtonPanel hidden(*state, p);
+        EXPECT_TRUE(hidden.findChild<QPushButton*>(QStringLiteral("safety-stock"))->isHidden());
+    }
+    rights.insert(QStringLiteral("qum_safety_stock_w"));
+    ProductButtonPanel panel(*state, p);
+    panel.show();
+    auto* button = panel.findChild<QPushButton*>(QStringLiteral("safety-stock"));
+    ASSERT_FALSE(button->isHidden());
+    EXPECT_FALSE(button->isEnabled());  // no product yet
+    openProduct();
+    ASSERT_TRUE(waitUntil([&] { return loads == 1 && !state->loading(); }));
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
+    ASSERT_EQ(opened, QStringList{QStringLiteral("P1")});
+
+    struct Case {
+        const char* name;
+        qint64 tenantAtSave;
+        bool refreshes;
+    };
+    for (const Case& c : {Case{"other tenant", 8, false}, Case{"same tenant", 7, true}}) {
+        SCOPED_TRACE(c.name);
+        const int before = loads;
+        tenant = c.tenantAtSave;
+        saved();
+        processEventsFor(std::chrono::milliseconds(20));
+        EXPECT_EQ(loads - before, c.refreshes ? 1 : 0);
+    }
+    // Another product current: the result belongs to P1 and is not applied.
+    tenant = 7;
+    auto other = std::make_shared<ItemVo>();
+    other->id = QStringLiteral("P2");
+    state->setItemVo(other);
+    ASSERT_TRUE(waitUntil([&] { return !state->loading(); }));
+    const int before = loads;
+    saved();
+    processEventsFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(loads, before);
+    // The bar gone: nothing happens.
+    state->setItemVo(state->itemList().back());
+    ASSERT_TRUE(waitUntil([&] { return !state->loading(); }));
+    const int beforeHidden = loads;
+    panel.hide();
+    saved();
+    processEventsFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(loads, beforeHidden);
+}
+
+}  // namespace
