@@ -191,8 +191,8 @@ void messageReferenceReaderQuery(MessageReferenceReaderPass& pass, const Message
         for (const char* key :
              {"scope", "available_conditions", "available_sort_fields", "result_modes", "grouping"}) {
             const QString name = QString::fromLatin1(key);
-            if (!query.contains(name) && previous->data.contains(name))
-                query.insert(name, previous->data.value(name));
+            if (!query.contains(name) && previous->data().contains(name))
+                query.insert(name, previous->data().value(name));
         }
     }
     std::optional<QString> definition;
@@ -204,14 +204,14 @@ void messageReferenceReaderQuery(MessageReferenceReaderPass& pass, const Message
     }
     const bool same =
         previousQuery && previousQuery->definition == definition &&
-        messageReferenceReaderQueryIdentity(previous->data) == messageReferenceReaderQueryIdentity(query);
+        messageReferenceReaderQueryIdentity(previous->data()) == messageReferenceReaderQueryIdentity(query);
     auto inspection = std::make_shared<ReferenceInspection>();
     inspection->anchor = pass.anchor;
     inspection->reference = reference;
     inspection->observedAt = at.item.completedAt();
     inspection->itemId = at.item.id();
     inspection->incomplete = expansionFailed || !definition || query.contains(u"definition");
-    inspection->data = std::move(query);
+    inspection->frozen = std::make_shared<const JsonObject>(std::move(query));
     inspection->details = QueryInspection{same ? previousQuery->observations : QList<CanonicalObservation>{},
                                           definition, callId, at.turn.id()};
     pass.result.put(reference, std::move(inspection));
@@ -245,7 +245,7 @@ void messageReferenceReaderResults(MessageReferenceReaderPass& pass, const Messa
         auto inspection = std::make_shared<ReferenceInspection>();
         inspection->anchor = pass.anchor;
         inspection->reference = resultReference.toString();
-        inspection->data = owner->data;
+        inspection->frozen = owner->frozen;
         inspection->incomplete = owner->incomplete;
         inspection->observedAt = at.item.completedAt();
         inspection->itemId = at.item.id();
@@ -272,13 +272,13 @@ void messageReferenceReaderViews(MessageReferenceReaderPass& pass, const Message
         auto inspection = std::make_shared<ReferenceInspection>();
         inspection->anchor = pass.anchor;
         inspection->reference = reference.toString();
-        inspection->data = *view;
+        inspection->frozen = std::make_shared<const JsonObject>(*view);
         inspection->observedAt = at.item.completedAt();
         inspection->itemId = at.item.id();
         inspection->details = ViewInspection{};
         ReferenceInspectionPtr shared = std::move(inspection);
         pass.result.put(reference.toString(), shared);
-        messageReferenceReaderChildren(shared->data, reference.toString(), shared, pass.result);
+        messageReferenceReaderChildren(shared->data(), reference.toString(), shared, pass.result);
     }
 }
 
@@ -315,9 +315,12 @@ void messageReferenceReaderForms(MessageReferenceReaderPass& pass, const Message
         auto inspection = std::make_shared<ReferenceInspection>();
         inspection->anchor = pass.anchor;
         inspection->reference = reference;
-        inspection->data = entry          ? *entry
-                           : previousForm ? previous->data
-                                          : JsonObject{{"reference", reference}};
+        if (entry)
+            inspection->frozen = std::make_shared<const JsonObject>(*entry);
+        else if (previousForm)
+            inspection->frozen = previous->frozen;
+        else
+            inspection->frozen = std::make_shared<const JsonObject>(JsonObject{{"reference", reference}});
         const bool fresh = entry || !previous;
         inspection->observedAt = fresh ? at.item.completedAt() : previous->observedAt;
         inspection->itemId = fresh ? at.item.id() : previous->itemId;
@@ -335,13 +338,13 @@ void messageReferenceReaderForms(MessageReferenceReaderPass& pass, const Message
                 ? pass.result.value(receipt->value(u"result_reference").toString())
                 : nullptr;
         if (saved)
-            details.result = saved->data;
+            details.result = saved->data();
         else if (previousForm)
             details.result = previousForm->result;
         if (outcome)
             details.saveOutcome = *outcome;
-        if (expansionFailed || (!entry && !previousForm) || !inspection->data.value(u"fields").isObject() ||
-            inspection->data.contains(u"definition"))
+        if (expansionFailed || (!entry && !previousForm) || !inspection->data().value(u"fields").isObject() ||
+            inspection->data().contains(u"definition"))
             inspection->incomplete = true;
         else if (!raw || !raw->contains(u"definition"))
             inspection->incomplete = !(previousForm && previousForm->definition);
@@ -350,14 +353,14 @@ void messageReferenceReaderForms(MessageReferenceReaderPass& pass, const Message
         pass.result.removeBelow(reference);
         ReferenceInspectionPtr shared = std::move(inspection);
         pass.result.put(reference, shared);
-        messageReferenceReaderChildren(shared->data, reference, shared, pass.result);
+        messageReferenceReaderChildren(shared->data(), reference, shared, pass.result);
     }
 }
 
 }  // namespace
 
 QString ReferenceInspection::type() const {
-    const JsonValue& value = data.value(u"type");
+    const JsonValue& value = data().value(u"type");
     return value.isString() ? value.toString() : QString();
 }
 
@@ -381,7 +384,7 @@ JsonObject ReferenceInspection::toJson() const {
         json.insert(QStringLiteral("save_outcome"),
                     form->saveOutcome ? JsonValue(*form->saveOutcome) : JsonValue());
     }
-    json.insert(QStringLiteral("data"), data);
+    json.insert(QStringLiteral("data"), data());
     return json;
 }
 
@@ -468,7 +471,7 @@ QCoro::Task<ReferenceInspections> MessageReferenceReader::read(MessageReferenceA
                 auto inspection = std::make_shared<ReferenceInspection>();
                 inspection->anchor = anchor;
                 inspection->reference = attachment.identity.reference;
-                inspection->data = attachment.observation;
+                inspection->frozen = std::make_shared<const JsonObject>(attachment.observation);
                 inspection->observedAt = turn.fields().startedAt;
                 inspection->itemId = u"user:" + turn.id();
                 inspection->details = InputInspection{attachment.identity};
@@ -534,7 +537,7 @@ QCoro::Task<ReferenceInspections> MessageReferenceReader::read(MessageReferenceA
                     auto inspection = std::make_shared<ReferenceInspection>();
                     inspection->anchor = anchor;
                     inspection->reference = document.reference;
-                    inspection->data = document.publicFields();
+                    inspection->frozen = std::make_shared<const JsonObject>(document.publicFields());
                     inspection->observedAt = item.completedAt();
                     inspection->itemId = item.id();
                     inspection->details = MemoryDocumentInspection{document};
@@ -560,7 +563,7 @@ QCoro::Task<ReferenceInspections> MessageReferenceReader::read(MessageReferenceA
                     auto inspection = std::make_shared<ReferenceInspection>();
                     inspection->anchor = anchor;
                     inspection->reference = reference;
-                    inspection->data = built;
+                    inspection->frozen = std::make_shared<const JsonObject>(built);
                     inspection->observedAt = item.completedAt();
                     inspection->itemId = item.id();
                     inspection->details = FileInspection{call->callId, turn.id()};

@@ -67,13 +67,15 @@ struct ReferenceInspection {
 
     MessageReferenceAnchor anchor;
     QString reference;  // where the record was made; a focused copy keeps its owner's
-    JsonObject data;
+    // What the reference denoted; shared, never changed, by the copies focused on its children.
+    std::shared_ptr<const JsonObject> frozen = std::make_shared<const JsonObject>();
     QDateTime observedAt;
     QString itemId;
     std::optional<QString> focus;  // the child reference a copy was registered under
     bool incomplete = false;       // its field definitions are not fully known
     Details details;
 
+    const JsonObject& data() const { return *frozen; }
     // The data's "type" when it is a text, else "".
     QString type() const;
     template <class T>

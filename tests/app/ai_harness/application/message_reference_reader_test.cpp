@@ -164,7 +164,7 @@ TEST(MessageReferenceReaderTest, AnchorPositionBoundsWhatTheAnchorTurnShows) {
     EXPECT_EQ(attachment->observedAt, readerAt(0));
 
     const ReferenceInspectionPtr query = atAnswer.value(QStringLiteral("Q1"));
-    EXPECT_EQ(JsonWriter::write(query->data.value(u"scope")), QStringLiteral(R"({"source":"I1"})"))
+    EXPECT_EQ(JsonWriter::write(query->data().value(u"scope")), QStringLiteral(R"({"source":"I1"})"))
         << "a query created on a known source names it";
     EXPECT_EQ(query->as<QueryInspection>()->observations.size(), 1);
     EXPECT_TRUE(query->incomplete) << "no definition was named";
@@ -197,7 +197,7 @@ TEST(MessageReferenceReaderTest, LaterFormOutputsKeepEarlierDataAndReplaceChildr
     ASSERT_TRUE(form);
     EXPECT_EQ(form->itemId, u"i6") << "a receipt alone keeps the earlier form data and time";
     EXPECT_EQ(form->observedAt, readerAt(6));
-    EXPECT_EQ(form->data.value(u"type").toString(), u"order.form.create");
+    EXPECT_EQ(form->data().value(u"type").toString(), u"order.form.create");
     EXPECT_EQ(form->as<FormInspection>()->receipt->value(u"result_reference").toString(), u"V1");
     EXPECT_EQ(JsonWriter::write(*form->as<FormInspection>()->result),
               QStringLiteral(R"({"reference":"V1","type":"business_save_result","code":"SO-1"})"));
@@ -220,7 +220,7 @@ TEST(MessageReferenceReaderTest, QueryObservationsGrowOnlyWhileTheQueryStaysTheS
     const ReferenceInspections changed = fixture.read("t2", kWholeTurn);
     const ReferenceInspectionPtr query = changed.value(QStringLiteral("Q1"));
     EXPECT_EQ(query->as<QueryInspection>()->observations.size(), 1) << "a changed sort starts a new list";
-    EXPECT_EQ(JsonWriter::write(query->data.value(u"scope")), QStringLiteral(R"({"source":"I1"})"))
+    EXPECT_EQ(JsonWriter::write(query->data().value(u"scope")), QStringLiteral(R"({"source":"I1"})"))
         << "the scope is carried over from the earlier observation";
     EXPECT_EQ(changed.value(QStringLiteral("R2"))->as<QueryInspection>()->observations.size(), 1);
     EXPECT_EQ(changed.value(QStringLiteral("R3"))->itemId, u"j4");
@@ -267,7 +267,7 @@ TEST(MessageReferenceReaderTest, MemoryDocumentsNeedThePermissionOfTheirTenant) 
     const ReferenceInspections allowed =
         fixture.read("t1", kWholeTurn, true, [](const QString& tenant) { return tenant == u"tenant-a"; });
     ASSERT_TRUE(allowed.contains(reference));
-    EXPECT_EQ(JsonWriter::write(allowed.value(reference)->data),
+    EXPECT_EQ(JsonWriter::write(allowed.value(reference)->data()),
               QStringLiteral(R"({"path":"/规程/来料检验","version":3,"reference":"%1"})").arg(reference));
 }
 
