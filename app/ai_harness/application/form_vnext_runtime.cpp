@@ -293,7 +293,7 @@ FormDefinitionSnapshot FormVNextRuntime::snapshot(const FormVNext& form,
     projection.insert(QStringLiteral("save_modes"), saveModes);
 
     JsonObject fieldCatalog;
-    JsonArray projectedFields;
+    JsonObject projectedFields;
     for (const FormFieldDefinition& field : fields) {
         const JsonObject& extension = extensions[field.field];
         const bool localChoices = extension.contains(u"available_choices");
@@ -354,7 +354,7 @@ FormDefinitionSnapshot FormVNextRuntime::snapshot(const FormVNext& form,
             }
             entry.insert(QStringLiteral("available_choices"), available);
         }
-        projectedFields.append(std::move(entry));
+        projectedFields.insert(field.field, std::move(entry));
         fieldCatalog.insert(field.field, std::move(catalogEntry));
     }
     projection.insert(QStringLiteral("fields"), projectedFields);
@@ -404,11 +404,7 @@ FormDefinitionSnapshot FormVNextRuntime::snapshot(const FormVNext& form,
 
     JsonObject creationValues;
     for (const QString& selector : definition.creationLockedFields) {
-        JsonValue value;
-        for (qsizetype i = 0; i < fields.size(); ++i) {
-            if (fields[i].field == selector)
-                value = projectedFields.at(i).toObject().value(u"value");
-        }
+        JsonValue value = projectedFields.value(selector).toObject().value(u"value");
         if (value.isObject())
             value = JsonValue(value.toObject().value(u"value"));
         if (!(value.isNull() || value.isString() || value.isBool() || value.isNumber()))

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -167,6 +168,28 @@ public:
                                                                const TurnCancellationToken& token,
                                                                CapabilityExecutionContext& context) const;
 
+    // "form.create": 1 to 10 drafts of one form type, saved within the call with "save_now".
+    QCoro::Task<JsonObject> create(JsonObject arguments, const TurnCancellationToken& token,
+                                   CapabilityExecutionContext& context);
+    // An input failure of the form at `index`, located under "arguments.forms[index].".
+    static CapabilityFailure locateFormInputFailure(const CapabilityFailure& failure, int index);
+    // The ending "form.create" and "form.update" share: publish, check the fit, save in order
+    // when asked, and stage the reference generations that go live when the call settles.
+    QCoro::Task<JsonObject> finish(QList<std::shared_ptr<FormVNext>> forms,
+                                   QList<FormTrackedEvaluation> evaluations, QStringList saveModes,
+                                   bool saveNow, const TurnCancellationToken& token,
+                                   CapabilityExecutionContext& context);
+    // The form's entry and its lists with their rows, whose ordinals stay stable by source id.
+    FormPublication preparePublication(const std::shared_ptr<FormVNext>& form,
+                                       const FormVNextEvaluation& evaluation,
+                                       bool inlineChoices = true) const;
+    // Resources the drafts share (keys they disagree on left out), then those of terminal forms.
+    static JsonObject visibleResources(const QList<FormVNextEvaluation>& drafts,
+                                       const QList<FormVNextEvaluation>& terminal,
+                                       const QSet<QString>& conflicting);
+    static JsonObject sharedResources(const QList<FormVNextEvaluation>& evaluations,
+                                      QSet<QString>* conflicting);
+
     // Sameness rules of a rejected child mutation.
     static bool sameFieldDefinitions(const QList<FormFieldDefinition>& a,
                                      const QList<FormFieldDefinition>& b);
@@ -183,6 +206,18 @@ public:
                                const QMap<QString, QList<DirectOperationDeclaration>>& b);
 
 private:
+    struct ResultProjection;
+    struct FinishCall;
+
+    QCoro::Task<FormTrackedEvaluation> createEvaluation(const FormTypeRegistration& registration,
+                                                        JsonObject form, int index,
+                                                        const TurnCancellationToken& token,
+                                                        CapabilityExecutionContext& context);
+    JsonObject buildResult(const QList<std::shared_ptr<FormVNext>>& forms, const ResultProjection& projection,
+                           const QSet<QString>& conflicting) const;
+    // The call's result with every draft both saved and refused with the largest texts.
+    JsonObject conservativeResult(const FinishCall& call, const QStringList& budgetKeys) const;
+    bool fits(const FinishCall& call, const QStringList& budgetKeys) const;
     using IdentityKey = std::tuple<QString, QString, QString>;  // (Work id, form type, business identity)
 
     void validateDefinition(const FormTypeDefinition& definition) const;
@@ -206,5 +241,5 @@ private:
     std::shared_ptr<const InputAcceptance> _offeredTools;
     BusinessSessionProvider _businessSessions;
     QMap<IdentityKey, std::weak_ptr<FormVNext>> _identityOwners;
-    QSet<IdentityKey> _identityReservations;
+    std::set<IdentityKey> _identityReservations;
 };

@@ -57,6 +57,9 @@ std::shared_ptr<const CapabilityOperationCatalog> formRuntimeCatalog() {
         CapabilityOperationCatalog::systemVersion());
 }
 
+JsonObject formRuntimeOrderValues();
+FormVNextEvaluationParts formRuntimeOrderParts();
+
 // Applies each change's value to the values it continues from; a test may rework the result.
 class FakeOrderFormAdapter : public FormVNextSaveAdapter, public FormVNextChildMutationAdapter {
 public:
@@ -69,6 +72,8 @@ public:
                                               QList<JsonObject> changes, const TurnCancellationToken&,
                                               CapabilityExecutionContext&) override {
         JsonObject values = current ? current->values() : initial;
+        if (!current && values.isEmpty())
+            values = formRuntimeOrderValues();
         QStringList applied;
         QStringList fields;
         for (const JsonObject& change : changes) {
@@ -81,16 +86,20 @@ public:
             applied.append(field);
         }
         evaluatedFields.append(fields.join(u','));
-        FormVNextEvaluationParts parts = current ? current->parts() : FormVNextEvaluationParts{};
+        FormVNextEvaluationParts parts = current ? current->parts() : formRuntimeOrderParts();
         parts.applied = applied;
         parts.derived = {};
         parts.issues = {};
         FormVNextEvaluation next(std::any(), values, parts);
         co_return rework ? rework(next) : next;
     }
-    QCoro::Task<FormVNextSaveReceipt> save(FormVNextSaveEntry, const TurnCancellationToken&,
+    QCoro::Task<FormVNextSaveReceipt> save(FormVNextSaveEntry entry, const TurnCancellationToken&,
                                            CapabilityExecutionContext&) override {
-        co_return FormVNextSaveReceipt{};
+        saved.append(entry.evaluation.values().value(u"quantity").toString());
+        entry.prepareSubmission(entry.evaluation);
+        if (saves.isEmpty())
+            co_return FormVNextSaveReceipt{};
+        co_return saves.takeFirst()(entry);
     }
     QCoro::Task<FormChildMutationEvaluationResult> evaluateChildMutations(
         FormVNextEvaluation evaluation, QList<JsonObject>, QList<FormChildMutation>,
@@ -100,6 +109,8 @@ public:
 
     JsonObject initial;
     bool scopeLost = false;
+    QStringList saved;  // the quantity of each form sent to be saved
+    QList<std::function<FormVNextSaveReceipt(const FormVNextSaveEntry&)>> saves;
     QStringList evaluatedFields;
     std::function<FormVNextEvaluation(const FormVNextEvaluation&)> rework;
     std::function<FormChildMutationEvaluationResult(const FormVNextEvaluation&)> mutationResult =
@@ -326,21 +337,22 @@ TEST(FormVNextRuntimeTest, DraftSnapshotProjectsFieldsCallsListsAndCatalogues) {
         JsonWriter::write(projection.value(u"save_modes")),
         QStringLiteral(R"([{"value":"save","description":"使用 save 保存当前表单。","default":true},)"
                        R"({"value":"save_and_release","description":"保存并下达。","default":false}])"));
-    const JsonArray& fields = projection.value(u"fields").toArray();
-    ASSERT_EQ(fields.size(), 5);
-    const JsonObject& mode = fields.at(0).toObject();
+    const JsonObject& fields = projection.value(u"fields").toObject();
+    EXPECT_EQ(fields.keys(), (QStringList{"mode", "customer", "quantity", "urgent", "code"}));
+    const JsonObject& mode = fields.value(u"mode").toObject();
     EXPECT_EQ(mode.value(u"description").toString(),
               u"业务模式：备货（stock）。创建时已固定；更换业务模式须新建 Form。");
     EXPECT_FALSE(mode.value(u"editable").toBool());
     EXPECT_EQ(JsonWriter::write(mode.value(u"available_choices")),
               QStringLiteral(R"([{"value":"stock","text":"备货"}])"));
-    const JsonObject& customer = fields.at(1).toObject();
+    const JsonObject& customer = fields.value(u"customer").toObject();
     EXPECT_EQ(JsonWriter::write(customer.value(u"operations")), QStringLiteral(R"(["form.view.choices"])"));
     EXPECT_EQ(JsonWriter::write(customer.value(u"calls")), QStringLiteral("[]"))
         << "the choices view is never a call";
-    EXPECT_EQ(fields.at(2).toObject().value(u"value").toString(), u"12.50");
-    EXPECT_FALSE(fields.at(3).toObject().value(u"value").toBool()) << "the text \"false\" shows false";
-    EXPECT_TRUE(fields.at(3).toObject().value(u"value").isBool());
+    EXPECT_EQ(fields.value(u"quantity").toObject().value(u"value").toString(), u"12.50");
+    EXPECT_FALSE(fields.value(u"urgent").toObject().value(u"value").toBool())
+        << "the text \"false\" shows false";
+    EXPECT_TRUE(fields.value(u"urgent").toObject().value(u"value").isBool());
     EXPECT_EQ(JsonWriter::write(projection.value(u"evaluation")),
               QStringLiteral(
                   R"({"applied":["quantity"],"derived":[{"field":"mode","because":["creation_default"]}]})"));
@@ -379,8 +391,8 @@ TEST(FormVNextRuntimeTest, SavedSnapshotIsFrozen) {
         fixture.runtime->snapshot(*form, evaluation, QStringLiteral("save"), publication);
     EXPECT_EQ(snapshot.projection.value(u"state").toString(), u"saved");
     EXPECT_FALSE(snapshot.projection.contains(u"calls"));
-    for (const JsonValue& field : snapshot.projection.value(u"fields").toArray()) {
-        EXPECT_FALSE(field.toObject().value(u"editable").toBool());
+    for (const auto& [name, field] : snapshot.projection.value(u"fields").toObject()) {
+        EXPECT_FALSE(field.toObject().value(u"editable").toBool()) << name.toStdString();
         EXPECT_FALSE(field.toObject().value(u"clearable").toBool());
         EXPECT_FALSE(field.toObject().contains(u"input_value"));
     }
@@ -701,4 +713,217 @@ TEST(FormVNextRuntimeTest, SamenessIgnoresListsWithoutOperationsAndRowValuesOfTa
     y.clearable = false;
     EXPECT_TRUE(FormVNextRuntime::sameFieldDefinitions({x}, {x}));
     EXPECT_FALSE(FormVNextRuntime::sameFieldDefinitions({x}, {y}));
+}
+
+namespace {
+
+JsonObject formRuntimeCreateArguments(int count, bool saveNow,
+                                      const std::function<void(int, JsonObject&)>& each = {}) {
+    JsonArray forms;
+    for (int i = 0; i < count; ++i) {
+        JsonObject form{{"input", JsonObject{{"quantity", QString::number(i + 1)}}}};
+        if (each)
+            each(i, form);
+        forms.append(form);
+    }
+    return JsonObject{{"operation", "order.form.create"}, {"forms", forms}, {"save_now", saveNow}};
+}
+
+std::pair<std::optional<JsonObject>, std::optional<CapabilityFailure>> formRuntimeCreate(
+    FormRuntimeFixture& fixture, JsonObject arguments) {
+    try {
+        return {awaitTask(fixture.runtime->create(std::move(arguments), fixture.token, fixture.call.context)),
+                std::nullopt};
+    } catch (const CapabilityFailure& failure) {
+        return {std::nullopt, failure};
+    }
+}
+
+FormVNextSaveReceipt formRuntimeSavedWithResult(const FormVNextSaveEntry& entry) {
+    FormVNextSaveResult result{
+        .type = QStringLiteral("business_save_result"),
+        .node = CapabilityReferenceTreeNode(CapabilityReferenceTreeNodeData{
+            .object = JsonObject{{"code", entry.evaluation.values().value(u"code")}}})};
+    return FormVNextSaveReceipt{.result = result, .savedResult = JsonObject{{"id", 41}}};
+}
+
+QString formRuntimeOutcomes(const JsonObject& result) {
+    QStringList out;
+    for (const JsonValue& outcome : result.value(u"save_outcomes").toArray())
+        out.append(JsonWriter::write(outcome));
+    return out.join(u' ');
+}
+
+}  // namespace
+
+TEST(FormVNextRuntimeTest, CreateRefusesOversizedBatchesAndLocatesInputFailures) {
+    FormRuntimeFixture fixture;
+    const auto eleven = formRuntimeCreate(fixture, formRuntimeCreateArguments(11, false));
+    ASSERT_TRUE(eleven.second);
+    EXPECT_EQ(eleven.second->code(), u"form_batch_too_large");
+    EXPECT_TRUE(fixture.adapter->evaluatedFields.isEmpty()) << "refused before any evaluation";
+
+    const auto ten = formRuntimeCreate(fixture, formRuntimeCreateArguments(10, false));
+    ASSERT_TRUE(ten.first);
+    EXPECT_EQ(ten.first->value(u"forms").toArray().size(), 10);
+
+    const auto badMode =
+        formRuntimeCreate(fixture, formRuntimeCreateArguments(3, false, [](int i, JsonObject& form) {
+                              if (i == 2)
+                                  form.insert(QStringLiteral("save_mode"), "print");
+                          }));
+    ASSERT_TRUE(badMode.second);
+    EXPECT_EQ(badMode.second->argumentIssue()->path, u"arguments.forms[2].save_mode");
+    EXPECT_EQ(badMode.second->argumentIssue()->reason, u"current_unique_choice");
+
+    const auto badInput =
+        formRuntimeCreate(fixture, formRuntimeCreateArguments(2, false, [](int i, JsonObject& form) {
+                              if (i == 1)
+                                  form.insert(QStringLiteral("input"), JsonObject{{"unknown_field", 1}});
+                          }));
+    ASSERT_TRUE(badInput.second);
+    EXPECT_TRUE(badInput.second->argumentIssue()->path.startsWith(u"arguments.forms[1].input"))
+        << badInput.second->argumentIssue()->path.toStdString();
+
+    const auto badChoice =
+        formRuntimeCreate(fixture, formRuntimeCreateArguments(1, false, [](int, JsonObject& form) {
+                              form.insert(QStringLiteral("input"), JsonObject{{"mode", "export"}});
+                          }));
+    ASSERT_TRUE(badChoice.second);
+    EXPECT_EQ(badChoice.second->argumentIssue()->path, u"arguments.forms[0].input.mode");
+}
+
+TEST(FormVNextRuntimeTest, CreateDraftsShowTheirDefaultedChoiceAndBecomeAddressableOnSuccess) {
+    FormRuntimeFixture fixture;
+    const auto created = formRuntimeCreate(fixture, formRuntimeCreateArguments(2, false));
+    ASSERT_TRUE(created.first) << created.second->code().toStdString();
+    const JsonArray& forms = created.first->value(u"forms").toArray();
+    EXPECT_EQ(forms.at(0).toObject().value(u"reference").toString(), u"F1");
+    EXPECT_EQ(forms.at(1).toObject().value(u"state").toString(), u"draft");
+    EXPECT_EQ(JsonWriter::write(forms.at(0).toObject().value(u"evaluation").toObject().value(u"derived")),
+              QStringLiteral(R"([{"field":"mode","because":["creation_default"]}])"));
+    EXPECT_FALSE(created.first->contains(u"save_outcomes"));
+    EXPECT_EQ(fixture.store.liveEntry(QStringLiteral("F1"), QStringLiteral("w1")), nullptr)
+        << "nothing is live before the call settles";
+    awaitTask(fixture.call.context.settle(true));
+    EXPECT_NE(fixture.store.liveEntry(QStringLiteral("F1"), QStringLiteral("w1")), nullptr);
+    EXPECT_NE(fixture.store.liveEntry(QStringLiteral("F2"), QStringLiteral("w1")), nullptr);
+}
+
+TEST(FormVNextRuntimeTest, CreateAndSaveStopsAfterAnUncertainSave) {
+    FormRuntimeFixture fixture;
+    fixture.adapter->saves = {
+        formRuntimeSavedWithResult,
+        [](const FormVNextSaveEntry&) -> FormVNextSaveReceipt {
+            throw FormVNextSaveFailure(QStringLiteral("server_timeout"), QStringLiteral("超时"), false);
+        },
+    };
+    const auto created = formRuntimeCreate(fixture, formRuntimeCreateArguments(3, true));
+    ASSERT_TRUE(created.first) << created.second->code().toStdString();
+    EXPECT_EQ(fixture.adapter->saved, (QStringList{"1", "2"}));
+    const QString outcomes = formRuntimeOutcomes(*created.first);
+    EXPECT_TRUE(outcomes.contains(
+        QStringLiteral(R"({"form":"F2","status":"outcome_unknown","code":"server_timeout")")))
+        << outcomes.toStdString();
+    EXPECT_TRUE(outcomes.contains(QStringLiteral(
+        R"({"form":"F3","status":"not_attempted","code":"previous_outcome_unknown","stopped_after":"F2"})")))
+        << outcomes.toStdString();
+    const JsonArray& receipts = created.first->value(u"receipts").toArray();
+    ASSERT_EQ(receipts.size(), 1);
+    EXPECT_EQ(JsonWriter::write(receipts.at(0)),
+              QStringLiteral(
+                  R"({"form":"F1","type":"order.form.create","save_mode":"save","result_reference":"V1",)"
+                  R"("saved_result":{"id":41}})"));
+    EXPECT_EQ(JsonWriter::write(created.first->value(u"results")),
+              QStringLiteral(R"([{"reference":"V1","type":"business_save_result","code":"SO-1"}])"));
+    const JsonArray& forms = created.first->value(u"forms").toArray();
+    EXPECT_EQ(forms.at(0).toObject().value(u"state").toString(), u"saved");
+    EXPECT_EQ(forms.at(1).toObject().value(u"state").toString(), u"outcome_unknown");
+    EXPECT_EQ(forms.at(2).toObject().value(u"state").toString(), u"draft");
+
+    // The call's outcome could not be stored: the saved and the uncertain form stay addressable.
+    awaitTask(fixture.call.context.settle(false));
+    EXPECT_NE(fixture.store.liveEntry(QStringLiteral("F1"), QStringLiteral("w1")), nullptr);
+    EXPECT_NE(fixture.store.liveEntry(QStringLiteral("F2"), QStringLiteral("w1")), nullptr);
+    EXPECT_EQ(fixture.store.liveEntry(QStringLiteral("F3"), QStringLiteral("w1")), nullptr);
+    EXPECT_EQ(fixture.store.liveEntry(QStringLiteral("V1"), QStringLiteral("w1")), nullptr);
+    const auto first = fixture.store.resolve<FormVNext>(QStringLiteral("F1"), QStringLiteral("w1"));
+    EXPECT_EQ(first->state, FormVNextState::outcomeUnknown)
+        << "a save the call could not record is uncertain";
+}
+
+TEST(FormVNextRuntimeTest, CreateAndSaveReportsRefusalsAndUnreadyForms) {
+    const struct {
+        const char* name;
+        bool halts;
+        const char* third;
+    } cases[] = {
+        {"a refusal that leaves the batch going", false, R"({"form":"F3","status":"not_ready"})"},
+        {"a refusal that stops the batch", true,
+         R"({"form":"F3","status":"not_attempted","code":"credit_blocked","stopped_after":"F1"})"},
+    };
+    for (const auto& c : cases) {
+        FormRuntimeFixture fixture;
+        const bool halts = c.halts;
+        fixture.adapter->saves = {[halts](const FormVNextSaveEntry&) -> FormVNextSaveReceipt {
+            throw FormVNextSaveFailure(QStringLiteral("credit_blocked"), QStringLiteral("信用额度不足"), true,
+                                       false, halts);
+        }};
+        fixture.adapter->rework = [](const FormVNextEvaluation& e) {
+            FormVNextEvaluationParts parts = e.parts();
+            if (e.values().value(u"quantity") == JsonValue("3"))
+                parts.missingRequired = {QStringLiteral("customer")};
+            return FormVNextEvaluation(e.draft(), e.values(), parts);
+        };
+        const auto created = formRuntimeCreate(fixture, formRuntimeCreateArguments(4, true));
+        ASSERT_TRUE(created.first) << c.name;
+        const QString outcomes = formRuntimeOutcomes(*created.first);
+        EXPECT_TRUE(outcomes.startsWith(QStringLiteral(
+            R"({"form":"F1","status":"not_written","code":"credit_blocked","message":"信用额度不足"})")))
+            << outcomes.toStdString();
+        EXPECT_TRUE(outcomes.contains(QString::fromUtf8(c.third))) << c.name << outcomes.toStdString();
+        EXPECT_EQ(fixture.adapter->saved.size(), halts ? 1 : 3) << c.name;
+        EXPECT_EQ(created.first->value(u"forms").toArray().at(0).toObject().value(u"state").toString(),
+                  u"draft");
+    }
+}
+
+TEST(FormVNextRuntimeTest, CreateSharesOnlyTheResourcesTheFormsAgreeOn) {
+    FormRuntimeFixture fixture;
+    fixture.adapter->rework = [](const FormVNextEvaluation& e) {
+        FormVNextEvaluationParts parts = e.parts();
+        parts.resources = JsonObject{{"warehouse", "主仓"},
+                                     {"price", e.values().value(u"quantity") == JsonValue("1") ? "9" : "8"}};
+        return FormVNextEvaluation(e.draft(), e.values(), parts);
+    };
+    const auto created = formRuntimeCreate(fixture, formRuntimeCreateArguments(2, false));
+    ASSERT_TRUE(created.first);
+    EXPECT_EQ(JsonWriter::write(created.first->value(u"resources")),
+              QStringLiteral(R"({"warehouse":"主仓"})"));
+    for (const JsonValue& form : created.first->value(u"forms").toArray())
+        EXPECT_TRUE(form.toObject().contains(u"resources")) << "each form keeps its own differing resources";
+
+    FormRuntimeFixture same;
+    same.adapter->rework = [](const FormVNextEvaluation& e) {
+        FormVNextEvaluationParts parts = e.parts();
+        parts.resources = JsonObject{{"warehouse", "主仓"}};
+        return FormVNextEvaluation(e.draft(), e.values(), parts);
+    };
+    const auto shared = formRuntimeCreate(same, formRuntimeCreateArguments(2, false));
+    ASSERT_TRUE(shared.first);
+    for (const JsonValue& form : shared.first->value(u"forms").toArray())
+        EXPECT_FALSE(form.toObject().contains(u"resources"));
+}
+
+TEST(FormVNextRuntimeTest, CreateFailsBeforeSavingWhenTheResultCannotFit) {
+    FormRuntimeFixture fixture;
+    fixture.adapter->rework = [](const FormVNextEvaluation& e) {
+        FormVNextEvaluationParts parts = e.parts();
+        parts.resources = JsonObject{{"notes", QString(70000, u'x')}};
+        return FormVNextEvaluation(e.draft(), e.values(), parts);
+    };
+    const auto created = formRuntimeCreate(fixture, formRuntimeCreateArguments(1, true));
+    ASSERT_TRUE(created.second);
+    EXPECT_EQ(created.second->code(), u"result_budget_exceeded");
+    EXPECT_TRUE(fixture.adapter->saved.isEmpty());
 }
