@@ -14,6 +14,8 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <utility>
 
 namespace {

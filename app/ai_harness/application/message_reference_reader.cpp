@@ -388,38 +388,50 @@ JsonObject ReferenceInspection::toJson() const {
     return json;
 }
 
+QStringList ReferenceInspections::references() const {
+    QStringList out;
+    out.reserve(_entries.size());
+    for (const QString& reference : _slots) {
+        if (!reference.isEmpty())
+            out.append(reference);
+    }
+    return out;
+}
+
 void ReferenceInspections::put(const QString& reference, ReferenceInspectionPtr inspection) {
-    if (!_entries.contains(reference))
-        _order.append(reference);
+    if (!_entries.contains(reference)) {
+        _slotOf.insert(reference, qsizetype(_slots.size()));
+        _slots.push_back(reference);
+        if (const qsizetype dot = reference.indexOf(u'.'); dot > 0)
+            _below[reference.left(dot)].append(reference);
+    }
     _entries.insert(reference, std::move(inspection));
 }
 
 void ReferenceInspections::remove(const QString& reference) {
-    if (_entries.remove(reference))
-        _order.removeOne(reference);
+    if (!_entries.remove(reference))
+        return;
+    _slots[size_t(_slotOf.take(reference))].clear();
 }
 
 void ReferenceInspections::removeBelow(const QString& root) {
     const QString prefix = root + u'.';
     QStringList kept;
-    for (const QString& reference : std::as_const(_order)) {
+    for (const QString& reference : _below.take(root.section(u'.', 0, 0))) {
         if (reference.startsWith(prefix))
-            _entries.remove(reference);
-        else
+            remove(reference);
+        else if (_entries.contains(reference))
             kept.append(reference);
     }
-    _order = std::move(kept);
+    if (!kept.isEmpty())
+        _below.insert(root.section(u'.', 0, 0), kept);
 }
 
 void ReferenceInspections::removeIf(const std::function<bool(const ReferenceInspection&)>& predicate) {
-    QStringList kept;
-    for (const QString& reference : std::as_const(_order)) {
+    for (const QString& reference : references()) {
         if (predicate(*_entries.value(reference)))
-            _entries.remove(reference);
-        else
-            kept.append(reference);
+            remove(reference);
     }
-    _order = std::move(kept);
 }
 
 MessageReferenceReader::MessageReferenceReader(WorkTurnRepositoryPort& storage,

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <variant>
+#include <vector>
 
 class WorkTurnRepositoryPort;
 
@@ -90,22 +91,24 @@ using ReferenceInspectionPtr = std::shared_ptr<const ReferenceInspection>;
 // Reference id -> inspection, in the order the references were first met.
 class ReferenceInspections {
 public:
-    const QStringList& references() const { return _order; }
-    qsizetype size() const { return _order.size(); }
-    bool isEmpty() const { return _order.isEmpty(); }
+    QStringList references() const;
+    qsizetype size() const { return _entries.size(); }
+    bool isEmpty() const { return _entries.isEmpty(); }
     ReferenceInspectionPtr value(const QString& reference) const { return _entries.value(reference); }
     bool contains(const QString& reference) const { return _entries.contains(reference); }
 
     // Replaces an existing record in place, else appends.
     void put(const QString& reference, ReferenceInspectionPtr inspection);
     void remove(const QString& reference);
-    // Drops every record below `root` ("F2.1", "F2.3.4" for "F2").
+    // Drops every record below `root` ("F2.1", "F2.3.4" for "F2") without looking at the others.
     void removeBelow(const QString& root);
     void removeIf(const std::function<bool(const ReferenceInspection&)>& predicate);
 
 private:
-    QStringList _order;
+    std::vector<QString> _slots;  // first-met order; a removed reference leaves an empty slot
+    QHash<QString, qsizetype> _slotOf;
     QHash<QString, ReferenceInspectionPtr> _entries;
+    QHash<QString, QStringList> _below;  // root reference -> the dotted references under it
 };
 
 // Rebuilds from a Work's stored turns and items what each business reference named in a message
