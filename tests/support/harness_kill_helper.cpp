@@ -1,19 +1,24 @@
 // Runs the capability harness over a real agent store on a batch of two calls of a test write
-// capability that POSTs one record per call to the fixture server. With --point NAME [--occurrence N]
-// it announces "REACHED NAME" on standard output when the fault-injection point is reached for the
-// N-th time and then blocks there until the test kills it. Without a point it runs the batch to the
-// end and prints one "OUTCOME <call id> <code> <output json>" line per call.
+// capability that POSTs one record per call to the fixture server; with --scenario form, on one
+// "form.create" call with "save_now" on two forms whose save adapter POSTs one record per form. With --point
+// NAME [--occurrence N] it announces "REACHED NAME" on standard output when the fault-injection point is
+// reached for the N-th time and then blocks there until the test kills it. Without a point it runs the batch
+// to the end and prints one "OUTCOME <call id> <code> <output json>" line per call.
 //
-//   harness_kill_helper --server URL [--point NAME] [--occurrence N]
+//   harness_kill_helper --server URL [--scenario form] [--point NAME] [--occurrence N]
 // The agent store lives under $LOCALAPPDATA.
 
 #include "ai_harness/adapters/storage/application_ai_harness_storage.h"
 #include "ai_harness/adapters/storage/durable_capability_call_store.h"
 #include "ai_harness/application/capability_call_store_port.h"
 #include "ai_harness/application/capability_harness.h"
+#include "ai_harness/application/capability_reference_store.h"
+#include "ai_harness/application/form_vnext_runtime.h"
 #include "ai_harness/core/capability_descriptor.h"
 #include "ai_harness/core/capability_execution_context.h"
 #include "ai_harness/core/capability_executor.h"
+#include "ai_harness/core/capability_operation.h"
+#include "ai_harness/core/capability_operation_catalog.h"
 #include "ai_harness/core/capability_registry.h"
 #include "ai_harness/core/capability_schema.h"
 #include "ai_harness/core/turn_cancellation_token.h"
@@ -71,6 +76,66 @@ private:
     int _hits = 0;
 };
 
+// Evaluates a form of one text field; each save POSTs the form's quantity, once per form.
+class KillFormAdapter final : public FormVNextSaveAdapter {
+public:
+    KillFormAdapter(QNetworkAccessManager& network, QString server)
+        : _network(network), _server(std::move(server)) {}
+
+    void ensureScope() override {}
+    QCoro::Task<FormVNextEvaluation> evaluate(std::optional<FormVNextEvaluation> current,
+                                              std::optional<ResolvedOperationTarget>,
+                                              QList<JsonObject> changes, const TurnCancellationToken&,
+                                              CapabilityExecutionContext&) override {
+        JsonObject values = current ? current->values() : JsonObject{{"quantity", JsonValue()}};
+        for (const JsonObject& change : changes)
+            values.insert(change.value(u"field").toString(), change.value(u"value"));
+        co_return FormVNextEvaluation({}, values);
+    }
+    QCoro::Task<FormVNextSaveReceipt> save(FormVNextSaveEntry entry, const TurnCancellationToken&,
+                                           CapabilityExecutionContext&) override {
+        QNetworkRequest request(QUrl(_server + QStringLiteral("test/form_saves.ajax")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        const JsonObject body{{"call", "c1"}, {"form", entry.evaluation.values().value(u"quantity")}};
+        QNetworkReply* reply = _network.post(request, JsonWriter::write(body).toUtf8());
+        co_await qCoro(reply).waitForFinished();
+        const bool failed = reply->error() != QNetworkReply::NoError;
+        reply->deleteLater();
+        if (failed)
+            throw FormVNextSaveFailure(QStringLiteral("server_error"), std::nullopt, false);
+        FaultInjection::reach(QStringLiteral("test.form_saved"));
+        co_return FormVNextSaveReceipt{};
+    }
+
+private:
+    QNetworkAccessManager& _network;
+    QString _server;
+};
+
+std::shared_ptr<const CapabilityOperationCatalog> killFormCatalog() {
+    CapabilityOperationOptions options;
+    options.invocationModes =
+        QList<CapabilityOperationInvocationMode>{CapabilityOperationInvocationMode::direct};
+    return std::make_shared<const CapabilityOperationCatalog>(
+        QList<CapabilityOperation>{CapabilityOperation(
+            QStringLiteral("order.form.create"), CapabilityOperationKind::form, QStringLiteral("order"),
+            QStringLiteral("订单"), UnavailableCapabilityExecutor::executorVersion(),
+            UnavailableCapabilityExecutor::instance(), options)},
+        CapabilityOperationCatalog::systemVersion());
+}
+
+FormTypeDefinition killFormDefinition() {
+    FormTypeDefinition form{.type = QStringLiteral("order.form.create"),
+                            .description = QStringLiteral("订单")};
+    form.defaultSaveMode = QStringLiteral("save");
+    form.saveModes = {QStringLiteral("save")};
+    FormFieldDefinition quantity;
+    quantity.field = QStringLiteral("quantity");
+    quantity.editable = true;
+    form.fields = {quantity};
+    return form;
+}
+
 CapabilityToolCall killHelperCall(const CapabilityRegistration& registration, const QString& callId) {
     CapabilityToolCall call{.inputSchema = registration.inputSchema};
     call.workId = kKillWork;
@@ -81,18 +146,24 @@ CapabilityToolCall killHelperCall(const CapabilityRegistration& registration, co
     call.inputSchemaRevision = registration.descriptor.inputSchemaRevision();
     call.outputSchemaRevision = registration.descriptor.outputSchemaRevision();
     call.contextRevision = 1;
-    call.arguments = JsonObject{{"record", callId}};
+    const bool form = registration.descriptor.id() == u"form.create";
+    call.arguments =
+        form ? JsonObject{{"operation", "order.form.create"},
+                          {"forms", JsonArray{JsonObject{{"input", JsonObject{{"quantity", "1"}}}},
+                                              JsonObject{{"input", JsonObject{{"quantity", "2"}}}}}},
+                          {"save_now", true}}
+             : JsonObject{{"record", callId}};
     call.ownerItemId = "fc-" + callId;
     call.ownerItemJson = JsonWriter::write(JsonObject{{"type", "function_call"},
                                                       {"status", "completed"},
                                                       {"call_id", callId},
-                                                      {"name", "test_write"},
+                                                      {"name", form ? "form_create" : "test_write"},
                                                       {"arguments", JsonWriter::write(call.arguments)},
                                                       {"id", call.ownerItemId}});
     return call;
 }
 
-QCoro::Task<int> killHelperRun(QString server) {
+QCoro::Task<int> killHelperRun(QString server, bool formScenario) {
     ApplicationAiHarnessStorage storage(QStringLiteral("u"), QStringLiteral("t"));
     if (!co_await storage.loadAdmissionReceipt(QStringLiteral("s1"))) {
         WorkInputAdmission admission;
@@ -150,6 +221,32 @@ QCoro::Task<int> killHelperRun(QString server) {
             },
             write),
         CallbackCapabilityProjector([](const JsonObject& r) { return CapabilityProjection(r); })});
+    const std::unique_ptr<CapabilityReferenceStore> references =
+        CapabilityReferenceStore::compact(storage, QStringLiteral("t"), QStringLiteral("u"));
+    FormVNextRuntime forms(
+        nullptr, {}, {}, CapabilitySchema::jsonObject(), killFormCatalog(), *references,
+        {FormTypeRegistration{killFormDefinition(), std::make_shared<KillFormAdapter>(network, server)}},
+        CapabilitySchema::jsonObject(), CapabilitySchema::jsonObject());
+    registry.registerCapability(CapabilityRegistration{
+        CapabilityDescriptor(QStringLiteral("form.create"), QStringLiteral("新建表单"),
+                             QStringLiteral("新建并保存表单"), 1, options),
+        CapabilitySchema::object(
+            {{QStringLiteral("operation"), CapabilitySchema::string()},
+             {QStringLiteral("forms"),
+              CapabilitySchema::array(CapabilitySchema::object(
+                  {{QStringLiteral("input"),
+                    CapabilitySchema::object({{QStringLiteral("quantity"), CapabilitySchema::string()}})}}))},
+             {QStringLiteral("save_now"), CapabilitySchema::boolean()}}),
+        std::make_shared<CallbackCapabilityExecutor>(
+            [](JsonObject, const TurnCancellationToken&) -> QCoro::Task<JsonObject> {
+                co_return JsonObject{};
+            },
+            [&forms](JsonObject arguments, const TurnCancellationToken& token,
+                     CapabilityExecutionContext& context) -> QCoro::Task<std::optional<JsonObject>> {
+                auto created = forms.create(std::move(arguments), token, context);
+                co_return co_await std::move(created);
+            }),
+        CallbackCapabilityProjector([](const JsonObject& r) { return CapabilityProjection(r); })});
     auto contract = std::make_shared<const CapabilityContract>(QStringLiteral("catalog:kill"), registry);
 
     CapabilityResultHooks hooks;
@@ -175,10 +272,12 @@ QCoro::Task<int> killHelperRun(QString server) {
         },
         nullptr);
 
-    const auto registration = contract->find(QStringLiteral("test.write"));
+    const auto registration =
+        contract->find(formScenario ? QStringLiteral("form.create") : QStringLiteral("test.write"));
     TurnCancellationToken token;
-    const QList<CapabilityToolCall> calls{killHelperCall(*registration, QStringLiteral("c1")),
-                                          killHelperCall(*registration, QStringLiteral("c2"))};
+    QList<CapabilityToolCall> calls{killHelperCall(*registration, QStringLiteral("c1"))};
+    if (!formScenario)
+        calls.append(killHelperCall(*registration, QStringLiteral("c2")));
     auto batch = harness.executeBatch(calls, token);
     const QList<CapabilityExecutionOutcome> outcomes = co_await std::move(batch);
     for (qsizetype i = 0; i < outcomes.size(); ++i) {
@@ -201,6 +300,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("server"), QStringLiteral("fixture server base URL"), QStringLiteral("url")});
     parser.addOption(
         {QStringLiteral("point"), QStringLiteral("fault-injection point"), QStringLiteral("name")});
+    parser.addOption({QStringLiteral("scenario"), QStringLiteral("\"form\": one form.create call"),
+                      QStringLiteral("name")});
     parser.addOption({QStringLiteral("occurrence"), QStringLiteral("which hit of the point"),
                       QStringLiteral("n"), QStringLiteral("1")});
     parser.process(app);
@@ -215,14 +316,15 @@ int main(int argc, char** argv) {
     }
     int exitCode = 1;
     QTimer::singleShot(0, &app, [&] {
-        startDetached([](QString server, int& code) -> QCoro::Task<> {
+        startDetached([](QString server, bool formScenario, int& code) -> QCoro::Task<> {
             try {
-                code = co_await killHelperRun(std::move(server));
+                code = co_await killHelperRun(std::move(server), formScenario);
             } catch (const std::exception& error) {
                 std::fprintf(stderr, "FAILED %s\n", error.what());
             }
             QCoreApplication::quit();
-        }(parser.value(QStringLiteral("server")), exitCode));
+        }(parser.value(QStringLiteral("server")), parser.value(QStringLiteral("scenario")) == u"form",
+                                                                       exitCode));
     });
     app.exec();
     return exitCode;

@@ -23,6 +23,7 @@
 namespace {
 
 const QString kKillWritesPath = QStringLiteral("test/writes.ajax");
+const QString kKillFormSavesPath = QStringLiteral("test/form_saves.ajax");
 
 // What the fixture server saw, shared with its handler thread by copy.
 struct KillServerState {
@@ -76,7 +77,7 @@ std::pair<int, QString> killStoredFacts(const QString& data, const QString& call
 class HarnessKillTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        _server.route(kKillWritesPath, [state = _state](const RecordedRequest&) {
+        const auto handler = [state = _state](const RecordedRequest&) {
             const int number = ++state->writes;
             if (number == state->holdAt.load()) {
                 state->held = true;
@@ -85,7 +86,17 @@ protected:
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             return FakeReply::json(JsonObject{{"id", number}});
-        });
+        };
+        _server.route(kKillWritesPath, handler);
+        _server.route(kKillFormSavesPath, handler);
+    }
+
+    void resetServer() {
+        _server.clearRequests();
+        _state->writes = 0;
+        _state->holdAt = 0;
+        _state->held = false;
+        _state->release = false;
     }
     void TearDown() override { _state->release = true; }
 
@@ -93,7 +104,7 @@ protected:
     bool runUntilKilled(const QString& data, const KillRow& row) {
         QProcess helper;
         helper.setProcessEnvironment(killHelperEnvironment(data));
-        QStringList arguments{QStringLiteral("--server"), _server.baseUrl()};
+        QStringList arguments = QStringList{QStringLiteral("--server"), _server.baseUrl()} + _scenario;
         const bool atServer = QString::fromLatin1(row.point) == u"server";
         if (atServer)
             _state->holdAt = _state->writes + row.occurrence;
@@ -125,7 +136,8 @@ protected:
     QHash<QString, std::pair<QString, QString>> rerun(const QString& data) {
         QProcess helper;
         helper.setProcessEnvironment(killHelperEnvironment(data));
-        helper.start(killHelperPath(), {QStringLiteral("--server"), _server.baseUrl()});
+        helper.start(killHelperPath(),
+                     QStringList{QStringLiteral("--server"), _server.baseUrl()} + _scenario);
         QHash<QString, std::pair<QString, QString>> outcomes;
         if (!helper.waitForStarted(10000) ||
             !waitUntil([&] { return helper.state() == QProcess::NotRunning; }, std::chrono::seconds(60))) {
@@ -151,6 +163,14 @@ protected:
         return count;
     }
 
+    int formSavesOf(const QString& quantity) const {
+        int count = 0;
+        for (const RecordedRequest& request : _server.requests(kKillFormSavesPath))
+            count += request.json().toObject().value(u"form") == JsonValue(quantity) ? 1 : 0;
+        return count;
+    }
+
+    QStringList _scenario;
     FakeMesServer _server;
     std::shared_ptr<KillServerState> _state = std::make_shared<KillServerState>();
 };
@@ -172,11 +192,7 @@ TEST_F(HarnessKillTest, KillAtEveryDurableStepNeverWritesTwice) {
     int duplicates = 0;
     std::printf("%-40s | %-9s | %-28s | %-28s\n", "killed at", "writes", "c1", "c2");
     for (const KillRow& row : rows) {
-        _server.clearRequests();
-        _state->writes = 0;
-        _state->holdAt = 0;
-        _state->held = false;
-        _state->release = false;
+        resetServer();
         QTemporaryDir data;
         ASSERT_TRUE(data.isValid());
         if (!runUntilKilled(data.path(), row))
@@ -211,6 +227,57 @@ TEST_F(HarnessKillTest, KillAtEveryDurableStepNeverWritesTwice) {
                     serverWritesOf("c2"), qPrintable(cells.at(0)), qPrintable(cells.at(1)));
     }
     std::printf("duplicate server writes: %d\n", duplicates);
+    std::fflush(stdout);
+    EXPECT_EQ(duplicates, 0);
+}
+
+// One "form.create" call with "save_now" on two forms, killed at every durable step and at
+// each form's save: run again, it never saves a form twice, and a success receipts exactly the
+// forms the server saved.
+TEST_F(HarnessKillTest, FormCreateKillNeverSavesAFormTwice) {
+    _scenario = {QStringLiteral("--scenario"), QStringLiteral("form")};
+    const KillRow rows[] = {
+        {"claim registered", "capability.claim_registered", 1},
+        {"write tracked", "capability.write_tracked", 1},
+        {"first save dispatched", "capability.dispatch_started", 1},
+        {"first save received by the server", "server", 1},
+        {"first save answered", "test.form_saved", 1},
+        {"second save received by the server", "server", 2},
+        {"second save answered", "test.form_saved", 2},
+        {"inside the completion transaction", "storage.completion_transaction", 1},
+        {"completion committed", "capability.completion_committed", 1},
+        {"settled", "capability.call_settled", 1},
+    };
+    int duplicates = 0;
+    std::printf("%-40s | %-12s | %s\n", "killed at", "saves 1 / 2", "form.create");
+    for (const KillRow& row : rows) {
+        resetServer();
+        QTemporaryDir data;
+        ASSERT_TRUE(data.isValid());
+        if (!runUntilKilled(data.path(), row))
+            continue;
+        const QHash<QString, std::pair<QString, QString>> outcomes = rerun(data.path());
+        const int first = formSavesOf(QStringLiteral("1"));
+        const int second = formSavesOf(QStringLiteral("2"));
+        duplicates += std::max(0, first - 1) + std::max(0, second - 1);
+        EXPECT_LE(first, 1) << row.step;
+        EXPECT_LE(second, 1) << row.step;
+        const auto [outputItems, status] = killStoredFacts(data.path(), QStringLiteral("c1"));
+        EXPECT_EQ(outputItems, 1) << row.step;
+        EXPECT_NE(status, "calling") << row.step;
+        const QString code = outcomes.value(QStringLiteral("c1")).first;
+        if (code == u"success") {
+            const JsonObject output =
+                JsonReader::parse(outcomes.value(QStringLiteral("c1")).second).toObject();
+            EXPECT_EQ(output.value(u"receipts").toArray().size(), first + second)
+                << row.step << " " << outcomes.value(QStringLiteral("c1")).second.toStdString();
+        } else {
+            EXPECT_TRUE(code == u"call_interrupted" || code == u"outcome_unknown")
+                << row.step << " " << code.toStdString();
+        }
+        std::printf("%-40s | %d / %d        | %s\n", row.step, first, second, qPrintable(code));
+    }
+    std::printf("duplicate form saves: %d\n", duplicates);
     std::fflush(stdout);
     EXPECT_EQ(duplicates, 0);
 }

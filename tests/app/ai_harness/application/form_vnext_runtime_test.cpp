@@ -1,0 +1,929 @@
+#include "ai_harness/application/form_vnext_runtime.h"
+
+#include "ai_harness/application/capability_reference_store.h"
+#include "ai_harness/core/capability_execution_context.h"
+#include "ai_harness/core/capability_executor.h"
+#include "ai_harness/core/capability_operation.h"
+#include "ai_harness/core/capability_operation_catalog.h"
+#include "ai_harness/core/input_acceptance.h"
+#include "ai_harness/core/turn_cancellation_token.h"
+#include "utils/errors.h"
+#include "utils/json_reader.h"
+#include "utils/json_writer.h"
+
+#include "application_test_support.h"
+#include "test_wait.h"
+
+#include <gtest/gtest.h>
+#include <QHash>
+#include <functional>
+
+namespace {
+
+using Mode = CapabilityOperationInvocationMode;
+
+JsonObject formRuntimeJson(const char* text) {
+    return JsonReader::parse(QString::fromUtf8(text)).toObject();
+}
+
+FormFieldDefinition formRuntimeField(const char* name, FormFieldKind kind = FormFieldKind::text,
+                                     bool editable = true) {
+    FormFieldDefinition field;
+    field.field = QString::fromUtf8(name);
+    field.kind = kind;
+    field.editable = editable;
+    field.clearable = editable;
+    if (kind == FormFieldKind::business)
+        field.resolver = BusinessResolverKey{QStringLiteral("customer")};
+    if (kind == FormFieldKind::reference)
+        field.referencePolicy = FormReferencePolicy{QStringLiteral("node")};
+    return field;
+}
+
+std::shared_ptr<const CapabilityOperationCatalog> formRuntimeCatalog() {
+    const auto op = [](const char* id, CapabilityOperationKind kind, QList<Mode> modes) {
+        CapabilityOperationOptions options;
+        options.invocationModes = std::move(modes);
+        return CapabilityOperation(QString::fromUtf8(id), kind, QString::fromUtf8(id).section(u'.', 0, 0),
+                                   QStringLiteral("说明"), UnavailableCapabilityExecutor::executorVersion(),
+                                   UnavailableCapabilityExecutor::instance(), options);
+    };
+    return std::make_shared<const CapabilityOperationCatalog>(
+        QList<CapabilityOperation>{op("order.form.create", CapabilityOperationKind::form, {Mode::direct}),
+                                   op("order.form.add_line", CapabilityOperationKind::form, {Mode::bound}),
+                                   op("order.form.remove_line", CapabilityOperationKind::form, {Mode::bound}),
+                                   op("order.view.stock", CapabilityOperationKind::view, {Mode::bound}),
+                                   op("form.view.choices", CapabilityOperationKind::view, {Mode::bound})},
+        CapabilityOperationCatalog::systemVersion());
+}
+
+JsonObject formRuntimeOrderValues();
+FormVNextEvaluationParts formRuntimeOrderParts();
+
+// Applies each change's value to the values it continues from; a test may rework the result.
+class FakeOrderFormAdapter : public FormVNextSaveAdapter, public FormVNextChildMutationAdapter {
+public:
+    void ensureScope() override {
+        if (scopeLost)
+            throw CapabilityFailure(QStringLiteral("reference_expired"));
+    }
+    QCoro::Task<FormVNextEvaluation> evaluate(std::optional<FormVNextEvaluation> current,
+                                              std::optional<ResolvedOperationTarget>,
+                                              QList<JsonObject> changes, const TurnCancellationToken&,
+                                              CapabilityExecutionContext&) override {
+        JsonObject values = current ? current->values() : initial;
+        if (!current && values.isEmpty())
+            values = formRuntimeOrderValues();
+        QStringList applied;
+        QStringList fields;
+        for (const JsonObject& change : changes) {
+            const QString field = change.value(u"field").toString();
+            fields.append(field);
+            for (const char* slot : {"value", "values", "reference"}) {
+                if (change.contains(QString::fromLatin1(slot)))
+                    values.insert(field, change.value(QString::fromLatin1(slot)));
+            }
+            applied.append(field);
+        }
+        evaluatedFields.append(fields.join(u','));
+        FormVNextEvaluationParts parts = current ? current->parts() : formRuntimeOrderParts();
+        parts.applied = applied;
+        parts.derived = {};
+        parts.issues = {};
+        FormVNextEvaluation next(std::any(), values, parts);
+        co_return rework ? rework(next) : next;
+    }
+    QCoro::Task<FormVNextSaveReceipt> save(FormVNextSaveEntry entry, const TurnCancellationToken&,
+                                           CapabilityExecutionContext&) override {
+        saved.append(entry.evaluation.values().value(u"quantity").toString());
+        entry.prepareSubmission(entry.evaluation);
+        if (saves.isEmpty())
+            co_return FormVNextSaveReceipt{};
+        co_return saves.takeFirst()(entry);
+    }
+    QCoro::Task<FormChildMutationEvaluationResult> evaluateChildMutations(
+        FormVNextEvaluation evaluation, QList<JsonObject>, QList<FormChildMutation>,
+        const TurnCancellationToken&, CapabilityExecutionContext&) override {
+        co_return mutationResult(evaluation);
+    }
+
+    JsonObject initial;
+    bool scopeLost = false;
+    QStringList saved;  // the quantity of each form sent to be saved
+    QList<std::function<FormVNextSaveReceipt(const FormVNextSaveEntry&)>> saves;
+    QStringList evaluatedFields;
+    std::function<FormVNextEvaluation(const FormVNextEvaluation&)> rework;
+    std::function<FormChildMutationEvaluationResult(const FormVNextEvaluation&)> mutationResult =
+        [](const FormVNextEvaluation& evaluation) {
+            return FormChildMutationEvaluationResult::accepted(evaluation);
+        };
+};
+
+FormChildListDefinition formRuntimeLines() {
+    FormChildListDefinition lines{
+        .name = QStringLiteral("lines"), .outputKey = QStringLiteral("lines"), .segment = 7};
+    FormFieldDefinition quantity = formRuntimeField("quantity", FormFieldKind::decimal);
+    lines.rowFields = {formRuntimeField("item"), quantity};
+    lines.maxRows = 3;
+    lines.readOnlyByVariant = {{QStringLiteral("locked"), {QStringLiteral("item")}}};
+    lines.mutationOperations = {{FormChildMutationKind::add, QStringLiteral("order.form.add_line")},
+                                {FormChildMutationKind::remove, QStringLiteral("order.form.remove_line")}};
+    return lines;
+}
+
+// An order with a creation choice, a business customer, a decimal quantity, a read-only
+// selector and order lines.
+FormTypeDefinition formRuntimeOrder() {
+    FormTypeDefinition form{.type = QStringLiteral("order.form.create"),
+                            .description = QStringLiteral("订单")};
+    form.defaultSaveMode = QStringLiteral("save");
+    form.saveModes = {QStringLiteral("save"), QStringLiteral("save_and_release")};
+    form.saveModeDescriptions = {{QStringLiteral("save_and_release"), QStringLiteral("保存并下达。")}};
+    FormFieldDefinition mode = formRuntimeField("mode");
+    mode.label = QStringLiteral("业务模式");
+    FormFieldDefinition customer = formRuntimeField("customer", FormFieldKind::business);
+    customer.label = QStringLiteral("客户");
+    customer.required = true;
+    FormFieldDefinition quantity = formRuntimeField("quantity", FormFieldKind::decimal);
+    quantity.description = QStringLiteral("订货数量。");
+    FormFieldDefinition urgent = formRuntimeField("urgent", FormFieldKind::boolean);
+    FormFieldDefinition code = formRuntimeField("code", FormFieldKind::text, false);
+    form.fields = {mode, customer, quantity, urgent, code};
+    form.creationChoices = {
+        FormCreationChoice{.field = QStringLiteral("mode"),
+                           .options = {{QStringLiteral("stock"), QStringLiteral("备货")},
+                                       {QStringLiteral("direct"), QStringLiteral("直发")}},
+                           .defaultValue = QStringLiteral("stock")}};
+    form.creationLockedFields = {QStringLiteral("code")};
+    form.definitionVariants = {QStringLiteral("open"), QStringLiteral("locked")};
+    form.childLists = {formRuntimeLines()};
+    return form;
+}
+
+JsonObject formRuntimeOrderValues() {
+    return formRuntimeJson(
+        R"({"mode":"stock","customer":null,"quantity":"12.50","urgent":"false","code":"SO-1"})");
+}
+
+CapabilityReferenceTreeNode formRuntimeRow(const char* source, const char* item, const char* quantity = "1") {
+    return CapabilityReferenceTreeNode(CapabilityReferenceTreeNodeData{
+        .sourceId = JsonValue(QString::fromUtf8(source)),
+        .object = JsonObject{{"item", QString::fromUtf8(item)}, {"quantity", QString::fromUtf8(quantity)}}});
+}
+
+FormVNextEvaluationParts formRuntimeOrderParts() {
+    FormVNextEvaluationParts parts;
+    parts.definitionVariant = QStringLiteral("open");
+    parts.childLists = {{QStringLiteral("lines"), {formRuntimeRow("a", "螺栓")}}};
+    return parts;
+}
+
+// Every name resolves to itself.
+class FormRuntimeSession final : public BusinessResolutionSession {
+public:
+    BusinessSelectionResult selectCurrent(const BusinessResolverKey&, const BusinessSelectionInput& value,
+                                          const BusinessCandidateScope&, bool) override {
+        const QString* name = std::get_if<QString>(&value);
+        if (!name)
+            throw BusinessResolutionFailure(QStringLiteral("not loaded"));
+        return BusinessSelectionResult::resolved(*name, JsonObject{{"name", *name}}, JsonValue(*name), {});
+    }
+    std::optional<BusinessSelectionResult> currentByIdentity(const BusinessResolverKey&,
+                                                             const QString&) override {
+        return std::nullopt;
+    }
+};
+
+struct FormRuntimeFixture {
+    FormRuntimeFixture() { build({FormTypeRegistration{formRuntimeOrder(), adapter}}); }
+
+    void build(QList<FormTypeRegistration> registrations) {
+        runtime = std::make_unique<FormVNextRuntime>(
+            nullptr, FormVNextRuntime::CandidateViewPages{},
+            QSet<QString>{QStringLiteral("order.view.stock")}, CapabilitySchema::jsonObject(), catalog, store,
+            std::move(registrations), CapabilitySchema::jsonObject(), CapabilitySchema::jsonObject(), offered,
+            [](const CapabilityExecutionContext&) { return std::make_shared<FormRuntimeSession>(); });
+    }
+
+    std::shared_ptr<FormVNext> draft(FormVNextEvaluation evaluation,
+                                     FormVNextState state = FormVNextState::draft) {
+        auto form = std::make_shared<FormVNext>();
+        form->form = QStringLiteral("F2");
+        form->registration = runtime->registration(QStringLiteral("order.form.create"));
+        form->evaluation = FormTrackedEvaluation{std::move(evaluation)};
+        form->saveMode = QStringLiteral("save");
+        form->state = state;
+        return form;
+    }
+
+    QString validation(const FormVNextEvaluation& evaluation) {
+        return failureCodeOf([&] { runtime->validateEvaluation(formRuntimeOrder(), evaluation); });
+    }
+
+    std::shared_ptr<const CapabilityOperationCatalog> catalog = formRuntimeCatalog();
+    std::shared_ptr<const InputAcceptance> offered =
+        std::make_shared<InputAcceptance>(std::vector<std::pair<QString, QString>>{
+            {QStringLiteral("form.update"), QStringLiteral("form_update")},
+            {QStringLiteral("form.submit"), QStringLiteral("form_submit")}});
+    QHash<QString, qint64> counters;
+    CapabilityReferenceStore store{[this](QString kind, QString workId) -> QCoro::Task<qint64> {
+                                       co_return ++counters[workId + u'/' + kind];
+                                   },
+                                   QStringLiteral("t"), QStringLiteral("u")};
+    std::shared_ptr<FakeOrderFormAdapter> adapter = std::make_shared<FakeOrderFormAdapter>();
+    std::unique_ptr<FormVNextRuntime> runtime;
+    TestCallContext call;
+    TurnCancellationToken token;
+};
+
+QString formRuntimeConstructionError(QList<FormTypeRegistration> registrations) {
+    FormRuntimeFixture fixture;
+    try {
+        fixture.build(std::move(registrations));
+    } catch (const TarnoError& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST(FormVNextRuntimeTest, ConstructionRefusesDuplicateAndBrokenRegistrations) {
+    const auto adapter = std::make_shared<FakeOrderFormAdapter>();
+    FormTypeDefinition progressiveWithField = formRuntimeOrder();
+    progressiveWithField.progressive = true;
+    FormTypeDefinition deep = formRuntimeOrder();
+    FormChildListDefinition level = formRuntimeLines();
+    level.mutationOperations.clear();
+    for (int depth = 0; depth < 4; ++depth) {
+        FormChildListDefinition outer = formRuntimeLines();
+        outer.name = QStringLiteral("level%1").arg(depth);
+        outer.outputKey = outer.name;
+        outer.mutationOperations.clear();
+        outer.nestedLists = {level};
+        level = outer;
+    }
+    deep.childLists = {level};
+    FormTypeDefinition reservedKey = formRuntimeOrder();
+    reservedKey.childLists[0].outputKey = QStringLiteral("issues");
+    FormTypeDefinition tooManyRows = formRuntimeOrder();
+    tooManyRows.childLists[0].maxRows = 201;
+
+    const struct {
+        const char* name;
+        QList<FormTypeRegistration> registrations;
+        const char* error;
+    } cases[] = {
+        {"accepted", {{formRuntimeOrder(), adapter}}, ""},
+        {"duplicate",
+         {{formRuntimeOrder(), adapter}, {formRuntimeOrder(), adapter}},
+         "Duplicate Form vNext registration: order.form.create"},
+        {"progressive with static fields",
+         {{progressiveWithField, adapter}},
+         "Invalid progressive Form definition"},
+        {"five lists deep", {{deep, adapter}}, "Form child-list depth exceeds four"},
+        {"reserved list key", {{reservedKey, adapter}}, "Invalid Form vNext reference tree output"},
+        {"201 rows", {{tooManyRows, adapter}}, "Invalid Form child-list definition"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formRuntimeConstructionError(c.registrations), QString::fromUtf8(c.error)) << c.name;
+}
+
+TEST(FormVNextRuntimeTest, FieldCatalogEntryFallsBackToTheFieldName) {
+    const JsonObject plain = FormVNextRuntime::fieldCatalogEntry(formRuntimeField("memo"));
+    EXPECT_EQ(
+        JsonWriter::write(plain),
+        QStringLiteral(R"({"label":"memo","description":"memo字段。","kind":"text","cardinality":"one",)"
+                       R"("conditional_rules":[],"required":false,"recommended":false,"editable":true,)"
+                       R"("clearable":true})"));
+    FormFieldDefinition dictionary = formRuntimeField("unit", FormFieldKind::dictionary);
+    EXPECT_EQ(FormVNextRuntime::fieldCatalogEntry(dictionary).value(u"dictionary").toString(), u"unit");
+    EXPECT_FALSE(FormVNextRuntime::fieldCatalogEntry(dictionary, true).contains(u"dictionary"));
+    const JsonObject business =
+        FormVNextRuntime::fieldCatalogEntry(formRuntimeField("customer", FormFieldKind::business));
+    EXPECT_EQ(business.value(u"resolver").toString(), u"customer");
+    const JsonObject reference =
+        FormVNextRuntime::fieldCatalogEntry(formRuntimeField("node", FormFieldKind::reference));
+    EXPECT_EQ(reference.value(u"reference_purpose").toString(), u"node");
+    const JsonObject decimal =
+        FormVNextRuntime::fieldCatalogEntry(formRuntimeField("quantity", FormFieldKind::decimal));
+    EXPECT_EQ(decimal.keys().mid(0, 3), (QStringList{"label", "description", "kind"}));
+    EXPECT_GT(decimal.size(), plain.size()) << "the decimal type's description is merged in";
+}
+
+TEST(FormVNextRuntimeTest, DraftSnapshotProjectsFieldsCallsListsAndCatalogues) {
+    FormRuntimeFixture fixture;
+    FormVNextEvaluationParts parts = formRuntimeOrderParts();
+    parts.applied = {QStringLiteral("quantity")};
+    parts.derived = {FormDerivedChange{QStringLiteral("mode"), {QStringLiteral("creation_default")}}};
+    parts.missingRequired = {QStringLiteral("customer")};
+    parts.resources = formRuntimeJson(R"({"warehouse":"主仓"})");
+    const FormVNextEvaluation evaluation(std::any(), formRuntimeOrderValues(), parts);
+    const auto form = fixture.draft(evaluation);
+    FormPublication publication;
+    publication.listsProjection = formRuntimeJson(R"({"lines":{"reference":"F2.7","rows":[]}})");
+    publication.fieldOperations = {{QStringLiteral("customer"), JsonArray{"form.view.choices"}}};
+
+    const FormDefinitionSnapshot snapshot =
+        fixture.runtime->snapshot(*form, evaluation, QStringLiteral("save"), publication);
+    const JsonObject& projection = snapshot.projection;
+    EXPECT_EQ(projection.keys(),
+              (QStringList{"reference", "type", "resources", "state", "save_mode", "calls", "save_modes",
+                           "fields", "lines", "evaluation", "issues", "save_readiness"}));
+    EXPECT_EQ(JsonWriter::write(projection.value(u"calls")),
+              QStringLiteral(R"([{"tool":"form_update","arguments":{"forms":[{"form":"F2"}]}},)"
+                             R"({"tool":"form_submit","arguments":{"forms":["F2"]}}])"));
+    EXPECT_EQ(
+        JsonWriter::write(projection.value(u"save_modes")),
+        QStringLiteral(R"([{"value":"save","description":"使用 save 保存当前表单。","default":true},)"
+                       R"({"value":"save_and_release","description":"保存并下达。","default":false}])"));
+    const JsonObject& fields = projection.value(u"fields").toObject();
+    EXPECT_EQ(fields.keys(), (QStringList{"mode", "customer", "quantity", "urgent", "code"}));
+    const JsonObject& mode = fields.value(u"mode").toObject();
+    EXPECT_EQ(mode.value(u"description").toString(),
+              u"业务模式：备货（stock）。创建时已固定；更换业务模式须新建 Form。");
+    EXPECT_FALSE(mode.value(u"editable").toBool());
+    EXPECT_EQ(JsonWriter::write(mode.value(u"available_choices")),
+              QStringLiteral(R"([{"value":"stock","text":"备货"}])"));
+    const JsonObject& customer = fields.value(u"customer").toObject();
+    EXPECT_EQ(JsonWriter::write(customer.value(u"operations")), QStringLiteral(R"(["form.view.choices"])"));
+    EXPECT_EQ(JsonWriter::write(customer.value(u"calls")), QStringLiteral("[]"))
+        << "the choices view is never a call";
+    EXPECT_EQ(fields.value(u"quantity").toObject().value(u"value").toString(), u"12.50");
+    EXPECT_FALSE(fields.value(u"urgent").toObject().value(u"value").toBool())
+        << "the text \"false\" shows false";
+    EXPECT_TRUE(fields.value(u"urgent").toObject().value(u"value").isBool());
+    EXPECT_EQ(JsonWriter::write(projection.value(u"evaluation")),
+              QStringLiteral(
+                  R"({"applied":["quantity"],"derived":[{"field":"mode","because":["creation_default"]}]})"));
+    EXPECT_EQ(JsonWriter::write(projection.value(u"save_readiness")),
+              QStringLiteral(R"({"status":"not_ready","missing_required":["customer"]})"));
+
+    EXPECT_EQ(snapshot.catalog.fields.keys(),
+              (QStringList{"mode", "customer", "quantity", "urgent", "code"}));
+    EXPECT_FALSE(snapshot.catalog.fields.value(u"mode").toObject().value(u"editable").toBool());
+    EXPECT_FALSE(snapshot.catalog.fields.value(u"mode").toObject().contains(u"value"));
+    EXPECT_EQ(JsonWriter::write(snapshot.catalog.creation),
+              QStringLiteral(R"({"code":"SO-1","mode":"stock"})"));
+    EXPECT_EQ(snapshot.catalog.variant, QStringLiteral("open"));
+    EXPECT_EQ(snapshot.catalog.lists.value(u"lines").toObject().value(u"row_catalog").toObject().keys(),
+              (QStringList{"item", "quantity"}));
+
+    const FormDefinitionSnapshot quiet =
+        fixture.runtime->snapshot(*form, evaluation, QStringLiteral("save"), publication, false);
+    EXPECT_EQ(JsonWriter::write(quiet.projection.value(u"evaluation")),
+              QStringLiteral(R"({"applied":[],"derived":[]})"));
+}
+
+TEST(FormVNextRuntimeTest, SavedSnapshotIsFrozen) {
+    FormRuntimeFixture fixture;
+    FormVNextEvaluationParts parts = formRuntimeOrderParts();
+    parts.definitionVariant = QStringLiteral("locked");
+    const FormVNextEvaluation evaluation(std::any(), formRuntimeOrderValues(), parts);
+    const auto form = fixture.draft(evaluation, FormVNextState::finalized);
+    FormPublication publication;
+    publication.listsProjection = formRuntimeJson(
+        R"({"lines":{"reference":"F2.7","operations":["order.form.add_line"],"calls":[],)"
+        R"("row_catalog":{"item":{"label":"item","editable":true,"clearable":true,"business_choices":[]}},)"
+        R"("rows":[{"reference":"F2.7.1","item":"螺栓","operations":["order.form.remove_line"],"calls":[],)"
+        R"("business_fields":{},"input_values":{}}]}})");
+    const FormDefinitionSnapshot snapshot =
+        fixture.runtime->snapshot(*form, evaluation, QStringLiteral("save"), publication);
+    EXPECT_EQ(snapshot.projection.value(u"state").toString(), u"saved");
+    EXPECT_FALSE(snapshot.projection.contains(u"calls"));
+    for (const auto& [name, field] : snapshot.projection.value(u"fields").toObject()) {
+        EXPECT_FALSE(field.toObject().value(u"editable").toBool()) << name.toStdString();
+        EXPECT_FALSE(field.toObject().value(u"clearable").toBool());
+        EXPECT_FALSE(field.toObject().contains(u"input_value"));
+    }
+    EXPECT_EQ(JsonWriter::write(snapshot.projection.value(u"lines")),
+              QStringLiteral(R"({"reference":"F2.7","row_catalog":{"item":{"label":"item","editable":false,)"
+                             R"("clearable":false}},"rows":[{"reference":"F2.7.1","item":"螺栓"}]})"));
+    EXPECT_FALSE(snapshot.catalog.lists.value(u"lines")
+                     .toObject()
+                     .value(u"row_catalog")
+                     .toObject()
+                     .value(u"item")
+                     .toObject()
+                     .value(u"editable")
+                     .toBool())
+        << "the locked variant makes the item read-only";
+
+    form->state = FormVNextState::outcomeUnknown;
+    form->partial = true;
+    EXPECT_EQ(fixture.runtime->snapshot(*form, evaluation, QStringLiteral("save"), publication)
+                  .projection.value(u"state")
+                  .toString(),
+              u"partial_failure");
+}
+
+TEST(FormVNextRuntimeTest, SnapshotRefusesAStructuredSelectorValue) {
+    FormRuntimeFixture fixture;
+    JsonObject values = formRuntimeOrderValues();
+    values.insert(QStringLiteral("code"), JsonArray{"SO-1"});
+    const FormVNextEvaluation evaluation(std::any(), values, formRuntimeOrderParts());
+    const auto form = fixture.draft(evaluation);
+    EXPECT_EQ(
+        failureCodeOf([&] { fixture.runtime->snapshot(*form, evaluation, QStringLiteral("save"), {}); }),
+        u"projection_error");
+}
+
+TEST(FormVNextRuntimeTest, EvaluationChecksTable) {
+    FormRuntimeFixture fixture;
+    const auto make = [](const std::function<void(JsonObject&, FormVNextEvaluationParts&)>& change) {
+        JsonObject values = formRuntimeOrderValues();
+        FormVNextEvaluationParts parts = formRuntimeOrderParts();
+        change(values, parts);
+        return FormVNextEvaluation(std::any(), values, parts);
+    };
+    QList<CapabilityReferenceTreeNode> maxRows;
+    for (int i = 0; i < 4; ++i)
+        maxRows.append(formRuntimeRow(QByteArray::number(i).constData(), "螺栓"));
+    const struct {
+        const char* name;
+        std::function<void(JsonObject&, FormVNextEvaluationParts&)> change;
+        const char* code;
+    } cases[] = {
+        {"valid", [](JsonObject&, FormVNextEvaluationParts&) {}, ""},
+        {"unknown variant",
+         [](JsonObject&, FormVNextEvaluationParts& p) { p.definitionVariant = QStringLiteral("x"); },
+         "projection_error"},
+        {"missing field value", [](JsonObject& v, FormVNextEvaluationParts&) { v.remove(u"urgent"); },
+         "projection_error"},
+        {"extra value", [](JsonObject& v, FormVNextEvaluationParts&) { v.insert(QStringLiteral("x"), 1); },
+         "projection_error"},
+        {"list for a single field",
+         [](JsonObject& v, FormVNextEvaluationParts&) { v.insert(QStringLiteral("quantity"), JsonArray{}); },
+         "projection_error"},
+        {"choice outside its options",
+         [](JsonObject& v, FormVNextEvaluationParts&) { v.insert(QStringLiteral("mode"), "x"); },
+         "projection_error"},
+        {"extension editable false",
+         [](JsonObject&, FormVNextEvaluationParts& p) {
+             p.fieldExtensions = {{QStringLiteral("quantity"), formRuntimeJson(R"({"editable":false})")}};
+         },
+         ""},
+        {"extension editable true",
+         [](JsonObject&, FormVNextEvaluationParts& p) {
+             p.fieldExtensions = {{QStringLiteral("quantity"), formRuntimeJson(R"({"editable":true})")}};
+         },
+         "projection_error"},
+        {"extension value",
+         [](JsonObject&, FormVNextEvaluationParts& p) {
+             p.fieldExtensions = {{QStringLiteral("quantity"), formRuntimeJson(R"({"value":1})")}};
+         },
+         "projection_error"},
+        {"missing field that is not required",
+         [](JsonObject&, FormVNextEvaluationParts& p) { p.missingRequired = {QStringLiteral("quantity")}; },
+         "projection_error"},
+        {"applied unknown field",
+         [](JsonObject&, FormVNextEvaluationParts& p) { p.applied = {QStringLiteral("x")}; },
+         "projection_error"},
+        {"binding without fields",
+         [](JsonObject&, FormVNextEvaluationParts& p) {
+             p.boundOperations = {
+                 FormBoundOperationDeclaration{{QStringLiteral("order.view.stock"), {}}, {}}};
+         },
+         "projection_error"},
+        {"list rows without a list key",
+         [](JsonObject&, FormVNextEvaluationParts& p) { p.childLists.clear(); }, "projection_error"},
+        {"more rows than the list allows",
+         [&](JsonObject&, FormVNextEvaluationParts& p) {
+             p.childLists = {{QStringLiteral("lines"), maxRows}};
+         },
+         "form_child_list_too_large"},
+        {"removable row without identity",
+         [](JsonObject&, FormVNextEvaluationParts& p) {
+             p.childLists = {{QStringLiteral("lines"),
+                              {CapabilityReferenceTreeNode(CapabilityReferenceTreeNodeData{
+                                  .object = formRuntimeJson(R"({"item":"a","quantity":"1"})")})}}};
+         },
+         "projection_error"},
+        {"row with an unknown field",
+         [](JsonObject&, FormVNextEvaluationParts& p) {
+             p.childLists = {{QStringLiteral("lines"),
+                              {CapabilityReferenceTreeNode(CapabilityReferenceTreeNodeData{
+                                  .sourceId = JsonValue("a"),
+                                  .object = formRuntimeJson(R"({"item":"a","reference":"1"})")})}}};
+         },
+         "projection_error"},
+        {"row offering add",
+         [](JsonObject&, FormVNextEvaluationParts& p) {
+             p.childLists = {{QStringLiteral("lines"),
+                              {CapabilityReferenceTreeNode(CapabilityReferenceTreeNodeData{
+                                  .sourceId = JsonValue("a"),
+                                  .object = formRuntimeJson(R"({"item":"a","quantity":"1"})"),
+                                  .operations = {BoundOperationDeclaration{
+                                      QStringLiteral("order.form.add_line"),
+                                      FormChildMutationBindingTarget{.kind = FormChildMutationKind::add,
+                                                                     .list = QStringLiteral("lines")}}}})}}};
+         },
+         "projection_error"},
+        {"row offering remove",
+         [](JsonObject&, FormVNextEvaluationParts& p) {
+             p.childLists = {{QStringLiteral("lines"),
+                              {CapabilityReferenceTreeNode(CapabilityReferenceTreeNodeData{
+                                  .sourceId = JsonValue("a"),
+                                  .object = formRuntimeJson(R"({"item":"a","quantity":"1"})"),
+                                  .operations = {BoundOperationDeclaration{
+                                      QStringLiteral("order.form.remove_line"),
+                                      FormChildMutationBindingTarget{.kind = FormChildMutationKind::remove,
+                                                                     .list = QStringLiteral("lines")}}}})}}};
+         },
+         ""},
+        {"list add bound to another list",
+         [](JsonObject&, FormVNextEvaluationParts& p) {
+             p.childListBindings = {{QStringLiteral("lines"),
+                                     {BoundOperationDeclaration{
+                                         QStringLiteral("order.form.add_line"),
+                                         FormChildMutationBindingTarget{.kind = FormChildMutationKind::add,
+                                                                        .list = QStringLiteral("other")}}}}};
+         },
+         "projection_error"},
+        {"candidate view naming a row field",
+         [](JsonObject&, FormVNextEvaluationParts& p) {
+             FormBoundOperationDeclaration view{{QStringLiteral("order.view.stock"), {}},
+                                                {QStringLiteral("item")}};
+             p.childListBindings = {{QStringLiteral("lines"),
+                                     {BoundOperationDeclaration{QStringLiteral("order.view.stock"), view}}}};
+         },
+         ""},
+        {"candidate view naming no row field",
+         [](JsonObject&, FormVNextEvaluationParts& p) {
+             FormBoundOperationDeclaration view{{QStringLiteral("order.view.stock"), {}},
+                                                {QStringLiteral("customer")}};
+             p.childListBindings = {{QStringLiteral("lines"),
+                                     {BoundOperationDeclaration{QStringLiteral("order.view.stock"), view}}}};
+         },
+         "projection_error"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fixture.validation(make(c.change)), QString::fromUtf8(c.code)) << c.name;
+}
+
+TEST(FormVNextRuntimeTest, ChildTreeCountsRowsOfAllListsTogether) {
+    FormRuntimeFixture fixture;
+    FormTypeDefinition form = formRuntimeOrder();
+    form.childLists.clear();
+    for (int i = 0; i < 3; ++i) {
+        FormChildListDefinition list = formRuntimeLines();
+        list.name = list.outputKey = QStringLiteral("list%1").arg(i);
+        list.segment = i + 1;
+        list.maxRows = 100;
+        list.mutationOperations.clear();
+        form.childLists.push_back(list);
+    }
+    const auto evaluation = [](int total) {
+        FormVNextEvaluationParts parts = formRuntimeOrderParts();
+        parts.childLists.clear();
+        for (int i = 0; i < 3; ++i) {
+            QList<CapabilityReferenceTreeNode> rows;
+            for (int r = 0; r < std::min(100, total - 100 * i); ++r)
+                rows.append(formRuntimeRow("s", "螺栓"));
+            parts.childLists.insert(QStringLiteral("list%1").arg(i), rows);
+        }
+        return FormVNextEvaluation(std::any(), formRuntimeOrderValues(), parts);
+    };
+    EXPECT_EQ(failureCodeOf([&] { fixture.runtime->validateEvaluation(form, evaluation(200)); }), u"");
+    EXPECT_EQ(failureCodeOf([&] { fixture.runtime->validateEvaluation(form, evaluation(201)); }),
+              u"form_child_tree_too_large");
+}
+
+TEST(FormVNextRuntimeTest, UpdateEvaluatesFirstStageFieldsFirstAndCarriesUntouchedIssues) {
+    FormRuntimeFixture fixture;
+    const FormVNextEvaluation start(std::any(), formRuntimeOrderValues(), formRuntimeOrderParts());
+    const auto form = fixture.draft(start);
+    const JsonObject quantityIssue{{"field", "quantity"}, {"code", "decimal_string"}};
+    const JsonObject urgentIssue{{"field", "urgent"}, {"code", "boolean"}};
+    form->evaluation->inputIssues = {quantityIssue, urgentIssue};
+
+    const JsonObject raw = formRuntimeJson(R"({"quantity":"3","customer":"华东客户"})");
+    FormUpdateChanges changes{.changes = {}, .rawInput = raw};
+    const QList<FormTrackedEvaluation> out = awaitTask(fixture.runtime->reevaluateDrafts(
+        {form}, {changes}, {FormUpdateMutations{}}, fixture.token, fixture.call.context));
+    ASSERT_EQ(out.size(), 1);
+    EXPECT_EQ(fixture.adapter->evaluatedFields, (QStringList{"customer", "quantity"}));
+    EXPECT_EQ(out[0].evaluation.values().value(u"quantity").toString(), u"3");
+    EXPECT_EQ(out[0].inputIssues, QList<JsonObject>{urgentIssue})
+        << "issues of the touched field are replaced";
+    EXPECT_EQ(out[0].evaluation.issues(), QList<JsonObject>{urgentIssue});
+    EXPECT_EQ(out[0].evaluation.applied(), (QStringList{"quantity", "customer"}));
+
+    fixture.adapter->evaluatedFields.clear();
+    const QList<FormTrackedEvaluation> single = awaitTask(fixture.runtime->reevaluateDrafts(
+        {form}, {FormUpdateChanges{.changes = {}, .rawInput = formRuntimeJson(R"({"customer":"华南客户"})")}},
+        {FormUpdateMutations{}}, fixture.token, fixture.call.context));
+    EXPECT_EQ(fixture.adapter->evaluatedFields, QStringList{"customer"})
+        << "one adapter call for first-stage input only";
+}
+
+TEST(FormVNextRuntimeTest, UpdateRefusesChangedChoicesVariantsAndStaleCalls) {
+    FormRuntimeFixture fixture;
+    const FormVNextEvaluation start(std::any(), formRuntimeOrderValues(), formRuntimeOrderParts());
+    const auto run = [&](std::function<FormVNextEvaluation(const FormVNextEvaluation&)> rework) {
+        fixture.adapter->rework = std::move(rework);
+        const FormUpdateChanges changes{.changes = {formRuntimeJson(R"({"field":"quantity","value":"2"})")}};
+        return failureCodeOf([&] {
+            awaitTask(fixture.runtime->reevaluateDrafts({fixture.draft(start)}, {changes},
+                                                        {FormUpdateMutations{}}, fixture.token,
+                                                        fixture.call.context));
+        });
+    };
+    EXPECT_EQ(run({}), u"");
+    EXPECT_EQ(run([](const FormVNextEvaluation& e) {
+                  JsonObject values = e.values();
+                  values.insert(QStringLiteral("mode"), "direct");
+                  return FormVNextEvaluation(e.draft(), values, e.parts());
+              }),
+              u"projection_error");
+    EXPECT_EQ(run([](const FormVNextEvaluation& e) {
+                  FormVNextEvaluationParts parts = e.parts();
+                  parts.definitionVariant = QStringLiteral("locked");
+                  return FormVNextEvaluation(e.draft(), e.values(), parts);
+              }),
+              u"projection_error");
+    fixture.adapter->scopeLost = true;
+    EXPECT_EQ(run({}), u"reference_expired");
+    fixture.adapter->scopeLost = false;
+    *fixture.call.current = false;
+    EXPECT_EQ(run({}), u"context_changed");
+    *fixture.call.current = true;
+    fixture.token.cancel();
+    EXPECT_EQ(run({}), u"cancelled");
+}
+
+TEST(FormVNextRuntimeTest, RejectedChildMutationMustLeaveMutableListsUntouched) {
+    FormRuntimeFixture fixture;
+    const FormVNextEvaluation start(std::any(), formRuntimeOrderValues(), formRuntimeOrderParts());
+    const JsonObject issue{{"code", "row_locked"}};
+    const auto run = [&](QList<CapabilityReferenceTreeNode> before) {
+        fixture.adapter->mutationResult = [&, before](const FormVNextEvaluation& e) {
+            FormVNextEvaluationParts parts = e.parts();
+            parts.childLists = {{QStringLiteral("lines"), before}};
+            return FormChildMutationEvaluationResult::rejected(
+                {issue}, FormVNextEvaluation(e.draft(), e.values(), parts));
+        };
+        FormUpdateMutations mutations{
+            .mutations = {FormChildMutation{.path = QStringLiteral("changes[0]"),
+                                            .kind = FormChildMutationKind::remove,
+                                            .operation = QStringLiteral("order.form.remove_line"),
+                                            .list = QStringLiteral("F2.7")}},
+            .issues = {},
+            .requestedCount = 1};
+        std::optional<FormTrackedEvaluation> out;
+        const QString code = failureCodeOf([&] {
+            out = awaitTask(fixture.runtime->reevaluateDrafts({fixture.draft(start)}, {FormUpdateChanges{}},
+                                                              {mutations}, fixture.token,
+                                                              fixture.call.context))[0];
+        });
+        return std::make_pair(code, out);
+    };
+    const auto [same, kept] = run({formRuntimeRow("a", "螺栓")});
+    EXPECT_EQ(same, u"");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->evaluation.issues(), QList<JsonObject>{issue});
+    EXPECT_EQ(run({formRuntimeRow("a", "垫片")}).first, u"projection_error");
+    EXPECT_EQ(run({formRuntimeRow("b", "螺栓")}).first, u"projection_error");
+}
+
+TEST(FormVNextRuntimeTest, SamenessIgnoresListsWithoutOperationsAndRowValuesOfTargets) {
+    FormChildListDefinition fixed = formRuntimeLines();
+    fixed.name = fixed.outputKey = QStringLiteral("history");
+    fixed.mutationOperations.clear();
+    const std::vector<FormChildListDefinition> lists{formRuntimeLines(), fixed};
+    FormVNextEvaluationParts a = formRuntimeOrderParts();
+    a.childLists.insert(QStringLiteral("history"), {formRuntimeRow("h", "旧")});
+    FormVNextEvaluationParts b = a;
+    b.childLists.insert(QStringLiteral("history"), {formRuntimeRow("h", "新")});
+    EXPECT_TRUE(FormVNextRuntime::sameChildState(FormVNextEvaluation({}, {}, a),
+                                                 FormVNextEvaluation({}, {}, b), lists));
+
+    const FormChildMutationBindingTarget left{.kind = FormChildMutationKind::remove,
+                                              .list = QStringLiteral("lines"),
+                                              .row = QStringLiteral("a"),
+                                              .fieldFacts = {{QStringLiteral("item"), JsonObject{{"x", 1}}}}};
+    FormChildMutationBindingTarget right = left;
+    right.fieldFacts.clear();
+    EXPECT_TRUE(FormVNextRuntime::sameBindingTarget(left, right));
+    right.row = QStringLiteral("b");
+    EXPECT_FALSE(FormVNextRuntime::sameBindingTarget(left, right));
+
+    FormFieldDefinition x = formRuntimeField("x");
+    FormFieldDefinition y = x;
+    y.clearable = false;
+    EXPECT_TRUE(FormVNextRuntime::sameFieldDefinitions({x}, {x}));
+    EXPECT_FALSE(FormVNextRuntime::sameFieldDefinitions({x}, {y}));
+}
+
+namespace {
+
+JsonObject formRuntimeCreateArguments(int count, bool saveNow,
+                                      const std::function<void(int, JsonObject&)>& each = {}) {
+    JsonArray forms;
+    for (int i = 0; i < count; ++i) {
+        JsonObject form{{"input", JsonObject{{"quantity", QString::number(i + 1)}}}};
+        if (each)
+            each(i, form);
+        forms.append(form);
+    }
+    return JsonObject{{"operation", "order.form.create"}, {"forms", forms}, {"save_now", saveNow}};
+}
+
+std::pair<std::optional<JsonObject>, std::optional<CapabilityFailure>> formRuntimeCreate(
+    FormRuntimeFixture& fixture, JsonObject arguments) {
+    try {
+        return {awaitTask(fixture.runtime->create(std::move(arguments), fixture.token, fixture.call.context)),
+                std::nullopt};
+    } catch (const CapabilityFailure& failure) {
+        return {std::nullopt, failure};
+    }
+}
+
+FormVNextSaveReceipt formRuntimeSavedWithResult(const FormVNextSaveEntry& entry) {
+    FormVNextSaveResult result{
+        .type = QStringLiteral("business_save_result"),
+        .node = CapabilityReferenceTreeNode(CapabilityReferenceTreeNodeData{
+            .object = JsonObject{{"code", entry.evaluation.values().value(u"code")}}})};
+    return FormVNextSaveReceipt{.result = result, .savedResult = JsonObject{{"id", 41}}};
+}
+
+QString formRuntimeOutcomes(const JsonObject& result) {
+    QStringList out;
+    for (const JsonValue& outcome : result.value(u"save_outcomes").toArray())
+        out.append(JsonWriter::write(outcome));
+    return out.join(u' ');
+}
+
+}  // namespace
+
+TEST(FormVNextRuntimeTest, CreateRefusesOversizedBatchesAndLocatesInputFailures) {
+    FormRuntimeFixture fixture;
+    const auto eleven = formRuntimeCreate(fixture, formRuntimeCreateArguments(11, false));
+    ASSERT_TRUE(eleven.second);
+    EXPECT_EQ(eleven.second->code(), u"form_batch_too_large");
+    EXPECT_TRUE(fixture.adapter->evaluatedFields.isEmpty()) << "refused before any evaluation";
+
+    const auto ten = formRuntimeCreate(fixture, formRuntimeCreateArguments(10, false));
+    ASSERT_TRUE(ten.first);
+    EXPECT_EQ(ten.first->value(u"forms").toArray().size(), 10);
+
+    const auto badMode =
+        formRuntimeCreate(fixture, formRuntimeCreateArguments(3, false, [](int i, JsonObject& form) {
+                              if (i == 2)
+                                  form.insert(QStringLiteral("save_mode"), "print");
+                          }));
+    ASSERT_TRUE(badMode.second);
+    EXPECT_EQ(badMode.second->argumentIssue()->path, u"arguments.forms[2].save_mode");
+    EXPECT_EQ(badMode.second->argumentIssue()->reason, u"current_unique_choice");
+
+    const auto badInput =
+        formRuntimeCreate(fixture, formRuntimeCreateArguments(2, false, [](int i, JsonObject& form) {
+                              if (i == 1)
+                                  form.insert(QStringLiteral("input"), JsonObject{{"unknown_field", 1}});
+                          }));
+    ASSERT_TRUE(badInput.second);
+    EXPECT_TRUE(badInput.second->argumentIssue()->path.startsWith(u"arguments.forms[1].input"))
+        << badInput.second->argumentIssue()->path.toStdString();
+
+    const auto badChoice =
+        formRuntimeCreate(fixture, formRuntimeCreateArguments(1, false, [](int, JsonObject& form) {
+                              form.insert(QStringLiteral("input"), JsonObject{{"mode", "export"}});
+                          }));
+    ASSERT_TRUE(badChoice.second);
+    EXPECT_EQ(badChoice.second->argumentIssue()->path, u"arguments.forms[0].input.mode");
+}
+
+TEST(FormVNextRuntimeTest, CreateDraftsShowTheirDefaultedChoiceAndBecomeAddressableOnSuccess) {
+    FormRuntimeFixture fixture;
+    const auto created = formRuntimeCreate(fixture, formRuntimeCreateArguments(2, false));
+    ASSERT_TRUE(created.first) << created.second->code().toStdString();
+    const JsonArray& forms = created.first->value(u"forms").toArray();
+    EXPECT_EQ(forms.at(0).toObject().value(u"reference").toString(), u"F1");
+    EXPECT_EQ(forms.at(1).toObject().value(u"state").toString(), u"draft");
+    EXPECT_EQ(JsonWriter::write(forms.at(0).toObject().value(u"evaluation").toObject().value(u"derived")),
+              QStringLiteral(R"([{"field":"mode","because":["creation_default"]}])"));
+    EXPECT_FALSE(created.first->contains(u"save_outcomes"));
+    EXPECT_EQ(fixture.store.liveEntry(QStringLiteral("F1"), QStringLiteral("w1")), nullptr)
+        << "nothing is live before the call settles";
+    awaitTask(fixture.call.context.settle(true));
+    EXPECT_NE(fixture.store.liveEntry(QStringLiteral("F1"), QStringLiteral("w1")), nullptr);
+    EXPECT_NE(fixture.store.liveEntry(QStringLiteral("F2"), QStringLiteral("w1")), nullptr);
+}
+
+TEST(FormVNextRuntimeTest, CreateAndSaveStopsAfterAnUncertainSave) {
+    FormRuntimeFixture fixture;
+    fixture.adapter->saves = {
+        formRuntimeSavedWithResult,
+        [](const FormVNextSaveEntry&) -> FormVNextSaveReceipt {
+            throw FormVNextSaveFailure(QStringLiteral("server_timeout"), QStringLiteral("超时"), false);
+        },
+    };
+    const auto created = formRuntimeCreate(fixture, formRuntimeCreateArguments(3, true));
+    ASSERT_TRUE(created.first) << created.second->code().toStdString();
+    EXPECT_EQ(fixture.adapter->saved, (QStringList{"1", "2"}));
+    const QString outcomes = formRuntimeOutcomes(*created.first);
+    EXPECT_TRUE(outcomes.contains(
+        QStringLiteral(R"({"form":"F2","status":"outcome_unknown","code":"server_timeout")")))
+        << outcomes.toStdString();
+    EXPECT_TRUE(outcomes.contains(QStringLiteral(
+        R"({"form":"F3","status":"not_attempted","code":"previous_outcome_unknown","stopped_after":"F2"})")))
+        << outcomes.toStdString();
+    const JsonArray& receipts = created.first->value(u"receipts").toArray();
+    ASSERT_EQ(receipts.size(), 1);
+    EXPECT_EQ(JsonWriter::write(receipts.at(0)),
+              QStringLiteral(
+                  R"({"form":"F1","type":"order.form.create","save_mode":"save","result_reference":"V1",)"
+                  R"("saved_result":{"id":41}})"));
+    EXPECT_EQ(JsonWriter::write(created.first->value(u"results")),
+              QStringLiteral(R"([{"reference":"V1","type":"business_save_result","code":"SO-1"}])"));
+    const JsonArray& forms = created.first->value(u"forms").toArray();
+    EXPECT_EQ(forms.at(0).toObject().value(u"state").toString(), u"saved");
+    EXPECT_EQ(forms.at(1).toObject().value(u"state").toString(), u"outcome_unknown");
+    EXPECT_EQ(forms.at(2).toObject().value(u"state").toString(), u"draft");
+
+    // The call's outcome could not be stored: the saved and the uncertain form stay addressable.
+    awaitTask(fixture.call.context.settle(false));
+    EXPECT_NE(fixture.store.liveEntry(QStringLiteral("F1"), QStringLiteral("w1")), nullptr);
+    EXPECT_NE(fixture.store.liveEntry(QStringLiteral("F2"), QStringLiteral("w1")), nullptr);
+    EXPECT_EQ(fixture.store.liveEntry(QStringLiteral("F3"), QStringLiteral("w1")), nullptr);
+    EXPECT_EQ(fixture.store.liveEntry(QStringLiteral("V1"), QStringLiteral("w1")), nullptr);
+    const auto first = fixture.store.resolve<FormVNext>(QStringLiteral("F1"), QStringLiteral("w1"));
+    EXPECT_EQ(first->state, FormVNextState::outcomeUnknown)
+        << "a save the call could not record is uncertain";
+}
+
+TEST(FormVNextRuntimeTest, CreateAndSaveReportsRefusalsAndUnreadyForms) {
+    const struct {
+        const char* name;
+        bool halts;
+        const char* third;
+    } cases[] = {
+        {"a refusal that leaves the batch going", false, R"({"form":"F3","status":"not_ready"})"},
+        {"a refusal that stops the batch", true,
+         R"({"form":"F3","status":"not_attempted","code":"credit_blocked","stopped_after":"F1"})"},
+    };
+    for (const auto& c : cases) {
+        FormRuntimeFixture fixture;
+        const bool halts = c.halts;
+        fixture.adapter->saves = {[halts](const FormVNextSaveEntry&) -> FormVNextSaveReceipt {
+            throw FormVNextSaveFailure(QStringLiteral("credit_blocked"), QStringLiteral("信用额度不足"), true,
+                                       false, halts);
+        }};
+        fixture.adapter->rework = [](const FormVNextEvaluation& e) {
+            FormVNextEvaluationParts parts = e.parts();
+            if (e.values().value(u"quantity") == JsonValue("3"))
+                parts.missingRequired = {QStringLiteral("customer")};
+            return FormVNextEvaluation(e.draft(), e.values(), parts);
+        };
+        const auto created = formRuntimeCreate(fixture, formRuntimeCreateArguments(4, true));
+        ASSERT_TRUE(created.first) << c.name;
+        const QString outcomes = formRuntimeOutcomes(*created.first);
+        EXPECT_TRUE(outcomes.startsWith(QStringLiteral(
+            R"({"form":"F1","status":"not_written","code":"credit_blocked","message":"信用额度不足"})")))
+            << outcomes.toStdString();
+        EXPECT_TRUE(outcomes.contains(QString::fromUtf8(c.third))) << c.name << outcomes.toStdString();
+        EXPECT_EQ(fixture.adapter->saved.size(), halts ? 1 : 3) << c.name;
+        EXPECT_EQ(created.first->value(u"forms").toArray().at(0).toObject().value(u"state").toString(),
+                  u"draft");
+    }
+}
+
+TEST(FormVNextRuntimeTest, CreateSharesOnlyTheResourcesTheFormsAgreeOn) {
+    FormRuntimeFixture fixture;
+    fixture.adapter->rework = [](const FormVNextEvaluation& e) {
+        FormVNextEvaluationParts parts = e.parts();
+        parts.resources = JsonObject{{"warehouse", "主仓"},
+                                     {"price", e.values().value(u"quantity") == JsonValue("1") ? "9" : "8"}};
+        return FormVNextEvaluation(e.draft(), e.values(), parts);
+    };
+    const auto created = formRuntimeCreate(fixture, formRuntimeCreateArguments(2, false));
+    ASSERT_TRUE(created.first);
+    EXPECT_EQ(JsonWriter::write(created.first->value(u"resources")),
+              QStringLiteral(R"({"warehouse":"主仓"})"));
+    for (const JsonValue& form : created.first->value(u"forms").toArray())
+        EXPECT_TRUE(form.toObject().contains(u"resources")) << "each form keeps its own differing resources";
+
+    FormRuntimeFixture same;
+    same.adapter->rework = [](const FormVNextEvaluation& e) {
+        FormVNextEvaluationParts parts = e.parts();
+        parts.resources = JsonObject{{"warehouse", "主仓"}};
+        return FormVNextEvaluation(e.draft(), e.values(), parts);
+    };
+    const auto shared = formRuntimeCreate(same, formRuntimeCreateArguments(2, false));
+    ASSERT_TRUE(shared.first);
+    for (const JsonValue& form : shared.first->value(u"forms").toArray())
+        EXPECT_FALSE(form.toObject().contains(u"resources"));
+}
+
+TEST(FormVNextRuntimeTest, CreateFailsBeforeSavingWhenTheResultCannotFit) {
+    FormRuntimeFixture fixture;
+    fixture.adapter->rework = [](const FormVNextEvaluation& e) {
+        FormVNextEvaluationParts parts = e.parts();
+        parts.resources = JsonObject{{"notes", QString(70000, u'x')}};
+        return FormVNextEvaluation(e.draft(), e.values(), parts);
+    };
+    const auto created = formRuntimeCreate(fixture, formRuntimeCreateArguments(1, true));
+    ASSERT_TRUE(created.second);
+    EXPECT_EQ(created.second->code(), u"result_budget_exceeded");
+    EXPECT_TRUE(fixture.adapter->saved.isEmpty());
+}
