@@ -2,6 +2,7 @@
 
 #include "components/desktop/common/async_node_dialog_route.h"
 #include "components/desktop/navigation/route_page_registry.h"
+#include "pages/desktop/basic_local/add_item_page.h"
 #include "pages/desktop/basic_local/basic_local_page.h"
 #include "pages/desktop/basic_local/master_data_list_page.h"
 #include "pages/desktop/config/config_page.h"
@@ -43,4 +44,6 @@ void registerAppScreens(RoutePageRegistry& screens) {
         BasicLocalPage::registerRoute(screens);
     if (!screens.hasScreen(QStringLiteral("TeamListPage")))
         MasterDataListPage::registerRoutes(screens);
+    if (!screens.hasScreen(QStringLiteral("AddItemPage")))
+        AddItemPage::registerRoute(screens);
 }

@@ -319,9 +319,18 @@ int ItemVariantModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ItemVariantModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= _variants.size())
+    if (!index.isValid() || index.row() >= _variants.size())
         return {};
     const ItemVariant& v = _variants[index.row()];
+    if (role == chipsRole && index.column() == 1) {
+        // One chip per value, in order, even when the value's name is not known (yet).
+        QStringList names;
+        for (const QString& id : v.attriValIds)
+            names << (_valueName ? _valueName(id) : QString());
+        return names;
+    }
+    if (role != Qt::DisplayRole)
+        return {};
     switch (index.column()) {
         case 0:
             return v.name;
@@ -343,6 +352,6 @@ QVariant ItemVariantModel::data(const QModelIndex& index, int role) const {
 QVariant ItemVariantModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char* const heads[] = {"产品名称", "变体值", "状态"};
+    static const char* const heads[] = {"产品名称", "变体属性值", "状态"};
     return section >= 0 && section < 3 ? QString::fromUtf8(heads[section]) : QVariant();
 }

@@ -51,6 +51,9 @@ QString stateText(const ItemVariant& variant);
 class ItemVariantModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // Column 1: the value names of the variant's chips, one per value id, in order.
+    static constexpr int chipsRole = Qt::UserRole + 1;
+
     explicit ItemVariantModel(std::function<QString(const QString& valueId)> valueName = {},
                               QObject* parent = nullptr);
     void setVariants(QList<ItemVariant> variants);

@@ -48,11 +48,16 @@ BasicLocalVoPtr master_data_dialog::savedRecord(const QString& ns, const JsonVal
 // ---- MasterDataDialog ---------------------------------------------------------------------
 
 MasterDataDialog::MasterDataDialog(MasterDataKind kind, const BasicLocalVo* record, QWidget* parent)
-    : QWidget(parent), _kind(std::move(kind)), _editing(record && record->id && !record->id->isEmpty()) {
+    : MasterDataDialog(
+          kind,
+          // A copy through the record's JSON map: typing never reaches the opener's record.
+          record ? record->toJson().toObject() : master_data_dialog::normalized(kind.ns, JsonObject()),
+          record && record->id && !record->id->isEmpty(), parent) {}
+
+MasterDataDialog::MasterDataDialog(MasterDataKind kind, JsonObject working, bool editing, QWidget* parent)
+    : QWidget(parent), _kind(std::move(kind)), _editing(editing), _working(std::move(working)) {
     setMaximumWidth(_kind.maxWidth);
     setMinimumWidth(std::min(_kind.maxWidth, 460));
-    // A copy through the record's JSON map: typing never reaches the opener's record.
-    _working = record ? record->toJson().toObject() : master_data_dialog::normalized(_kind.ns, JsonObject());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -304,20 +309,26 @@ QCoro::Task<> MasterDataDialog::save() {
     refreshFooter();
     if (!answered || !reply.success)
         co_return;
-    BasicLocalVoPtr saved;
+    QVariant result;
     try {
-        saved = master_data_dialog::savedRecord(_kind.ns, reply.result);
+        result = savedResult(reply.result);
     } catch (...) {
         debugPrint(QStringLiteral("保存") + _kind.noun + QStringLiteral("的回复无法读取: ") +
                    describeError(std::current_exception()));
     }
     // A success without the stored record: the dialog stays open with its input.
-    if (!saved)
+    if (!result.isValid())
         co_return;
-    onSaved(saved);
-    const QVariant result = QVariant::fromValue(saved);
     Q_EMIT completed(result);
     completeWorkspaceControl(this, result);
+}
+
+QVariant MasterDataDialog::savedResult(const JsonValue& result) {
+    const BasicLocalVoPtr saved = master_data_dialog::savedRecord(_kind.ns, result);
+    if (!saved)
+        return {};
+    onSaved(saved);
+    return QVariant::fromValue(saved);
 }
 
 void MasterDataDialog::cancel() {

@@ -82,6 +82,8 @@ Q_SIGNALS:
 protected:
     // `record` is copied through its JSON map; none or one without id opens in add mode.
     MasterDataDialog(MasterDataKind kind, const BasicLocalVo* record, QWidget* parent);
+    // For records outside the local dictionaries: the working copy as given.
+    MasterDataDialog(MasterDataKind kind, JsonObject working, bool editing, QWidget* parent);
 
     // Builds the form and, in edit mode, starts the reload. Members call it last in their
     // constructor (the form is theirs to build).
@@ -110,6 +112,9 @@ protected:
     virtual bool canSave() const { return true; }
     // The stored record, just before the dialog completes with it.
     virtual void onSaved(const BasicLocalVoPtr& record) { Q_UNUSED(record); }
+    // What the dialog completes with, read from a successful save's "result"; an invalid
+    // value keeps the dialog open. The base reads the kind's record and tells onSaved.
+    virtual QVariant savedResult(const JsonValue& result);
     // Runs the reload again (read-only meanwhile).
     void startReload();
 
