@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai_harness/adapters/decision/decision_ports.h"
 #include "ai_harness/adapters/decision/decision_protocol.h"
 #include "ai_harness/adapters/decision/decision_records.h"
 
@@ -29,7 +30,7 @@ public:
 
 // Asks the configured decision service whether an input continues the current Work, within the
 // configuration's time budget counted from the call: directly over HTTPS or through the relay.
-class HttpDecisionAdapter {
+class HttpDecisionAdapter : public DecisionPort {
 public:
     using ProtocolSelector = std::function<const DecisionProtocol&(const DecisionConfiguration&)>;
 
@@ -39,7 +40,7 @@ public:
 
     // DecisionFailure for every failure; exactly one of result, time-out, cancellation,
     // staleness or failure wins.
-    QCoro::Task<DecisionResult> decide(DecisionRequest request, const TurnCancellationToken& token);
+    QCoro::Task<DecisionResult> decide(DecisionRequest request, const TurnCancellationToken& token) override;
 
     // The budget until the configuration is known.
     static constexpr qint64 unconfiguredBudgetMs = 1200;
