@@ -1,10 +1,14 @@
 #include "ai_harness/adapters/provider/openai_responses_model_turn_adapter.h"
+#include "ai_harness/adapters/provider/durable_request_recovery_controller.h"
 #include "ai_harness/adapters/provider/model_turn_failure.h"
 #include "ai_harness/adapters/provider/provider_exception_log.h"
 #include "ai_harness/adapters/provider/provider_request_governor.h"
 #include "ai_harness/adapters/provider/relay_session_transport.h"
+#include "ai_harness/adapters/storage/work_execution_repository_port.h"
 #include "ai_harness/core/capability_descriptor.h"
 #include "ai_harness/core/harness_diagnostic_event.h"
+#include "ai_harness/core/harness_execution_clock.h"
+#include "ai_harness/core/harness_execution_scope.h"
 #include "ai_harness/core/turn_cancellation_token.h"
 #include "dao/http_client.h"
 #include "demo_agent_provider_routes.h"
@@ -495,6 +499,127 @@ TEST_F(ModelTurnAdapterDirectTest, DisposeEndsRunningTurnsAndLaterOnes) {
     }
     EXPECT_EQ(failureOf(request()), QStringLiteral("cancelled 请求已取消。"));
     channel->finish();
+}
+
+// ---- direct turns under durable request recovery ----------------------------------------------
+
+// Request records replaced only by compare-and-set on the revision.
+class AdapterTestRecoveryStore final : public RequestRecoveryRepositoryPort {
+public:
+    QCoro::Task<bool> saveRequestRecovery(RequestRecoveryRecord record,
+                                          std::optional<qint64> expectedRevision) override {
+        if (expectedRevision && (saved.isEmpty() || saved.last().revision != *expectedRevision))
+            co_return false;
+        saved.append(record);
+        co_return true;
+    }
+    QCoro::Task<QList<RequestRecoveryRecord>> loadRequestRecoveries(QString, QString) override {
+        co_return QList<RequestRecoveryRecord>(saved);
+    }
+    QList<RequestRecoveryRecord> saved;
+};
+
+class ModelTurnAdapterRecoveryTest : public ModelTurnAdapterDirectTest {
+protected:
+    ModelTurnRequest recoverableRequest() {
+        ModelTurnRequest r = request();
+        r.executionScope = scope;
+        r.requestRecovery = [this](ProviderRequestBoundary boundary)
+            -> QCoro::Task<std::shared_ptr<DurableRequestRecoveryController>> {
+            boundaries << boundary.requestId;
+            RequestRecoveryRecord record;
+            record.workId = QStringLiteral("w1");
+            record.turnId = QStringLiteral("t1");
+            record.requestId = boundary.requestId;
+            record.sequence = boundary.requestSequence;
+            store.saved.append(record);
+            DurableRequestRecoveryController::Hooks hooks;
+            hooks.currentContextCheck = [] {};
+            hooks.suspendLease = []() -> QCoro::Task<> { co_return; };
+            hooks.reacquireLease = []() -> QCoro::Task<> { co_return; };
+            hooks.admissionWaiting = [](bool) {};
+            hooks.newRelayAttemptId = [] { return RelaySessionTransport::newRelayAttemptId(); };
+            auto controller = std::make_shared<DurableRequestRecoveryController>(store, record, runtimeToken,
+                                                                                 scope.get(), clock, hooks);
+            controllers << controller;
+            co_return controller;
+        };
+        return r;
+    }
+
+    QStringList phases() const {
+        QStringList out;
+        for (const auto& record : store.saved)
+            out << requestRecoveryPhases().name(record.phase);
+        return out;
+    }
+
+    SystemHarnessExecutionClock executionClock{clock};
+    std::shared_ptr<HarnessExecutionScope> scope = std::make_shared<HarnessExecutionScope>(executionClock);
+    AdapterTestRecoveryStore store;
+    TurnCancellationToken runtimeToken;
+    QStringList boundaries;
+    QList<std::shared_ptr<DurableRequestRecoveryController>> controllers;
+};
+
+TEST_F(ModelTurnAdapterRecoveryTest, UnusableResponseIsChargedCorrectedOnceAndTriedAgain) {
+    const FakeReply empty = adapterTestStream(adapterTestResponse(QStringLiteral("resp_empty"), JsonArray{}));
+    const FakeReply answer = adapterTestStream(adapterTestResponse(
+        QStringLiteral("resp_ok"), JsonArray{adapterTestAnswer(QStringLiteral("m"), QStringLiteral("好"))}));
+    script->replies = {empty, answer};
+    const ModelTurnResult result = run(recoverableRequest());
+
+    ASSERT_TRUE(result.providerCheckpoint);
+    EXPECT_EQ(result.providerCheckpoint->previousResponseId, QStringLiteral("resp_ok"));
+    EXPECT_EQ(boundaries, QStringList{QStringLiteral("t1/request/1")});
+    // Both responses were charged, each once.
+    EXPECT_EQ(scope->responses(), 2);
+
+    const auto bodies = postedBodies();
+    ASSERT_EQ(bodies.size(), 2);
+    const JsonArray first = bodies.at(0)[u"input"].toArray();
+    const JsonArray second = bodies.at(1)[u"input"].toArray();
+    ASSERT_EQ(second.size(), first.size() + 1);
+    EXPECT_EQ(second.at(second.size() - 1)[u"role"], JsonValue("developer"));
+    EXPECT_TRUE(second.at(second.size() - 1)[u"content"].toArray().at(0)[u"text"].toString().startsWith(
+        QStringLiteral("The previous response was incomplete or invalid")));
+    EXPECT_EQ(diagnostics->decisions(HarnessDiagnosticKind::providerRequestOutcome),
+              (QStringList{"initialResponse", "automaticRetry"}));
+
+    // Attempt, failure (waiting one second), attempt, completion.
+    const QStringList saved = phases();
+    ASSERT_GE(saved.size(), 4);
+    EXPECT_TRUE(saved.contains(QStringLiteral("recovering")));
+    EXPECT_EQ(saved.last(), QStringLiteral("completed"));
+    EXPECT_EQ(store.saved.last().responseId, QStringLiteral("resp_ok"));
+    bool recordedIncomplete = false;
+    for (const auto& record : store.saved)
+        recordedIncomplete |= record.reason == QStringLiteral("provider_response_incomplete");
+    EXPECT_TRUE(recordedIncomplete);
+    ASSERT_FALSE(exceptions.isEmpty());
+    EXPECT_TRUE(exceptions.first().contains(QStringLiteral("\"stage\":\"request_recovery\"")));
+}
+
+TEST_F(ModelTurnAdapterRecoveryTest, ResumedRequestWithStoredItemsFinishesWithoutCallingTheProvider) {
+    ModelTurnRequest r = recoverableRequest();
+    RequestRecoveryRecord record;
+    record.workId = QStringLiteral("w1");
+    record.turnId = QStringLiteral("t1");
+    record.requestId = QStringLiteral("t1/request/1");
+    record.sequence = 1;
+    record.attempt = 1;
+    record.phase = RequestRecoveryPhase::completed;
+    record.responseId = QStringLiteral("resp_stored");
+    record.responseItemIds = QStringList{QStringLiteral("msg_s")};
+    const JsonObject item = adapterTestAnswer(QStringLiteral("msg_s"), QStringLiteral("已完成"));
+    r.resumption = ModelTurnResumption{
+        record, {completedProviderReplayItem(item, 0, QStringLiteral("resp_stored"))}, std::nullopt};
+    const ModelTurnResult result = run(std::move(r));
+    EXPECT_EQ(server.requestCount(QStringLiteral("v1/responses")), 0);
+    ASSERT_TRUE(result.providerCheckpoint);
+    EXPECT_EQ(result.providerCheckpoint->previousResponseId, QStringLiteral("resp_stored"));
+    ASSERT_EQ(result.usage.size(), 1);
+    EXPECT_EQ(result.usage.at(0).responseId, QStringLiteral("resp_stored"));
 }
 
 // ---- relayed turns against the demo server's scripted model -----------------------------------
