@@ -13,9 +13,9 @@ class RelaySessionTransport;
 class TurnCancellationToken;
 
 // The runtime's cache of the decision configuration, as decisions use it.
-class DecisionConfigurationCache {
+class DecisionConfigurationCachePort {
 public:
-    virtual ~DecisionConfigurationCache() = default;
+    virtual ~DecisionConfigurationCachePort() = default;
     // The cache belongs to the request's storage partition.
     virtual bool matches(const DecisionRequest& request) const = 0;
     virtual bool active() const = 0;
@@ -35,7 +35,7 @@ public:
     using ProtocolSelector = std::function<const DecisionProtocol&(const DecisionConfiguration&)>;
 
     // The relay transport may be null when no relayed configuration is expected.
-    HttpDecisionAdapter(DecisionConfigurationCache& cache, RelaySessionTransport* relay, AppClock& clock,
+    HttpDecisionAdapter(DecisionConfigurationCachePort& cache, RelaySessionTransport* relay, AppClock& clock,
                         ProtocolSelector selector = decisionProtocolFor);
 
     // DecisionFailure for every failure; exactly one of result, time-out, cancellation,
@@ -46,7 +46,7 @@ public:
     static constexpr qint64 unconfiguredBudgetMs = 1200;
 
 private:
-    DecisionConfigurationCache& _cache;
+    DecisionConfigurationCachePort& _cache;
     RelaySessionTransport* _relay;
     AppClock& _clock;
     ProtocolSelector _selector;
