@@ -17,6 +17,7 @@
 #include "test_tls_identity.h"
 #include "test_wait.h"
 #include "utils/detached_task.h"
+#include "utils/json_reader.h"
 #include "utils/json_writer.h"
 
 #include <gtest/gtest.h>
@@ -780,6 +781,74 @@ TEST_F(ModelTurnAdapterRelayTest, RefusedSessionFailsWithTheRelaysCodeAndCancels
     // Without request recovery the failed attempt is cancelled at the relay.
     EXPECT_TRUE(
         waitUntil([&] { return server.requestCount(QStringLiteral("agent/relay/cancel.ajax")) == 1; }, 5s));
+}
+
+// A relayed request whose record names an earlier relay attempt reads that attempt's status first.
+class ModelTurnAdapterRelayRecoveryTest : public ModelTurnAdapterRelayTest {
+protected:
+    ModelTurnRequest recoverable(const QString& text, const QString& relayAttemptId) {
+        ModelTurnRequest r = request(text);
+        r.executionScope = scope;
+        r.requestRecovery = [this, relayAttemptId](ProviderRequestBoundary boundary)
+            -> QCoro::Task<std::shared_ptr<DurableRequestRecoveryController>> {
+            RequestRecoveryRecord record;
+            record.workId = QStringLiteral("w1");
+            record.turnId = QStringLiteral("t1");
+            record.requestId = boundary.requestId;
+            record.sequence = boundary.requestSequence;
+            if (boundary.requestSequence == 1)
+                record.relayAttemptId = relayAttemptId;
+            store.saved.append(record);
+            DurableRequestRecoveryController::Hooks hooks;
+            hooks.currentContextCheck = [] {};
+            hooks.suspendLease = []() -> QCoro::Task<> { co_return; };
+            hooks.reacquireLease = []() -> QCoro::Task<> { co_return; };
+            hooks.admissionWaiting = [](bool) {};
+            hooks.newRelayAttemptId = [] { return RelaySessionTransport::newRelayAttemptId(); };
+            co_return std::make_shared<DurableRequestRecoveryController>(store, record, runtimeToken,
+                                                                         scope.get(), clock, hooks);
+        };
+        return r;
+    }
+
+    SystemHarnessExecutionClock executionClock{clock};
+    std::shared_ptr<HarnessExecutionScope> scope = std::make_shared<HarnessExecutionScope>(executionClock);
+    AdapterTestRecoveryStore store;
+    TurnCancellationToken runtimeToken;
+};
+
+TEST_F(ModelTurnAdapterRelayRecoveryTest, SucceededAttemptIsReadBackInsteadOfSentAgain) {
+    adapterTestSettle(clock, adapter->runTurn(request(QStringLiteral("你好")), callerToken));
+    const QString earlier = metadataAttemptIds().at(0);
+    streamed.clear();
+
+    const ModelTurnResult result =
+        adapterTestSettle(clock, adapter->runTurn(recoverable(QStringLiteral("你好"), earlier), callerToken));
+    EXPECT_EQ(server.requestCount(QStringLiteral("agent/relay/responses.ajax")), 1);
+    EXPECT_EQ(server.requestCount(QStringLiteral("agent/relay/status.ajax")), 1);
+    EXPECT_EQ(server.requestCount(QStringLiteral("agent/relay/response.ajax")), 1);
+    ASSERT_TRUE(result.providerCheckpoint);
+    EXPECT_EQ(result.providerCheckpoint->previousResponseId, QStringLiteral("resp_demo_1"));
+    EXPECT_EQ(store.saved.last().phase, RequestRecoveryPhase::completed);
+}
+
+TEST_F(ModelTurnAdapterRelayRecoveryTest, CancelledAttemptIsFollowedByALinkedOne) {
+    RelaySessionTransport::Call cancel;
+    cancel.method = QStringLiteral("POST");
+    cancel.body = JsonValue(JsonObject{{"attemptId", "relay-old"}});
+    awaitTask(
+        transport->request(QStringLiteral("agent/relay/cancel.ajax"), HttpCancelToken(), std::move(cancel)));
+
+    const ModelTurnResult result = adapterTestSettle(
+        clock, adapter->runTurn(recoverable(QStringLiteral("你好"), "relay-old"), callerToken));
+    EXPECT_EQ(server.requestCount(QStringLiteral("agent/relay/status.ajax")), 1);
+    const auto posted = server.requests(QStringLiteral("agent/relay/responses.ajax"));
+    ASSERT_EQ(posted.size(), 1);
+    const JsonValue metadata = JsonReader::parse(QString::fromUtf8(posted.at(0).header("X-QUM-Metadata")));
+    EXPECT_EQ(metadata[u"retryOfAttemptId"], JsonValue("relay-old"));
+    EXPECT_NE(metadata[u"attemptId"], JsonValue("relay-old"));
+    EXPECT_TRUE(streamed.contains(QStringLiteral("演示模型已收到：你好")));
+    EXPECT_EQ(result.completion, ModelTurnCompletion::succeeded);
 }
 
 }  // namespace
