@@ -242,9 +242,15 @@ QCoro::Task<ModelTurnResult> OpenAiResponsesModelTurnAdapter::runTurn(ModelTurnR
 
 QCoro::Task<ProviderRuntimeConfigurationSnapshot> OpenAiResponsesModelTurnAdapter::loadConfiguration(
     const ConfigurationLoader& loader) {
-    auto loading = loader();
-    ProviderRuntimeConfigurationSnapshot snapshot = co_await std::move(loading);
-    co_return snapshot;
+    std::optional<ModelTurnFailure> failure;
+    try {
+        auto loading = loader();
+        ProviderRuntimeConfigurationSnapshot snapshot = co_await std::move(loading);
+        co_return snapshot;
+    } catch (const ProviderRuntimeConfigurationFailure& e) {
+        failure = ModelTurnFailure(e.code(), e.message());
+    }
+    throw *failure;
 }
 
 QCoro::Task<ModelTurnResult> OpenAiResponsesModelTurnAdapter::runTurnBody(
