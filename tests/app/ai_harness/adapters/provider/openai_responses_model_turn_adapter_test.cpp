@@ -21,6 +21,7 @@
 #include "utils/json_writer.h"
 
 #include <gtest/gtest.h>
+#include <QPromise>
 #include <mutex>
 
 namespace {
@@ -499,6 +500,39 @@ TEST_F(ModelTurnAdapterDirectTest, DisposeEndsRunningTurnsAndLaterOnes) {
         EXPECT_EQ(e.code(), QStringLiteral("cancelled"));
     }
     EXPECT_EQ(failureOf(request()), QStringLiteral("cancelled 请求已取消。"));
+    channel->finish();
+}
+
+TEST_F(ModelTurnAdapterDirectTest, RootDeadlineEndsAStreamingTurn) {
+    auto channel = server.eventStream(QStringLiteral("v1/responses"));
+    channel->setReplyHeaders({{"Content-Type", "text/event-stream"}});
+    channel->push(
+        adapterTestFrame(JsonObject{{"type", "response.created"},
+                                    {"response", JsonObject{{"id", "resp_1"}, {"status", "in_progress"}}}}));
+    // The root's scope ends when its owner says so.
+    SystemHarnessExecutionClock executionClock(clock);
+    auto scope = std::make_shared<HarnessExecutionScope>(executionClock);
+    QPromise<void> rootEnd;
+    rootEnd.start();
+    scope->bind(rootEnd.future());
+    ModelTurnRequest r = request();
+    r.executionScope = scope;
+    auto state = std::make_shared<test_wait_detail::AwaitState<ModelTurnResult>>();
+    startDetached(
+        test_wait_detail::awaitRunner<ModelTurnResult>(adapter->runTurn(std::move(r), callerToken), state));
+    ASSERT_TRUE(waitUntil([&] { return channel->isConnected(); }, 10s));
+    processEventsFor(20ms);
+    EXPECT_FALSE(state->done);
+    rootEnd.finish();
+    ASSERT_TRUE(waitUntil([&] { return state->done; }, 10s));
+    try {
+        std::rethrow_exception(state->error);
+    } catch (const ModelTurnFailure& e) {
+        EXPECT_EQ(e.code(), QStringLiteral("provider_timeout"));
+        EXPECT_EQ(e.message(), QStringLiteral("所属根任务已超过总时限。"));
+    }
+    // The streaming request was cancelled: the provider sees the connection go.
+    EXPECT_TRUE(waitUntil([&] { return !channel->isConnected(); }, 10s));
     channel->finish();
 }
 
