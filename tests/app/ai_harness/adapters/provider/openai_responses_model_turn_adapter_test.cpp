@@ -388,6 +388,37 @@ TEST_F(ModelTurnAdapterDirectTest, FullContextContinuationResendsTheTurnsItems) 
     EXPECT_EQ(input.at(3)[u"type"], JsonValue("function_call_output"));
 }
 
+TEST_F(ModelTurnAdapterDirectTest, RepeatedCallReusesItsEarlierOutput) {
+    const JsonObject call =
+        adapterTestCall(QStringLiteral("fc_1"), QStringLiteral("call_a"), QStringLiteral("stock_query"),
+                        QStringLiteral("{\"search\":\"x\"}"));
+    JsonObject repeated = call;
+    repeated.insert("id", "fc_2");
+    script->replies = {adapterTestStream(adapterTestResponse(QStringLiteral("resp_1"), JsonArray{call})),
+                       adapterTestStream(adapterTestResponse(QStringLiteral("resp_2"), JsonArray{repeated})),
+                       adapterTestStream(adapterTestResponse(
+                           QStringLiteral("resp_3"),
+                           JsonArray{adapterTestAnswer(QStringLiteral("m"), QStringLiteral("好"))}))};
+    run(request());
+    EXPECT_EQ(executed.size(), 1);
+    const auto bodies = postedBodies();
+    ASSERT_EQ(bodies.size(), 3);
+    const JsonArray second = bodies.at(1)[u"input"].toArray();
+    const JsonArray third = bodies.at(2)[u"input"].toArray();
+    EXPECT_EQ(bodies.at(2)[u"previous_response_id"], JsonValue("resp_2"));
+    ASSERT_EQ(third.size(), 1);
+    EXPECT_EQ(third.at(0), second.at(0));
+
+    // A repeat with other arguments is a broken event order without request recovery.
+    server.clearRequests();
+    script->served = 0;
+    JsonObject changed = repeated;
+    changed.insert("arguments", "{\"search\":\"y\"}");
+    script->replies = {adapterTestStream(adapterTestResponse(QStringLiteral("resp_1"), JsonArray{call})),
+                       adapterTestStream(adapterTestResponse(QStringLiteral("resp_2"), JsonArray{changed}))};
+    EXPECT_EQ(failureOf(request()), QStringLiteral("provider_protocol_error Provider 事件顺序无效。"));
+}
+
 TEST_F(ModelTurnAdapterDirectTest, ServiceErrorsAreRetriedTwiceThenEndTheTurn) {
     const FakeReply busy = FakeReply::text(503, "busy");
     const FakeReply answer = adapterTestStream(adapterTestResponse(
