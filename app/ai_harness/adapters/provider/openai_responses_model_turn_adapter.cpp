@@ -821,15 +821,8 @@ QCoro::Task<ReceivedProviderResponse> OpenAiResponsesModelTurnAdapter::dispatch(
                                                 *_http};
     services.controller = controller;
     services.generation = run->loop.attemptGeneration;
-    if (controller) {
-        std::function<QFuture<ProviderRequestAdmission>()> acquire = [this, turn, partition,
-                                                                      workId = request.workId] {
-            return _deps.governor.acquire(turn->token, partition, workId);
-        };
-        services.waitForAdmission = [run, acquire](std::function<QCoro::Task<ProviderRequestAdmission>()>) {
-            return run->controller->waitForAdmission(acquire);
-        };
-    }
+    if (controller)
+        services.waitForAdmission = controllerAdmission(run, partition);
     const ModelTurnRequest* requestForEvents = &run->request;
     services.recordOutcome = [this, run, requestForEvents](const ProviderRequestOutcome& outcome) {
         recordDiagnostic(outcome.event(*requestForEvents));
@@ -852,6 +845,18 @@ QCoro::Task<ReceivedProviderResponse> OpenAiResponsesModelTurnAdapter::dispatch(
     auto receiving = ProviderResponseReceiver::receive(std::move(input), std::move(services));
     ReceivedProviderResponse response = co_await std::move(receiving);
     co_return response;
+}
+
+// The recovery controller's wait, around the governor's acquisition for the run's turn.
+ProviderRequestDispatch::AdmissionWait OpenAiResponsesModelTurnAdapter::controllerAdmission(
+    std::shared_ptr<RequestRun> run, ProviderRateLimitPartition partition) {
+    std::function<QFuture<ProviderRequestAdmission>()> acquire = [this, turn = run->turn, partition,
+                                                                  workId = run->request.workId] {
+        return _deps.governor.acquire(turn->token, partition, workId);
+    };
+    return [run, acquire](std::function<QCoro::Task<ProviderRequestAdmission>()>) {
+        return run->controller->waitForAdmission(acquire);
+    };
 }
 
 QCoro::Task<ReceivedProviderResponse> OpenAiResponsesModelTurnAdapter::readBack(
@@ -888,15 +893,8 @@ QCoro::Task<ReceivedProviderResponse> OpenAiResponsesModelTurnAdapter::readBack(
         services.relay = _deps.relay;
     else
         services.http = _http.get();
-    if (controller) {
-        std::function<QFuture<ProviderRequestAdmission>()> acquire = [this, turn, partition,
-                                                                      workId = request.workId] {
-            return _deps.governor.acquire(turn->token, partition, workId);
-        };
-        services.waitForAdmission = [run, acquire](std::function<QCoro::Task<ProviderRequestAdmission>()>) {
-            return run->controller->waitForAdmission(acquire);
-        };
-    }
+    if (controller)
+        services.waitForAdmission = controllerAdmission(run, partition);
     services.recordOutcome = [this, run](const ProviderRequestOutcome& outcome) {
         recordDiagnostic(outcome.event(run->request));
     };

@@ -94,6 +94,8 @@ private:
     QCoro::Task<ReceivedProviderResponse> receive(std::shared_ptr<RequestRun> run, int attemptIndex);
     QCoro::Task<ReceivedProviderResponse> dispatch(std::shared_ptr<RequestRun> run, QString phaseName);
     QCoro::Task<ReceivedProviderResponse> readBack(std::shared_ptr<RequestRun> run);
+    ProviderRequestDispatch::AdmissionWait controllerAdmission(std::shared_ptr<RequestRun> run,
+                                                               ProviderRateLimitPartition partition);
     QCoro::Task<ModelTurnResult> finishProviderResponse(std::shared_ptr<RequestRun> run,
                                                         ReceivedProviderResponse response, bool charged);
     QCoro::Task<> waitForCallIdentity(std::shared_ptr<RequestRun> run, QString responseId);

@@ -21,13 +21,6 @@
 
 namespace {
 
-ProviderReplyHeaders providerResponseReceiverHeaders(const HttpHeaders& headers) {
-    ProviderReplyHeaders converted;
-    for (const QString& name : headers.names())
-        converted.append({name, headers.values(name)});
-    return converted;
-}
-
 // An error body as JSON, or null when it is none.
 JsonValue providerResponseReceiverDecoded(const QString& body) {
     try {
@@ -60,22 +53,9 @@ QCoro::Task<ReceivedProviderResponse> ProviderResponseReceiver::receive(Input in
     };
 
     // Admission.
-    std::optional<ProviderRequestAdmission> admission;
-    try {
-        std::function<QCoro::Task<ProviderRequestAdmission>()> acquire =
-            [&]() -> QCoro::Task<ProviderRequestAdmission> {
-            auto pending = services.governor.acquire(services.cancellation, input.partition, input.workId);
-            co_return co_await pending;
-        };
-        if (services.waitForAdmission) {
-            auto waiting = services.waitForAdmission(acquire);
-            admission = co_await std::move(waiting);
-        } else {
-            auto waiting = acquire();
-            admission = co_await std::move(waiting);
-        }
-    } catch (const ProviderRequestCancelled&) {
-    }
+    auto admitting = ProviderRequestDispatch::admit(services.governor, services.cancellation, input.partition,
+                                                    input.workId, services.waitForAdmission);
+    const std::optional<ProviderRequestAdmission> admission = co_await std::move(admitting);
     if (!admission) {
         record(QStringLiteral("cancelled_before_send"), false, std::nullopt);
         throw ModelTurnFailure::cancelled();
@@ -212,7 +192,8 @@ QCoro::Task<ReceivedProviderResponse> ProviderResponseReceiver::receive(Input in
                     services.onRelayRequestId(requestId);
             }
             record(input.phaseName, std::nullopt, status);
-            services.governor.observe(*admission, providerResponseReceiverHeaders(reply.headers), status);
+            services.governor.observe(*admission, ProviderRequestDispatch::replyHeaders(reply.headers),
+                                      status);
 
             switch (ProviderRequestDispatch::routeReply(status, reply.headers, reply.stream != nullptr)) {
                 case ProviderRequestDispatch::ReplyRoute::oversized:
