@@ -443,6 +443,21 @@ TEST_F(ModelTurnAdapterDirectTest, ServiceErrorsAreRetriedTwiceThenEndTheTurn) {
     EXPECT_FALSE(exceptions.join(QString()).contains(QStringLiteral("sk-first")));
 }
 
+TEST_F(ModelTurnAdapterDirectTest, RateLimitedReplyHoldsTheRetryUntilTheProviderSaidToComeBack) {
+    FakeReply limited = FakeReply::text(429, "slow down");
+    limited.withHeader("retry-after", "4");
+    script->replies = {limited,
+                       adapterTestStream(adapterTestResponse(
+                           QStringLiteral("resp_1"),
+                           JsonArray{adapterTestAnswer(QStringLiteral("m"), QStringLiteral("好"))}))};
+    const qint64 startedMs = clock.elapsedMs();
+    EXPECT_NO_THROW(run(request()));
+    EXPECT_EQ(server.requestCount(QStringLiteral("v1/responses")), 2);
+    EXPECT_GE(clock.elapsedMs() - startedMs, 4000);
+    EXPECT_EQ(diagnostics->decisions(HarnessDiagnosticKind::providerRequestOutcome),
+              (QStringList{"initialResponse", "automaticRetry"}));
+}
+
 TEST_F(ModelTurnAdapterDirectTest, RefusedCredentialIsRefreshedOnce) {
     const FakeReply refused =
         FakeReply::text(401, "{\"error\":{\"code\":\"invalid_api_key\"}}", "application/json");
