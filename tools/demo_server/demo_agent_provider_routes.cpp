@@ -185,7 +185,8 @@ FakeReply demoAgentProviderRespond(DemoAgentProviderState& state, const Recorded
     frames << demoAgentProviderFrame(demoAgentProviderStatus(attemptId, attempt), "qum.billing");
     state.attempts[attemptId] = attempt;
     state.responses[requestId] = response;
-    return FakeReply::text(200, frames.join(), "text/event-stream");
+    return FakeReply::text(200, frames.join(), "text/event-stream")
+        .withHeader("X-QUM-Request-Id", requestId.toUtf8());
 }
 
 // The decision model: continuing is likely unless the input opens with the data's prefix.

@@ -1,9 +1,7 @@
 #include "ai_harness/adapters/decision/decision_records.h"
 
-#include "utils/anchored_regex.h"
 #include "utils/json_writer.h"
 
-#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 #include <QTimeZone>
@@ -53,21 +51,11 @@ double decisionUnitReal(const JsonValue& value) {
     return real;
 }
 
-// An instant written in UTC with "Z", down to nine fractional digits, naming a real date.
 QDateTime decisionUtcExpiry(const QString& text) {
-    const QRegularExpression form =
-        anchoredRegex(QStringLiteral("\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(?:\\.(\\d{1,9}))?Z"));
-    const auto match = form.match(text);
-    if (!match.hasMatch())
+    const auto instant = ProviderCredential::strictUtcExpiry(text);
+    if (!instant)
         decisionUnavailable();
-    QDateTime instant = QDateTime::fromString(text.left(19) + u'Z', Qt::ISODate);
-    if (!instant.isValid() || instant.timeSpec() != Qt::UTC ||
-        instant.toString(Qt::ISODate).left(19) != text.left(19))
-        decisionUnavailable();
-    const QString fraction = match.captured(1);
-    if (!fraction.isEmpty())
-        instant = instant.addMSecs(QString(fraction + QStringLiteral("00")).left(3).toInt());
-    return instant;
+    return *instant;
 }
 
 }  // namespace

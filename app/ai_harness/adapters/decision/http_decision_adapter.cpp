@@ -69,14 +69,14 @@ struct HttpDecisionRun {
     }
 };
 
-bool httpDecisionCurrent(const DecisionConfigurationCache& cache, qint64 generation,
+bool httpDecisionCurrent(const DecisionConfigurationCachePort& cache, qint64 generation,
                          const DecisionConfiguration& loaded, const QDateTime& now) {
     const auto current = cache.current();
     return cache.active() && cache.generation() == generation && current &&
            current->revision() == loaded.revision() && loaded.usableAt(now);
 }
 
-QCoro::Task<> httpDecisionBody(std::shared_ptr<HttpDecisionRun> run, DecisionConfigurationCache& cache,
+QCoro::Task<> httpDecisionBody(std::shared_ptr<HttpDecisionRun> run, DecisionConfigurationCachePort& cache,
                                RelaySessionTransport* relay, HttpDecisionAdapter::ProtocolSelector selector,
                                DecisionRequest request) {
     std::optional<DecisionConfiguration> loaded;
@@ -177,7 +177,7 @@ QCoro::Task<> httpDecisionBody(std::shared_ptr<HttpDecisionRun> run, DecisionCon
 
 }  // namespace
 
-HttpDecisionAdapter::HttpDecisionAdapter(DecisionConfigurationCache& cache, RelaySessionTransport* relay,
+HttpDecisionAdapter::HttpDecisionAdapter(DecisionConfigurationCachePort& cache, RelaySessionTransport* relay,
                                          AppClock& clock, ProtocolSelector selector)
     : _cache(cache), _relay(relay), _clock(clock), _selector(std::move(selector)) {}
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai_harness/adapters/decision/decision_ports.h"
 #include "ai_harness/adapters/decision/decision_protocol.h"
 #include "ai_harness/adapters/decision/decision_records.h"
 
@@ -12,9 +13,9 @@ class RelaySessionTransport;
 class TurnCancellationToken;
 
 // The runtime's cache of the decision configuration, as decisions use it.
-class DecisionConfigurationCache {
+class DecisionConfigurationCachePort {
 public:
-    virtual ~DecisionConfigurationCache() = default;
+    virtual ~DecisionConfigurationCachePort() = default;
     // The cache belongs to the request's storage partition.
     virtual bool matches(const DecisionRequest& request) const = 0;
     virtual bool active() const = 0;
@@ -29,23 +30,23 @@ public:
 
 // Asks the configured decision service whether an input continues the current Work, within the
 // configuration's time budget counted from the call: directly over HTTPS or through the relay.
-class HttpDecisionAdapter {
+class HttpDecisionAdapter : public DecisionPort {
 public:
     using ProtocolSelector = std::function<const DecisionProtocol&(const DecisionConfiguration&)>;
 
     // The relay transport may be null when no relayed configuration is expected.
-    HttpDecisionAdapter(DecisionConfigurationCache& cache, RelaySessionTransport* relay, AppClock& clock,
+    HttpDecisionAdapter(DecisionConfigurationCachePort& cache, RelaySessionTransport* relay, AppClock& clock,
                         ProtocolSelector selector = decisionProtocolFor);
 
     // DecisionFailure for every failure; exactly one of result, time-out, cancellation,
     // staleness or failure wins.
-    QCoro::Task<DecisionResult> decide(DecisionRequest request, const TurnCancellationToken& token);
+    QCoro::Task<DecisionResult> decide(DecisionRequest request, const TurnCancellationToken& token) override;
 
     // The budget until the configuration is known.
     static constexpr qint64 unconfiguredBudgetMs = 1200;
 
 private:
-    DecisionConfigurationCache& _cache;
+    DecisionConfigurationCachePort& _cache;
     RelaySessionTransport* _relay;
     AppClock& _clock;
     ProtocolSelector _selector;

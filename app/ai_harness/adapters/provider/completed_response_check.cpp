@@ -19,13 +19,6 @@
 
 namespace {
 
-ProviderReplyHeaders completedCheckReplyHeaders(const HttpHeaders& headers) {
-    ProviderReplyHeaders converted;
-    for (const QString& name : headers.names())
-        converted.append({name, headers.values(name)});
-    return converted;
-}
-
 // Whether the body named the response and reported that it ended, one way or another.
 bool completedCheckReportedTerminal(const QByteArray& body, const QString& responseId) {
     JsonValue decoded;
@@ -84,22 +77,9 @@ QCoro::Task<ReceivedProviderResponse> CompletedResponseCheck::run(Input input, S
     };
 
     // Admission.
-    std::optional<ProviderRequestAdmission> admission;
-    try {
-        std::function<QCoro::Task<ProviderRequestAdmission>()> acquire =
-            [&]() -> QCoro::Task<ProviderRequestAdmission> {
-            auto pending = services.governor.acquire(services.cancellation, input.partition, input.workId);
-            co_return co_await pending;
-        };
-        if (services.waitForAdmission) {
-            auto waiting = services.waitForAdmission(acquire);
-            admission = co_await std::move(waiting);
-        } else {
-            auto waiting = acquire();
-            admission = co_await std::move(waiting);
-        }
-    } catch (const ProviderRequestCancelled&) {
-    }
+    auto admitting = ProviderRequestDispatch::admit(services.governor, services.cancellation, input.partition,
+                                                    input.workId, services.waitForAdmission);
+    const std::optional<ProviderRequestAdmission> admission = co_await std::move(admitting);
     if (!admission) {
         record(QStringLiteral("status_check_cancelled"), false, std::nullopt);
         throw ModelTurnFailure::cancelled();
@@ -154,7 +134,8 @@ QCoro::Task<ReceivedProviderResponse> CompletedResponseCheck::run(Input input, S
         }
         std::rethrow_exception(failure);
     }
-    services.governor.observe(*admission, completedCheckReplyHeaders(reply.headers), reply.statusCode);
+    services.governor.observe(*admission, ProviderRequestDispatch::replyHeaders(reply.headers),
+                              reply.statusCode);
 
     // Any other reply than a 200 with a body.
     const int status = reply.statusCode;

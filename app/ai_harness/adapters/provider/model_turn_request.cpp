@@ -1,6 +1,7 @@
 #include "ai_harness/adapters/provider/model_turn_request.h"
 
 #include "ai_harness/adapters/provider/provider_exception_log.h"
+#include "ai_harness/adapters/provider/provider_usage_reader.h"
 #include "ai_harness/core/harness_execution_scope.h"
 #include "utils/errors.h"
 #include "utils/json_reader.h"
@@ -21,4 +22,17 @@ ModelTurnRequest ModelTurnRequest::withContext(ModelContextPackage package, bool
         copy.observedContextTokens.reset();
     }
     return copy;
+}
+
+ModelTurnResult ModelTurnResult::ready(qint64 providerEpoch, const QList<CompletedUsageRecord>& usage,
+                                       ModelTurnCompletion completion,
+                                       std::optional<QString> compactionMarkdown,
+                                       std::optional<ProviderTurnCheckpoint> providerCheckpoint) {
+    ModelTurnResult result;
+    result.completion = completion;
+    result.compactionMarkdown = std::move(compactionMarkdown);
+    result.usage = ProviderUsageReader::deduplicate(usage);
+    result.providerCheckpoint = std::move(providerCheckpoint);
+    result.providerEpoch = providerEpoch;
+    return result;
 }

@@ -16,8 +16,10 @@
 #include <memory>
 #include <optional>
 
+class DurableRequestRecoveryController;
 class HarnessExecutionScope;
 class ProviderExceptionLog;
+class TurnCancellationToken;
 
 // A stored provider item of a context: the item exactly as the provider returned it, and the
 // replay fingerprint of the profile that produced it.
@@ -36,14 +38,53 @@ struct ModelTurnResumption {
     std::optional<CompletedUsageRecord> usage;
 };
 
+// What a finished turn leaves: how it ended, a compaction summary, the usage of its responses and
+// the continuation for the next turn.
+struct ModelTurnResult {
+    ModelTurnCompletion completion = ModelTurnCompletion::succeeded;
+    std::optional<QString> compactionMarkdown;
+    QList<CompletedUsageRecord> usage;  // one record per provider and response
+    std::optional<ProviderTurnCheckpoint> providerCheckpoint;
+    qint64 providerEpoch = 0;
+
+    // The usage is deduplicated.
+    static ModelTurnResult ready(qint64 providerEpoch, const QList<CompletedUsageRecord>& usage,
+                                 ModelTurnCompletion completion = ModelTurnCompletion::succeeded,
+                                 std::optional<QString> compactionMarkdown = std::nullopt,
+                                 std::optional<ProviderTurnCheckpoint> providerCheckpoint = std::nullopt);
+};
+
+// The usage of one response as the runtime stores it.
+struct CompletedProviderResponseUsageEvent {
+    CompletedUsageRecord usage;
+    qint64 sequence = 0;
+    qint64 providerEpoch = 0;
+    QString profileFingerprint;
+};
+
+struct ModelTurnRequest;
+// Runs a nested model turn (a compaction summary) within the same turn execution.
+using NestedModelTurn = std::function<QCoro::Task<ModelTurnResult>(ModelTurnRequest)>;
+
 // One model turn as the runtime asks for it: ids, context, selection, and the hooks and live
 // callbacks through which the adapter reports back.
 struct ModelTurnRequest {
     std::optional<ModelTurnResumption> resumption;
     qint64 requestSequence = 1;
     std::function<QCoro::Task<>(QStringList itemIds)> onResponseMaterialized;
+    // Given each provider request's boundary, the request's durable recovery, or none.
+    std::function<QCoro::Task<std::shared_ptr<DurableRequestRecoveryController>>(ProviderRequestBoundary)>
+        requestRecovery;
     std::shared_ptr<HarnessExecutionScope> executionScope;
+    // The inputs accepted for the Work while the turn ran (none: no answer).
+    std::function<QCoro::Task<std::optional<QList<ModelContextInputItem>>>(
+        const ModelTurnRequest&, qint64 sequence, const std::optional<ModelTurnResult>&)>
+        acceptedInputs;
     std::function<void(const ProviderTimeoutRetryEvent&)> onTimeoutRetry;
+    // A replacement context (the runtime compacts here), or none.
+    std::function<QCoro::Task<std::optional<ModelContextPackage>>(
+        const ModelTurnRequest&, ModelContextPackage, NestedModelTurn, TurnCancellationToken&)>
+        beforeRequest;
     ModelTurnPurpose purpose = ModelTurnPurpose::business;
     QString workId;
     QString turnId;
@@ -60,6 +101,7 @@ struct ModelTurnRequest {
     std::function<void(const std::optional<QString>&)> onOutputPhase;
     std::function<void(const QString&)> onReasoningDelta;
     std::function<QCoro::Task<>(ProviderReplayItem)> onProviderItem;
+    std::function<QCoro::Task<>(CompletedProviderResponseUsageEvent)> onUsage;
     std::function<QCoro::Task<>(ProviderExceptionLog)> onProviderException;
     TurnCalendarContext calendar;
 

@@ -31,6 +31,8 @@ public:
     JsonObject item() const;
     std::optional<QString> phase() const;
     std::optional<ModelTurnCompletion> completion() const;
+    // The joined output texts of an assistant message; none for other items or without text.
+    std::optional<QString> assistantTextSource() const;
 
     // FormatException "Unsupported Provider replay item", "Provider replay item is not complete",
     // "Provider replay item has an invalid phase" or "Provider replay item has an invalid id".
@@ -41,8 +43,6 @@ public:
     bool operator==(const ProviderReplayItem& other) const = default;
 
 private:
-    std::optional<QString> assistantTextSource() const;
-
     QString _id;
     ProviderReplayItemType _type;
     QString _itemJson;

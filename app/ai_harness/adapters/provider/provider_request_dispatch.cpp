@@ -6,6 +6,8 @@
 #include "dao/http_request.h"
 #include "utils/app_clock.h"
 
+#include <QCoroFuture>
+
 #include <memory>
 
 bool ProviderRequestDispatch::declaresOversizedBody(const HttpHeaders& headers) {
@@ -103,4 +105,31 @@ void ProviderRequestDispatch::settleFailedRelayAttempt(RelayAttempt& attempt, bo
     if (!hasRecoveryController)
         attempt.cancel();
     attempt.complete();
+}
+
+QCoro::Task<std::optional<ProviderRequestAdmission>> ProviderRequestDispatch::admit(
+    AdaptiveProviderRequestGovernor& governor, const TurnCancellationToken& cancellation,
+    ProviderRateLimitPartition partition, QString workId, AdmissionWait wait) {
+    std::function<QCoro::Task<ProviderRequestAdmission>()> acquire =
+        [&]() -> QCoro::Task<ProviderRequestAdmission> {
+        auto pending = governor.acquire(cancellation, partition, workId);
+        co_return co_await pending;
+    };
+    try {
+        if (wait) {
+            auto waiting = wait(acquire);
+            co_return co_await std::move(waiting);
+        }
+        auto waiting = acquire();
+        co_return co_await std::move(waiting);
+    } catch (const ProviderRequestCancelled&) {
+    }
+    co_return std::nullopt;
+}
+
+ProviderReplyHeaders ProviderRequestDispatch::replyHeaders(const HttpHeaders& headers) {
+    ProviderReplyHeaders converted;
+    for (const QString& name : headers.names())
+        converted.append({name, headers.values(name)});
+    return converted;
 }

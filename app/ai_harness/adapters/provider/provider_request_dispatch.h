@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai_harness/adapters/provider/model_turn_failure.h"
+#include "ai_harness/adapters/provider/provider_request_governor.h"
 #include "ai_harness/adapters/provider/relay_records.h"
 #include "dao/http_cancel_token.h"
 #include "dao/http_response.h"
@@ -8,12 +9,14 @@
 #include <QCoroTask>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 class AppClock;
 class HttpException;
 class HttpHeaders;
 class RelayAttempt;
+class TurnCancellationToken;
 
 // The steps of sending one provider request and taking its reply up to the event stream or the
 // failure: relay metadata, the wait for the headers, the size guard and the reply's routing.
@@ -75,6 +78,17 @@ public:
         std::chrono::milliseconds limit = responseStartTimeout,
         QString timeoutMessage = QStringLiteral("Provider 等待响应头超时。"),
         QString timeoutPhase = QStringLiteral("response_headers"));
+
+    // Admission through the recovery controller's wait (given the governor's own acquisition), or
+    // the governor's own; none when the turn is cancelled first.
+    using AdmissionWait = std::function<QCoro::Task<ProviderRequestAdmission>(
+        std::function<QCoro::Task<ProviderRequestAdmission>()> acquire)>;
+    static QCoro::Task<std::optional<ProviderRequestAdmission>> admit(
+        AdaptiveProviderRequestGovernor& governor, const TurnCancellationToken& cancellation,
+        ProviderRateLimitPartition partition, QString workId, AdmissionWait wait);
+
+    // A reply's headers as the governor reads them.
+    static ProviderReplyHeaders replyHeaders(const HttpHeaders& headers);
 
     // A relay attempt whose dispatch failed: without a recovery controller the relay is asked to
     // stop it; either way it is completed, so that it never stays open on this side.

@@ -1,9 +1,11 @@
 #include "ai_harness/adapters/provider/provider_runtime_configuration.h"
 
+#include "utils/anchored_regex.h"
 #include "utils/errors.h"
 #include "utils/json_value.h"
 #include "utils/json_writer.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QTimeZone>
 
@@ -279,4 +281,28 @@ bool ProviderRuntimeConfigurationSnapshot::isRelayEndpoint(const QUrl& uri, cons
         return false;
     const QString path = uri.path();
     return path == relayPath || path == QStringLiteral("/") + relayPath;
+}
+
+std::optional<QDateTime> ProviderCredential::strictUtcExpiry(const QString& text) {
+    const QRegularExpression form =
+        anchoredRegex(QStringLiteral("\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(?:\\.(\\d{1,9}))?Z"));
+    const auto match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    QDateTime instant = QDateTime::fromString(text.left(19) + u'Z', Qt::ISODate);
+    if (!instant.isValid() || instant.timeSpec() != Qt::UTC ||
+        instant.toString(Qt::ISODate).left(19) != text.left(19))
+        return std::nullopt;
+    const QString fraction = match.captured(1);
+    if (!fraction.isEmpty())
+        instant = instant.addMSecs(QString(fraction + QStringLiteral("00")).left(3).toInt());
+    return instant;
+}
+
+ProviderRuntimeConfigurationFailure::ProviderRuntimeConfigurationFailure(QString code, QString message)
+    : _code(std::move(code)), _message(std::move(message)), _what(_code.toUtf8()) {}
+
+ProviderRuntimeConfigurationFailure ProviderRuntimeConfigurationFailure::notConfigured() {
+    return ProviderRuntimeConfigurationFailure(QStringLiteral("provider_not_configured"),
+                                               QStringLiteral("当前企业未配置可用的 AI Provider。"));
 }

@@ -3,11 +3,13 @@
 #include "ai_harness/core/work_model_selection.h"
 #include "utils/enum_table.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -30,6 +32,26 @@ struct ProviderCredential {
     QString type;   // "bearer"
     QString token;  // secret: never logged in the clear
     std::optional<QDateTime> expiresAt = {};
+
+    // An expiry written in UTC with "Z", down to nine fractional digits, naming a real date
+    // ("2026-02-30T00:00:00Z" is none); none for any other text.
+    static std::optional<QDateTime> strictUtcExpiry(const QString& text);
+};
+
+// Why the provider configuration cannot be had: a code and the Chinese text shown.
+class ProviderRuntimeConfigurationFailure : public std::exception {
+public:
+    ProviderRuntimeConfigurationFailure(QString code, QString message);
+    const QString& code() const { return _code; }
+    const QString& message() const { return _message; }
+    const char* what() const noexcept override { return _what.constData(); }
+    // "provider_not_configured" "当前企业未配置可用的 AI Provider。"
+    static ProviderRuntimeConfigurationFailure notConfigured();
+
+private:
+    QString _code;
+    QString _message;
+    QByteArray _what;
 };
 
 struct ProviderConnection {

@@ -33,7 +33,7 @@ DecisionConfiguration httpDecisionConfig(const QString& revision, qint64 budgetM
 }
 
 // A configuration cache that loads after a virtual delay.
-class FakeDecisionCache final : public DecisionConfigurationCache {
+class FakeDecisionCache final : public DecisionConfigurationCachePort {
 public:
     explicit FakeDecisionCache(FakeClock& clock) : _clock(clock) { _invalidated.start(); }
     bool matches(const DecisionRequest& request) const override {

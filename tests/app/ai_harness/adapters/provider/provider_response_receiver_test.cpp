@@ -111,7 +111,7 @@ TEST_F(ProviderResponseReceiverTest, RepliesThatAreNotRead) {
          FakeReply::json(JsonObject{{"id", "x"}}),
          "provider_protocol_error Provider 返回了无效的流式响应。",
          {"unexpected_content_type"}},
-        {"server error", FakeReply::text(500, "busy"), "retryable provider_http_500", {}},
+        {"server error", FakeReply::text(500, "busy"), "retryable provider_http_500", {"http_error"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
