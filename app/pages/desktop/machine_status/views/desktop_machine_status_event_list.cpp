@@ -8,6 +8,7 @@
 #include "utils/app_clock.h"
 #include "utils/json_writer.h"
 
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QLabel>
 #include <QPointer>
@@ -120,8 +121,11 @@ DesktopMachineStatusEventList::DesktopMachineStatusEventList(ConditionInputConte
             if (source)
                 source->refreshDatasource();
         };
+        // A combo keeps its text's width inside the box: it fills the box but for its clear mark.
         const auto sized = [](QWidget* box, int width) {
             box->setFixedWidth(width);
+            if (auto* combo = box->findChild<QComboBox*>())
+                combo->setMinimumWidth(width - 24);
             return box;
         };
         return QList<QWidget*>{
@@ -163,14 +167,19 @@ DesktopMachineStatusEventList::DesktopMachineStatusEventList(ConditionInputConte
     // The description: two lines at most, the whole text as tooltip.
     table.columns[machineStatusEventListContentColumn].cellWidget = [](const DataTableRow& row, int,
                                                                        QWidget* parent) -> QWidget* {
-        auto* label = new QLabel(row.cells.value(machineStatusEventListContentColumn), parent);
+        // Centred in the row like the plain cells beside it.
+        auto* cell = new QWidget(parent);
+        auto* box = new QVBoxLayout(cell);
+        box->setContentsMargins(8, 0, 8, 0);
+        auto* label = new QLabel(row.cells.value(machineStatusEventListContentColumn), cell);
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 2);
         const QString whole = machineStatusEventListText(row.record, u"content").trimmed();
         if (!whole.isEmpty())
             label->setToolTip(whole);
-        return label;
+        box->addWidget(label, 0, Qt::AlignVCenter);
+        return cell;
     };
     table.hasResource = canRead;
     table.minWidth = 1150;
