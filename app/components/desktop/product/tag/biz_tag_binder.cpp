@@ -104,6 +104,7 @@ BizTagBinder::BizTagBinder(BizTagBinderServices services, BizTagBinderOptions op
     compact->addWidget(_compactBusy);
     compact->addWidget(_detailsButton);
     root->addWidget(_compactBox);
+    root->addStretch(1);
 
     configureController();
     applyInitialSplitIfNeeded();

@@ -117,6 +117,7 @@ BizTagBinderMobile::BizTagBinderMobile(BizTagBinderMobileServices services, BizT
     compact->addWidget(_compactBusy);
     compact->addWidget(_moreButton);
     root->addWidget(_compactBox);
+    root->addStretch(1);
 
     configureController();
     applyInitialSplitIfNeeded();
