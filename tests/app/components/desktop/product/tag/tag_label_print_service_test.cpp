@@ -1,6 +1,8 @@
 #include "components/desktop/product/tag/tag_label_print_service.h"
+#include "components/desktop/product/tag/tag_label_printer_dialog.h"
 
 #include "app/components/common/tag/tag_test_support.h"
+#include "app/components/desktop/product/tag/tag_screen_test_support.h"
 #include "model/biz/biz_tag_vo.h"
 #include "model/biz/node_vo.h"
 #include "test_wait.h"
@@ -11,6 +13,8 @@
 #include "utils/print/standard_pdf_generation.h"
 
 #include <gtest/gtest.h>
+#include <QComboBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -265,6 +269,23 @@ TEST_F(TagLabelPrintServiceTest, SavingChangesTheHeldLayoutOnlyWhenTheServerTook
     const PrintTemplateVo session = service.sessionFallbackTemplate();
     EXPECT_FALSE(awaitTask(service.saveTemplateAs(QStringLiteral("另一个"), QStringLiteral("{}"))));
     EXPECT_EQ(service.sessionFallbackTemplate(), session);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TagLabelPrinterDialog, PreselectsTheDefaultAndAnswersTheChosenPrinter) {
+    TagLabelPrinterDialog dialog(
+        {TagLabelPrinter{QStringLiteral("ipp://a"), QStringLiteral("车间A"), false, true},
+         TagLabelPrinter{QStringLiteral("ipp://b"), QStringLiteral("标签机"), true, true}});
+    EXPECT_EQ(dialog.printerBox()->currentText(), QStringLiteral("标签机"));
+    saveTagScreenshot(dialog, "tag_label_printer_dialog");
+    EXPECT_FALSE(dialog.chosen().has_value());
+    dialog.printerBox()->setCurrentIndex(0);
+    dialog.confirmButton()->click();
+    ASSERT_TRUE(dialog.chosen().has_value());
+    EXPECT_EQ(dialog.chosen()->url, QStringLiteral("ipp://a"));
 }
 
 }  // namespace
