@@ -13,6 +13,7 @@
 #include "demo_session_routes.h"
 #include "demo_stock_routes.h"
 #include "demo_sys_routes.h"
+#include "demo_tag_label_routes.h"
 #include "demo_tag_routes.h"
 #include "local_cache_demo_routes.h"
 
@@ -45,6 +46,7 @@ DemoTagShelfMove installDemoRoutes(FakeMesServer& server, const QString& folder)
     installDemoSessionRoutes(server, dataFolder);
     installDemoStockRoutes(server);
     DemoTagShelfMove moveTagShelves = installDemoTagRoutes(server);
+    installDemoTagLabelRoutes(server);
     installDemoRecordsRoutes(server);
     installDemoDispatchRoutes(server);
     installLocalCacheDemoRoutes(server, QDir(dataFolder).filePath(QStringLiteral("local_cache.json")));

@@ -51,6 +51,35 @@ void tagIconsPaint(QPainter& p, TagIconGlyph glyph, qreal s) {
             p.drawPolyline(QPolygonF(
                 {QPointF(s * 0.32, s * 0.52), QPointF(s * 0.45, s * 0.65), QPointF(s * 0.7, s * 0.38)}));
             break;
+        case TagIconGlyph::warning:
+            p.drawPolygon(QPolygonF({QPointF(s * 0.5, m), QPointF(s - m, s - m), QPointF(m, s - m)}));
+            p.drawLine(QPointF(s * 0.5, s * 0.4), QPointF(s * 0.5, s * 0.62));
+            p.drawPoint(QPointF(s * 0.5, s * 0.74));
+            break;
+        case TagIconGlyph::print:
+            p.drawRect(QRectF(s * 0.3, m, s * 0.4, s * 0.25));
+            p.drawRoundedRect(QRectF(m, s * 0.4, s - 2 * m, s * 0.32), s * 0.05, s * 0.05);
+            p.drawRect(QRectF(s * 0.3, s * 0.6, s * 0.4, s * 0.25));
+            break;
+        case TagIconGlyph::qr:
+            for (const QPointF corner : {QPointF(m, m), QPointF(s * 0.55, m), QPointF(m, s * 0.55)})
+                p.drawRect(QRectF(corner, QSizeF(s * 0.3, s * 0.3)));
+            p.drawRect(QRectF(s * 0.62, s * 0.62, s * 0.12, s * 0.12));
+            break;
+        case TagIconGlyph::nfc:
+            p.drawRoundedRect(QRectF(m, m, s - 2 * m, s - 2 * m), s * 0.12, s * 0.12);
+            p.drawArc(QRectF(s * 0.3, s * 0.3, s * 0.4, s * 0.4), -60 * 16, 120 * 16);
+            p.drawArc(QRectF(s * 0.2, s * 0.2, s * 0.6, s * 0.6), -60 * 16, 120 * 16);
+            break;
+        case TagIconGlyph::details:
+            p.drawLine(QPointF(m, s * 0.3), QPointF(s - m, s * 0.3));
+            p.drawLine(QPointF(m, s * 0.5), QPointF(s - m, s * 0.5));
+            p.drawLine(QPointF(m, s * 0.7), QPointF(s * 0.6, s * 0.7));
+            break;
+        case TagIconGlyph::collapse:
+            p.drawPolyline(QPolygonF(
+                {QPointF(s * 0.22, s * 0.62), QPointF(s * 0.5, s * 0.36), QPointF(s * 0.78, s * 0.62)}));
+            break;
     }
 }
 
