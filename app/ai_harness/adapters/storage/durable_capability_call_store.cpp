@@ -125,8 +125,10 @@ QCoro::Task<T> DurableCapabilityCallStore::underRecovery(CapabilityToolCall call
         std::exception_ptr failure;
         try {
             T result = co_await step();
-            if (failedBefore && recovery)
-                co_await recovery->complete(call.providerResponseId);
+            if (failedBefore && recovery) {
+                QCoro::Task<> completing = recovery->complete(call.providerResponseId);
+                co_await std::move(completing);
+            }
             co_return result;
         } catch (...) {
             failure = std::current_exception();
@@ -143,7 +145,8 @@ QCoro::Task<T> DurableCapabilityCallStore::underRecovery(CapabilityToolCall call
         reported.deterministic = false;
         std::exception_ptr waitFailure;
         try {
-            co_await recovery->recover(std::move(reported));
+            QCoro::Task<> waiting = recovery->recover(std::move(reported));
+            co_await std::move(waiting);
         } catch (...) {
             waitFailure = std::current_exception();
         }
@@ -206,8 +209,9 @@ QCoro::Task<CapabilityCallClaim> DurableCapabilityCallStore::claimUncontended(Ca
     std::function<QCoro::Task<std::optional<PersistedCall>>()> read = [this, key] {
         return persistedCall(key);
     };
-    if (std::optional<PersistedCall> stored =
-            co_await underRecovery(call, QStringLiteral("call_claim_read"), std::move(read)))
+    QCoro::Task<std::optional<PersistedCall>> reading =
+        underRecovery(call, QStringLiteral("call_claim_read"), std::move(read));
+    if (std::optional<PersistedCall> stored = co_await std::move(reading))
         co_return co_await persistedClaim(key, *stored, call);
     auto promise = std::make_shared<QPromise<CapabilityExecutionOutcome>>();
     promise->start();
@@ -234,8 +238,9 @@ QCoro::Task<CapabilityCallClaim> DurableCapabilityCallStore::claimUncontended(Ca
                 co_return CapabilityCallClaim::acquired();
             co_return co_await persistedClaim(key, *stored, call);
         };
-        CapabilityCallClaim result =
-            co_await underRecovery(call, QStringLiteral("call_claim_registration"), std::move(registration));
+        QCoro::Task<CapabilityCallClaim> registering =
+            underRecovery(call, QStringLiteral("call_claim_registration"), std::move(registration));
+        CapabilityCallClaim result = co_await std::move(registering);
         co_await notifyProjectionChanged(call.workId);
         co_return result;
     } catch (...) {
@@ -385,8 +390,9 @@ QCoro::Task<CapabilityExecutionOutcome> DurableCapabilityCallStore::complete(
             co_return *restored.outcome;
         co_return co_await publishedOutcome(key, *restored.outcome);
     };
-    const CapabilityExecutionOutcome settled =
-        co_await underRecovery(claimed, QStringLiteral("call_output_settlement"), std::move(settlement));
+    QCoro::Task<CapabilityExecutionOutcome> settling =
+        underRecovery(claimed, QStringLiteral("call_output_settlement"), std::move(settlement));
+    const CapabilityExecutionOutcome settled = co_await std::move(settling);
     co_await notifyProjectionChanged(key.workId);
     settlePending(key, settled);
     _outcomes.insert_or_assign(key, Entry(settled));

@@ -20,13 +20,6 @@ constexpr const char* kSqliteAgentEventsColumns =
     "source_item_id, root_turn_id, control_basis, projection_json, accepted_order, accepted_at, "
     "recipient_turn_id, delivery_turn_id, delivery_call_id, request_id, response_id";
 
-SqliteStatement sqliteAgentEventsPrepare(SqliteConnection& c, const WorkStoragePartition& p,
-                                         const QByteArray& sql) {
-    SqliteStatement s = c.prepare(sql.constData());
-    s.bind(1, p.userId).bind(2, p.tenantId).bind(3, p.clientInstanceId);
-    return s;
-}
-
 QByteArray sqliteAgentEventsSelect(const char* where) {
     return QByteArray("SELECT ") + kSqliteAgentEventsColumns +
            " FROM work_agent_event WHERE user_id = ? AND tenant_id = ? AND client_instance_id = ? AND " +
@@ -81,7 +74,8 @@ QList<AgentEvent> sqliteAgentEventsAll(SqliteStatement& s) {
 
 std::optional<AgentEvent> sqliteAgentEventsLoad(SqliteConnection& c, const WorkStoragePartition& p,
                                                 const QString& eventId) {
-    SqliteStatement s = sqliteAgentEventsPrepare(c, p, sqliteAgentEventsSelect("event_id = ?"));
+    SqliteStatement s =
+        SqliteWorkRepository::partitionStatement(c, p, sqliteAgentEventsSelect("event_id = ?"));
     s.bind(4, eventId);
     if (!s.step())
         return std::nullopt;
@@ -90,7 +84,7 @@ std::optional<AgentEvent> sqliteAgentEventsLoad(SqliteConnection& c, const WorkS
 
 QList<AgentEvent> sqliteAgentEventsPendingIn(SqliteConnection& c, const WorkStoragePartition& p,
                                              const QString& workId, const QString& turnId, qint64 limit) {
-    SqliteStatement s = sqliteAgentEventsPrepare(
+    SqliteStatement s = SqliteWorkRepository::partitionStatement(
         c, p,
         sqliteAgentEventsSelect("target_work_id = ? AND delivery_turn_id IS NULL AND (target_turn_id IS NULL "
                                 "OR target_turn_id = ?) ORDER BY accepted_order LIMIT ?"));
@@ -107,7 +101,7 @@ QList<AgentEvent> sqliteAgentEventsDeliverablePendingIn(SqliteConnection& c, con
         QList<AgentEvent> pending =
             sqliteAgentEventsPendingIn(c, p, workId, turnId, kSqliteAgentEventsDeliveryRead);
         const qsizetype read = pending.size();
-        SqliteStatement reject = sqliteAgentEventsPrepare(
+        SqliteStatement reject = SqliteWorkRepository::partitionStatement(
             c, p,
             "UPDATE work_agent_event SET delivery_turn_id = ?5 WHERE user_id = ?1 AND tenant_id = ?2 AND "
             "client_instance_id = ?3 AND event_id = ?4 AND delivery_turn_id IS NULL");
@@ -149,11 +143,11 @@ QCoro::Task<AgentEvent> SqliteWorkRepository::acceptAgentEvent(AgentEvent event,
         event.acceptedAt = SqliteWorkRepository::dateTime(now);
         event.recipientTurnId = event.targetTurnId;
         if (!event.recipientTurnId) {
-            SqliteStatement latest =
-                sqliteAgentEventsPrepare(c, p,
-                                         "SELECT turn_id FROM work_turn WHERE user_id = ? AND tenant_id = ? "
-                                         "AND client_instance_id = ? "
-                                         "AND work_id = ? ORDER BY turn_number DESC LIMIT 1");
+            SqliteStatement latest = SqliteWorkRepository::partitionStatement(
+                c, p,
+                "SELECT turn_id FROM work_turn WHERE user_id = ? AND tenant_id = ? "
+                "AND client_instance_id = ? "
+                "AND work_id = ? ORDER BY turn_number DESC LIMIT 1");
             latest.bind(4, event.targetWorkId);
             if (latest.step())
                 event.recipientTurnId = latest.text(0);
@@ -162,7 +156,7 @@ QCoro::Task<AgentEvent> SqliteWorkRepository::acceptAgentEvent(AgentEvent event,
         event.deliveryCallId.reset();
         event.requestId.reset();
         event.responseId.reset();
-        SqliteStatement insert = sqliteAgentEventsPrepare(
+        SqliteStatement insert = SqliteWorkRepository::partitionStatement(
             c, p,
             "INSERT INTO work_agent_event (user_id, tenant_id, client_instance_id, event_id, kind, "
             "sender_work_id, sender_turn_id, target_work_id, target_turn_id, source_call_id, source_item_id, "
@@ -203,7 +197,7 @@ QCoro::Task<QList<AgentEvent>> SqliteWorkRepository::deliverAgentEvents(QString 
     auto job = [p = _partition, workId, turnId, callId, requestId, now](SqliteConnection& c) {
         requireActiveTreeTurnIn(c, p, workId, turnId);
         if (callId) {
-            SqliteStatement taken = sqliteAgentEventsPrepare(
+            SqliteStatement taken = SqliteWorkRepository::partitionStatement(
                 c, p,
                 sqliteAgentEventsSelect(
                     "target_work_id = ? AND delivery_turn_id = ? AND delivery_call_id = ? "
@@ -214,20 +208,20 @@ QCoro::Task<QList<AgentEvent>> SqliteWorkRepository::deliverAgentEvents(QString 
                 return again;
         }
         const QList<AgentEvent> pending = sqliteAgentEventsDeliverablePendingIn(c, p, workId, turnId);
-        SqliteStatement last =
-            sqliteAgentEventsPrepare(c, p,
-                                     "SELECT COALESCE(MAX(replay_sequence), 0) FROM work_turn_item WHERE "
-                                     "user_id = ? AND tenant_id = ? "
-                                     "AND client_instance_id = ? AND work_id = ? AND turn_id = ?");
+        SqliteStatement last = SqliteWorkRepository::partitionStatement(
+            c, p,
+            "SELECT COALESCE(MAX(replay_sequence), 0) FROM work_turn_item WHERE "
+            "user_id = ? AND tenant_id = ? "
+            "AND client_instance_id = ? AND work_id = ? AND turn_id = ?");
         last.bind(4, workId).bind(5, turnId);
         last.step();
         qint64 sequence = last.integer(0) + 1;
         last = {};
-        SqliteStatement item = sqliteAgentEventsPrepare(
+        SqliteStatement item = SqliteWorkRepository::partitionStatement(
             c, p,
             "INSERT INTO work_turn_item (user_id, tenant_id, client_instance_id, work_id, turn_id, item_id, "
             "replay_sequence, item_json, completed_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        SqliteStatement mark = sqliteAgentEventsPrepare(
+        SqliteStatement mark = SqliteWorkRepository::partitionStatement(
             c, p,
             "UPDATE work_agent_event SET delivery_turn_id = ?4, delivery_call_id = ?5, request_id = ?6 WHERE "
             "user_id = ?1 AND tenant_id = ?2 AND client_instance_id = ?3 AND event_id = ?7");
@@ -279,7 +273,7 @@ QCoro::Task<std::optional<AgentEvent>> SqliteWorkRepository::loadAgentEvent(QStr
 QCoro::Task<> SqliteWorkRepository::completeAgentEventRequest(QString workId, QString turnId,
                                                               QString responseId) {
     auto job = [p = _partition, workId, turnId, responseId](SqliteConnection& c) {
-        SqliteStatement s = sqliteAgentEventsPrepare(
+        SqliteStatement s = SqliteWorkRepository::partitionStatement(
             c, p,
             "UPDATE work_agent_event SET response_id = ?6 WHERE user_id = ?1 AND tenant_id = ?2 AND "
             "client_instance_id = ?3 AND target_work_id = ?4 AND delivery_turn_id = ?5 AND response_id IS "
@@ -292,7 +286,7 @@ QCoro::Task<> SqliteWorkRepository::completeAgentEventRequest(QString workId, QS
 
 QCoro::Task<> SqliteWorkRepository::interruptPendingAgentControls() {
     auto job = [p = _partition](SqliteConnection& c) {
-        sqliteAgentEventsPrepare(
+        SqliteWorkRepository::partitionStatement(
             c, p,
             "UPDATE work_agent_event SET delivery_turn_id = 'interrupted:restart' WHERE user_id = ?1 AND "
             "tenant_id = ?2 AND client_instance_id = ?3 AND delivery_turn_id IS NULL AND kind IN "
@@ -306,11 +300,11 @@ QCoro::Task<> SqliteWorkRepository::interruptPendingAgentControls() {
 
 QCoro::Task<> SqliteWorkRepository::recordAgentStop(AgentStopFact fact) {
     auto job = [p = _partition, fact = std::move(fact)](SqliteConnection& c) {
-        SqliteStatement s =
-            sqliteAgentEventsPrepare(c, p,
-                                     "INSERT OR IGNORE INTO work_agent_stop (user_id, tenant_id, "
-                                     "client_instance_id, work_id, turn_id, "
-                                     "root_turn_id, control_basis, source) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        SqliteStatement s = SqliteWorkRepository::partitionStatement(
+            c, p,
+            "INSERT OR IGNORE INTO work_agent_stop (user_id, tenant_id, "
+            "client_instance_id, work_id, turn_id, "
+            "root_turn_id, control_basis, source) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
         s.bind(4, fact.workId)
             .bind(5, fact.turnId)
             .bind(6, fact.rootTurnId)
@@ -323,7 +317,7 @@ QCoro::Task<> SqliteWorkRepository::recordAgentStop(AgentStopFact fact) {
 
 QCoro::Task<std::optional<AgentStopFact>> SqliteWorkRepository::latestUserAgentStop(QString workId) {
     auto job = [p = _partition, workId](SqliteConnection& c) -> std::optional<AgentStopFact> {
-        SqliteStatement s = sqliteAgentEventsPrepare(
+        SqliteStatement s = SqliteWorkRepository::partitionStatement(
             c, p,
             "SELECT work_id, turn_id, root_turn_id, control_basis, source FROM work_agent_stop WHERE user_id "
             "= "
@@ -339,7 +333,7 @@ QCoro::Task<std::optional<AgentStopFact>> SqliteWorkRepository::latestUserAgentS
 
 QCoro::Task<QList<WorkDelegationReceipt>> SqliteWorkRepository::unreportedAgentResults() {
     auto job = [p = _partition](SqliteConnection& c) {
-        SqliteStatement s = sqliteAgentEventsPrepare(
+        SqliteStatement s = SqliteWorkRepository::partitionStatement(
             c, p,
             QByteArray("SELECT ") + kSqliteAgentEventsDelegationColumns +
                 " FROM work_delegation AS d JOIN work_turn AS t ON t.user_id = d.user_id AND t.tenant_id = "
@@ -361,13 +355,13 @@ QCoro::Task<QList<WorkDelegationReceipt>> SqliteWorkRepository::unreportedAgentR
 
 QCoro::Task<QList<AgentEvent>> SqliteWorkRepository::loadAgentProcessEvents(QString workId, QString turnId) {
     auto job = [p = _partition, workId, turnId](SqliteConnection& c) {
-        SqliteStatement events = sqliteAgentEventsPrepare(
+        SqliteStatement events = SqliteWorkRepository::partitionStatement(
             c, p,
             sqliteAgentEventsSelect("((sender_work_id = ?4 AND sender_turn_id = ?5) OR (target_work_id = ?4 "
                                     "AND recipient_turn_id = ?5))"));
         events.bind(4, workId).bind(5, turnId);
         QList<AgentEvent> all = sqliteAgentEventsAll(events);
-        SqliteStatement delegations = sqliteAgentEventsPrepare(
+        SqliteStatement delegations = SqliteWorkRepository::partitionStatement(
             c, p,
             QByteArray("SELECT ") + kSqliteAgentEventsDelegationColumns +
                 " FROM work_delegation AS d WHERE d.user_id = ?1 AND d.tenant_id = ?2 AND "

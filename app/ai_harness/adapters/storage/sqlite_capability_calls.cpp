@@ -18,20 +18,13 @@
 
 namespace {
 
-SqliteStatement sqliteCapabilityCallsPrepare(SqliteConnection& c, const WorkStoragePartition& p,
-                                             const char* sql) {
-    SqliteStatement s = c.prepare(sql);
-    s.bind(1, p.userId).bind(2, p.tenantId).bind(3, p.clientInstanceId);
-    return s;
-}
-
 qint64 sqliteCapabilityCallsNextSequence(SqliteConnection& c, const WorkStoragePartition& p,
                                          const QString& workId, const QString& turnId) {
-    SqliteStatement s =
-        sqliteCapabilityCallsPrepare(c, p,
-                                     "SELECT COALESCE(MAX(replay_sequence), 0) FROM work_turn_item WHERE "
-                                     "user_id = ? AND tenant_id = ? AND "
-                                     "client_instance_id = ? AND work_id = ? AND turn_id = ?");
+    SqliteStatement s = SqliteWorkRepository::partitionStatement(
+        c, p,
+        "SELECT COALESCE(MAX(replay_sequence), 0) FROM work_turn_item WHERE "
+        "user_id = ? AND tenant_id = ? AND "
+        "client_instance_id = ? AND work_id = ? AND turn_id = ?");
     s.bind(4, workId).bind(5, turnId);
     s.step();
     return s.integer(0) + 1;
@@ -78,24 +71,24 @@ QCoro::Task<> SqliteWorkRepository::registerCapabilityCall(QString capabilityId,
     SqliteTransaction transaction = co_await _database->begin();
     auto job = [p = _partition, capabilityId, functionCallItemId, functionCallItemJson, schemaRevision,
                 startedAtMs, turnId, workId, callId](SqliteConnection& c) {
-        SqliteStatement turn =
-            sqliteCapabilityCallsPrepare(c, p,
-                                         "SELECT started_at FROM work_turn WHERE user_id = ? AND tenant_id = "
-                                         "? AND client_instance_id = ? AND "
-                                         "work_id = ? AND turn_id = ? AND status = 'running' LIMIT 1");
+        SqliteStatement turn = SqliteWorkRepository::partitionStatement(
+            c, p,
+            "SELECT started_at FROM work_turn WHERE user_id = ? AND tenant_id = "
+            "? AND client_instance_id = ? AND "
+            "work_id = ? AND turn_id = ? AND status = 'running' LIMIT 1");
         turn.bind(4, workId).bind(5, turnId);
         if (!turn.step())
             throw StateError(QStringLiteral("Capability call requires a running turn"));
         if (startedAtMs < turn.integer(0))
             throw ArgumentError(QStringLiteral("Capability call cannot precede its turn"));
-        SqliteStatement existing =
-            sqliteCapabilityCallsPrepare(c, p,
-                                         "SELECT item_json FROM work_turn_item WHERE user_id = ? AND "
-                                         "tenant_id = ? AND client_instance_id = ? AND "
-                                         "work_id = ? AND turn_id = ? AND item_id = ? LIMIT 1");
+        SqliteStatement existing = SqliteWorkRepository::partitionStatement(
+            c, p,
+            "SELECT item_json FROM work_turn_item WHERE user_id = ? AND "
+            "tenant_id = ? AND client_instance_id = ? AND "
+            "work_id = ? AND turn_id = ? AND item_id = ? LIMIT 1");
         existing.bind(4, workId).bind(5, turnId).bind(6, functionCallItemId);
         if (!existing.step()) {
-            SqliteStatement insert = sqliteCapabilityCallsPrepare(
+            SqliteStatement insert = SqliteWorkRepository::partitionStatement(
                 c, p,
                 "INSERT INTO work_turn_item (user_id, tenant_id, client_instance_id, work_id, turn_id, "
                 "item_id, "
@@ -109,12 +102,12 @@ QCoro::Task<> SqliteWorkRepository::registerCapabilityCall(QString capabilityId,
             throw StateError(QStringLiteral("Function-call item owner changed before registration"));
         }
         SqliteStatement call =
-            sqliteCapabilityCallsPrepare(c, p,
-                                         "INSERT INTO work_capability_call (user_id, tenant_id, "
-                                         "client_instance_id, work_id, turn_id, call_id, "
-                                         "capability_id, schema_revision, status, started_at, "
-                                         "function_call_item_id) VALUES (?, ?, ?, ?, ?, ?, ?, "
-                                         "?, 'calling', ?, ?)");
+            SqliteWorkRepository::partitionStatement(c, p,
+                                                     "INSERT INTO work_capability_call (user_id, tenant_id, "
+                                                     "client_instance_id, work_id, turn_id, call_id, "
+                                                     "capability_id, schema_revision, status, started_at, "
+                                                     "function_call_item_id) VALUES (?, ?, ?, ?, ?, ?, ?, "
+                                                     "?, 'calling', ?, ?)");
         call.bind(4, workId).bind(5, turnId).bind(6, callId).bind(7, capabilityId).bind(8, schemaRevision);
         call.bind(9, startedAtMs).bind(10, functionCallItemId);
         call.execute();
@@ -136,7 +129,7 @@ struct SqliteCapabilityCallsBoundary {
 SqliteCapabilityCallsBoundary sqliteCapabilityCallsBoundary(SqliteConnection& c,
                                                             const WorkStoragePartition& p,
                                                             const QString& workId) {
-    SqliteStatement s = sqliteCapabilityCallsPrepare(
+    SqliteStatement s = SqliteWorkRepository::partitionStatement(
         c, p,
         "SELECT k.source_json, k.selected_anchors_json, k.protected_anchors_json FROM work_compaction_active "
         "AS a "
@@ -171,7 +164,7 @@ QString sqliteCapabilityCallsPublishDefinitions(SqliteConnection& c, const WorkS
     const SqliteCapabilityCallsBoundary boundary = operations && !operations->isEmpty()
                                                        ? sqliteCapabilityCallsBoundary(c, p, workId)
                                                        : SqliteCapabilityCallsBoundary{};
-    SqliteStatement history = sqliteCapabilityCallsPrepare(
+    SqliteStatement history = SqliteWorkRepository::partitionStatement(
         c, p,
         "SELECT i.item_json, t.turn_number, i.replay_sequence FROM work_turn_item AS i JOIN work_turn AS t "
         "ON "
@@ -231,7 +224,7 @@ void SqliteWorkRepository::commitCapabilityOutputIn(
     SqliteConnection& c, const WorkStoragePartition& p, const QString& callId, qint64 completedAtMs,
     const QString& output, WorkCapabilityCallStatus status, const QString& turnId, const QString& workId,
     const QList<MemoryDocumentReference>& memoryDocumentReferences) {
-    SqliteStatement call = sqliteCapabilityCallsPrepare(
+    SqliteStatement call = SqliteWorkRepository::partitionStatement(
         c, p,
         "SELECT status, started_at FROM work_capability_call WHERE user_id = ? AND tenant_id = ? AND "
         "client_instance_id = ? AND work_id = ? AND turn_id = ? AND call_id = ? LIMIT 1");
@@ -241,7 +234,7 @@ void SqliteWorkRepository::commitCapabilityOutputIn(
     if (completedAtMs < call.integer(1))
         throw ArgumentError(QStringLiteral("Capability completion cannot precede its start"));
     QString finalOutput = output;
-    SqliteStatement stages = sqliteCapabilityCallsPrepare(
+    SqliteStatement stages = SqliteWorkRepository::partitionStatement(
         c, p,
         "SELECT stage, status FROM work_capability_write_stage WHERE user_id = ? AND tenant_id = ? AND "
         "client_instance_id = ? AND work_id = ? AND turn_id = ? AND call_id = ? ORDER BY rowid");
@@ -265,7 +258,7 @@ void SqliteWorkRepository::commitCapabilityOutputIn(
             : QList<MemoryDocumentReference>();
     const QString outputItemId = QStringLiteral("function-call-output:") + callId;
     const JsonObject item{{"type", "function_call_output"}, {"call_id", callId}, {"output", finalOutput}};
-    SqliteStatement insert = sqliteCapabilityCallsPrepare(
+    SqliteStatement insert = SqliteWorkRepository::partitionStatement(
         c, p,
         "INSERT INTO work_turn_item (user_id, tenant_id, client_instance_id, work_id, turn_id, item_id, "
         "replay_sequence, item_json, memory_document_references_json, completed_at) VALUES (?, ?, ?, ?, ?, "
@@ -323,7 +316,7 @@ QCoro::Task<std::optional<WorkCapabilityCallProjection>> SqliteWorkRepository::l
     QString callId, QString turnId, QString workId) {
     auto job = [p = _partition, callId, turnId,
                 workId](SqliteConnection& c) -> std::optional<WorkCapabilityCallProjection> {
-        SqliteStatement s = sqliteCapabilityCallsPrepare(
+        SqliteStatement s = SqliteWorkRepository::partitionStatement(
             c, p,
             "SELECT k.call_id, k.capability_id, k.schema_revision, k.status, k.started_at, k.completed_at, "
             "k.function_call_item_id, k.function_output_item_id, f.replay_sequence, CASE WHEN k.status IN "
@@ -373,19 +366,19 @@ QCoro::Task<CapabilityExchangeDetails> SqliteWorkRepository::loadCapabilityExcha
                                                                                            QString turnId,
                                                                                            QString workId) {
     auto job = [p = _partition, callId, turnId, workId](SqliteConnection& c) {
-        SqliteStatement call =
-            sqliteCapabilityCallsPrepare(c, p,
-                                         "SELECT function_call_item_id, function_output_item_id FROM "
-                                         "work_capability_call WHERE user_id = ? AND "
-                                         "tenant_id = ? AND client_instance_id = ? AND work_id = ? AND "
-                                         "turn_id = ? AND call_id = ? LIMIT 1");
+        SqliteStatement call = SqliteWorkRepository::partitionStatement(
+            c, p,
+            "SELECT function_call_item_id, function_output_item_id FROM "
+            "work_capability_call WHERE user_id = ? AND "
+            "tenant_id = ? AND client_instance_id = ? AND work_id = ? AND "
+            "turn_id = ? AND call_id = ? LIMIT 1");
         call.bind(4, workId).bind(5, turnId).bind(6, callId);
         if (!call.step())
             throw StateError(QStringLiteral("Capability call does not exist"));
         const QString callItemId = call.text(0);
         const std::optional<QString> outputItemId =
             call.isNull(1) ? std::nullopt : std::optional<QString>(call.text(1));
-        SqliteStatement items = sqliteCapabilityCallsPrepare(
+        SqliteStatement items = SqliteWorkRepository::partitionStatement(
             c, p,
             "SELECT item_id, item_json, replay_sequence FROM work_turn_item WHERE user_id = ? AND tenant_id "
             "= ? AND "
@@ -433,11 +426,11 @@ QCoro::Task<QString> SqliteWorkRepository::bindCapabilityContract(QString contra
             .bind(4, p.clientInstanceId)
             .bind(5, workId);
         bind.execute();
-        SqliteStatement read =
-            sqliteCapabilityCallsPrepare(c, p,
-                                         "SELECT capability_contract_id FROM agent_work WHERE user_id = ? "
-                                         "AND tenant_id = ? AND client_instance_id "
-                                         "= ? AND work_id = ?");
+        SqliteStatement read = SqliteWorkRepository::partitionStatement(
+            c, p,
+            "SELECT capability_contract_id FROM agent_work WHERE user_id = ? "
+            "AND tenant_id = ? AND client_instance_id "
+            "= ? AND work_id = ?");
         read.bind(4, workId);
         if (!read.step())
             throw StateError(QStringLiteral("Work does not exist"));
@@ -455,18 +448,18 @@ QCoro::Task<qint64> SqliteWorkRepository::reserveCapabilityReferenceOrdinal(QStr
         throw ArgumentError(QStringLiteral("Invalid capability reference counter key"));
     SqliteTransaction transaction = co_await _database->begin();
     auto job = [p = _partition, referenceKind, workId](SqliteConnection& c) -> qint64 {
-        SqliteStatement read = sqliteCapabilityCallsPrepare(
+        SqliteStatement read = SqliteWorkRepository::partitionStatement(
             c, p,
             "SELECT high_water FROM work_capability_reference_counter WHERE user_id = ? AND tenant_id = ? "
             "AND "
             "client_instance_id = ? AND work_id = ? AND reference_kind = ? LIMIT 1");
         read.bind(4, workId).bind(5, referenceKind);
         if (!read.step()) {
-            SqliteStatement insert =
-                sqliteCapabilityCallsPrepare(c, p,
-                                             "INSERT INTO work_capability_reference_counter (user_id, "
-                                             "tenant_id, client_instance_id, work_id, "
-                                             "reference_kind, high_water) VALUES (?, ?, ?, ?, ?, 1)");
+            SqliteStatement insert = SqliteWorkRepository::partitionStatement(
+                c, p,
+                "INSERT INTO work_capability_reference_counter (user_id, "
+                "tenant_id, client_instance_id, work_id, "
+                "reference_kind, high_water) VALUES (?, ?, ?, ?, ?, 1)");
             insert.bind(4, workId).bind(5, referenceKind);
             insert.execute();
             return 1;

@@ -10,16 +10,9 @@
 
 namespace {
 
-SqliteStatement sqliteCoordinatorWorkPrepare(SqliteConnection& c, const WorkStoragePartition& p,
-                                             const char* sql) {
-    SqliteStatement s = c.prepare(sql);
-    s.bind(1, p.userId).bind(2, p.tenantId).bind(3, p.clientInstanceId);
-    return s;
-}
-
 std::optional<CoordinatorWorkState> sqliteCoordinatorWorkStateIn(SqliteConnection& c,
                                                                  const WorkStoragePartition& p) {
-    SqliteStatement s = sqliteCoordinatorWorkPrepare(
+    SqliteStatement s = SqliteWorkRepository::partitionStatement(
         c, p,
         "SELECT work_id, first_enabled_at, enabled FROM work_coordinator WHERE user_id = ? AND tenant_id = ? "
         "AND client_instance_id = ?");
@@ -60,14 +53,14 @@ QCoro::Task<std::optional<CoordinatorWorkState>> SqliteWorkRepository::setCoordi
                 return std::nullopt;
             const WorkAggregate work = workFactory();
             SqliteWorkRepository::createWorkIn(c, p, work, atMs);
-            SqliteStatement insert = sqliteCoordinatorWorkPrepare(
+            SqliteStatement insert = SqliteWorkRepository::partitionStatement(
                 c, p,
                 "INSERT INTO work_coordinator (user_id, tenant_id, client_instance_id, work_id, "
                 "first_enabled_at, enabled) VALUES (?, ?, ?, ?, ?, 1)");
             insert.bind(4, work.id()).bind(5, atMs);
             insert.execute();
         } else if (state->enabled != enabled) {
-            SqliteStatement update = sqliteCoordinatorWorkPrepare(
+            SqliteStatement update = SqliteWorkRepository::partitionStatement(
                 c, p,
                 "UPDATE work_coordinator SET enabled = ?4 WHERE user_id = ?1 AND tenant_id = ?2 AND "
                 "client_instance_id = ?3");
@@ -85,7 +78,7 @@ QCoro::Task<std::optional<CoordinatorWorkState>> SqliteWorkRepository::setCoordi
 
 QCoro::Task<QStringList> SqliteWorkRepository::loadCoordinatorWakeSources(QString workId, QString turnId) {
     auto job = [p = _partition, workId, turnId](SqliteConnection& c) {
-        SqliteStatement s = sqliteCoordinatorWorkPrepare(
+        SqliteStatement s = SqliteWorkRepository::partitionStatement(
             c, p,
             "SELECT coordinator_sources FROM work_input_admission WHERE user_id = ? AND tenant_id = ? AND "
             "client_instance_id = ? AND work_id = ? AND turn_id = ? AND coordinator_sources IS NOT NULL");
@@ -117,7 +110,7 @@ QCoro::Task<bool> SqliteWorkRepository::saveCoordinatorSchedule(bool reschedule,
                 workId](SqliteConnection& c) {
         sqliteCoordinatorWorkRunGuard(guard);
         sqliteCoordinatorWorkRequireOwner(c, p, workId);
-        SqliteStatement s = sqliteCoordinatorWorkPrepare(
+        SqliteStatement s = SqliteWorkRepository::partitionStatement(
             c, p,
             reschedule
                 ? "UPDATE work_coordinator_schedule SET revision = revision + 1, cadence = ?4, starts_at = "
@@ -155,11 +148,11 @@ QCoro::Task<bool> SqliteWorkRepository::cancelCoordinatorSchedule(QString schedu
     auto job = [p = _partition, scheduleId, guard = std::move(guard), workId](SqliteConnection& c) {
         sqliteCoordinatorWorkRunGuard(guard);
         sqliteCoordinatorWorkRequireOwner(c, p, workId);
-        SqliteStatement s =
-            sqliteCoordinatorWorkPrepare(c, p,
-                                         "DELETE FROM work_coordinator_schedule WHERE user_id = ? AND "
-                                         "tenant_id = ? AND client_instance_id "
-                                         "= ? AND work_id = ? AND schedule_id = ?");
+        SqliteStatement s = SqliteWorkRepository::partitionStatement(
+            c, p,
+            "DELETE FROM work_coordinator_schedule WHERE user_id = ? AND "
+            "tenant_id = ? AND client_instance_id "
+            "= ? AND work_id = ? AND schedule_id = ?");
         s.bind(4, workId).bind(5, scheduleId);
         s.execute();
         const bool deleted = c.changes() == 1;
@@ -174,7 +167,7 @@ QCoro::Task<bool> SqliteWorkRepository::cancelCoordinatorSchedule(QString schedu
 
 QCoro::Task<QList<CoordinatorWakeSchedule>> SqliteWorkRepository::loadCoordinatorSchedules(QString workId) {
     auto job = [p = _partition, workId](SqliteConnection& c) {
-        SqliteStatement s = sqliteCoordinatorWorkPrepare(
+        SqliteStatement s = SqliteWorkRepository::partitionStatement(
             c, p,
             "SELECT schedule_id, revision, cadence, starts_at, next_due_at, interval_minutes, topic, reason "
             "FROM "

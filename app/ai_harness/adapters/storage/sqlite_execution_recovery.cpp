@@ -28,13 +28,6 @@ constexpr const char* kSqliteExecutionRecoveryContinuing =
     "x.client_instance_id = t.client_instance_id AND x.work_id = t.work_id AND x.turn_id = t.turn_id AND "
     "x.continue_intent = 1)";
 
-SqliteStatement sqliteExecutionRecoveryPrepare(SqliteConnection& c, const WorkStoragePartition& p,
-                                               const QByteArray& sql) {
-    SqliteStatement s = c.prepare(sql.constData());
-    s.bind(1, p.userId).bind(2, p.tenantId).bind(3, p.clientInstanceId);
-    return s;
-}
-
 // The output of a call whose outcome nobody can tell any more.
 QString sqliteExecutionRecoveryUnknownOutput() {
     const QString code = QStringLiteral("outcome_unknown");
@@ -64,7 +57,7 @@ void sqliteExecutionRecoveryWriteStages(SqliteConnection& c, const WorkStoragePa
         "AND s.work_id = k.work_id AND s.turn_id = k.turn_id AND s.call_id = k.call_id)";
     sql += workId ? QByteArray(" AND k.work_id = ? AND k.turn_id = ?")
                   : QByteArray(" AND NOT ") + kSqliteExecutionRecoveryContinuing;
-    SqliteStatement read = sqliteExecutionRecoveryPrepare(c, p, sql);
+    SqliteStatement read = SqliteWorkRepository::partitionStatement(c, p, sql);
     if (workId)
         read.bind(4, *workId).bind(5, *turnId);
     struct Call {
@@ -77,7 +70,7 @@ void sqliteExecutionRecoveryWriteStages(SqliteConnection& c, const WorkStoragePa
     read = {};
     const QString output = sqliteExecutionRecoveryUnknownOutput();
     for (const Call& call : calls) {
-        SqliteStatement reopen = sqliteExecutionRecoveryPrepare(
+        SqliteStatement reopen = SqliteWorkRepository::partitionStatement(
             c, p,
             "UPDATE work_capability_call SET status = 'calling' WHERE user_id = ? AND tenant_id = ? AND "
             "client_instance_id = ? AND work_id = ? AND turn_id = ? AND call_id = ?");
@@ -148,26 +141,26 @@ QCoro::Task<bool> SqliteWorkRepository::beginExecution(WorkExecutionRecord recor
         co_return false;
     SqliteTransaction transaction = co_await _database->begin();
     auto job = [p = _partition, record](SqliteConnection& c) {
-        SqliteStatement turn =
-            sqliteExecutionRecoveryPrepare(c, p,
-                                           "SELECT turn_id FROM work_turn WHERE user_id = ? AND tenant_id = "
-                                           "? AND client_instance_id = ? AND "
-                                           "work_id = ? AND turn_id = ? AND status = 'running'");
+        SqliteStatement turn = SqliteWorkRepository::partitionStatement(
+            c, p,
+            "SELECT turn_id FROM work_turn WHERE user_id = ? AND tenant_id = "
+            "? AND client_instance_id = ? AND "
+            "work_id = ? AND turn_id = ? AND status = 'running'");
         turn.bind(4, record.workId).bind(5, record.turnId);
         int turns = 0;
         while (turn.step())
             ++turns;
         if (turns != 1)
             return false;
-        SqliteStatement existing =
-            sqliteExecutionRecoveryPrepare(c, p,
-                                           "SELECT owner FROM work_execution WHERE user_id = ? AND tenant_id "
-                                           "= ? AND client_instance_id = ? AND "
-                                           "work_id = ? AND turn_id = ?");
+        SqliteStatement existing = SqliteWorkRepository::partitionStatement(
+            c, p,
+            "SELECT owner FROM work_execution WHERE user_id = ? AND tenant_id "
+            "= ? AND client_instance_id = ? AND "
+            "work_id = ? AND turn_id = ?");
         existing.bind(4, record.workId).bind(5, record.turnId);
         if (existing.step())
             return false;
-        SqliteStatement insert = sqliteExecutionRecoveryPrepare(
+        SqliteStatement insert = SqliteWorkRepository::partitionStatement(
             c, p,
             "INSERT INTO work_execution (user_id, tenant_id, client_instance_id, work_id, turn_id, "
             "generation, "
@@ -184,7 +177,7 @@ QCoro::Task<bool> SqliteWorkRepository::beginExecution(WorkExecutionRecord recor
 
 QCoro::Task<bool> SqliteWorkRepository::ownsExecution(WorkExecutionRecord record) {
     auto job = [p = _partition, record](SqliteConnection& c) {
-        SqliteStatement s = sqliteExecutionRecoveryPrepare(
+        SqliteStatement s = SqliteWorkRepository::partitionStatement(
             c, p,
             "SELECT 1 FROM work_execution AS x JOIN work_turn AS t ON t.user_id = x.user_id AND t.tenant_id "
             "= "
@@ -207,7 +200,7 @@ QCoro::Task<bool> SqliteWorkRepository::ownsExecution(WorkExecutionRecord record
 QCoro::Task<std::optional<WorkExecutionRecord>> SqliteWorkRepository::loadExecution(QString workId,
                                                                                     QString turnId) {
     auto job = [p = _partition, workId, turnId](SqliteConnection& c) -> std::optional<WorkExecutionRecord> {
-        SqliteStatement row = sqliteExecutionRecoveryPrepare(
+        SqliteStatement row = SqliteWorkRepository::partitionStatement(
             c, p,
             "SELECT work_id, turn_id, owner, generation, record_json FROM work_execution WHERE user_id = ? "
             "AND "
@@ -224,7 +217,7 @@ QCoro::Task<std::optional<WorkExecutionRecord>> SqliteWorkRepository::loadExecut
         // What the whole tree under this root turn spent is charged, even where the stored
         // budget lagged behind.
         const auto spent = [&](const char* table) {
-            SqliteStatement count = sqliteExecutionRecoveryPrepare(
+            SqliteStatement count = SqliteWorkRepository::partitionStatement(
                 c, p,
                 QByteArray("SELECT COUNT(*) FROM ") + table +
                     " AS r WHERE r.user_id = ?1 AND r.tenant_id = ?2 AND r.client_instance_id = ?3 AND "
@@ -250,7 +243,7 @@ QCoro::Task<QList<WorkExecutionRecord>> SqliteWorkRepository::loadContinuingExec
         QStringList damagedWorks;
     };
     auto job = [p = _partition](SqliteConnection& c) {
-        SqliteStatement rows = sqliteExecutionRecoveryPrepare(
+        SqliteStatement rows = SqliteWorkRepository::partitionStatement(
             c, p,
             "SELECT x.work_id, x.turn_id, x.owner, x.generation, x.record_json FROM work_execution AS x JOIN "
             "work_turn AS t ON t.user_id = x.user_id AND t.tenant_id = x.tenant_id AND t.client_instance_id "
@@ -319,7 +312,7 @@ QCoro::Task<std::optional<WorkExecutionRecord>> SqliteWorkRepository::acquireExe
 
         sqliteExecutionRecoveryWriteStages(c, p, now, record.workId, record.turnId);
 
-        SqliteStatement calling = sqliteExecutionRecoveryPrepare(
+        SqliteStatement calling = SqliteWorkRepository::partitionStatement(
             c, p,
             "SELECT call_id, capability_id, started_at FROM work_capability_call WHERE user_id = ? AND "
             "tenant_id = ? AND client_instance_id = ? AND work_id = ? AND turn_id = ? AND status = "
@@ -338,7 +331,7 @@ QCoro::Task<std::optional<WorkExecutionRecord>> SqliteWorkRepository::acquireExe
             if (call.capabilityId == u"agent.spawn" || call.capabilityId == u"agent.followup") {
                 // The delegation the call made and its child's place in the tree: when both are
                 // stored, the call did what it was asked.
-                SqliteStatement delegation = sqliteExecutionRecoveryPrepare(
+                SqliteStatement delegation = SqliteWorkRepository::partitionStatement(
                     c, p,
                     "SELECT d.delegation_id, d.work_id, d.turn_id, d.root_work_id, d.root_turn_id, "
                     "w.parent_work_id, "
@@ -385,11 +378,11 @@ QCoro::Task<std::optional<WorkExecutionRecord>> SqliteWorkRepository::acquireExe
         }
 
         // A former owner's next save of a request record fails on the raised revision.
-        SqliteStatement requests =
-            sqliteExecutionRecoveryPrepare(c, p,
-                                           "SELECT request_id, record_json FROM work_request_recovery WHERE "
-                                           "user_id = ? AND tenant_id = ? AND "
-                                           "client_instance_id = ? AND work_id = ? AND turn_id = ?");
+        SqliteStatement requests = SqliteWorkRepository::partitionStatement(
+            c, p,
+            "SELECT request_id, record_json FROM work_request_recovery WHERE "
+            "user_id = ? AND tenant_id = ? AND "
+            "client_instance_id = ? AND work_id = ? AND turn_id = ?");
         requests.bind(4, record.workId).bind(5, record.turnId);
         QList<RequestRecoveryRecord> advanced;
         try {
@@ -432,7 +425,7 @@ QCoro::Task<std::optional<WorkExecutionRecord>> SqliteWorkRepository::acquireExe
 QCoro::Task<QList<WorkTurnItemProjection>> SqliteWorkRepository::loadExecutionItems(QString workId,
                                                                                     QString turnId) {
     auto job = [p = _partition, workId, turnId](SqliteConnection& c) {
-        SqliteStatement read = sqliteExecutionRecoveryPrepare(
+        SqliteStatement read = SqliteWorkRepository::partitionStatement(
             c, p,
             "SELECT item_id, replay_sequence, item_json, memory_document_references_json, completed_at, "
             "reasoning_duration_ms FROM work_turn_item WHERE user_id = ? AND tenant_id = ? AND "
@@ -452,7 +445,7 @@ QCoro::Task<> SqliteWorkRepository::recoverInterruptedRecords() {
     SqliteTransaction transaction = co_await _database->begin();
     auto job = [p = _partition, now](SqliteConnection& c) {
         const QByteArray notContinuing = QByteArray(" AND NOT ") + kSqliteExecutionRecoveryContinuing;
-        SqliteStatement interrupted = sqliteExecutionRecoveryPrepare(
+        SqliteStatement interrupted = SqliteWorkRepository::partitionStatement(
             c, p,
             "SELECT t.work_id, t.turn_id FROM work_turn AS t WHERE t.user_id = ? AND t.tenant_id = ? AND "
             "t.client_instance_id = ? AND t.status = 'running'" +
@@ -466,22 +459,22 @@ QCoro::Task<> SqliteWorkRepository::recoverInterruptedRecords() {
 
         sqliteExecutionRecoveryWriteStages(c, p, now, std::nullopt, std::nullopt);
 
-        SqliteStatement calls =
-            sqliteExecutionRecoveryPrepare(c, p,
-                                           "UPDATE work_capability_call AS k SET status = 'outcomeUnknown', "
-                                           "completed_at = MAX(k.started_at, ?4) "
-                                           "WHERE k.user_id = ?1 AND k.tenant_id = ?2 AND "
-                                           "k.client_instance_id = ?3 AND k.status = 'calling' AND "
-                                           "EXISTS (SELECT 1 FROM work_turn AS t WHERE t.user_id = k.user_id "
-                                           "AND t.tenant_id = k.tenant_id AND "
-                                           "t.client_instance_id = k.client_instance_id AND t.work_id = "
-                                           "k.work_id AND t.turn_id = k.turn_id AND "
-                                           "t.status = 'running'" +
-                                               notContinuing + ")");
+        SqliteStatement calls = SqliteWorkRepository::partitionStatement(
+            c, p,
+            "UPDATE work_capability_call AS k SET status = 'outcomeUnknown', "
+            "completed_at = MAX(k.started_at, ?4) "
+            "WHERE k.user_id = ?1 AND k.tenant_id = ?2 AND "
+            "k.client_instance_id = ?3 AND k.status = 'calling' AND "
+            "EXISTS (SELECT 1 FROM work_turn AS t WHERE t.user_id = k.user_id "
+            "AND t.tenant_id = k.tenant_id AND "
+            "t.client_instance_id = k.client_instance_id AND t.work_id = "
+            "k.work_id AND t.turn_id = k.turn_id AND "
+            "t.status = 'running'" +
+                notContinuing + ")");
         calls.bind(4, now);
         calls.execute();
 
-        SqliteStatement works = sqliteExecutionRecoveryPrepare(
+        SqliteStatement works = SqliteWorkRepository::partitionStatement(
             c, p,
             "UPDATE agent_work AS w SET status = 'attentionRequired', error_code = 'app_interrupted', "
             "error_message = ?4, revision = revision + 1, updated_at = ?5 WHERE w.user_id = ?1 AND "
@@ -499,7 +492,7 @@ QCoro::Task<> SqliteWorkRepository::recoverInterruptedRecords() {
         works.bind(4, kSqliteExecutionRecoveryInterrupted).bind(5, now);
         works.execute();
 
-        SqliteStatement inputs = sqliteExecutionRecoveryPrepare(
+        SqliteStatement inputs = SqliteWorkRepository::partitionStatement(
             c, p,
             "UPDATE work_running_input AS t SET state = 'interrupted', interruption_reason = "
             "'app_interrupted' "
@@ -508,7 +501,7 @@ QCoro::Task<> SqliteWorkRepository::recoverInterruptedRecords() {
                 notContinuing);
         inputs.execute();
 
-        SqliteStatement ended = sqliteExecutionRecoveryPrepare(
+        SqliteStatement ended = SqliteWorkRepository::partitionStatement(
             c, p,
             "UPDATE work_turn AS t SET status = 'failed', completed_at = MAX(t.started_at, ?4), error_code = "
             "'app_interrupted', error_message = ?5 WHERE t.user_id = ?1 AND t.tenant_id = ?2 AND "
@@ -518,7 +511,7 @@ QCoro::Task<> SqliteWorkRepository::recoverInterruptedRecords() {
         ended.execute();
 
         for (const auto& [workId, turnId] : turns) {
-            SqliteStatement kept = sqliteExecutionRecoveryPrepare(
+            SqliteStatement kept = SqliteWorkRepository::partitionStatement(
                 c, p,
                 "SELECT request_id FROM work_request_recovery WHERE user_id = ? AND tenant_id = ? AND "
                 "client_instance_id = ? AND work_id = ? AND turn_id = ? LIMIT 1");
@@ -530,7 +523,7 @@ QCoro::Task<> SqliteWorkRepository::recoverInterruptedRecords() {
                   "AND client_instance_id = ?3 AND work_id = ?5 AND turn_id = ?6",
                   "UPDATE agent_work SET error_message = ?4 WHERE user_id = ?1 AND tenant_id = ?2 "
                   "AND client_instance_id = ?3 AND work_id = ?5"}) {
-                SqliteStatement note = sqliteExecutionRecoveryPrepare(c, p, sql);
+                SqliteStatement note = SqliteWorkRepository::partitionStatement(c, p, sql);
                 note.bind(4, kSqliteExecutionRecoveryPreserved).bind(5, workId);
                 if (QByteArray(sql).contains("?6"))
                     note.bind(6, turnId);

@@ -12,13 +12,6 @@
 
 namespace {
 
-SqliteStatement sqliteRequestRecoveryPrepare(SqliteConnection& c, const WorkStoragePartition& p,
-                                             const char* sql) {
-    SqliteStatement s = c.prepare(sql);
-    s.bind(1, p.userId).bind(2, p.tenantId).bind(3, p.clientInstanceId);
-    return s;
-}
-
 RequestRecoveryRecord sqliteRequestRecoveryDecode(const QString& json) {
     return RequestRecoveryRecord::fromJson(JsonReader::parse(json));
 }
@@ -53,17 +46,17 @@ bool sqliteRequestRecoverySave(SqliteConnection& c, const WorkStoragePartition& 
                                const std::optional<qint64>& expectedRevision) {
     if (r.revision != (expectedRevision ? *expectedRevision + 1 : 0))
         return false;
-    SqliteStatement turn =
-        sqliteRequestRecoveryPrepare(c, p,
-                                     "SELECT 1 FROM work_turn WHERE user_id = ? AND tenant_id = ? AND "
-                                     "client_instance_id = ? AND work_id = ? AND "
-                                     "turn_id = ? AND status = 'running'");
+    SqliteStatement turn = SqliteWorkRepository::partitionStatement(
+        c, p,
+        "SELECT 1 FROM work_turn WHERE user_id = ? AND tenant_id = ? AND "
+        "client_instance_id = ? AND work_id = ? AND "
+        "turn_id = ? AND status = 'running'");
     turn.bind(4, r.workId).bind(5, r.turnId);
     if (!turn.step())
         return false;
     const QString json = JsonWriter::write(r.toJson());
     if (!expectedRevision) {
-        SqliteStatement insert = sqliteRequestRecoveryPrepare(
+        SqliteStatement insert = SqliteWorkRepository::partitionStatement(
             c, p,
             "INSERT OR IGNORE INTO work_request_recovery (user_id, tenant_id, client_instance_id, work_id, "
             "turn_id, "
@@ -73,7 +66,7 @@ bool sqliteRequestRecoverySave(SqliteConnection& c, const WorkStoragePartition& 
         if (c.changes() != 1)
             return false;
     } else {
-        SqliteStatement read = sqliteRequestRecoveryPrepare(
+        SqliteStatement read = SqliteWorkRepository::partitionStatement(
             c, p,
             "SELECT record_json FROM work_request_recovery WHERE user_id = ? AND tenant_id = ? AND "
             "client_instance_id = ? AND work_id = ? AND turn_id = ? AND request_id = ? AND revision = ?");
@@ -95,12 +88,12 @@ bool sqliteRequestRecoverySave(SqliteConnection& c, const WorkStoragePartition& 
             return false;
     }
     if (r.attempt > 0) {
-        SqliteStatement attempt =
-            sqliteRequestRecoveryPrepare(c, p,
-                                         "INSERT OR IGNORE INTO work_request_attempt (user_id, tenant_id, "
-                                         "client_instance_id, work_id, turn_id, "
-                                         "request_id, attempt, generation, status_query, response_id) VALUES "
-                                         "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        SqliteStatement attempt = SqliteWorkRepository::partitionStatement(
+            c, p,
+            "INSERT OR IGNORE INTO work_request_attempt (user_id, tenant_id, "
+            "client_instance_id, work_id, turn_id, "
+            "request_id, attempt, generation, status_query, response_id) VALUES "
+            "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         attempt.bind(4, r.workId)
             .bind(5, r.turnId)
             .bind(6, r.requestId)
@@ -122,11 +115,11 @@ bool sqliteRequestRecoverySave(SqliteConnection& c, const WorkStoragePartition& 
     }
     if (r.executionBudget && r.rootWorkId && r.rootTurnId) {
         // The root execution's budget only grows: a lagging request never gives spending back.
-        SqliteStatement root =
-            sqliteRequestRecoveryPrepare(c, p,
-                                         "SELECT record_json FROM work_execution WHERE user_id = ? AND "
-                                         "tenant_id = ? AND client_instance_id = ? "
-                                         "AND work_id = ? AND turn_id = ?");
+        SqliteStatement root = SqliteWorkRepository::partitionStatement(
+            c, p,
+            "SELECT record_json FROM work_execution WHERE user_id = ? AND "
+            "tenant_id = ? AND client_instance_id = ? "
+            "AND work_id = ? AND turn_id = ?");
         root.bind(4, *r.rootWorkId).bind(5, *r.rootTurnId);
         if (root.step()) {
             const JsonValue stored = JsonReader::parse(root.text(0));
@@ -172,7 +165,7 @@ QCoro::Task<bool> SqliteWorkRepository::saveRequestRecovery(RequestRecoveryRecor
 QCoro::Task<QList<RequestRecoveryRecord>> SqliteWorkRepository::loadRequestRecoveries(QString turnId,
                                                                                       QString workId) {
     auto job = [p = _partition, turnId, workId](SqliteConnection& c) {
-        SqliteStatement read = sqliteRequestRecoveryPrepare(
+        SqliteStatement read = SqliteWorkRepository::partitionStatement(
             c, p,
             "SELECT work_id, turn_id, request_id, revision, record_json FROM work_request_recovery WHERE "
             "user_id = ? "
@@ -202,18 +195,18 @@ void SqliteWorkRepository::finishRequestRecoveriesIn(SqliteConnection& c, const 
                                                      const QString& workId, const QString& turnId,
                                                      bool appInterrupted, bool succeeded) {
     if (!appInterrupted) {
-        SqliteStatement end = sqliteRequestRecoveryPrepare(
+        SqliteStatement end = SqliteWorkRepository::partitionStatement(
             c, p,
             "UPDATE work_execution SET continue_intent = 0 WHERE user_id = ? AND tenant_id = ? AND "
             "client_instance_id = ? AND work_id = ? AND turn_id = ?");
         end.bind(4, workId).bind(5, turnId);
         end.execute();
     }
-    SqliteStatement read =
-        sqliteRequestRecoveryPrepare(c, p,
-                                     "SELECT record_json FROM work_request_recovery WHERE user_id = ? AND "
-                                     "tenant_id = ? AND client_instance_id = "
-                                     "? AND work_id = ? AND turn_id = ?");
+    SqliteStatement read = SqliteWorkRepository::partitionStatement(
+        c, p,
+        "SELECT record_json FROM work_request_recovery WHERE user_id = ? AND "
+        "tenant_id = ? AND client_instance_id = "
+        "? AND work_id = ? AND turn_id = ?");
     read.bind(4, workId).bind(5, turnId);
     QList<RequestRecoveryRecord> settled;
     while (read.step()) {

@@ -10,12 +10,6 @@
 
 namespace {
 
-SqliteStatement sqliteTurnItemsPrepare(SqliteConnection& c, const WorkStoragePartition& p, const char* sql) {
-    SqliteStatement s = c.prepare(sql);
-    s.bind(1, p.userId).bind(2, p.tenantId).bind(3, p.clientInstanceId);
-    return s;
-}
-
 JsonObject sqliteTurnItemsDecode(const QString& itemJson) {
     JsonValue decoded;
     try {
@@ -30,7 +24,7 @@ JsonObject sqliteTurnItemsDecode(const QString& itemJson) {
 
 qint64 sqliteTurnItemsNextSequence(SqliteConnection& c, const WorkStoragePartition& p, const QString& workId,
                                    const QString& turnId) {
-    SqliteStatement s = sqliteTurnItemsPrepare(
+    SqliteStatement s = SqliteWorkRepository::partitionStatement(
         c, p,
         "SELECT COALESCE(MAX(replay_sequence), 0) AS last_sequence FROM work_turn_item WHERE user_id = ? AND "
         "tenant_id = ? AND client_instance_id = ? AND work_id = ? AND turn_id = ?");
@@ -55,11 +49,12 @@ WorkTurnItemProjection sqliteTurnItemsFromRow(const SqliteStatement& s) {
 std::optional<WorkUsageProjection> sqliteTurnItemsUsage(SqliteConnection& c, const WorkStoragePartition& p,
                                                         const QString& workId, const QString& turnId,
                                                         const std::optional<WorkUsageProjection>& given) {
-    SqliteStatement rows = sqliteTurnItemsPrepare(c, p,
-                                                  "SELECT request_purpose, input_tokens, output_tokens FROM "
-                                                  "work_provider_response_usage WHERE user_id = ? AND "
-                                                  "tenant_id = ? AND client_instance_id = ? AND work_id = ? "
-                                                  "AND turn_id = ? ORDER BY response_sequence");
+    SqliteStatement rows =
+        SqliteWorkRepository::partitionStatement(c, p,
+                                                 "SELECT request_purpose, input_tokens, output_tokens FROM "
+                                                 "work_provider_response_usage WHERE user_id = ? AND "
+                                                 "tenant_id = ? AND client_instance_id = ? AND work_id = ? "
+                                                 "AND turn_id = ? ORDER BY response_sequence");
     rows.bind(4, workId).bind(5, turnId);
     qint64 count = 0;
     qint64 business = 0;
@@ -99,16 +94,16 @@ QCoro::Task<WorkTurnItemProjection> SqliteWorkRepository::appendCompletedTurnIte
     SqliteTransaction transaction = co_await _database->begin();
     auto job = [p = _partition, workId, turnId, itemId, itemJson, completedAtMs,
                 reasoningDuration](SqliteConnection& c) {
-        SqliteStatement turn =
-            sqliteTurnItemsPrepare(c, p,
-                                   "SELECT turn_id FROM work_turn WHERE user_id = ? AND tenant_id = ? AND "
-                                   "client_instance_id = ? AND "
-                                   "work_id = ? AND turn_id = ? AND status = 'running' LIMIT 1");
+        SqliteStatement turn = SqliteWorkRepository::partitionStatement(
+            c, p,
+            "SELECT turn_id FROM work_turn WHERE user_id = ? AND tenant_id = ? AND "
+            "client_instance_id = ? AND "
+            "work_id = ? AND turn_id = ? AND status = 'running' LIMIT 1");
         turn.bind(4, workId).bind(5, turnId);
         if (!turn.step())
             throw StateError(QStringLiteral("Turn is not running or does not exist"));
         const qint64 sequence = sqliteTurnItemsNextSequence(c, p, workId, turnId);
-        SqliteStatement insert = sqliteTurnItemsPrepare(
+        SqliteStatement insert = SqliteWorkRepository::partitionStatement(
             c, p,
             "INSERT INTO work_turn_item (user_id, tenant_id, client_instance_id, work_id, turn_id, item_id, "
             "replay_sequence, item_json, completed_at, reasoning_duration_ms) VALUES (?, ?, ?, ?, ?, ?, ?, "
@@ -130,7 +125,7 @@ QCoro::Task<QList<WorkTurnItemProjection>> SqliteWorkRepository::loadTurnItemsFo
         // Deliveries into this turn that no response has answered yet are not replayed.
         QSet<QString> eventIds;
         QSet<QString> callIds;
-        SqliteStatement open = sqliteTurnItemsPrepare(
+        SqliteStatement open = SqliteWorkRepository::partitionStatement(
             c, p,
             "SELECT event_id, delivery_call_id FROM work_agent_event WHERE user_id = ? AND tenant_id = ? AND "
             "client_instance_id = ? AND target_work_id = ? AND delivery_turn_id = ? AND response_id IS NULL");
@@ -140,7 +135,7 @@ QCoro::Task<QList<WorkTurnItemProjection>> SqliteWorkRepository::loadTurnItemsFo
             if (!open.isNull(1))
                 callIds.insert(open.text(1));
         }
-        SqliteStatement rows = sqliteTurnItemsPrepare(
+        SqliteStatement rows = SqliteWorkRepository::partitionStatement(
             c, p,
             "SELECT item_id, replay_sequence, item_json, memory_document_references_json, completed_at, "
             "reasoning_duration_ms FROM work_turn_item WHERE user_id = ? AND tenant_id = ? AND "
@@ -180,28 +175,28 @@ QCoro::Task<> SqliteWorkRepository::finishTurn(QString workId, QString turnId, W
     const qint64 completedAtMs = completedAt.toMSecsSinceEpoch();
     SqliteTransaction transaction = co_await _database->begin();
     auto job = [p = _partition, workId, turnId, status, completedAtMs, finish, success](SqliteConnection& c) {
-        SqliteStatement turn =
-            sqliteTurnItemsPrepare(c, p,
-                                   "SELECT started_at FROM work_turn WHERE user_id = ? AND tenant_id = ? AND "
-                                   "client_instance_id = ? AND "
-                                   "work_id = ? AND turn_id = ? AND status = 'running' LIMIT 1");
+        SqliteStatement turn = SqliteWorkRepository::partitionStatement(
+            c, p,
+            "SELECT started_at FROM work_turn WHERE user_id = ? AND tenant_id = ? AND "
+            "client_instance_id = ? AND "
+            "work_id = ? AND turn_id = ? AND status = 'running' LIMIT 1");
         turn.bind(4, workId).bind(5, turnId);
         if (!turn.step())
             throw StateError(QStringLiteral("Turn is not running or does not exist"));
         if (completedAtMs < turn.integer(0))
             throw ArgumentError(QStringLiteral("Turn completion cannot precede its start"));
-        SqliteStatement calling =
-            sqliteTurnItemsPrepare(c, p,
-                                   "SELECT 1 FROM work_capability_call WHERE user_id = ? AND tenant_id = ? "
-                                   "AND client_instance_id = ? AND "
-                                   "work_id = ? AND turn_id = ? AND status = 'calling' LIMIT 1");
+        SqliteStatement calling = SqliteWorkRepository::partitionStatement(
+            c, p,
+            "SELECT 1 FROM work_capability_call WHERE user_id = ? AND tenant_id = ? "
+            "AND client_instance_id = ? AND "
+            "work_id = ? AND turn_id = ? AND status = 'calling' LIMIT 1");
         calling.bind(4, workId).bind(5, turnId);
         const bool hasCallingCall = calling.step();
-        SqliteStatement inputs =
-            sqliteTurnItemsPrepare(c, p,
-                                   "SELECT input_id FROM work_running_input WHERE user_id = ? AND tenant_id "
-                                   "= ? AND client_instance_id = ? "
-                                   "AND work_id = ? AND turn_id = ? AND state IN ('pending', 'bound')");
+        SqliteStatement inputs = SqliteWorkRepository::partitionStatement(
+            c, p,
+            "SELECT input_id FROM work_running_input WHERE user_id = ? AND tenant_id "
+            "= ? AND client_instance_id = ? "
+            "AND work_id = ? AND turn_id = ? AND state IN ('pending', 'bound')");
         inputs.bind(4, workId).bind(5, turnId);
         const bool undelivered = inputs.step();
         if (success && undelivered)
@@ -254,7 +249,7 @@ QCoro::Task<> SqliteWorkRepository::finishTurn(QString workId, QString turnId, W
             settle.execute();
         }
         if (finish.finalItemId) {
-            SqliteStatement last = sqliteTurnItemsPrepare(
+            SqliteStatement last = SqliteWorkRepository::partitionStatement(
                 c, p,
                 "SELECT item_id, replay_sequence, item_json, memory_document_references_json, completed_at, "
                 "reasoning_duration_ms FROM work_turn_item WHERE user_id = ? AND tenant_id = ? AND "
@@ -295,10 +290,11 @@ QCoro::Task<> SqliteWorkRepository::finishTurn(QString workId, QString turnId, W
         end.execute();
         if (c.changes() != 1)
             throw StateError(QStringLiteral("Turn changed before completion"));
-        SqliteStatement work = sqliteTurnItemsPrepare(c, p,
-                                                      "SELECT revision FROM agent_work WHERE user_id = ? AND "
-                                                      "tenant_id = ? AND client_instance_id = ? AND "
-                                                      "work_id = ? AND status = 'running' LIMIT 1");
+        SqliteStatement work =
+            SqliteWorkRepository::partitionStatement(c, p,
+                                                     "SELECT revision FROM agent_work WHERE user_id = ? AND "
+                                                     "tenant_id = ? AND client_instance_id = ? AND "
+                                                     "work_id = ? AND status = 'running' LIMIT 1");
         work.bind(4, workId);
         if (!work.step())
             throw StateError(QStringLiteral("Work is not running"));

@@ -181,13 +181,6 @@ QCoro::Task<std::optional<WorkFactoryContext>> SqliteWorkRepository::loadFactory
 
 namespace {
 
-SqliteStatement sqliteWorkCompactionPrepare(SqliteConnection& c, const WorkStoragePartition& p,
-                                            const char* sql) {
-    SqliteStatement s = c.prepare(sql);
-    s.bind(1, p.userId).bind(2, p.tenantId).bind(3, p.clientInstanceId);
-    return s;
-}
-
 QString sqliteWorkCompactionHash(const QString& text) {
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
@@ -215,7 +208,7 @@ CompactionSourceSnapshot sqliteWorkCompactionSourceFromText(const QString& text)
 // The work's row, as the selection fingerprint's five values; conflict "work_missing".
 JsonArray sqliteWorkCompactionSelection(SqliteConnection& c, const WorkStoragePartition& p,
                                         const QString& workId) {
-    SqliteStatement s = sqliteWorkCompactionPrepare(
+    SqliteStatement s = SqliteWorkRepository::partitionStatement(
         c, p,
         "SELECT selection_offering_id, selection_connection_id, selection_adapter, selection_model, "
         "selection_effort FROM agent_work WHERE user_id = ? AND tenant_id = ? AND client_instance_id = ? AND "
@@ -236,10 +229,10 @@ QString sqliteWorkCompactionSelectionFingerprint(SqliteConnection& c, const Work
 
 qint64 sqliteWorkCompactionActiveGeneration(SqliteConnection& c, const WorkStoragePartition& p,
                                             const QString& workId) {
-    SqliteStatement s =
-        sqliteWorkCompactionPrepare(c, p,
-                                    "SELECT generation FROM work_compaction_active WHERE user_id = ? "
-                                    "AND tenant_id = ? AND client_instance_id = ? AND work_id = ?");
+    SqliteStatement s = SqliteWorkRepository::partitionStatement(
+        c, p,
+        "SELECT generation FROM work_compaction_active WHERE user_id = ? "
+        "AND tenant_id = ? AND client_instance_id = ? AND work_id = ?");
     s.bind(4, workId);
     return s.step() ? s.integer(0) : 0;
 }
@@ -247,7 +240,7 @@ qint64 sqliteWorkCompactionActiveGeneration(SqliteConnection& c, const WorkStora
 // The source turn must still be the work's newest turn, and running.
 void sqliteWorkCompactionRequireCurrentTurn(SqliteConnection& c, const WorkStoragePartition& p,
                                             const CompactionSourceSnapshot& source) {
-    SqliteStatement s = sqliteWorkCompactionPrepare(
+    SqliteStatement s = SqliteWorkRepository::partitionStatement(
         c, p,
         "SELECT turn_id, turn_number, status FROM work_turn WHERE user_id = ? AND tenant_id = ? AND "
         "client_instance_id = ? AND work_id = ? ORDER BY turn_number DESC LIMIT 1");
@@ -261,10 +254,11 @@ CompactionSourceSnapshot sqliteWorkCompactionCapture(SqliteConnection& c, const 
                                                      const QString& turnId, const QString& workId,
                                                      std::optional<qint64> boundarySequence = std::nullopt) {
     sqliteWorkCompactionSelection(c, p, workId);
-    SqliteStatement number = sqliteWorkCompactionPrepare(c, p,
-                                                         "SELECT turn_number FROM work_turn WHERE user_id = "
-                                                         "? AND tenant_id = ? AND client_instance_id = ? AND "
-                                                         "work_id = ? AND turn_id = ? LIMIT 1");
+    SqliteStatement number =
+        SqliteWorkRepository::partitionStatement(c, p,
+                                                 "SELECT turn_number FROM work_turn WHERE user_id = "
+                                                 "? AND tenant_id = ? AND client_instance_id = ? AND "
+                                                 "work_id = ? AND turn_id = ? LIMIT 1");
     number.bind(4, workId).bind(5, turnId);
     if (!number.step())
         throw CompactionConflict(QStringLiteral("turn_missing"));
@@ -277,7 +271,7 @@ CompactionSourceSnapshot sqliteWorkCompactionCapture(SqliteConnection& c, const 
         QString text;
     };
     QList<Turn> turns;
-    SqliteStatement turnRows = sqliteWorkCompactionPrepare(
+    SqliteStatement turnRows = SqliteWorkRepository::partitionStatement(
         c, p,
         "SELECT turn_id, turn_number, user_input_json, user_message, typeof(user_input_json), "
         "typeof(user_message) FROM work_turn WHERE user_id = ? AND tenant_id = ? AND client_instance_id = ? "
@@ -298,17 +292,17 @@ CompactionSourceSnapshot sqliteWorkCompactionCapture(SqliteConnection& c, const 
         anchors.append(CompactionSourceAnchor{turn.id, turn.number, 0, std::nullopt,
                                               sqliteWorkCompactionHash(turn.text)});
         QSet<QString> hidden;
-        SqliteStatement running =
-            sqliteWorkCompactionPrepare(c, p,
-                                        "SELECT input_id FROM work_running_input WHERE user_id = ? AND "
-                                        "tenant_id = ? AND client_instance_id = "
-                                        "? AND work_id = ? AND turn_id = ? AND state <> 'completed'");
+        SqliteStatement running = SqliteWorkRepository::partitionStatement(
+            c, p,
+            "SELECT input_id FROM work_running_input WHERE user_id = ? AND "
+            "tenant_id = ? AND client_instance_id = "
+            "? AND work_id = ? AND turn_id = ? AND state <> 'completed'");
         running.bind(4, workId).bind(5, turn.id);
         while (running.step())
             hidden.insert(running.text(0));
         running = {};
         QSet<QString> deliveryCalls;
-        SqliteStatement events = sqliteWorkCompactionPrepare(
+        SqliteStatement events = SqliteWorkRepository::partitionStatement(
             c, p,
             "SELECT event_id, delivery_call_id FROM work_agent_event WHERE user_id = ? AND tenant_id = ? AND "
             "client_instance_id = ? AND target_work_id = ? AND delivery_turn_id = ? AND response_id IS NULL");
@@ -320,7 +314,7 @@ CompactionSourceSnapshot sqliteWorkCompactionCapture(SqliteConnection& c, const 
         }
         events = {};
         const bool sourceTurn = turn.number == n;
-        SqliteStatement items = sqliteWorkCompactionPrepare(
+        SqliteStatement items = SqliteWorkRepository::partitionStatement(
             c, p,
             sourceTurn && boundarySequence
                 ? "SELECT item_id, replay_sequence, item_json FROM work_turn_item WHERE user_id = ? AND "
@@ -359,7 +353,7 @@ CompactionSourceSnapshot sqliteWorkCompactionCapture(SqliteConnection& c, const 
     if (boundarySequence && boundary != *boundarySequence)
         throw CompactionSourceCorruption();
 
-    SqliteStatement calls = sqliteWorkCompactionPrepare(
+    SqliteStatement calls = SqliteWorkRepository::partitionStatement(
         c, p,
         "SELECT t.turn_number, i.replay_sequence, k.turn_id, k.call_id, k.capability_id, k.schema_revision, "
         "k.status, k.function_call_item_id, k.function_output_item_id, w.purpose, w.identity_digest, "
@@ -416,11 +410,11 @@ QString sqliteWorkCompactionReadAnchor(SqliteConnection& c, const WorkStoragePar
                                        const QString& workId, const CompactionSourceAnchor& anchor) {
     QString text;
     if (anchor.replaySequence == 0 && !anchor.itemId) {
-        SqliteStatement s =
-            sqliteWorkCompactionPrepare(c, p,
-                                        "SELECT user_message, user_input_json, turn_number FROM work_turn "
-                                        "WHERE user_id = ? AND tenant_id = ? "
-                                        "AND client_instance_id = ? AND work_id = ? AND turn_id = ?");
+        SqliteStatement s = SqliteWorkRepository::partitionStatement(
+            c, p,
+            "SELECT user_message, user_input_json, turn_number FROM work_turn "
+            "WHERE user_id = ? AND tenant_id = ? "
+            "AND client_instance_id = ? AND work_id = ? AND turn_id = ?");
         s.bind(4, workId).bind(5, anchor.turnId);
         if (!s.step() || s.integer(2) != anchor.turnNumber)
             throw CompactionSourceCorruption();
@@ -428,7 +422,7 @@ QString sqliteWorkCompactionReadAnchor(SqliteConnection& c, const WorkStoragePar
         if (s.step())
             throw CompactionSourceCorruption();
     } else {
-        SqliteStatement s = sqliteWorkCompactionPrepare(
+        SqliteStatement s = SqliteWorkRepository::partitionStatement(
             c, p,
             "SELECT item_json, replay_sequence FROM work_turn_item WHERE user_id = ? AND tenant_id = ? AND "
             "client_instance_id = ? AND work_id = ? AND turn_id = ? AND item_id = ?");
@@ -515,7 +509,7 @@ std::optional<CompactionCheckpoint> sqliteWorkCompactionCheckpoint(SqliteConnect
     const QByteArray sql = QByteArray("SELECT ") + kSqliteWorkCompactionCheckpointColumns +
                            " FROM work_compaction_checkpoint WHERE user_id = ? AND tenant_id = ? AND "
                            "client_instance_id = ? AND work_id = ? AND attempt_id = ?";
-    SqliteStatement s = sqliteWorkCompactionPrepare(c, p, sql.constData());
+    SqliteStatement s = SqliteWorkRepository::partitionStatement(c, p, sql.constData());
     s.bind(4, workId).bind(5, attemptId);
     if (!s.step())
         return std::nullopt;
@@ -537,7 +531,7 @@ std::optional<SqliteWorkCompactionAttemptRow> sqliteWorkCompactionAttempt(Sqlite
                                                                           const WorkStoragePartition& p,
                                                                           const QString& workId,
                                                                           const QString& attemptId) {
-    SqliteStatement s = sqliteWorkCompactionPrepare(
+    SqliteStatement s = SqliteWorkRepository::partitionStatement(
         c, p,
         "SELECT turn_id, parent_generation, source_json, selection_fingerprint, profile_fingerprint, "
         "contract_fingerprint, status, started_at FROM work_compaction_attempt WHERE user_id = ? AND "
@@ -607,7 +601,7 @@ QCoro::Task<QSet<QPair<QString, QString>>> SqliteWorkRepository::loadCompactionC
     SqliteTransaction transaction = co_await _database->begin();
     auto job = [p = _partition, source, workId](SqliteConnection& c) {
         sqliteWorkCompactionRequireSource(c, p, source, workId);
-        SqliteStatement s = sqliteWorkCompactionPrepare(
+        SqliteStatement s = SqliteWorkRepository::partitionStatement(
             c, p,
             "SELECT DISTINCT w.turn_id, w.call_id FROM work_capability_write_claim AS w JOIN "
             "work_capability_call AS "
@@ -649,7 +643,7 @@ QCoro::Task<> SqliteWorkRepository::beginCompactionAttempt(CompactionAttempt att
             sqliteWorkCompactionActiveGeneration(c, p, attempt.workId) != attempt.parentGeneration)
             throw CompactionConflict(QStringLiteral("attempt_state_changed"));
         sqliteWorkCompactionRequireSameSource(c, p, attempt.source, attempt.workId);
-        SqliteStatement insert = sqliteWorkCompactionPrepare(
+        SqliteStatement insert = SqliteWorkRepository::partitionStatement(
             c, p,
             "INSERT INTO work_compaction_attempt (user_id, tenant_id, client_instance_id, work_id, turn_id, "
             "attempt_id, parent_generation, source_json, selection_fingerprint, profile_fingerprint, "
@@ -683,7 +677,7 @@ QCoro::Task<> SqliteWorkRepository::saveCompactionCandidate(CompactionCheckpoint
         sqliteWorkCompactionRequireSameSource(c, p, checkpoint.source, checkpoint.workId);
         sqliteWorkCompactionRequireCurrentTurn(c, p, checkpoint.source);
         sqliteWorkCompactionValidateAnchors(c, p, checkpoint);
-        SqliteStatement insert = sqliteWorkCompactionPrepare(
+        SqliteStatement insert = SqliteWorkRepository::partitionStatement(
             c, p,
             "INSERT INTO work_compaction_checkpoint (user_id, tenant_id, client_instance_id, work_id, "
             "attempt_id, "
@@ -699,7 +693,7 @@ QCoro::Task<> SqliteWorkRepository::saveCompactionCandidate(CompactionCheckpoint
         insert.bind(12, JsonWriter::write(compactionAnchorsToJson(checkpoint.protectedAnchors)));
         insert.bind(13, checkpoint.inputBaseFingerprint).bind(14, checkpoint.fixedPrefixJson);
         insert.execute();
-        SqliteStatement update = sqliteWorkCompactionPrepare(
+        SqliteStatement update = SqliteWorkRepository::partitionStatement(
             c, p,
             "UPDATE work_compaction_attempt SET status = 'candidate' WHERE user_id = ? AND tenant_id = ? AND "
             "client_instance_id = ? AND work_id = ? AND attempt_id = ?");
@@ -736,7 +730,7 @@ QCoro::Task<CompactionCheckpoint> SqliteWorkRepository::activateCompactionCandid
         sqliteWorkCompactionRequireSameSource(c, p, checkpoint->source, workId);
         sqliteWorkCompactionValidateAnchors(c, p, *checkpoint);
         if (active > 0) {
-            SqliteStatement move = sqliteWorkCompactionPrepare(
+            SqliteStatement move = SqliteWorkRepository::partitionStatement(
                 c, p,
                 "UPDATE work_compaction_active SET generation = ?6, attempt_id = ?7 WHERE user_id = ?1 AND "
                 "tenant_id = ?2 AND client_instance_id = ?3 AND work_id = ?4 AND generation = ?5");
@@ -745,15 +739,15 @@ QCoro::Task<CompactionCheckpoint> SqliteWorkRepository::activateCompactionCandid
             if (c.changes() != 1)
                 throw CompactionConflict(QStringLiteral("generation_changed"));
         } else {
-            SqliteStatement insert =
-                sqliteWorkCompactionPrepare(c, p,
-                                            "INSERT INTO work_compaction_active (user_id, tenant_id, "
-                                            "client_instance_id, work_id, generation, "
-                                            "attempt_id) VALUES (?, ?, ?, ?, ?, ?)");
+            SqliteStatement insert = SqliteWorkRepository::partitionStatement(
+                c, p,
+                "INSERT INTO work_compaction_active (user_id, tenant_id, "
+                "client_instance_id, work_id, generation, "
+                "attempt_id) VALUES (?, ?, ?, ?, ?, ?)");
             insert.bind(4, workId).bind(5, checkpoint->generation).bind(6, attemptId);
             insert.execute();
         }
-        SqliteStatement done = sqliteWorkCompactionPrepare(
+        SqliteStatement done = SqliteWorkRepository::partitionStatement(
             c, p,
             "UPDATE work_compaction_attempt SET status = 'active', finished_at = ?6 WHERE user_id = ?1 AND "
             "tenant_id = ?2 AND client_instance_id = ?3 AND work_id = ?4 AND attempt_id = ?5");
@@ -780,13 +774,13 @@ QCoro::Task<> SqliteWorkRepository::failCompactionAttempt(QString attemptId, QSt
         throw FormatException(QStringLiteral("Invalid safe compaction error"));
     SqliteTransaction transaction = co_await _database->begin();
     auto job = [p = _partition, attemptId, code, workId, finishedAt = nowMs()](SqliteConnection& c) {
-        SqliteStatement s =
-            sqliteWorkCompactionPrepare(c, p,
-                                        "UPDATE work_compaction_attempt SET status = 'failed', finished_at = "
-                                        "?6, safe_error = ?7 WHERE user_id = "
-                                        "?1 AND tenant_id = ?2 AND client_instance_id = ?3 AND work_id = ?4 "
-                                        "AND attempt_id = ?5 AND status IN "
-                                        "('pending', 'candidate')");
+        SqliteStatement s = SqliteWorkRepository::partitionStatement(
+            c, p,
+            "UPDATE work_compaction_attempt SET status = 'failed', finished_at = "
+            "?6, safe_error = ?7 WHERE user_id = "
+            "?1 AND tenant_id = ?2 AND client_instance_id = ?3 AND work_id = ?4 "
+            "AND attempt_id = ?5 AND status IN "
+            "('pending', 'candidate')");
         s.bind(4, workId).bind(5, attemptId).bind(6, finishedAt).bind(7, code);
         s.execute();
         if (c.changes() != 1)
@@ -825,11 +819,11 @@ QCoro::Task<std::optional<CompactionCheckpoint>> SqliteWorkRepository::loadActiv
     try {
         SqliteTransaction transaction = co_await _database->begin();
         auto job = [p = _partition, workId](SqliteConnection& c) -> std::optional<CompactionCheckpoint> {
-            SqliteStatement active =
-                sqliteWorkCompactionPrepare(c, p,
-                                            "SELECT generation, attempt_id FROM work_compaction_active WHERE "
-                                            "user_id = ? AND tenant_id = ? AND "
-                                            "client_instance_id = ? AND work_id = ?");
+            SqliteStatement active = SqliteWorkRepository::partitionStatement(
+                c, p,
+                "SELECT generation, attempt_id FROM work_compaction_active WHERE "
+                "user_id = ? AND tenant_id = ? AND "
+                "client_instance_id = ? AND work_id = ?");
             active.bind(4, workId);
             if (!active.step())
                 return std::nullopt;
@@ -880,7 +874,7 @@ QCoro::Task<QString> SqliteWorkRepository::loadCompactionScopeFingerprint(QStrin
 QCoro::Task<bool> SqliteWorkRepository::hasDeferredCompaction(QString workId, QString turnId,
                                                               qint64 parentGeneration) {
     auto job = [p = _partition, workId, turnId, parentGeneration](SqliteConnection& c) {
-        SqliteStatement s = sqliteWorkCompactionPrepare(
+        SqliteStatement s = SqliteWorkRepository::partitionStatement(
             c, p,
             "SELECT attempt_id FROM work_compaction_attempt WHERE user_id = ? AND tenant_id = ? AND "
             "client_instance_id = ? AND work_id = ? AND turn_id = ? AND parent_generation = ? AND status IN "

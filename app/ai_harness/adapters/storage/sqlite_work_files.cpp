@@ -19,13 +19,6 @@ constexpr const char* kSqliteWorkFilesColumns =
     "byte_count, "
     "state";
 
-SqliteStatement sqliteWorkFilesPrepare(SqliteConnection& c, const WorkStoragePartition& p,
-                                       const QByteArray& sql) {
-    SqliteStatement s = c.prepare(sql.constData());
-    s.bind(1, p.userId).bind(2, p.tenantId).bind(3, p.clientInstanceId);
-    return s;
-}
-
 WorkFileMetadata sqliteWorkFilesFromRow(const SqliteStatement& s) {
     WorkFileMetadata m;
     m.owner = WorkFileOwner{s.text(0), s.text(1), s.text(2), s.integer(3)};
@@ -48,7 +41,7 @@ WorkFileMetadata sqliteWorkFilesFromRow(const SqliteStatement& s) {
 void SqliteWorkRepository::requireFileCallIn(SqliteConnection& c, const WorkStoragePartition& p,
                                              const QString& workId, const QString& turnId,
                                              const QString& callId) {
-    SqliteStatement s = sqliteWorkFilesPrepare(
+    SqliteStatement s = SqliteWorkRepository::partitionStatement(
         c, p,
         "SELECT k.status FROM work_capability_call AS k JOIN work_turn AS t ON t.user_id = k.user_id AND "
         "t.tenant_id = k.tenant_id AND t.client_instance_id = k.client_instance_id AND t.work_id = k.work_id "
@@ -68,7 +61,7 @@ QString SqliteWorkRepository::settleWorkFilesIn(SqliteConnection& c, const WorkS
                                                 const QString& callId, const QString& output,
                                                 WorkCapabilityCallStatus status, const QString& turnId,
                                                 const QString& workId) {
-    SqliteStatement select = sqliteWorkFilesPrepare(
+    SqliteStatement select = SqliteWorkRepository::partitionStatement(
         c, p,
         QByteArray("SELECT ") + kSqliteWorkFilesColumns +
             " FROM work_file_result WHERE user_id = ? AND tenant_id = ? AND client_instance_id = ? AND "
@@ -107,7 +100,7 @@ QString SqliteWorkRepository::settleWorkFilesIn(SqliteConnection& c, const WorkS
         }
         object->insert(QStringLiteral("files"), std::move(receipts));
     }
-    SqliteStatement settle = sqliteWorkFilesPrepare(
+    SqliteStatement settle = SqliteWorkRepository::partitionStatement(
         c, p,
         "UPDATE work_file_result SET state = ?7 WHERE user_id = ?1 AND tenant_id = ?2 AND client_instance_id "
         "= ?3 AND "
@@ -121,7 +114,7 @@ QString SqliteWorkRepository::settleWorkFilesIn(SqliteConnection& c, const WorkS
 QCoro::Task<QList<WorkFileMetadata>> SqliteWorkRepository::recoverWorkFiles() {
     SqliteTransaction transaction = co_await _database->begin();
     auto job = [p = _partition](SqliteConnection& c) {
-        sqliteWorkFilesPrepare(
+        SqliteWorkRepository::partitionStatement(
             c, p,
             "UPDATE work_file_result SET state = 'cleanupPending' WHERE user_id = ?1 AND tenant_id = ?2 AND "
             "client_instance_id = ?3 AND state IN ('staging', 'bytesReady') AND NOT EXISTS (SELECT 1 FROM "
@@ -133,12 +126,12 @@ QCoro::Task<QList<WorkFileMetadata>> SqliteWorkRepository::recoverWorkFiles() {
             "work_file_result.work_id AND k.turn_id = work_file_result.turn_id AND k.call_id = "
             "work_file_result.call_id AND k.status = 'calling' AND t.status = 'running')")
             .execute();
-        SqliteStatement rows =
-            sqliteWorkFilesPrepare(c, p,
-                                   QByteArray("SELECT ") + kSqliteWorkFilesColumns +
-                                       " FROM work_file_result WHERE user_id = ? AND tenant_id = ? AND "
-                                       "client_instance_id = ? AND state IN "
-                                       "('cleanupPending', 'cleaned')");
+        SqliteStatement rows = SqliteWorkRepository::partitionStatement(
+            c, p,
+            QByteArray("SELECT ") + kSqliteWorkFilesColumns +
+                " FROM work_file_result WHERE user_id = ? AND tenant_id = ? AND "
+                "client_instance_id = ? AND state IN "
+                "('cleanupPending', 'cleaned')");
         QList<WorkFileMetadata> settled;
         while (rows.step())
             settled.append(sqliteWorkFilesFromRow(rows));
@@ -167,7 +160,7 @@ void sqliteWorkFilesBindOwner(SqliteStatement& s, const WorkFileOwner& owner) {
 
 std::optional<WorkFileMetadata> sqliteWorkFilesFind(SqliteConnection& c, const WorkStoragePartition& p,
                                                     const WorkFileOwner& owner) {
-    SqliteStatement s = sqliteWorkFilesPrepare(
+    SqliteStatement s = SqliteWorkRepository::partitionStatement(
         c, p,
         QByteArray("SELECT ") + kSqliteWorkFilesColumns +
             " FROM work_file_result WHERE user_id = ? AND tenant_id = ? AND client_instance_id = ? AND "
@@ -197,11 +190,11 @@ QCoro::Task<WorkFileMetadata> SqliteWorkRepository::reserveFile(WorkFileOwner ow
             throw StateError(QStringLiteral("File owner already reserved"));
         }
         requireFileCallIn(c, p, owner.workId, owner.turnId, owner.callId);
-        SqliteStatement counter =
-            sqliteWorkFilesPrepare(c, p,
-                                   "SELECT high_water FROM work_capability_reference_counter WHERE user_id = "
-                                   "? AND tenant_id = ? AND client_instance_id = ? AND work_id = ? AND "
-                                   "reference_kind = 'X' LIMIT 1");
+        SqliteStatement counter = SqliteWorkRepository::partitionStatement(
+            c, p,
+            "SELECT high_water FROM work_capability_reference_counter WHERE user_id = "
+            "? AND tenant_id = ? AND client_instance_id = ? AND work_id = ? AND "
+            "reference_kind = 'X' LIMIT 1");
         counter.bind(4, owner.workId);
         qint64 number = 1;
         if (counter.step()) {
@@ -210,11 +203,11 @@ QCoro::Task<WorkFileMetadata> SqliteWorkRepository::reserveFile(WorkFileOwner ow
             number = counter.integer(0) + 1;
         }
         counter = {};
-        SqliteStatement high =
-            sqliteWorkFilesPrepare(c, p,
-                                   "INSERT OR REPLACE INTO work_capability_reference_counter (user_id, "
-                                   "tenant_id, client_instance_id, "
-                                   "work_id, reference_kind, high_water) VALUES (?, ?, ?, ?, 'X', ?)");
+        SqliteStatement high = SqliteWorkRepository::partitionStatement(
+            c, p,
+            "INSERT OR REPLACE INTO work_capability_reference_counter (user_id, "
+            "tenant_id, client_instance_id, "
+            "work_id, reference_kind, high_water) VALUES (?, ?, ?, ?, 'X', ?)");
         high.bind(4, owner.workId).bind(5, number);
         high.execute();
         WorkFileMetadata reserved;
@@ -226,7 +219,7 @@ QCoro::Task<WorkFileMetadata> SqliteWorkRepository::reserveFile(WorkFileOwner ow
         reserved.format = format;
         reserved.byteCount = byteCount;
         reserved.state = WorkFileState::staging;
-        SqliteStatement insert = sqliteWorkFilesPrepare(
+        SqliteStatement insert = SqliteWorkRepository::partitionStatement(
             c, p,
             "INSERT INTO work_file_result (user_id, tenant_id, client_instance_id, work_id, turn_id, "
             "call_id, "
@@ -250,7 +243,7 @@ QCoro::Task<> SqliteWorkRepository::readyFile(WorkFileMetadata file) {
     SqliteTransaction transaction = co_await _database->begin();
     auto job = [p = _partition, file](SqliteConnection& c) {
         requireFileCallIn(c, p, file.owner.workId, file.owner.turnId, file.owner.callId);
-        SqliteStatement s = sqliteWorkFilesPrepare(
+        SqliteStatement s = SqliteWorkRepository::partitionStatement(
             c, p,
             "UPDATE work_file_result SET state = 'bytesReady' WHERE user_id = ? AND tenant_id = ? AND "
             "client_instance_id = ? AND work_id = ? AND turn_id = ? AND call_id = ? AND output_ordinal = ? "
@@ -268,7 +261,7 @@ QCoro::Task<> SqliteWorkRepository::readyFile(WorkFileMetadata file) {
 
 QCoro::Task<> SqliteWorkRepository::abandonFile(WorkFileMetadata file) {
     auto job = [p = _partition, file](SqliteConnection& c) {
-        SqliteStatement s = sqliteWorkFilesPrepare(
+        SqliteStatement s = SqliteWorkRepository::partitionStatement(
             c, p,
             "UPDATE work_file_result SET state = 'cleanupPending' WHERE user_id = ? AND tenant_id = ? AND "
             "client_instance_id = ? AND work_id = ? AND turn_id = ? AND call_id = ? AND output_ordinal = ? "
@@ -290,7 +283,7 @@ QCoro::Task<std::optional<WorkFileMetadata>> SqliteWorkRepository::publishedFile
                                                                                  QString reference) {
     auto job = [p = _partition, workId, reference](SqliteConnection& c) -> std::optional<WorkFileMetadata> {
         // Joined with the work: a file of a deleted work is never found.
-        SqliteStatement s = sqliteWorkFilesPrepare(
+        SqliteStatement s = SqliteWorkRepository::partitionStatement(
             c, p,
             "SELECT f.work_id, f.turn_id, f.call_id, f.output_ordinal, f.reference, f.storage_key, "
             "f.display_name, f.digest, f.format, f.byte_count, f.state FROM work_file_result AS f JOIN "
@@ -309,7 +302,7 @@ QCoro::Task<std::optional<WorkFileMetadata>> SqliteWorkRepository::publishedFile
 
 QCoro::Task<> SqliteWorkRepository::cleanedFile(WorkFileMetadata file) {
     auto job = [p = _partition, file](SqliteConnection& c) {
-        SqliteStatement s = sqliteWorkFilesPrepare(
+        SqliteStatement s = SqliteWorkRepository::partitionStatement(
             c, p,
             "UPDATE work_file_result SET state = 'cleaned' WHERE user_id = ? AND tenant_id = ? AND "
             "client_instance_id = ? AND work_id = ? AND turn_id = ? AND call_id = ? AND output_ordinal = ? "
@@ -326,11 +319,11 @@ QCoro::Task<> SqliteWorkRepository::cleanedFile(WorkFileMetadata file) {
 QStringList SqliteWorkRepository::publishedFileKeysIn(SqliteConnection& c, const WorkStoragePartition& p,
                                                       const QString& workId, const QString& turnId,
                                                       const QString& callId) {
-    SqliteStatement s =
-        sqliteWorkFilesPrepare(c, p,
-                               "SELECT storage_key FROM work_file_result WHERE user_id = ? AND tenant_id = ? "
-                               "AND client_instance_id = ? AND work_id = ? AND turn_id = ? AND call_id = ? "
-                               "AND state = 'published' ORDER BY output_ordinal");
+    SqliteStatement s = SqliteWorkRepository::partitionStatement(
+        c, p,
+        "SELECT storage_key FROM work_file_result WHERE user_id = ? AND tenant_id = ? "
+        "AND client_instance_id = ? AND work_id = ? AND turn_id = ? AND call_id = ? "
+        "AND state = 'published' ORDER BY output_ordinal");
     s.bind(4, workId).bind(5, turnId).bind(6, callId);
     QStringList keys;
     while (s.step())

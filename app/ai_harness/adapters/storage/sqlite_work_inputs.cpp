@@ -12,21 +12,15 @@ namespace {
 constexpr qint64 kSqliteWorkInputsPageSize = 20;
 const QString kSqliteWorkInputsNewOwner = QStringLiteral("@new");
 
-SqliteStatement sqliteWorkInputsPrepare(SqliteConnection& c, const WorkStoragePartition& p, const char* sql) {
-    SqliteStatement s = c.prepare(sql);
-    s.bind(1, p.userId).bind(2, p.tenantId).bind(3, p.clientInstanceId);
-    return s;
-}
-
 // A finished or archived work takes no more input; "@new" stands for a work still to come.
 void sqliteWorkInputsEnsureOwner(SqliteConnection& c, const WorkStoragePartition& p, const QString& workId) {
     if (workId == kSqliteWorkInputsNewOwner)
         return;
     SqliteStatement read =
-        sqliteWorkInputsPrepare(c, p,
-                                "SELECT status, archived FROM agent_work WHERE user_id = ? "
-                                "AND tenant_id = ? AND client_instance_id = ? AND "
-                                "work_id = ?");
+        SqliteWorkRepository::partitionStatement(c, p,
+                                                 "SELECT status, archived FROM agent_work WHERE user_id = ? "
+                                                 "AND tenant_id = ? AND client_instance_id = ? AND "
+                                                 "work_id = ?");
     read.bind(4, workId);
     int rows = 0;
     bool editable = false;
@@ -99,7 +93,7 @@ QList<AcceptedWorkInput> sqliteWorkInputsLoad(SqliteConnection& c, const WorkSto
                                               bool pendingOnly) {
     const QByteArray sql = QByteArray(kSqliteWorkInputsColumns) +
                            (pendingOnly ? " AND state = 'pending'" : "") + " ORDER BY accept_sequence";
-    SqliteStatement read = sqliteWorkInputsPrepare(c, p, sql.constData());
+    SqliteStatement read = SqliteWorkRepository::partitionStatement(c, p, sql.constData());
     read.bind(4, workId).bind(5, turnId);
     QList<AcceptedWorkInput> inputs;
     while (read.step())
@@ -113,11 +107,11 @@ QCoro::Task<> SqliteWorkRepository::saveWorkInputDraft(QString workId, JsonObjec
     SqliteTransaction transaction = co_await _database->begin();
     auto job = [p = _partition, workId, draft](SqliteConnection& c) {
         sqliteWorkInputsEnsureOwner(c, p, workId);
-        SqliteStatement write =
-            sqliteWorkInputsPrepare(c, p,
-                                    "INSERT OR REPLACE INTO work_input_draft (user_id, tenant_id, "
-                                    "client_instance_id, work_id, draft_json, has_content) VALUES (?, ?, ?, "
-                                    "?, ?, ?)");
+        SqliteStatement write = SqliteWorkRepository::partitionStatement(
+            c, p,
+            "INSERT OR REPLACE INTO work_input_draft (user_id, tenant_id, "
+            "client_instance_id, work_id, draft_json, has_content) VALUES (?, ?, ?, "
+            "?, ?, ?)");
         write.bind(4, workId).bind(5, JsonWriter::write(draft));
         write.bind(6, qint64(workInputDraftHasContent(draft) ? 1 : 0));
         write.execute();
@@ -128,10 +122,10 @@ QCoro::Task<> SqliteWorkRepository::saveWorkInputDraft(QString workId, JsonObjec
 
 QCoro::Task<std::optional<JsonObject>> SqliteWorkRepository::loadWorkInputDraft(QString workId) {
     auto job = [p = _partition, workId](SqliteConnection& c) -> std::optional<JsonObject> {
-        SqliteStatement read =
-            sqliteWorkInputsPrepare(c, p,
-                                    "SELECT draft_json FROM work_input_draft WHERE user_id = ? AND tenant_id "
-                                    "= ? AND client_instance_id = ? AND work_id = ?");
+        SqliteStatement read = SqliteWorkRepository::partitionStatement(
+            c, p,
+            "SELECT draft_json FROM work_input_draft WHERE user_id = ? AND tenant_id "
+            "= ? AND client_instance_id = ? AND work_id = ?");
         read.bind(4, workId);
         if (!read.step())
             return std::nullopt;
@@ -149,16 +143,16 @@ QCoro::Task<WorkInputIdentity> SqliteWorkRepository::introduceWorkInput(QString 
     SqliteTransaction transaction = co_await _database->begin();
     auto job = [p = _partition, alias, kind, publicLocator, workId](SqliteConnection& c) {
         sqliteWorkInputsEnsureOwner(c, p, workId);
-        SqliteStatement known =
-            sqliteWorkInputsPrepare(c, p,
-                                    "SELECT reference, kind, public_locator, alias, alias_ordinal FROM "
-                                    "work_input_identity WHERE user_id = ? AND tenant_id = ? AND "
-                                    "client_instance_id = ? AND work_id = ? AND kind = ? AND "
-                                    "public_locator = ?");
+        SqliteStatement known = SqliteWorkRepository::partitionStatement(
+            c, p,
+            "SELECT reference, kind, public_locator, alias, alias_ordinal FROM "
+            "work_input_identity WHERE user_id = ? AND tenant_id = ? AND "
+            "client_instance_id = ? AND work_id = ? AND kind = ? AND "
+            "public_locator = ?");
         known.bind(4, workId).bind(5, kind).bind(6, publicLocator);
         if (known.step())
             return sqliteWorkInputsIdentity(known);
-        SqliteStatement ordinal = sqliteWorkInputsPrepare(
+        SqliteStatement ordinal = SqliteWorkRepository::partitionStatement(
             c, p,
             "SELECT COALESCE(MAX(ordinal), 0) + 1, (SELECT COALESCE(MAX(alias_ordinal), "
             "0) + 1 FROM work_input_identity WHERE user_id = ?1 AND tenant_id = ?2 AND "
@@ -173,7 +167,7 @@ QCoro::Task<WorkInputIdentity> SqliteWorkRepository::introduceWorkInput(QString 
         identity.publicLocator = publicLocator;
         identity.alias = alias;
         identity.aliasOrdinal = ordinal.integer(1);
-        SqliteStatement insert = sqliteWorkInputsPrepare(
+        SqliteStatement insert = SqliteWorkRepository::partitionStatement(
             c, p,
             "INSERT INTO work_input_identity (user_id, tenant_id, client_instance_id, "
             "work_id, kind, public_locator, reference, alias, alias_ordinal, ordinal) "
@@ -194,7 +188,7 @@ QCoro::Task<QList<WorkInputIdentity>> SqliteWorkRepository::searchWorkInputs(qin
         throw ArgumentError(QStringLiteral("Invalid input page"));
     auto job = [p = _partition, page, search, workId](SqliteConnection& c) {
         // instr keeps the search text literal: no LIKE wildcards to escape.
-        SqliteStatement read = sqliteWorkInputsPrepare(
+        SqliteStatement read = SqliteWorkRepository::partitionStatement(
             c, p,
             "SELECT reference, kind, public_locator, alias, alias_ordinal FROM "
             "work_input_identity WHERE user_id = ? AND tenant_id = ? AND "
@@ -217,11 +211,11 @@ QCoro::Task<QList<AcceptedWorkInput>> SqliteWorkRepository::bindPendingInputs(QD
     const qint64 boundAtMs = boundAt.toMSecsSinceEpoch();
     SqliteTransaction transaction = co_await _database->begin();
     auto job = [p = _partition, boundAtMs, requestId, turnId, workId](SqliteConnection& c) {
-        SqliteStatement turn =
-            sqliteWorkInputsPrepare(c, p,
-                                    "SELECT turn_id FROM work_turn WHERE user_id = ? AND tenant_id = ? AND "
-                                    "client_instance_id = ? AND work_id = ? AND turn_id = ? AND status = "
-                                    "'running'");
+        SqliteStatement turn = SqliteWorkRepository::partitionStatement(
+            c, p,
+            "SELECT turn_id FROM work_turn WHERE user_id = ? AND tenant_id = ? AND "
+            "client_instance_id = ? AND work_id = ? AND turn_id = ? AND status = "
+            "'running'");
         turn.bind(4, workId).bind(5, turnId);
         int turns = 0;
         while (turn.step())
@@ -232,7 +226,7 @@ QCoro::Task<QList<AcceptedWorkInput>> SqliteWorkRepository::bindPendingInputs(QD
         QList<AcceptedWorkInput> bound;
         if (pending.isEmpty())
             return bound;
-        SqliteStatement last = sqliteWorkInputsPrepare(
+        SqliteStatement last = SqliteWorkRepository::partitionStatement(
             c, p,
             "SELECT COALESCE(MAX(replay_sequence), 0) FROM work_turn_item WHERE "
             "user_id = ? AND tenant_id = ? AND client_instance_id = ? AND work_id = ? "

@@ -15,13 +15,6 @@ namespace {
 constexpr const char* kSqliteWorkPrintingColumns =
     "work_id, turn_id, call_id, file_reference, file_digest, printer_digest, state";
 
-SqliteStatement sqliteWorkPrintingPrepare(SqliteConnection& c, const WorkStoragePartition& p,
-                                          const QByteArray& sql) {
-    SqliteStatement s = c.prepare(sql.constData());
-    s.bind(1, p.userId).bind(2, p.tenantId).bind(3, p.clientInstanceId);
-    return s;
-}
-
 WorkPrintAttempt sqliteWorkPrintingFromRow(const SqliteStatement& s, bool maySubmit = false) {
     WorkPrintAttempt a;
     a.workId = s.text(0);
@@ -41,7 +34,7 @@ WorkPrintAttempt sqliteWorkPrintingFromRow(const SqliteStatement& s, bool maySub
 std::optional<WorkPrintAttempt> sqliteWorkPrintingOfCall(SqliteConnection& c, const WorkStoragePartition& p,
                                                          const QString& workId, const QString& turnId,
                                                          const QString& callId) {
-    SqliteStatement s = sqliteWorkPrintingPrepare(
+    SqliteStatement s = SqliteWorkRepository::partitionStatement(
         c, p,
         QByteArray("SELECT ") + kSqliteWorkPrintingColumns +
             " FROM work_print_attempt WHERE user_id = ? AND tenant_id = ? AND client_instance_id = ? AND "
@@ -101,7 +94,7 @@ QCoro::Task<WorkPrintAttempt> SqliteWorkRepository::reservePrintAttempt(
             return *own;
         }
 
-        SqliteStatement turn = sqliteWorkPrintingPrepare(
+        SqliteStatement turn = SqliteWorkRepository::partitionStatement(
             c, p,
             "SELECT turn_number, user_message, user_input_json FROM work_turn WHERE user_id = ? AND "
             "tenant_id = ? AND client_instance_id = ? AND work_id = ? AND turn_id = ? AND status = "
@@ -121,7 +114,7 @@ QCoro::Task<WorkPrintAttempt> SqliteWorkRepository::reservePrintAttempt(
 
         requireFileCallIn(c, p, workId, turnId, callId);
 
-        SqliteStatement earlier = sqliteWorkPrintingPrepare(
+        SqliteStatement earlier = SqliteWorkRepository::partitionStatement(
             c, p,
             QByteArray("SELECT ") + kSqliteWorkPrintingColumns +
                 " FROM work_print_attempt WHERE user_id = ?1 AND tenant_id = ?2 AND client_instance_id = ?3 "
@@ -138,7 +131,7 @@ QCoro::Task<WorkPrintAttempt> SqliteWorkRepository::reservePrintAttempt(
             earlier = {};
             if (newest.turnId == turnId || !reprint)
                 return newest;
-            SqliteStatement before = sqliteWorkPrintingPrepare(
+            SqliteStatement before = SqliteWorkRepository::partitionStatement(
                 c, p,
                 "SELECT turn_number FROM work_turn WHERE user_id = ? AND tenant_id = ? AND "
                 "client_instance_id = ? AND work_id = ? AND turn_id = ?");
@@ -151,7 +144,7 @@ QCoro::Task<WorkPrintAttempt> SqliteWorkRepository::reservePrintAttempt(
         }
         earlier = {};
 
-        SqliteStatement insert = sqliteWorkPrintingPrepare(
+        SqliteStatement insert = SqliteWorkRepository::partitionStatement(
             c, p,
             "INSERT INTO work_print_attempt (user_id, tenant_id, client_instance_id, work_id, turn_id, "
             "call_id, "
@@ -179,11 +172,11 @@ QCoro::Task<WorkPrintAttempt> SqliteWorkRepository::reservePrintAttempt(
 QCoro::Task<> SqliteWorkRepository::updatePrintAttempt(WorkPrintAttempt attempt, WorkPrintState target) {
     SqliteTransaction transaction = co_await _database->begin();
     auto job = [p = _partition, attempt = std::move(attempt), target](SqliteConnection& c) {
-        SqliteStatement select =
-            sqliteWorkPrintingPrepare(c, p,
-                                      "SELECT state FROM work_print_attempt WHERE user_id = ? AND tenant_id "
-                                      "= ? AND client_instance_id = "
-                                      "? AND work_id = ? AND turn_id = ? AND call_id = ?");
+        SqliteStatement select = SqliteWorkRepository::partitionStatement(
+            c, p,
+            "SELECT state FROM work_print_attempt WHERE user_id = ? AND tenant_id "
+            "= ? AND client_instance_id = "
+            "? AND work_id = ? AND turn_id = ? AND call_id = ?");
         select.bind(4, attempt.workId).bind(5, attempt.turnId).bind(6, attempt.callId);
         if (!select.step())
             throw StateError(QStringLiteral("Missing print attempt"));
@@ -211,7 +204,7 @@ QCoro::Task<> SqliteWorkRepository::updatePrintAttempt(WorkPrintAttempt attempt,
             throw StateError(QStringLiteral("Print state conflict"));
 
         // A reported success stays "submitting" until the call's completion is committed.
-        SqliteStatement update = sqliteWorkPrintingPrepare(
+        SqliteStatement update = SqliteWorkRepository::partitionStatement(
             c, p,
             target == WorkPrintState::platformReportedSuccess
                 ? "UPDATE work_print_attempt SET reported_success = 1 WHERE user_id = ?1 AND tenant_id = ?2 "

@@ -15,8 +15,8 @@ namespace {
 
 SqliteStatement sqliteWorkProjectionPrepare(SqliteConnection& c, const WorkStoragePartition& p,
                                             const char* sql, const QString& workId) {
-    SqliteStatement s = c.prepare(sql);
-    s.bind(1, p.userId).bind(2, p.tenantId).bind(3, p.clientInstanceId).bind(4, workId);
+    SqliteStatement s = SqliteWorkRepository::partitionStatement(c, p, sql);
+    s.bind(4, workId);
     return s;
 }
 

@@ -90,6 +90,18 @@ QDateTime SqliteWorkRepository::dateTime(qint64 milliseconds) {
     return QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC);
 }
 
+SqliteStatement SqliteWorkRepository::partitionStatement(SqliteConnection& c, const WorkStoragePartition& p,
+                                                         const char* sql) {
+    SqliteStatement s = c.prepare(sql);
+    s.bind(1, p.userId).bind(2, p.tenantId).bind(3, p.clientInstanceId);
+    return s;
+}
+
+SqliteStatement SqliteWorkRepository::partitionStatement(SqliteConnection& c, const WorkStoragePartition& p,
+                                                         const QByteArray& sql) {
+    return partitionStatement(c, p, sql.constData());
+}
+
 qint64 SqliteWorkRepository::nowMs() const {
     return _clock.now().toMSecsSinceEpoch();
 }

@@ -10,6 +10,7 @@
 #include "ai_harness/core/work_execution_record.h"
 
 #include <QCoroTask>
+#include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -293,6 +294,12 @@ public:
     static QString secureIdentifier();
     // The stored milliseconds as a UTC time; StateError beyond 100,000,000 days from the epoch.
     static QDateTime dateTime(qint64 milliseconds);
+    // A statement of the partition: parameters 1 to 3 are bound to its user, tenant and client
+    // instance, as every statement's WHERE clause starts.
+    static SqliteStatement partitionStatement(SqliteConnection& c, const WorkStoragePartition& p,
+                                              const char* sql);
+    static SqliteStatement partitionStatement(SqliteConnection& c, const WorkStoragePartition& p,
+                                              const QByteArray& sql);
 
     // Row readers shared by the theme files. The work row's columns: work_id, objective, title,
     // status, error_code, error_message, archived, revision, provider_epoch and the five selection

@@ -12,19 +12,12 @@ constexpr const char* kSqliteWorkTreeDelegationColumns =
     "delegation_id, parent_work_id, parent_turn_id, call_id, work_id, turn_id, root_work_id, root_turn_id, "
     "control_basis, accepted_order, accepted_at";
 
-SqliteStatement sqliteWorkTreePrepare(SqliteConnection& c, const WorkStoragePartition& p,
-                                      const QByteArray& sql) {
-    SqliteStatement s = c.prepare(sql.constData());
-    s.bind(1, p.userId).bind(2, p.tenantId).bind(3, p.clientInstanceId);
-    return s;
-}
-
 std::optional<WorkDelegationReceipt> sqliteWorkTreeDelegation(SqliteConnection& c,
                                                               const WorkStoragePartition& p,
                                                               const char* where, const QString& a,
                                                               const QString& b,
                                                               const std::optional<QString>& third = {}) {
-    SqliteStatement s = sqliteWorkTreePrepare(
+    SqliteStatement s = SqliteWorkRepository::partitionStatement(
         c, p,
         QByteArray("SELECT ") + kSqliteWorkTreeDelegationColumns +
             " FROM work_delegation WHERE user_id = ? AND tenant_id = ? AND client_instance_id = ? AND " +
@@ -81,11 +74,11 @@ void sqliteWorkTreeCheckExecution(const WorkExecutionRecord& record, const WorkD
 std::optional<WorkTreeMembership> SqliteWorkRepository::membershipIn(SqliteConnection& c,
                                                                      const WorkStoragePartition& p,
                                                                      const QString& workId) {
-    SqliteStatement s =
-        sqliteWorkTreePrepare(c, p,
-                              "SELECT work_id, parent_work_id, root_work_id, depth, color_key, icon_key FROM "
-                              "agent_work WHERE user_id "
-                              "= ? AND tenant_id = ? AND client_instance_id = ? AND work_id = ?");
+    SqliteStatement s = SqliteWorkRepository::partitionStatement(
+        c, p,
+        "SELECT work_id, parent_work_id, root_work_id, depth, color_key, icon_key FROM "
+        "agent_work WHERE user_id "
+        "= ? AND tenant_id = ? AND client_instance_id = ? AND work_id = ?");
     s.bind(4, workId);
     if (!s.step())
         return std::nullopt;
@@ -93,7 +86,7 @@ std::optional<WorkTreeMembership> SqliteWorkRepository::membershipIn(SqliteConne
 }
 
 qint64 SqliteWorkRepository::nextAgentAcceptanceOrderIn(SqliteConnection& c, const WorkStoragePartition& p) {
-    SqliteStatement s = sqliteWorkTreePrepare(
+    SqliteStatement s = SqliteWorkRepository::partitionStatement(
         c, p,
         "SELECT MAX(COALESCE((SELECT MAX(accepted_order) FROM work_delegation WHERE user_id = ?1 AND "
         "tenant_id = ?2 AND client_instance_id = ?3), 0), COALESCE((SELECT MAX(accepted_order) FROM "
@@ -104,7 +97,7 @@ qint64 SqliteWorkRepository::nextAgentAcceptanceOrderIn(SqliteConnection& c, con
 
 void SqliteWorkRepository::requireActiveTreeTurnIn(SqliteConnection& c, const WorkStoragePartition& p,
                                                    const QString& workId, const QString& turnId) {
-    SqliteStatement s = sqliteWorkTreePrepare(
+    SqliteStatement s = SqliteWorkRepository::partitionStatement(
         c, p,
         "SELECT 1 FROM agent_work AS w JOIN work_turn AS t ON t.user_id = w.user_id AND t.tenant_id = "
         "w.tenant_id AND t.client_instance_id = w.client_instance_id AND t.work_id = w.work_id WHERE "
@@ -153,7 +146,7 @@ QCoro::Task<WorkDelegationReceipt> SqliteWorkRepository::admitDelegation(WorkDel
             if (!target || target->parentWorkId != a.parentWorkId || target->rootWorkId != parent->rootWorkId)
                 throw StateError(QStringLiteral("Followup target is not a direct child"));
         } else {
-            SqliteStatement siblings = sqliteWorkTreePrepare(
+            SqliteStatement siblings = SqliteWorkRepository::partitionStatement(
                 c, p,
                 "SELECT work_id, parent_work_id, root_work_id, depth, color_key, icon_key FROM agent_work "
                 "WHERE "
@@ -182,7 +175,7 @@ QCoro::Task<WorkDelegationReceipt> SqliteWorkRepository::admitDelegation(WorkDel
         receipt.controlBasis = a.controlBasis;
         receipt.acceptedOrder = nextAgentAcceptanceOrderIn(c, p);
         receipt.acceptedAt = dateTime(admittedAtMs);
-        SqliteStatement insert = sqliteWorkTreePrepare(
+        SqliteStatement insert = SqliteWorkRepository::partitionStatement(
             c, p,
             "INSERT INTO work_delegation (user_id, tenant_id, client_instance_id, delegation_id, "
             "parent_work_id, "
@@ -205,7 +198,7 @@ QCoro::Task<WorkDelegationReceipt> SqliteWorkRepository::admitDelegation(WorkDel
         if (a.executionRecord) {
             const WorkExecutionRecord& record = *a.executionRecord;
             sqliteWorkTreeCheckExecution(record, receipt, a.maxDepth);
-            SqliteStatement execution = sqliteWorkTreePrepare(
+            SqliteStatement execution = SqliteWorkRepository::partitionStatement(
                 c, p,
                 "INSERT INTO work_execution (user_id, tenant_id, client_instance_id, work_id, turn_id, "
                 "generation, "
@@ -229,7 +222,7 @@ QCoro::Task<> SqliteWorkRepository::setDelegationPhase(QString workId, QString t
     const qint64 startMs = startedAt ? startedAt->toMSecsSinceEpoch() : nowMs();
     SqliteTransaction transaction = co_await _database->begin();
     auto job = [p = _partition, workId, turnId, phase, startMs](SqliteConnection& c) {
-        SqliteStatement read = sqliteWorkTreePrepare(
+        SqliteStatement read = SqliteWorkRepository::partitionStatement(
             c, p,
             "SELECT d.phase FROM work_delegation AS d JOIN work_turn AS t ON t.user_id = d.user_id AND "
             "t.tenant_id = d.tenant_id AND t.client_instance_id = d.client_instance_id AND t.work_id = "
@@ -241,7 +234,7 @@ QCoro::Task<> SqliteWorkRepository::setDelegationPhase(QString workId, QString t
         if (!read.step() || (read.text(0) == u"stopping" && phase != WorkDelegationPhase::stopping))
             throw StateError(QStringLiteral("Delegation is no longer schedulable"));
         read = {};
-        SqliteStatement update = sqliteWorkTreePrepare(
+        SqliteStatement update = SqliteWorkRepository::partitionStatement(
             c, p,
             "UPDATE work_delegation SET phase = ?6, run_started_at = CASE WHEN ?6 = 'runnable' THEN "
             "COALESCE(run_started_at, ?7) ELSE run_started_at END WHERE user_id = ?1 AND tenant_id = ?2 AND "
@@ -257,7 +250,7 @@ QCoro::Task<QList<WorkDelegationReceipt>> SqliteWorkRepository::loadActiveDelega
                                                                                       QString turnId) {
     auto job = [p = _partition, workId, turnId](SqliteConnection& c) {
         // The walk passes through delegations whose turns ended; only running child turns are kept.
-        SqliteStatement s = sqliteWorkTreePrepare(
+        SqliteStatement s = SqliteWorkRepository::partitionStatement(
             c, p,
             QByteArray(
                 "WITH RECURSIVE tree(delegation_id, work_id, turn_id) AS (SELECT delegation_id, work_id, "
@@ -387,7 +380,7 @@ QCoro::Task<WorkTreePage> SqliteWorkRepository::loadWorkTree(QString workId, qin
     auto job = [p = _partition, workId, limit, after, entireTree](SqliteConnection& c) {
         const WorkTreeMembership member = sqliteWorkTreeRequireMember(c, p, workId);
         WorkTreePage page;
-        SqliteStatement summary = sqliteWorkTreePrepare(
+        SqliteStatement summary = SqliteWorkRepository::partitionStatement(
             c, p,
             QByteArray(kSqliteWorkTreeBelow) +
                 "SELECT COUNT(*), COALESCE(SUM(a.parent_work_id = ?4), 0), COALESCE(SUM(a.status = 'running' "
@@ -403,10 +396,10 @@ QCoro::Task<WorkTreePage> SqliteWorkRepository::loadWorkTree(QString workId, qin
         page.summary.directChildren = summary.integer(1);
         page.summary.activeWorks = summary.integer(2);
         summary = {};
-        SqliteStatement size =
-            sqliteWorkTreePrepare(c, p,
-                                  "SELECT COUNT(*) FROM agent_work WHERE user_id = ? AND "
-                                  "tenant_id = ? AND client_instance_id = ? AND root_work_id = ?");
+        SqliteStatement size = SqliteWorkRepository::partitionStatement(
+            c, p,
+            "SELECT COUNT(*) FROM agent_work WHERE user_id = ? AND "
+            "tenant_id = ? AND client_instance_id = ? AND root_work_id = ?");
         size.bind(4, member.rootWorkId);
         size.step();
         page.summary.totalWorks = size.integer(0);
@@ -415,7 +408,7 @@ QCoro::Task<WorkTreePage> SqliteWorkRepository::loadWorkTree(QString workId, qin
         if (after)
             where += " AND (n.created_at < ?6 OR (n.created_at = ?6 AND n.work_id < ?7))";
         where += " ORDER BY n.created_at DESC, n.work_id DESC LIMIT ?8";
-        SqliteStatement nodes = sqliteWorkTreePrepare(
+        SqliteStatement nodes = SqliteWorkRepository::partitionStatement(
             c, p, sqliteWorkTreeNodes(entireTree ? "" : kSqliteWorkTreeBelow, where.constData()));
         if (!entireTree)
             nodes.bind(4, workId);
@@ -445,7 +438,7 @@ QCoro::Task<WorkChildPage> SqliteWorkRepository::loadWorkChildren(QString workId
     SqliteTransaction transaction = co_await _database->begin();
     auto job = [p = _partition, workId, after](SqliteConnection& c) {
         sqliteWorkTreeRequireMember(c, p, workId);
-        SqliteStatement nodes = sqliteWorkTreePrepare(
+        SqliteStatement nodes = SqliteWorkRepository::partitionStatement(
             c, p,
             sqliteWorkTreeNodes("",
                                 "n.parent_work_id = ?4 AND n.accepted > ?5 ORDER BY n.accepted LIMIT ?8"));
@@ -471,7 +464,7 @@ QCoro::Task<QStringList> SqliteWorkRepository::deleteWorkTree(QString workId) {
         const std::optional<WorkTreeMembership> member = membershipIn(c, p, workId);
         if (!member || member->parentWorkId)
             throw StateError(QStringLiteral("Only a root Work tree can be deleted"));
-        SqliteStatement works = sqliteWorkTreePrepare(
+        SqliteStatement works = SqliteWorkRepository::partitionStatement(
             c, p,
             "SELECT w.work_id, w.status = 'running' OR EXISTS (SELECT 1 FROM work_turn AS t WHERE t.user_id "
             "= "
@@ -490,7 +483,7 @@ QCoro::Task<QStringList> SqliteWorkRepository::deleteWorkTree(QString workId) {
         works = {};
         if (active)
             throw StateError(QStringLiteral("An active Work tree cannot be deleted"));
-        SqliteStatement files = sqliteWorkTreePrepare(
+        SqliteStatement files = SqliteWorkRepository::partitionStatement(
             c, p,
             "UPDATE work_file_result SET state = 'cleanupPending' WHERE user_id = ? AND tenant_id = ? AND "
             "client_instance_id = ? AND work_id = ? AND state <> 'cleaned'");
@@ -509,7 +502,7 @@ QCoro::Task<QStringList> SqliteWorkRepository::deleteWorkTree(QString workId) {
                 " WHERE user_id = ? AND tenant_id = ? AND client_instance_id = ? AND work_id IN "
                 "(SELECT work_id FROM agent_work WHERE user_id = ?1 AND tenant_id = ?2 AND "
                 "client_instance_id = ?3 AND root_work_id = ?4)";
-            SqliteStatement remove = sqliteWorkTreePrepare(c, p, sql);
+            SqliteStatement remove = SqliteWorkRepository::partitionStatement(c, p, sql);
             remove.bind(4, workId);
             remove.execute();
         }

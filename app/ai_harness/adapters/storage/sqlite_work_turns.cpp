@@ -11,16 +11,10 @@
 namespace {
 
 // A statement whose first three parameters are the partition, bound.
-SqliteStatement sqliteWorkTurnsPrepare(SqliteConnection& c, const WorkStoragePartition& p, const char* sql) {
-    SqliteStatement s = c.prepare(sql);
-    s.bind(1, p.userId).bind(2, p.tenantId).bind(3, p.clientInstanceId);
-    return s;
-}
-
 std::optional<WorkAdmissionReceipt> sqliteWorkTurnsReceiptIn(SqliteConnection& c,
                                                              const WorkStoragePartition& p,
                                                              const QString& submissionId) {
-    SqliteStatement admission = sqliteWorkTurnsPrepare(
+    SqliteStatement admission = SqliteWorkRepository::partitionStatement(
         c, p,
         "SELECT work_id, turn_id FROM work_input_admission WHERE user_id = ? AND tenant_id = ? AND "
         "client_instance_id = ? AND submission_id = ?");
@@ -28,10 +22,11 @@ std::optional<WorkAdmissionReceipt> sqliteWorkTurnsReceiptIn(SqliteConnection& c
     if (!admission.step())
         return std::nullopt;
     WorkAdmissionReceipt receipt{submissionId, admission.text(0), admission.text(1), admission.text(1)};
-    SqliteStatement running = sqliteWorkTurnsPrepare(c, p,
-                                                     "SELECT input_id FROM work_running_input WHERE user_id "
-                                                     "= ? AND tenant_id = ? AND client_instance_id = ? "
-                                                     "AND submission_id = ?");
+    SqliteStatement running =
+        SqliteWorkRepository::partitionStatement(c, p,
+                                                 "SELECT input_id FROM work_running_input WHERE user_id "
+                                                 "= ? AND tenant_id = ? AND client_instance_id = ? "
+                                                 "AND submission_id = ?");
     running.bind(4, submissionId);
     if (running.step())
         receipt.inputId = running.text(0);
@@ -43,17 +38,17 @@ std::optional<WorkAdmissionReceipt> sqliteWorkTurnsReceiptIn(SqliteConnection& c
 void SqliteWorkRepository::createWorkIn(SqliteConnection& c, const WorkStoragePartition& p,
                                         const WorkAggregate& work, qint64 createdAtMs,
                                         const std::optional<WorkTreeMembership>& membership) {
-    SqliteStatement insert =
-        sqliteWorkTurnsPrepare(c, p,
-                               "INSERT INTO agent_work (user_id, tenant_id, client_instance_id, work_id, "
-                               "parent_work_id, root_work_id, "
-                               "depth, color_key, icon_key, objective, title, status, error_code, "
-                               "error_message, archived, revision, "
-                               "selection_offering_id, selection_connection_id, selection_adapter, "
-                               "selection_model, selection_effort, "
-                               "provider_epoch, created_at, updated_at, terminal_at) VALUES (?1, ?2, ?3, ?4, "
-                               "?21, ?5, ?22, ?23, ?24, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, "
-                               "?16, ?17, ?18, ?19, ?20, NULL)");
+    SqliteStatement insert = SqliteWorkRepository::partitionStatement(
+        c, p,
+        "INSERT INTO agent_work (user_id, tenant_id, client_instance_id, work_id, "
+        "parent_work_id, root_work_id, "
+        "depth, color_key, icon_key, objective, title, status, error_code, "
+        "error_message, archived, revision, "
+        "selection_offering_id, selection_connection_id, selection_adapter, "
+        "selection_model, selection_effort, "
+        "provider_epoch, created_at, updated_at, terminal_at) VALUES (?1, ?2, ?3, ?4, "
+        "?21, ?5, ?22, ?23, ?24, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, "
+        "?16, ?17, ?18, ?19, ?20, NULL)");
     const std::optional<WorkModelSelection>& selection = work.modelSelection();
     insert.bind(4, work.id()).bind(5, work.id()).bind(6, work.objective()).bind(7, work.title());
     insert.bind(8, workStatuses().name(work.status()))
@@ -113,7 +108,7 @@ WorkAggregate sqliteWorkTurnsWorkFromRow(const SqliteStatement& s) {
 void sqliteWorkTurnsStartTurn(SqliteConnection& c, const WorkStoragePartition& p, qint64 acceptedAtMs,
                               const QString& turnId, const QString& message, const QString& workId,
                               const std::optional<WorkInputMessage>& userInput) {
-    SqliteStatement read = sqliteWorkTurnsPrepare(
+    SqliteStatement read = SqliteWorkRepository::partitionStatement(
         c, p,
         "SELECT status, archived, revision FROM agent_work WHERE user_id = ? AND tenant_id = ? AND "
         "client_instance_id = ? AND work_id = ? LIMIT 1");
@@ -125,21 +120,22 @@ void sqliteWorkTurnsStartTurn(SqliteConnection& c, const WorkStoragePartition& p
     const qint64 revision = read.integer(2);
     if (!status || *status == WorkStatus::running || isFinalWorkStatus(*status) || archived)
         throw StateError(QStringLiteral("Work cannot accept another turn"));
-    SqliteStatement running =
-        sqliteWorkTurnsPrepare(c, p,
-                               "SELECT 1 FROM work_turn WHERE user_id = ? AND tenant_id = ? AND "
-                               "client_instance_id = ? AND work_id = ? AND "
-                               "status = 'running' LIMIT 1");
+    SqliteStatement running = SqliteWorkRepository::partitionStatement(
+        c, p,
+        "SELECT 1 FROM work_turn WHERE user_id = ? AND tenant_id = ? AND "
+        "client_instance_id = ? AND work_id = ? AND "
+        "status = 'running' LIMIT 1");
     running.bind(4, workId);
     if (running.step())
         throw StateError(QStringLiteral("Work already has a running turn"));
-    SqliteStatement last = sqliteWorkTurnsPrepare(c, p,
-                                                  "SELECT turn_number FROM work_turn WHERE user_id = ? AND "
-                                                  "tenant_id = ? AND client_instance_id = ? AND "
-                                                  "work_id = ? ORDER BY turn_number DESC LIMIT 1");
+    SqliteStatement last =
+        SqliteWorkRepository::partitionStatement(c, p,
+                                                 "SELECT turn_number FROM work_turn WHERE user_id = ? AND "
+                                                 "tenant_id = ? AND client_instance_id = ? AND "
+                                                 "work_id = ? ORDER BY turn_number DESC LIMIT 1");
     last.bind(4, workId);
     const qint64 number = last.step() ? last.integer(0) + 1 : 1;
-    SqliteStatement insert = sqliteWorkTurnsPrepare(
+    SqliteStatement insert = SqliteWorkRepository::partitionStatement(
         c, p,
         "INSERT INTO work_turn (user_id, tenant_id, client_instance_id, work_id, turn_id, turn_number, "
         "user_message, "
@@ -148,7 +144,7 @@ void sqliteWorkTurnsStartTurn(SqliteConnection& c, const WorkStoragePartition& p
     insert.bind(8, userInput ? std::optional<QString>(JsonWriter::write(userInput->toJson())) : std::nullopt);
     insert.bind(9, acceptedAtMs);
     insert.execute();
-    SqliteStatement update = sqliteWorkTurnsPrepare(
+    SqliteStatement update = SqliteWorkRepository::partitionStatement(
         c, p,
         "UPDATE agent_work SET status = 'running', error_code = NULL, error_message = NULL, revision = "
         "revision + 1, "
@@ -174,14 +170,14 @@ namespace {
 
 void sqliteWorkTurnsDeleteComposerDrafts(SqliteConnection& c, const WorkStoragePartition& p,
                                          const QString& workId, const std::optional<QString>& text) {
-    SqliteStatement remove =
-        sqliteWorkTurnsPrepare(c, p,
-                               text ? "DELETE FROM work_composer_draft WHERE user_id = ? AND tenant_id = ? "
-                                      "AND client_instance_id = ? AND "
-                                      "work_id = ? AND draft_text = ?"
-                                    : "DELETE FROM work_composer_draft WHERE user_id = ? AND tenant_id = ? "
-                                      "AND client_instance_id = ? AND "
-                                      "work_id = ?");
+    SqliteStatement remove = SqliteWorkRepository::partitionStatement(
+        c, p,
+        text ? "DELETE FROM work_composer_draft WHERE user_id = ? AND tenant_id = ? "
+               "AND client_instance_id = ? AND "
+               "work_id = ? AND draft_text = ?"
+             : "DELETE FROM work_composer_draft WHERE user_id = ? AND tenant_id = ? "
+               "AND client_instance_id = ? AND "
+               "work_id = ?");
     remove.bind(4, workId);
     if (text)
         remove.bind(5, *text);
@@ -200,10 +196,11 @@ JsonArray sqliteWorkTurnsPartsJson(const QList<WorkInputPart>& parts) {
 // True when the draft still held exactly the sent parts.
 bool sqliteWorkTurnsSettleDraft(SqliteConnection& c, const WorkStoragePartition& p, const QString& workId,
                                 const JsonArray& sentParts, const QMap<QString, qint64>& attachmentVersions) {
-    SqliteStatement read = sqliteWorkTurnsPrepare(c, p,
-                                                  "SELECT draft_json FROM work_input_draft WHERE user_id = ? "
-                                                  "AND tenant_id = ? AND client_instance_id = ? AND "
-                                                  "work_id = ?");
+    SqliteStatement read =
+        SqliteWorkRepository::partitionStatement(c, p,
+                                                 "SELECT draft_json FROM work_input_draft WHERE user_id = ? "
+                                                 "AND tenant_id = ? AND client_instance_id = ? AND "
+                                                 "work_id = ?");
     read.bind(4, workId);
     if (!read.step())
         return false;
@@ -255,11 +252,11 @@ bool sqliteWorkTurnsSettleDraft(SqliteConnection& c, const WorkStoragePartition&
 // Attachments must name identities registered once for the work in the same form.
 void sqliteWorkTurnsCheckIdentities(SqliteConnection& c, const WorkStoragePartition& p, const QString& workId,
                                     const WorkInputMessage& message) {
-    SqliteStatement read =
-        sqliteWorkTurnsPrepare(c, p,
-                               "SELECT reference, kind, public_locator, alias, alias_ordinal FROM "
-                               "work_input_identity WHERE user_id = ? AND "
-                               "tenant_id = ? AND client_instance_id = ? AND work_id = ? AND reference = ?");
+    SqliteStatement read = SqliteWorkRepository::partitionStatement(
+        c, p,
+        "SELECT reference, kind, public_locator, alias, alias_ordinal FROM "
+        "work_input_identity WHERE user_id = ? AND "
+        "tenant_id = ? AND client_instance_id = ? AND work_id = ? AND reference = ?");
     for (const WorkInputAttachment& attachment : message.attachments) {
         read.bind(1, p.userId).bind(2, p.tenantId).bind(3, p.clientInstanceId).bind(4, workId);
         read.bind(5, attachment.identity.reference);
@@ -282,10 +279,11 @@ void sqliteWorkTurnsCheckIdentities(SqliteConnection& c, const WorkStoragePartit
 
 void sqliteWorkTurnsAcceptRunningInput(SqliteConnection& c, const WorkStoragePartition& p,
                                        const WorkInputAdmission& a, qint64 acceptedAtMs) {
-    SqliteStatement turn = sqliteWorkTurnsPrepare(c, p,
-                                                  "SELECT turn_id FROM work_turn WHERE user_id = ? AND "
-                                                  "tenant_id = ? AND client_instance_id = ? AND work_id = ? "
-                                                  "AND turn_id = ? AND status = 'running'");
+    SqliteStatement turn =
+        SqliteWorkRepository::partitionStatement(c, p,
+                                                 "SELECT turn_id FROM work_turn WHERE user_id = ? AND "
+                                                 "tenant_id = ? AND client_instance_id = ? AND work_id = ? "
+                                                 "AND turn_id = ? AND status = 'running'");
     turn.bind(4, a.workId).bind(5, a.turnId);
     int turns = 0;
     while (turn.step())
@@ -293,11 +291,11 @@ void sqliteWorkTurnsAcceptRunningInput(SqliteConnection& c, const WorkStoragePar
     if (turns != 1)
         throw StateError(QStringLiteral("Active input turn is stale"));
     if (a.sourceDraftWork) {
-        SqliteStatement drafts =
-            sqliteWorkTurnsPrepare(c, p,
-                                   "SELECT COUNT(*) FROM work_composer_draft WHERE user_id = ? AND tenant_id "
-                                   "= ? AND client_instance_id = ? "
-                                   "AND work_id = ? AND draft_text = ?");
+        SqliteStatement drafts = SqliteWorkRepository::partitionStatement(
+            c, p,
+            "SELECT COUNT(*) FROM work_composer_draft WHERE user_id = ? AND tenant_id "
+            "= ? AND client_instance_id = ? "
+            "AND work_id = ? AND draft_text = ?");
         drafts.bind(4, *a.sourceDraftWork).bind(5, a.userMessage);
         drafts.step();
         if (drafts.integer(0) != 1)
@@ -310,11 +308,11 @@ void sqliteWorkTurnsAcceptRunningInput(SqliteConnection& c, const WorkStoragePar
                                    a.attachmentVersions);
         sqliteWorkTurnsDeleteComposerDrafts(c, p, a.workId, a.input->text());
     }
-    SqliteStatement sequence =
-        sqliteWorkTurnsPrepare(c, p,
-                               "SELECT COALESCE(MAX(accept_sequence), 0) FROM work_running_input WHERE "
-                               "user_id = ? AND tenant_id = ? AND "
-                               "client_instance_id = ? AND work_id = ? AND turn_id = ?");
+    SqliteStatement sequence = SqliteWorkRepository::partitionStatement(
+        c, p,
+        "SELECT COALESCE(MAX(accept_sequence), 0) FROM work_running_input WHERE "
+        "user_id = ? AND tenant_id = ? AND "
+        "client_instance_id = ? AND work_id = ? AND turn_id = ?");
     sequence.bind(4, a.workId).bind(5, a.turnId);
     sequence.step();
     const qint64 acceptSequence = sequence.integer(0) + 1;
@@ -324,13 +322,13 @@ void sqliteWorkTurnsAcceptRunningInput(SqliteConnection& c, const WorkStoragePar
     for (auto it = a.attachmentVersions.constBegin(); it != a.attachmentVersions.constEnd(); ++it)
         versions.insert(it.key(), it.value());
     const WorkInputMessage message = a.input ? *a.input : WorkInputMessage::plain(a.userMessage);
-    SqliteStatement insert =
-        sqliteWorkTurnsPrepare(c, p,
-                               "INSERT INTO work_running_input (user_id, tenant_id, client_instance_id, "
-                               "input_id, submission_id, work_id, "
-                               "turn_id, input_json, attachment_versions_json, accepted_at, calendar_utc, "
-                               "calendar_offset, accept_sequence, "
-                               "state) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'pending')");
+    SqliteStatement insert = SqliteWorkRepository::partitionStatement(
+        c, p,
+        "INSERT INTO work_running_input (user_id, tenant_id, client_instance_id, "
+        "input_id, submission_id, work_id, "
+        "turn_id, input_json, attachment_versions_json, accepted_at, calendar_utc, "
+        "calendar_offset, accept_sequence, "
+        "state) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'pending')");
     insert.bind(4, QString(QStringLiteral("input:") + a.submissionId))
         .bind(5, a.submissionId)
         .bind(6, a.workId);
@@ -372,7 +370,7 @@ void sqliteWorkTurnsConsumeOccurrences(SqliteConnection& c, const WorkStoragePar
 void sqliteWorkTurnsAdmit(SqliteConnection& c, const WorkStoragePartition& p, const WorkInputAdmission& a) {
     const qint64 acceptedAtMs = a.admittedAt.toMSecsSinceEpoch();
     if (!a.coordinatorSources.isEmpty()) {
-        SqliteStatement coordinator = sqliteWorkTurnsPrepare(
+        SqliteStatement coordinator = SqliteWorkRepository::partitionStatement(
             c, p,
             "SELECT work_id, enabled FROM work_coordinator WHERE user_id = ? AND tenant_id = ? AND "
             "client_instance_id = ?");
@@ -413,11 +411,11 @@ void sqliteWorkTurnsAdmit(SqliteConnection& c, const WorkStoragePartition& p, co
                                        sqliteWorkTurnsPartsJson(*a.sourceDraftParts), {}))
             sqliteWorkTurnsDeleteComposerDrafts(c, p, *a.sourceDraftWork, a.userMessage);
     }
-    SqliteStatement admission =
-        sqliteWorkTurnsPrepare(c, p,
-                               "INSERT INTO work_input_admission (user_id, tenant_id, client_instance_id, "
-                               "submission_id, work_id, turn_id, "
-                               "coordinator_sources) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    SqliteStatement admission = SqliteWorkRepository::partitionStatement(
+        c, p,
+        "INSERT INTO work_input_admission (user_id, tenant_id, client_instance_id, "
+        "submission_id, work_id, turn_id, "
+        "coordinator_sources) VALUES (?, ?, ?, ?, ?, ?, ?)");
     std::optional<QString> sources;
     if (!a.coordinatorSources.isEmpty()) {
         JsonArray names;
@@ -446,11 +444,11 @@ QCoro::Task<WorkAdmissionReceipt> SqliteWorkRepository::admitInput(WorkInputAdmi
         if (std::optional<WorkAdmissionReceipt> receipt =
                 sqliteWorkTurnsReceiptIn(c, p, admission.submissionId))
             return receipt;
-        SqliteStatement parent =
-            sqliteWorkTurnsPrepare(c, p,
-                                   "SELECT parent_work_id FROM agent_work WHERE user_id = ? AND tenant_id = "
-                                   "? AND client_instance_id = ? AND "
-                                   "work_id = ?");
+        SqliteStatement parent = SqliteWorkRepository::partitionStatement(
+            c, p,
+            "SELECT parent_work_id FROM agent_work WHERE user_id = ? AND tenant_id = "
+            "? AND client_instance_id = ? AND "
+            "work_id = ?");
         parent.bind(4, admission.workId);
         if (parent.step() && !parent.isNull(0))
             throw StateError(QStringLiteral("Human input belongs to a root Work"));
@@ -509,11 +507,11 @@ QCoro::Task<> SqliteWorkRepository::updateWorkMetadata(WorkAggregate work) {
             throw StateError(QStringLiteral("Normalized Work does not exist"));
         if (terminal || work.archived()) {
             sqliteWorkTurnsDeleteComposerDrafts(c, p, work.id(), std::nullopt);
-            SqliteStatement placement =
-                sqliteWorkTurnsPrepare(c, p,
-                                       "DELETE FROM work_presentation WHERE user_id = ? AND tenant_id = ? "
-                                       "AND client_instance_id = ? AND "
-                                       "work_id = ?");
+            SqliteStatement placement = SqliteWorkRepository::partitionStatement(
+                c, p,
+                "DELETE FROM work_presentation WHERE user_id = ? AND tenant_id = ? "
+                "AND client_instance_id = ? AND "
+                "work_id = ?");
             placement.bind(4, work.id());
             placement.execute();
         }
@@ -524,7 +522,7 @@ QCoro::Task<> SqliteWorkRepository::updateWorkMetadata(WorkAggregate work) {
 
 QCoro::Task<std::optional<WorkAggregate>> SqliteWorkRepository::loadAgentWork(QString workId) {
     auto job = [p = _partition, workId](SqliteConnection& c) -> std::optional<WorkAggregate> {
-        SqliteStatement read = sqliteWorkTurnsPrepare(
+        SqliteStatement read = SqliteWorkRepository::partitionStatement(
             c, p,
             "SELECT work_id, objective, title, status, error_code, error_message, archived, revision, "
             "provider_epoch, "
