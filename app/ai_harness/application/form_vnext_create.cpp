@@ -244,9 +244,14 @@ FormPublication FormVNextRuntime::preparePublication(const std::shared_ptr<FormV
                 for (const FormFieldDefinition& field : list.rowFieldsFor(evaluation.definitionVariant()))
                     rowCatalog.insert(field.field, fieldCatalogEntry(field));
                 JsonArray projectedRows;
+                QSet<QString> seen;
                 for (const CapabilityReferenceTreeNode& row : rows.value(list.name)) {
                     const QString key =
                         row.sourceId() ? SharedDefinitions::canonical(*row.sourceId()) : QString();
+                    // Two rows under one source id would share one reference.
+                    if (!key.isEmpty() && seen.contains(key))
+                        throw formVNextCreateFailure("projection_error");
+                    seen.insert(key);
                     qint64 ordinal = key.isEmpty() ? 0 : space.ordinals.value(key);
                     if (ordinal == 0) {
                         ordinal = space.next++;

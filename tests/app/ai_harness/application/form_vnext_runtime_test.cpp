@@ -1069,3 +1069,34 @@ TEST(FormVNextRuntimeTest, CreateInputIsCheckedBeforeAnyFormIsEvaluated) {
     EXPECT_EQ(created.second->argumentIssue()->reason, u"non_clearable");
     EXPECT_TRUE(fixture.adapter->evaluatedFields.isEmpty());
 }
+
+TEST(FormVNextRuntimeTest, PublicationKeepsRowReferencesBySourceAndNeverReusesThem) {
+    FormRuntimeFixture fixture;
+    const auto evaluationWithRows = [](QList<CapabilityReferenceTreeNode> rows) {
+        FormVNextEvaluationParts parts = formRuntimeOrderParts();
+        parts.childLists = {{QStringLiteral("lines"), rows}};
+        return FormVNextEvaluation(std::any(), formRuntimeOrderValues(), parts);
+    };
+    const auto rowReferences = [](const FormPublication& publication) {
+        QStringList out;
+        for (const CapabilityReferenceEntryDraft& entry : publication.referenceEntries)
+            out.append(entry.reference);
+        return out.join(u' ');
+    };
+    const FormVNextEvaluation first =
+        evaluationWithRows({formRuntimeRow("a", "螺栓"), formRuntimeRow("b", "螺母")});
+    const auto form = fixture.draft(first);
+    const FormPublication published = fixture.runtime->preparePublication(form, first);
+    EXPECT_EQ(rowReferences(published), u"F2 F2.7 F2.7.1 F2.7.2");
+
+    // "a" was removed and "c" added: "b" keeps its reference and "c" does not take the freed one.
+    form->treeState = published.treeState;
+    const FormVNextEvaluation second =
+        evaluationWithRows({formRuntimeRow("b", "螺母"), formRuntimeRow("c", "垫片")});
+    EXPECT_EQ(rowReferences(fixture.runtime->preparePublication(form, second)), u"F2 F2.7 F2.7.2 F2.7.3");
+
+    const FormVNextEvaluation repeated =
+        evaluationWithRows({formRuntimeRow("a", "螺栓"), formRuntimeRow("a", "螺母")});
+    EXPECT_EQ(failureCodeOf([&] { fixture.runtime->preparePublication(form, repeated); }),
+              u"projection_error");
+}
