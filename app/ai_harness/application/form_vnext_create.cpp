@@ -8,6 +8,8 @@
 #include "ai_harness/core/capability_result_boundary.h"
 #include "ai_harness/core/capability_schema.h"
 #include "ai_harness/core/harness_failure_taxonomy.h"
+#include "ai_harness/core/input_contract.h"
+#include "ai_harness/core/input_type.h"
 #include "ai_harness/core/shared_definitions.h"
 #include "ai_harness/core/turn_cancellation_token.h"
 
@@ -102,11 +104,74 @@ struct FormVNextRuntime::FinishCall {
     QStringList saveModes;
     QList<FormPublication> publications;
     bool inlineChoices = true;
+    bool saveNow = false;
     QSet<QString> conflicting;
     // Gathered while saving: what the preparation check must count as already projected.
     JsonArray results;
     QSet<QString> operationIds;
+    QSet<QString> submitted;  // forms saved in this call, already shown as saved
 };
+
+JsonObject FormVNextRuntime::createRaw(const FormTypeDefinition& definition, const JsonObject& element) {
+    const JsonValue& input = element.value(u"input");
+    if (!input.isNull() && !input.isObject())
+        throw InputRejection(QStringLiteral("input"), QStringLiteral("registered_object"));
+    JsonObject raw = input.isObject() ? input.toObject() : JsonObject();
+    const InputContract contract = formCreateInputContract(definition);
+    for (const FormCreationChoice& choice : definition.creationChoices) {
+        const JsonValue* given = raw.find(choice.field);
+        if (!given)
+            continue;
+        const QString path = u"input." + choice.field;
+        if (given->isNull())
+            throw InputRejection(path, QStringLiteral("non_clearable"));
+        const InputField* field = contract.field(choice.field);
+        if (!field)
+            throw formVNextCreateFailure("projection_error");
+        JsonValue normalized;
+        try {
+            normalized = field->type()->normalize(*given, InputEnvironment{}, path);
+        } catch (const CapabilityFailure&) {
+            throw InputRejection(path, field->type()->category());
+        }
+        raw.insert(choice.field, normalized);
+    }
+    return raw;
+}
+
+void FormVNextRuntime::validateCreateInput(const FormTypeDefinition& definition, const JsonObject& element,
+                                           int index) {
+    const JsonObject raw = createRaw(definition, element);
+    JsonObject chosen;
+    for (const FormCreationChoice& choice : definition.creationChoices) {
+        const JsonValue* given = raw.find(choice.field);
+        const JsonValue value = given                 ? *given
+                                : choice.defaultValue ? JsonValue(*choice.defaultValue)
+                                                      : JsonValue();
+        if (!value.isString() || !choice.labelOf(value.toString()))
+            throw formVNextCreateFailure("invalid_arguments", u"input." + choice.field,
+                                         "current_unique_choice");
+        chosen.insert(choice.field, value);
+    }
+    if (!definition.progressive) {
+        QSet<QString> applicable;
+        for (const FormFieldDefinition& field : definition.fieldsFor(chosen))
+            applicable.insert(field.field);
+        for (const FormFieldDefinition& field : definition.initialFields)
+            applicable.insert(field.field);
+        for (const auto& [key, value] : raw) {
+            if (!applicable.contains(key))
+                throw formVNextCreateFailure("invalid_arguments", u"input." + key, "unknown_field");
+        }
+    }
+    const QString sourcePath = formVNextCreateFormPath(index) + u"source";
+    const JsonValue* source = element.find(u"source");
+    if (definition.sourceRequirement == FormSourceRequirement::none && source)
+        throw InputRejection(sourcePath, QStringLiteral("unexpected_field"));
+    if (definition.sourceRequirement == FormSourceRequirement::operationBinding &&
+        (!source || !source->isString() || !CapabilityReferenceStore::kindOf(source->toString())))
+        throw InputRejection(sourcePath, QStringLiteral("published_source"));
+}
 
 CapabilityFailure FormVNextRuntime::locateFormInputFailure(const CapabilityFailure& failure, int index) {
     const std::optional<CapabilityArgumentIssue>& issue = failure.argumentIssue();
@@ -179,9 +244,14 @@ FormPublication FormVNextRuntime::preparePublication(const std::shared_ptr<FormV
                 for (const FormFieldDefinition& field : list.rowFieldsFor(evaluation.definitionVariant()))
                     rowCatalog.insert(field.field, fieldCatalogEntry(field));
                 JsonArray projectedRows;
+                QSet<QString> seen;
                 for (const CapabilityReferenceTreeNode& row : rows.value(list.name)) {
                     const QString key =
                         row.sourceId() ? SharedDefinitions::canonical(*row.sourceId()) : QString();
+                    // Two rows under one source id would share one reference.
+                    if (!key.isEmpty() && seen.contains(key))
+                        throw formVNextCreateFailure("projection_error");
+                    seen.insert(key);
                     qint64 ordinal = key.isEmpty() ? 0 : space.ordinals.value(key);
                     if (ordinal == 0) {
                         ordinal = space.next++;
@@ -244,12 +314,15 @@ QCoro::Task<JsonObject> FormVNextRuntime::create(JsonObject arguments, const Tur
     for (qsizetype i = 0; i < forms->size(); ++i) {
         const JsonObject& form = forms->at(i).toObject();
         const QString path = formVNextCreateFormPath(int(i));
+        std::optional<CapabilityFailure> rejected;
+        try {
+            validateCreateInput(definition, form, int(i));
+        } catch (const CapabilityFailure& failure) {
+            rejected = locateFormInputFailure(failure, int(i));
+        }
+        if (rejected)
+            throw *rejected;
         const JsonValue* source = form.find(u"source");
-        if (definition.sourceRequirement == FormSourceRequirement::none && source)
-            throw formVNextCreateFailure("invalid_arguments", path + u"source", "unexpected_field");
-        if (definition.sourceRequirement == FormSourceRequirement::operationBinding &&
-            (!source || !source->isString()))
-            throw formVNextCreateFailure("invalid_arguments", path + u"source", "published_source");
         if (source)
             sources.append(source->toString());
         const JsonValue& mode = form.value(u"save_mode");
@@ -341,10 +414,7 @@ QCoro::Task<FormTrackedEvaluation> FormVNextRuntime::createEvaluation(
     const JsonValue& source = form.value(u"source");
     if (source.isString())
         target = _references.resolveOperationTarget(source.toString(), definition.type, workId);
-    const JsonValue& inputValue = form.value(u"input");
-    if (!inputValue.isNull() && !inputValue.isObject())
-        throw formVNextCreateFailure("invalid_arguments", QStringLiteral("input"), "registered_object");
-    const JsonObject raw = inputValue.isObject() ? inputValue.toObject() : JsonObject();
+    const JsonObject raw = createRaw(definition, form);
 
     QList<JsonObject> initialChanges;
     QStringList defaulted;
@@ -478,42 +548,60 @@ JsonObject FormVNextRuntime::conservativeResult(const FinishCall& call, const QS
         const FormVNext& form = *call.forms[i];
         const FormVNextEvaluation& evaluation = call.evaluations[i].evaluation;
         const FormPublication& publication = call.publications[i];
-        if (form.state == FormVNextState::draft || form.state == FormVNextState::submitting) {
-            // Assumed saved: the frozen projection, a receipt and the largest save result...
-            FormVNext saved = form;
-            saved.state = FormVNextState::finalized;
-            projection.addForm(snapshot(saved, evaluation, call.saveModes[i], publication));
+        const QString& saveMode = call.saveModes[i];
+        if (form.state == FormVNextState::outcomeUnknown) {
+            projection.addForm(snapshot(form, evaluation, saveMode, publication, false));
             projection.terminalEvaluations.append(evaluation);
-            JsonObject receipt{{"form", form.form},
-                               {"type", form.registration->definition.type},
-                               {"save_mode", call.saveModes[i]},
-                               {"result_status", "unavailable"},
-                               {"result_reference", QString(20, u'9').prepend(u'V')}};
-            projection.receipts.append(receipt);
-            const FormVNextSaveEntry entry{evaluation, call.saveModes[i]};
-            if (auto* budget = dynamic_cast<FormVNextSaveResultBudget*>(form.registration->adapter.get()))
-                projection.results.append(budget->reserveSaveResult(entry));
-            if (auto* operations =
-                    dynamic_cast<FormVNextSaveResultOperationBudget*>(form.registration->adapter.get()))
-                projection.operationIds.unite(operations->saveResultOperationIds(entry));
-            // ...or refused with the longest code and message it may carry.
-            const qint64 messageBytes =
-                FormVNextSaveFailureMessageBudget::reservedBytes(*form.registration->adapter);
             projection.saveOutcomes.append(
-                JsonObject{{"form", form.form},
-                           {"status", "outcome_unknown"},
-                           {"code", QString(64, u'x')},
-                           {"message", QString(messageBytes, u'x')},
-                           {"stopped_after", form.form},
-                           {"recovery_reference", QString(20, u'9').prepend(u'V')}});
-        } else {
-            projection.addForm(snapshot(form, evaluation, call.saveModes[i], publication, false));
-            projection.terminalEvaluations.append(evaluation);
-            if (form.receiptEntry)
-                projection.receipts.append(*form.receiptEntry);
-            projection.saveOutcomes.append(formVNextCreateStatus(form.form, "outcome_unknown"));
+                formVNextCreateStatus(form.form, form.partial ? "partial_failure" : "outcome_unknown"));
+            continue;
         }
+        if (form.state == FormVNextState::finalized) {
+            if (!form.receiptEntry || !form.receipt)
+                throw formVNextCreateFailure("projection_error");
+            JsonObject receipt = *form.receiptEntry;
+            receipt.remove(u"saved_result");
+            projection.receipts.append(receipt);
+            projection.saveOutcomes.append(formVNextCreateStatus(form.form, "already_saved"));
+            if (call.submitted.contains(form.form)) {
+                projection.addForm(snapshot(form, evaluation, saveMode, publication));
+                projection.terminalEvaluations.append(evaluation);
+            }
+            continue;
+        }
+        if (form.state != FormVNextState::draft)
+            throw formVNextCreateFailure("projection_error");
+        projection.addForm(snapshot(form, evaluation, saveMode, publication));
+        projection.draftEvaluations.append(evaluation);
         projection.operationIds.unite(publication.operationIds);
+        if (!call.saveNow)
+            continue;
+        // Room for the worse of the two ends of its save: a receipt with its result, or a
+        // refusal with the longest code and message the adapter may report.
+        FormVNextSaveAdapter& adapter = *form.registration->adapter;
+        const qint64 messageBytes = FormVNextSaveFailureMessageBudget::reservedBytes(adapter);
+        QString message;
+        message.reserve(messageBytes / 2);
+        for (qint64 bytes = 0; bytes < messageBytes; bytes += 4)
+            message.append(QChar::fromUcs4(0x10000));
+        const QString unknownMessage =
+            HarnessFailureTaxonomy::providerMessageFor(QStringLiteral("outcome_unknown"));
+        if (unknownMessage.toUtf8().size() > message.toUtf8().size())
+            message = unknownMessage;
+        JsonObject receipt{
+            {"form", form.form}, {"type", form.registration->definition.type}, {"save_mode", saveMode}};
+        const FormVNextSaveEntry entry{evaluation, saveMode};
+        if (auto* budget = dynamic_cast<FormVNextSaveResultBudget*>(&adapter)) {
+            receipt.insert(QStringLiteral("result_reference"), QString(20, u'9').prepend(u'V'));
+            projection.results.append(budget->reserveSaveResult(entry));
+            if (auto* operations = dynamic_cast<FormVNextSaveResultOperationBudget*>(&adapter))
+                projection.operationIds.unite(operations->saveResultOperationIds(entry));
+        }
+        projection.receipts.append(receipt);
+        projection.saveOutcomes.append(JsonObject{{"form", form.form},
+                                                  {"status", "not_written"},
+                                                  {"code", QString(64, u'x')},
+                                                  {"message", message}});
     }
     const JsonObject result = buildResult(call.forms, projection, call.conflicting);
     return SharedDefinitions::formBudget(result, budgetKeys, projection.declared);
@@ -536,6 +624,7 @@ QCoro::Task<JsonObject> FormVNextRuntime::finish(QList<std::shared_ptr<FormVNext
     call->forms = forms;
     call->evaluations = evaluations;
     call->saveModes = saveModes;
+    call->saveNow = saveNow;
     if (std::any_of(forms.begin(), forms.end(),
                     [](const auto& form) { return form->state == FormVNextState::draft; })) {
         QList<FormVNextEvaluation> all;
@@ -696,6 +785,7 @@ QCoro::Task<JsonObject> FormVNextRuntime::finish(QList<std::shared_ptr<FormVNext
             form->receiptEntry = receiptEntry;
             form->state = FormVNextState::finalized;
             savedInCall.append(form);
+            call->submitted.insert(form->form);
             projection.addForm(
                 snapshot(*form, evaluations[i].evaluation, saveModes[i], call->publications[i]));
             projection.terminalEvaluations.append(evaluations[i].evaluation);

@@ -171,6 +171,13 @@ public:
     // "form.create": 1 to 10 drafts of one form type, saved within the call with "save_now".
     QCoro::Task<JsonObject> create(JsonObject arguments, const TurnCancellationToken& token,
                                    CapabilityExecutionContext& context);
+    // A create element's input with its creation choices normalised; InputRejection at
+    // "input.<field>" ("non_clearable" for null, else the type's category) otherwise.
+    static JsonObject createRaw(const FormTypeDefinition& definition, const JsonObject& element);
+    // The checks every element passes before any form is evaluated: allowed creation values,
+    // input keys that name applicable fields, and a source exactly when the type takes one.
+    static void validateCreateInput(const FormTypeDefinition& definition, const JsonObject& element,
+                                    int index);
     // An input failure of the form at `index`, located under "arguments.forms[index].".
     static CapabilityFailure locateFormInputFailure(const CapabilityFailure& failure, int index);
     // The ending "form.create" and "form.update" share: publish, check the fit, save in order
@@ -215,7 +222,8 @@ private:
                                                         CapabilityExecutionContext& context);
     JsonObject buildResult(const QList<std::shared_ptr<FormVNext>>& forms, const ResultProjection& projection,
                            const QSet<QString>& conflicting) const;
-    // The call's result with every draft both saved and refused with the largest texts.
+    // The largest result the call can still give: every draft to be saved with room for both a
+    // receipt and a refusal of the largest size either can have.
     JsonObject conservativeResult(const FinishCall& call, const QStringList& budgetKeys) const;
     bool fits(const FinishCall& call, const QStringList& budgetKeys) const;
     using IdentityKey = std::tuple<QString, QString, QString>;  // (Work id, form type, business identity)

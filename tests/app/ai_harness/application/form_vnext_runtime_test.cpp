@@ -5,6 +5,9 @@
 #include "ai_harness/core/capability_executor.h"
 #include "ai_harness/core/capability_operation.h"
 #include "ai_harness/core/capability_operation_catalog.h"
+#include "ai_harness/core/capability_result_boundary.h"
+#include "ai_harness/core/form_vnext_save_adapter.h"
+#include "ai_harness/core/harness_failure_taxonomy.h"
 #include "ai_harness/core/input_acceptance.h"
 #include "ai_harness/core/turn_cancellation_token.h"
 #include "utils/errors.h"
@@ -926,4 +929,174 @@ TEST(FormVNextRuntimeTest, CreateFailsBeforeSavingWhenTheResultCannotFit) {
     ASSERT_TRUE(created.second);
     EXPECT_EQ(created.second->code(), u"result_budget_exceeded");
     EXPECT_TRUE(fixture.adapter->saved.isEmpty());
+}
+
+namespace {
+
+// A form adapter whose refusals carry no message of their own.
+class FormRuntimeQuietAdapter final : public FakeOrderFormAdapter, public FormVNextSaveFailureMessageBudget {
+public:
+    int failureMessageCodePoints() const override { return 0; }
+};
+
+// A form adapter that reserves room for a save result of a known size.
+class FormRuntimeResultAdapter final : public FakeOrderFormAdapter, public FormVNextSaveResultBudget {
+public:
+    JsonObject reserveSaveResult(const FormVNextSaveEntry&) override {
+        return JsonObject{{"padding", QString(1000, u'r')}};
+    }
+};
+
+// The largest "notes" resource one saving form may carry before the call refuses to save.
+qsizetype formRuntimeLargestFittingNotes(const std::function<void(FormRuntimeFixture&)>& setUp) {
+    const auto fitsWith = [&](qsizetype notes) {
+        FormRuntimeFixture fixture;
+        if (setUp)
+            setUp(fixture);
+        fixture.adapter->rework = [notes](const FormVNextEvaluation& e) {
+            FormVNextEvaluationParts parts = e.parts();
+            parts.resources = JsonObject{{"notes", QString(notes, u'n')}};
+            return FormVNextEvaluation(e.draft(), e.values(), parts);
+        };
+        const auto created = formRuntimeCreate(fixture, formRuntimeCreateArguments(1, true));
+        if (created.second && created.second->code() != u"result_budget_exceeded")
+            ADD_FAILURE() << created.second->code().toStdString();
+        return bool(created.first);
+    };
+    qsizetype low = 0;
+    qsizetype high = 65536;
+    if (!fitsWith(low) || fitsWith(high))
+        return -1;
+    while (high - low > 1) {
+        const qsizetype middle = (low + high) / 2;
+        (fitsWith(middle) ? low : high) = middle;
+    }
+    return low;
+}
+
+}  // namespace
+
+TEST(FormVNextRuntimeTest, CreateReservesExactlyTheRoomItsSavesCanTake) {
+    const qsizetype plain = formRuntimeLargestFittingNotes({});
+    ASSERT_GT(plain, 0);
+    const qsizetype silentRefusals = formRuntimeLargestFittingNotes([](FormRuntimeFixture& fixture) {
+        fixture.adapter = std::make_shared<FormRuntimeQuietAdapter>();
+        fixture.build({FormTypeRegistration{formRuntimeOrder(), fixture.adapter}});
+    });
+    const qsizetype reservedResult = formRuntimeLargestFittingNotes([](FormRuntimeFixture& fixture) {
+        fixture.adapter = std::make_shared<FormRuntimeResultAdapter>();
+        fixture.build({FormTypeRegistration{formRuntimeOrder(), fixture.adapter}});
+    });
+    const qint64 unknownBytes =
+        HarnessFailureTaxonomy::providerMessageFor(QStringLiteral("outcome_unknown")).toUtf8().size();
+    // A refusal message is reserved as 512 four-byte characters, or the taxonomy's own text when an
+    // adapter's refusals carry no message of their own.
+    EXPECT_EQ(silentRefusals - plain, 2048 - unknownBytes);
+    // A reserved save result costs its own size plus the receipt's result reference, and nothing else.
+    const qint64 resultBytes =
+        CapabilityResultBoundary::compactJson(JsonArray{JsonObject{{"padding", QString(1000, u'r')}}})
+            .toUtf8()
+            .size() +
+        qint64(QStringLiteral(R"(,"results":)").size()) +
+        qint64(QStringLiteral(R"(,"result_reference":"V99999999999999999999")").size());
+    EXPECT_EQ(plain - reservedResult, resultBytes);
+}
+
+TEST(FormVNextRuntimeTest, CreateInputIsCheckedBeforeAnyFormIsEvaluated) {
+    FormTypeDefinition plain = formRuntimeOrder();
+    plain.creationChoices[0].excludedFields = {{QStringLiteral("direct"), {QStringLiteral("urgent")}}};
+    FormTypeDefinition sourced = plain;
+    sourced.sourceRequirement = FormSourceRequirement::operationBinding;
+    const struct {
+        const char* name;
+        const FormTypeDefinition& definition;
+        const char* element;
+        const char* path;  // empty: accepted
+        const char* reason;
+    } cases[] = {
+        {"the default creation value applies", plain, R"({"input":{"quantity":"2"}})", "", ""},
+        {"an absent input counts as empty", plain, R"({})", "", ""},
+        {"a null creation value cannot clear it", plain, R"({"input":{"mode":null}})",
+         "arguments.forms[0].input.mode", "non_clearable"},
+        {"a creation value of the wrong shape", plain, R"({"input":{"mode":7}})",
+         "arguments.forms[0].input.mode", nullptr},
+        {"a creation value outside the choices", plain, R"({"input":{"mode":"export"}})",
+         "arguments.forms[0].input.mode", nullptr},
+        {"a field the chosen mode leaves out", plain, R"({"input":{"mode":"direct","urgent":true}})",
+         "arguments.forms[0].input.urgent", nullptr},
+        {"the same field under the mode that keeps it", plain, R"({"input":{"mode":"stock","urgent":true}})",
+         "", ""},
+        {"a key that names no field", plain, R"({"input":{"colour":"red"}})",
+         "arguments.forms[0].input.colour", nullptr},
+        {"a source given to a type without one, even null", plain, R"({"source":null})",
+         "arguments.forms[0].source", "unexpected_field"},
+        {"a source-bound type without source", sourced, R"({"input":{}})", "arguments.forms[0].source",
+         "published_source"},
+        {"a source that is no reference", sourced, R"({"source":"not a reference"})",
+         "arguments.forms[0].source", "published_source"},
+        {"a well-formed source", sourced, R"({"source":"R4"})", "", ""},
+    };
+    for (const auto& c : cases) {
+        const JsonObject element = formRuntimeJson(c.element);
+        std::optional<CapabilityFailure> failure;
+        try {
+            FormVNextRuntime::validateCreateInput(c.definition, element, 0);
+        } catch (const CapabilityFailure& caught) {
+            failure = FormVNextRuntime::locateFormInputFailure(caught, 0);
+        }
+        if (!*c.path) {
+            EXPECT_FALSE(failure) << c.name << ": " << failure->code().toStdString();
+            continue;
+        }
+        ASSERT_TRUE(failure) << c.name;
+        EXPECT_EQ(failure->code(), u"invalid_arguments") << c.name;
+        ASSERT_TRUE(failure->argumentIssue()) << c.name;
+        EXPECT_EQ(failure->argumentIssue()->path, QString::fromUtf8(c.path)) << c.name;
+        if (c.reason) {
+            EXPECT_EQ(failure->argumentIssue()->reason, QString::fromUtf8(c.reason)) << c.name;
+        }
+    }
+
+    // Nothing is evaluated when a later element of the batch is refused.
+    FormRuntimeFixture fixture;
+    const auto created =
+        formRuntimeCreate(fixture, formRuntimeCreateArguments(3, false, [](int i, JsonObject& form) {
+                              if (i == 2)
+                                  form.insert(QStringLiteral("input"), JsonObject{{"mode", JsonValue()}});
+                          }));
+    ASSERT_TRUE(created.second);
+    EXPECT_EQ(created.second->argumentIssue()->path, u"arguments.forms[2].input.mode");
+    EXPECT_EQ(created.second->argumentIssue()->reason, u"non_clearable");
+    EXPECT_TRUE(fixture.adapter->evaluatedFields.isEmpty());
+}
+
+TEST(FormVNextRuntimeTest, PublicationKeepsRowReferencesBySourceAndNeverReusesThem) {
+    FormRuntimeFixture fixture;
+    const auto evaluationWithRows = [](QList<CapabilityReferenceTreeNode> rows) {
+        FormVNextEvaluationParts parts = formRuntimeOrderParts();
+        parts.childLists = {{QStringLiteral("lines"), rows}};
+        return FormVNextEvaluation(std::any(), formRuntimeOrderValues(), parts);
+    };
+    const auto rowReferences = [](const FormPublication& publication) {
+        QStringList out;
+        for (const CapabilityReferenceEntryDraft& entry : publication.referenceEntries)
+            out.append(entry.reference);
+        return out.join(u' ');
+    };
+    const FormVNextEvaluation first =
+        evaluationWithRows({formRuntimeRow("a", "螺栓"), formRuntimeRow("b", "螺母")});
+    const auto form = fixture.draft(first);
+    const FormPublication published = fixture.runtime->preparePublication(form, first);
+    EXPECT_EQ(rowReferences(published), u"F2 F2.7 F2.7.1 F2.7.2");
+
+    // "a" was removed and "c" added: "b" keeps its reference and "c" does not take the freed one.
+    form->treeState = published.treeState;
+    const FormVNextEvaluation second =
+        evaluationWithRows({formRuntimeRow("b", "螺母"), formRuntimeRow("c", "垫片")});
+    EXPECT_EQ(rowReferences(fixture.runtime->preparePublication(form, second)), u"F2 F2.7 F2.7.2 F2.7.3");
+
+    const FormVNextEvaluation repeated =
+        evaluationWithRows({formRuntimeRow("a", "螺栓"), formRuntimeRow("a", "螺母")});
+    EXPECT_EQ(failureCodeOf([&] { fixture.runtime->preparePublication(form, repeated); }),
+              u"projection_error");
 }
