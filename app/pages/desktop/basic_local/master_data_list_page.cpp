@@ -166,9 +166,9 @@ QList<Column> masterDataCommonTail() {
     return {masterDataCreatorColumn(), masterDataDateColumn(), masterDataStatusColumn()};
 }
 
-MasterDataListSpec masterDataSpec(const char* screen, const char* ns, const char* listPath, const char* right,
-                                  const char* create, const char* what) {
-    MasterDataListSpec s;
+MasterDataListDefinition masterDataSpec(const char* screen, const char* ns, const char* listPath,
+                                        const char* right, const char* create, const char* what) {
+    MasterDataListDefinition s;
     s.screen = QString::fromUtf8(screen);
     s.ns = QString::fromUtf8(ns);
     s.listPath = QString::fromUtf8(listPath);
@@ -196,12 +196,12 @@ Column masterDataCounterpartyContact() {
             {}};
 }
 
-QList<MasterDataListSpec> masterDataSpecs() {
-    QList<MasterDataListSpec> out;
-    const auto add = [&out](MasterDataListSpec s) { out.append(std::move(s)); };
+QList<MasterDataListDefinition> masterDataSpecs() {
+    QList<MasterDataListDefinition> out;
+    const auto add = [&out](MasterDataListDefinition s) { out.append(std::move(s)); };
 
-    MasterDataListSpec attri = masterDataSpec("AttriListPage", "attribute", "basic/attribute/r/list.ajax",
-                                              "basic_attri_r", "创建变体", "变体属性");
+    MasterDataListDefinition attri = masterDataSpec(
+        "AttriListPage", "attribute", "basic/attribute/r/list.ajax", "basic_attri_r", "创建变体", "变体属性");
     attri.takesSnapshot = false;
     attri.quickSearch = {masterDataNameSearch("属性名称", "属性名称查询")};
     attri.columns = {
@@ -220,8 +220,9 @@ QList<MasterDataListSpec> masterDataSpecs() {
     attri.columns += masterDataCommonTail();
     add(attri);
 
-    MasterDataListSpec attrival = masterDataSpec("AttrivalListPage", "attriVal", "basic/attriVal/r/list.ajax",
-                                                 "basic_attri_val_r", "创建变体值", "变体值");
+    MasterDataListDefinition attrival =
+        masterDataSpec("AttrivalListPage", "attriVal", "basic/attriVal/r/list.ajax", "basic_attri_val_r",
+                       "创建变体值", "变体值");
     attrival.takesSnapshot = false;
     attrival.quickSearch = {{Quick::Kind::local, QStringLiteral("simple#attriId"), QStringLiteral("变体属性"),
                              QStringLiteral("变体属性查询"), QStringLiteral("attribute")},
@@ -231,8 +232,8 @@ QList<MasterDataListSpec> masterDataSpecs() {
     attrival.columns += masterDataCommonTail();
     add(attrival);
 
-    MasterDataListSpec customer = masterDataSpec("CustomerListPage", "customer", "basic/customer/r/list.ajax",
-                                                 "basic_customer_r", "创建客户", "客户");
+    MasterDataListDefinition customer = masterDataSpec(
+        "CustomerListPage", "customer", "basic/customer/r/list.ajax", "basic_customer_r", "创建客户", "客户");
     customer.quickSearch = {masterDataNameSearch("客户", "客户名称查询")};
     customer.columns = {masterDataTextColumn(QStringLiteral("客户名称"), "name"),
                         masterDataCounterpartyContact()};
@@ -245,7 +246,7 @@ QList<MasterDataListSpec> masterDataSpecs() {
                      "创建加工商", "加工商", "加工商", "加工商名称查询", "加工商名称"},
           std::tuple{"SupplierListPage", "supplier", "basic/supplier/r/list.ajax", "basic_supplier_r",
                      "创建供应商", "供应商", "供应商", "供应商名称查询", "供应商名称"}}) {
-        MasterDataListSpec s = masterDataSpec(screen, ns, path, right, create, what);
+        MasterDataListDefinition s = masterDataSpec(screen, ns, path, right, create, what);
         s.quickSearch = {masterDataNameSearch(label, hint)};
         s.columns = {masterDataTextColumn(QString::fromUtf8(head), "name"), masterDataCounterpartyContact(),
                      masterDataLocalColumn(QStringLiteral("关联用户"), "relationUserId", "user")};
@@ -253,8 +254,8 @@ QList<MasterDataListSpec> masterDataSpecs() {
         add(s);
     }
 
-    MasterDataListSpec employe = masterDataSpec("EmployeListPage", "employe", "basic/employe/r/list.ajax",
-                                                "basic_employe_r", "创建员工", "员工");
+    MasterDataListDefinition employe = masterDataSpec(
+        "EmployeListPage", "employe", "basic/employe/r/list.ajax", "basic_employe_r", "创建员工", "员工");
     employe.quickSearch = {masterDataNameSearch("员工", "员工名称查询"),
                            {Quick::Kind::local, QStringLiteral("simple#teamId"), QStringLiteral("工作组"),
                             QStringLiteral("工作组查询"), QStringLiteral("team")},
@@ -282,14 +283,14 @@ QList<MasterDataListSpec> masterDataSpecs() {
                      "basic_material_type_r", "创建物料类型", "物料类型", "类型", "类型名称查询", "物料类型"},
           std::tuple{"TeamListPage", "team", "basic/team/r/list.ajax", "basic_team_r", "创建工作组", "工作组",
                      "工作组", "工作组名称查询", "工作组名称"}}) {
-        MasterDataListSpec s = masterDataSpec(screen, ns, path, right, create, what);
+        MasterDataListDefinition s = masterDataSpec(screen, ns, path, right, create, what);
         s.quickSearch = {masterDataNameSearch(label, hint)};
         s.columns = {masterDataTextColumn(QString::fromUtf8(head), "name")};
         s.columns += masterDataCommonTail();
         add(s);
     }
 
-    MasterDataListSpec factory =
+    MasterDataListDefinition factory =
         masterDataSpec("FactoryAreaListPage", "factoryArea", "basic/factory_area/r/list.ajax",
                        "basic_factory_area_r", "创建厂区", "厂区");
     factory.quickSearch = {masterDataNameSearch("厂区", "厂区名称查询")};
@@ -299,8 +300,8 @@ QList<MasterDataListSpec> masterDataSpecs() {
     factory.columns += masterDataCommonTail();
     add(factory);
 
-    MasterDataListSpec machine = masterDataSpec("MachineListPage", "machine", "basic/machine/r/list.ajax",
-                                                "basic_machine_r", "创建设备", "设备");
+    MasterDataListDefinition machine = masterDataSpec(
+        "MachineListPage", "machine", "basic/machine/r/list.ajax", "basic_machine_r", "创建设备", "设备");
     machine.takesSnapshot = false;
     machine.conditions = [] { return master_data_list::machineConditions(); };
     machine.quickSearch = {
@@ -326,7 +327,7 @@ QList<MasterDataListSpec> masterDataSpecs() {
                        masterDataStatusColumn()};
     add(machine);
 
-    MasterDataListSpec machineTypes =
+    MasterDataListDefinition machineTypes =
         masterDataSpec("MachineTypeListPage", "machineType", "basic/machine_type/r/list.ajax",
                        "basic_machine_type_r", "添加设备类型", "设备类型");
     machineTypes.quickSearch = {masterDataNameSearch("类型名称", "输入设备类型名称查询")};
@@ -334,7 +335,7 @@ QList<MasterDataListSpec> masterDataSpecs() {
                             masterDataCreationInfoColumn(), masterDataStatusColumn()};
     add(machineTypes);
 
-    MasterDataListSpec managed =
+    MasterDataListDefinition managed =
         masterDataSpec("ManagedAreaListPage", "managedArea", "basic/managed_area/r/list.ajax",
                        "basic_manager_area_r", "创建辖区", "辖区");
     managed.quickSearch = {
@@ -351,7 +352,7 @@ QList<MasterDataListSpec> masterDataSpecs() {
                        masterDataStatusColumn()};
     add(managed);
 
-    MasterDataListSpec templates =
+    MasterDataListDefinition templates =
         masterDataSpec("ProcessTemplateListPage", "processTemplate", "basic/process_template/r/list.ajax",
                        "basic_process_temp_r", "创建工艺模板", "工艺模板");
     templates.quickSearch = {masterDataNameSearch("模板", "模板名称查询")};
@@ -362,8 +363,8 @@ QList<MasterDataListSpec> masterDataSpecs() {
     templates.editNeedsEnabled = true;
     add(templates);
 
-    MasterDataListSpec shelf = masterDataSpec("ShelfListPage", "shelf", "basic/shelf/r/list.ajax",
-                                              "basic_shelf_r", "创建库位", "库位");
+    MasterDataListDefinition shelf = masterDataSpec("ShelfListPage", "shelf", "basic/shelf/r/list.ajax",
+                                                    "basic_shelf_r", "创建库位", "库位");
     shelf.takesSnapshot = false;
     shelf.quickSearch = {{Quick::Kind::local, QStringLiteral("simple#warehsId"), QStringLiteral("辖区"),
                           QStringLiteral("辖区查询"), QStringLiteral("managedArea")},
@@ -374,8 +375,8 @@ QList<MasterDataListSpec> masterDataSpecs() {
     shelf.columns += masterDataCommonTail();
     add(shelf);
 
-    MasterDataListSpec tooling = masterDataSpec("ToolingListPage", "tooling", "basic/tooling/r/list.ajax",
-                                                "basic_tooling_r", "添加工装", "工装");
+    MasterDataListDefinition tooling = masterDataSpec(
+        "ToolingListPage", "tooling", "basic/tooling/r/list.ajax", "basic_tooling_r", "添加工装", "工装");
     tooling.takesSnapshot = false;
     tooling.writeGatesEverything = true;
     tooling.conditions = [] { return master_data_list::commonConditions(false); };
@@ -409,7 +410,7 @@ QList<MasterDataListSpec> masterDataSpecs() {
                        masterDataStatusColumn()};
     add(tooling);
 
-    MasterDataListSpec unit =
+    MasterDataListDefinition unit =
         masterDataSpec("UnitListPage", "unit", "basic/unit/r/list.ajax", "basic_unit_r", "创建单位", "单位");
     unit.quickSearch = {{Quick::Kind::dictionary, QStringLiteral("simple#unitType"), QStringLiteral("类型"),
                          QStringLiteral("单位类型查询"), QStringLiteral("basic_unit_type")},
@@ -456,8 +457,8 @@ QStringList master_data_list::screens() {
             QStringLiteral("ToolingListPage")};
 }
 
-std::optional<MasterDataListSpec> master_data_list::spec(const QString& screen) {
-    for (MasterDataListSpec& s : masterDataSpecs()) {
+std::optional<MasterDataListDefinition> master_data_list::definition(const QString& screen) {
+    for (MasterDataListDefinition& s : masterDataSpecs()) {
         if (s.screen == screen)
             return std::move(s);
     }
@@ -507,14 +508,14 @@ QList<ConditionPropPtr> master_data_list::machineConditions() {
     return out;
 }
 
-QList<master_data_list::RowAction> master_data_list::rowActions(const MasterDataListSpec& spec,
+QList<master_data_list::RowAction> master_data_list::rowActions(const MasterDataListDefinition& definition,
                                                                 const std::optional<QString>& sts,
                                                                 bool canWrite) {
     const bool enabled = sts == u"Y";
     const bool disabled = sts == u"N";
     QList<RowAction> out;
-    out.append({QStringLiteral("编辑"), canWrite && (!spec.editNeedsEnabled || enabled), false});
-    if (spec.changeLog)
+    out.append({QStringLiteral("编辑"), canWrite && (!definition.editNeedsEnabled || enabled), false});
+    if (definition.changeLog)
         out.append({QStringLiteral("变更记录"), true, true});
     out.append({QStringLiteral("禁用"), canWrite && enabled, false});
     out.append({QStringLiteral("启用"), canWrite && disabled, false});
@@ -547,28 +548,29 @@ QStringList master_data_list::chipNames(const JsonValue& ids,
 
 // ---- MasterDataListPage -------------------------------------------------------------------
 
-MasterDataListPage::MasterDataListPage(MasterDataListSpec spec, BlocProvider& provider, AppClock& clock,
-                                       std::optional<SearchDataSnapshot> snapshot, QWidget* parent)
+MasterDataListPage::MasterDataListPage(MasterDataListDefinition definition, BlocProvider& provider,
+                                       AppClock& clock, std::optional<SearchDataSnapshot> snapshot,
+                                       QWidget* parent)
     : QWidget(parent)
-    , _spec(std::move(spec))
+    , _definition(std::move(definition))
     , _provider(provider)
-    , _hasResource(provider.userDetailBLoC().hasResource(_spec.readRight))
+    , _hasResource(provider.userDetailBLoC().hasResource(_definition.readRight))
     , _canWrite(true)
     , _listState(this)
     , _holder(SearchDataHolder::create())
-    , _conditions(_spec.conditions ? _spec.conditions() : QList<ConditionPropPtr>())
+    , _conditions(_definition.conditions ? _definition.conditions() : QList<ConditionPropPtr>())
     , _dialogs(std::make_unique<LocalMasterDataDialogs>()) {
-    setObjectName(QStringLiteral("masterDataListPage-") + _spec.ns);
+    setObjectName(QStringLiteral("masterDataListPage-") + _definition.ns);
     // Writes follow the write right that matches the read right; codes without one stay open
     // to the server's judgement.
-    const QString write = master_data_list::writeRight(_spec.readRight);
+    const QString write = master_data_list::writeRight(_definition.readRight);
     if (!write.isEmpty())
         _canWrite = provider.userDetailBLoC().hasResource(write);
     _listState.didChangeDependencies();
-    if (snapshot && _spec.takesSnapshot)
+    if (snapshot && _definition.takesSnapshot)
         _holder->replaceFromSnapshot(*snapshot);
 
-    QList<MasterDataListColumn> columns = _spec.columns;
+    QList<MasterDataListColumn> columns = _definition.columns;
     DataRowsBuilder rows = [columns, &provider](BasicDataSourceAsync&,
                                                 const std::vector<JsonObject>& records) {
         QList<DataTableRow> out;
@@ -581,7 +583,8 @@ MasterDataListPage::MasterDataListPage(MasterDataListSpec spec, BlocProvider& pr
         }
         return out;
     };
-    _source = new BasicDataSourceAsync(_hasResource, _spec.listPath, std::move(rows), _holder, {}, this);
+    _source =
+        new BasicDataSourceAsync(_hasResource, _definition.listPath, std::move(rows), _holder, {}, this);
 
     auto* background = new QWidget(this);
     background->setObjectName(QStringLiteral("masterDataListBackground"));
@@ -611,7 +614,7 @@ MasterDataListPage::MasterDataListPage(MasterDataListSpec spec, BlocProvider& pr
                 source->refreshDatasource();
         };
         QList<QWidget*> items;
-        for (const MasterDataQuickSearch& q : _spec.quickSearch) {
+        for (const MasterDataQuickSearch& q : _definition.quickSearch) {
             QWidget* item = nullptr;
             switch (q.kind) {
                 case MasterDataQuickSearch::Kind::text:
@@ -632,10 +635,11 @@ MasterDataListPage::MasterDataListPage(MasterDataListSpec spec, BlocProvider& pr
         }
         return items;
     };
-    const bool showCreate = hasMasterDataDialog(_spec.ns) && (!_spec.writeGatesEverything || _canWrite);
+    const bool showCreate =
+        hasMasterDataDialog(_definition.ns) && (!_definition.writeGatesEverything || _canWrite);
     if (showCreate) {
         search.actions = [this](QWidget* parent) {
-            _create = new QPushButton(_spec.createText, parent);
+            _create = new QPushButton(_definition.createText, parent);
             _create->setObjectName(QStringLiteral("masterDataListCreate"));
             _create->setProperty("primary", true);
             _create->setEnabled(_canWrite);
@@ -670,7 +674,7 @@ MasterDataListPage::~MasterDataListPage() {
 
 QList<DataColumn> MasterDataListPage::tableColumns() {
     QList<DataColumn> out;
-    for (const MasterDataListColumn& c : _spec.columns) {
+    for (const MasterDataListColumn& c : _definition.columns) {
         DataColumn column;
         column.label = c.label;
         column.width = c.fixedWidth;
@@ -700,11 +704,12 @@ QWidget* MasterDataListPage::actionCell(const DataTableRow& row, QWidget* parent
     const std::optional<QString> status =
         sts.isString() ? std::optional<QString>(sts.toString()) : std::nullopt;
     QList<RowButtonItem> items;
-    for (const master_data_list::RowAction& action : master_data_list::rowActions(_spec, status, _canWrite)) {
+    for (const master_data_list::RowAction& action :
+         master_data_list::rowActions(_definition, status, _canWrite)) {
         RowButtonItem item;
         item.label = action.label;
         item.inMore = action.inMore;
-        item.disabled = !action.enabled || (action.label == u"编辑" && !hasMasterDataDialog(_spec.ns));
+        item.disabled = !action.enabled || (action.label == u"编辑" && !hasMasterDataDialog(_definition.ns));
         if (action.label == u"编辑") {
             item.onPressed = [self, record] {
                 return masterDataListRun(self,
@@ -739,8 +744,8 @@ QCoro::Task<> MasterDataListPage::openEditor(std::optional<JsonObject> row) {
     QPointer<MasterDataListPage> self(this);
     BasicLocalVoPtr record;
     if (row)
-        record = BasicLocalVo::fromJsonByNamespace(_spec.ns, JsonValue(*row));
-    const QString ns = _spec.ns;
+        record = BasicLocalVo::fromJsonByNamespace(_definition.ns, JsonValue(*row));
+    const QString ns = _definition.ns;
     LocalMasterDataDialogs* dialogs = _dialogs.get();
     std::function<QWidget*(QWidget*)> builder = [ns, record, dialogs](QWidget* parent) -> QWidget* {
         return createMasterDataDialog(ns, record.get(), dialogs, parent);
@@ -757,8 +762,9 @@ QCoro::Task<> MasterDataListPage::setEnabledState(JsonObject row, bool enable) {
     QPointer<MasterDataListPage> self(this);
     const JsonValue& id = row.value(u"id");
     auto request = DaoUtils::postByUrl(
-        enable ? master_data_list::enablePath(_spec.listPath) : master_data_list::disablePath(_spec.listPath),
-        enable ? _spec.enableAsk : _spec.disableAsk,
+        enable ? master_data_list::enablePath(_definition.listPath)
+               : master_data_list::disablePath(_definition.listPath),
+        enable ? _definition.enableAsk : _definition.disableAsk,
         JsonObject{{QStringLiteral("listid"), id.isString() ? id.toString() : QString()}});
     const std::optional<CommonMessage> reply = co_await std::move(request);
     if (self && reply && reply->success)
@@ -783,7 +789,7 @@ QCoro::Task<> MasterDataListPage::openChangeLog(JsonObject row) {
 void MasterDataListPage::registerRoutes(RoutePageRegistry& screens) {
     for (const QString& screen : master_data_list::screens()) {
         screens.registerScreen(screen, [screen](const RoutePageContext&, QWidget* parent) -> QWidget* {
-            return new MasterDataListPage(*master_data_list::spec(screen), BlocProvider::of(parent),
+            return new MasterDataListPage(*master_data_list::definition(screen), BlocProvider::of(parent),
                                           AppClock::system(), std::nullopt, parent);
         });
     }

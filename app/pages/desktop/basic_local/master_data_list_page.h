@@ -49,7 +49,7 @@ struct MasterDataListColumn {
 };
 
 // What distinguishes one master-data list page from another.
-struct MasterDataListSpec {
+struct MasterDataListDefinition {
     QString screen;
     QString ns;
     QString listPath;
@@ -75,7 +75,7 @@ namespace master_data_list {
 
 // The nineteen pages in the order of the basic-data navigation.
 QStringList screens();
-std::optional<MasterDataListSpec> spec(const QString& screen);
+std::optional<MasterDataListDefinition> definition(const QString& screen);
 // The write right of a page: its read right with "_r" turned into "_w"; codes without that
 // ending gate nothing (empty).
 QString writeRight(const QString& readRight);
@@ -93,7 +93,8 @@ struct RowAction {
     bool enabled = true;
     bool inMore = false;
 };
-QList<RowAction> rowActions(const MasterDataListSpec& spec, const std::optional<QString>& sts, bool canWrite);
+QList<RowAction> rowActions(const MasterDataListDefinition& definition, const std::optional<QString>& sts,
+                            bool canWrite);
 // The internal-contact cell of a counterparty row, read from the raw reply.
 QString internalContactText(const JsonObject& row);
 // Names of an id list through a local dictionary ("未知" for an id the dictionary lacks).
@@ -107,11 +108,11 @@ QStringList chipNames(const JsonValue& ids, const std::function<QString(const QS
 class MasterDataListPage : public QWidget {
     Q_OBJECT
 public:
-    MasterDataListPage(MasterDataListSpec spec, BlocProvider& provider, AppClock& clock,
+    MasterDataListPage(MasterDataListDefinition definition, BlocProvider& provider, AppClock& clock,
                        std::optional<SearchDataSnapshot> snapshot = std::nullopt, QWidget* parent = nullptr);
     ~MasterDataListPage() override;
 
-    const MasterDataListSpec& spec() const { return _spec; }
+    const MasterDataListDefinition& definition() const { return _definition; }
     bool hasResource() const { return _hasResource; }
     bool canWrite() const { return _canWrite; }
     const QList<ConditionPropPtr>& conditions() const { return _conditions; }
@@ -133,7 +134,7 @@ private:
     QWidget* actionCell(const DataTableRow& row, QWidget* parent);
     void reload();
 
-    MasterDataListSpec _spec;
+    MasterDataListDefinition _definition;
     BlocProvider& _provider;
     bool _hasResource;
     bool _canWrite;

@@ -16,8 +16,8 @@
 
 QWidget* createMasterDataDialog(const QString& ns, const BasicLocalVo* record, MasterDataDialogs* dialogs,
                                 QWidget* parent) {
-    if (auto spec = simple_master_data::spec(ns))
-        return new SimpleMasterDataDialog(std::move(*spec), record, dialogs, parent);
+    if (auto definition = simple_master_data::definition(ns))
+        return new SimpleMasterDataDialog(std::move(*definition), record, dialogs, parent);
     if (ns == u"processTemplate")
         return new AddProcessTemplateDialog(record, dialogs, parent);
     if (ns == u"machine")
@@ -44,7 +44,7 @@ bool hasMasterDataDialog(const QString& ns) {
         QStringLiteral("processTemplate"), QStringLiteral("machine"), QStringLiteral("machineType"),
         QStringLiteral("shelf"),           QStringLiteral("unit"),    QStringLiteral("tooling"),
         QStringLiteral("customer"),        QStringLiteral("partner"), QStringLiteral("supplier")};
-    return simple_master_data::spec(ns).has_value() || larger.contains(ns);
+    return simple_master_data::definition(ns).has_value() || larger.contains(ns);
 }
 
 QCoro::Task<BasicLocalVoPtr> LocalMasterDataDialogs::openEditor(QWidget* context, QString ns,

@@ -22,7 +22,7 @@ SimpleMasterDataField simpleMasterDataName(const QString& label, const QString& 
     return simpleMasterDataInput(label, "name", SimpleInput::text, true, placeholder);
 }
 
-QList<SimpleMasterDataSpec> simpleMasterDataSpecs() {
+QList<SimpleMasterDataDefinition> simpleMasterDataDefinitions() {
     const auto kind = [](const char* noun, const char* typePath, const char* ns) {
         return MasterDataKind{QString::fromUtf8(noun), QString::fromUtf8(typePath), QString::fromUtf8(ns)};
     };
@@ -90,13 +90,13 @@ JsonValue simpleMasterDataId(const BasicLocalVoPtr& record) {
 
 QStringList simple_master_data::namespaces() {
     QStringList out;
-    for (const SimpleMasterDataSpec& s : simpleMasterDataSpecs())
+    for (const SimpleMasterDataDefinition& s : simpleMasterDataDefinitions())
         out << s.kind.ns;
     return out;
 }
 
-std::optional<SimpleMasterDataSpec> simple_master_data::spec(const QString& ns) {
-    for (SimpleMasterDataSpec& s : simpleMasterDataSpecs()) {
+std::optional<SimpleMasterDataDefinition> simple_master_data::definition(const QString& ns) {
+    for (SimpleMasterDataDefinition& s : simpleMasterDataDefinitions()) {
         if (s.kind.ns == ns)
             return std::move(s);
     }
@@ -119,15 +119,18 @@ bool simple_master_data::checked(const SimpleMasterDataField& field, bool editin
 
 // ---- SimpleMasterDataDialog ---------------------------------------------------------------
 
-SimpleMasterDataDialog::SimpleMasterDataDialog(SimpleMasterDataSpec spec, const BasicLocalVo* record,
-                                               MasterDataDialogs* dialogs, QWidget* parent)
-    : MasterDataDialog(spec.kind, record, parent), _spec(std::move(spec)), _dialogs(dialogs) {
-    setObjectName(QStringLiteral("masterDataDialog-") + _spec.kind.ns);
+SimpleMasterDataDialog::SimpleMasterDataDialog(SimpleMasterDataDefinition definition,
+                                               const BasicLocalVo* record, MasterDataDialogs* dialogs,
+                                               QWidget* parent)
+    : MasterDataDialog(definition.kind, record, parent)
+    , _definition(std::move(definition))
+    , _dialogs(dialogs) {
+    setObjectName(QStringLiteral("masterDataDialog-") + _definition.kind.ns);
     finishSetup();
 }
 
 void SimpleMasterDataDialog::buildForm(QWidget* form, QVBoxLayout* rows) {
-    for (const SimpleMasterDataField& field : _spec.fields) {
+    for (const SimpleMasterDataField& field : _definition.fields) {
         if (field.input == SimpleMasterDataInput::text) {
             addTextRow(form, rows, field.label, field.key, field.required, field.placeholder);
             continue;

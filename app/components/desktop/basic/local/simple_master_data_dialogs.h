@@ -32,7 +32,7 @@ struct SimpleMasterDataField {
     QString placeholder;
 };
 
-struct SimpleMasterDataSpec {
+struct SimpleMasterDataDefinition {
     MasterDataKind kind;
     QList<SimpleMasterDataField> fields;
 };
@@ -42,7 +42,7 @@ namespace simple_master_data {
 // The namespaces of the ten simple members, in table order.
 QStringList namespaces();
 // The member of a namespace; none for others.
-std::optional<SimpleMasterDataSpec> spec(const QString& ns);
+std::optional<SimpleMasterDataDefinition> definition(const QString& ns);
 // Whether Save checks the field in this mode (a marked field that is read-only or only
 // marked is not checked).
 bool checked(const SimpleMasterDataField& field, bool editing);
@@ -55,9 +55,9 @@ bool editable(const SimpleMasterDataField& field, bool editing);
 class SimpleMasterDataDialog : public MasterDataDialog {
     Q_OBJECT
 public:
-    SimpleMasterDataDialog(SimpleMasterDataSpec spec, const BasicLocalVo* record,
+    SimpleMasterDataDialog(SimpleMasterDataDefinition definition, const BasicLocalVo* record,
                            MasterDataDialogs* dialogs = nullptr, QWidget* parent = nullptr);
-    const SimpleMasterDataSpec& spec() const { return _spec; }
+    const SimpleMasterDataDefinition& definition() const { return _definition; }
 
 protected:
     void buildForm(QWidget* form, QVBoxLayout* rows) override;
@@ -65,17 +65,17 @@ protected:
 private:
     QWidget* buildInput(QWidget* form, const SimpleMasterDataField& field);
 
-    SimpleMasterDataSpec _spec;
+    SimpleMasterDataDefinition _definition;
     MasterDataDialogs* _dialogs;
 };
 
-#define TARNO_SIMPLE_MASTER_DATA_DIALOG(Name, Namespace)                                                    \
-    class Name : public SimpleMasterDataDialog {                                                            \
-    public:                                                                                                 \
-        explicit Name(const BasicLocalVo* record = nullptr, MasterDataDialogs* dialogs = nullptr,           \
-                      QWidget* parent = nullptr)                                                            \
-            : SimpleMasterDataDialog(*simple_master_data::spec(QStringLiteral(Namespace)), record, dialogs, \
-                                     parent) {}                                                             \
+#define TARNO_SIMPLE_MASTER_DATA_DIALOG(Name, Namespace)                                                 \
+    class Name : public SimpleMasterDataDialog {                                                         \
+    public:                                                                                              \
+        explicit Name(const BasicLocalVo* record = nullptr, MasterDataDialogs* dialogs = nullptr,        \
+                      QWidget* parent = nullptr)                                                         \
+            : SimpleMasterDataDialog(*simple_master_data::definition(QStringLiteral(Namespace)), record, \
+                                     dialogs, parent) {}                                                 \
     };
 TARNO_SIMPLE_MASTER_DATA_DIALOG(AddTeamDialog, "team")
 TARNO_SIMPLE_MASTER_DATA_DIALOG(AddEmployeDialog, "employe")

@@ -32,7 +32,7 @@ QStringList masterDataConditionNames(const QList<ConditionPropPtr>& conditions) 
     return names;
 }
 
-TEST(MasterDataListSpecTest, EachPageHasItsRightColumnsAndConditions) {
+TEST(MasterDataListDefinitionTest, EachPageHasItsRightColumnsAndConditions) {
     struct Page {
         const char* screen;
         const char* right;
@@ -74,37 +74,38 @@ TEST(MasterDataListSpecTest, EachPageHasItsRightColumnsAndConditions) {
     };
     EXPECT_EQ(master_data_list::screens().size(), 19);
     for (const QString& screen : master_data_list::screens())
-        EXPECT_TRUE(master_data_list::spec(screen)) << screen.toStdString();
+        EXPECT_TRUE(master_data_list::definition(screen)) << screen.toStdString();
     for (const Page& p : pages) {
         SCOPED_TRACE(p.screen);
-        const auto spec = master_data_list::spec(QString::fromUtf8(p.screen));
-        ASSERT_TRUE(spec);
-        EXPECT_EQ(spec->readRight, QString::fromUtf8(p.right));
-        EXPECT_EQ(masterDataListLabels(spec->columns), p.columns);
-        EXPECT_EQ(spec->conditions().size(), p.conditions);
+        const auto definition = master_data_list::definition(QString::fromUtf8(p.screen));
+        ASSERT_TRUE(definition);
+        EXPECT_EQ(definition->readRight, QString::fromUtf8(p.right));
+        EXPECT_EQ(masterDataListLabels(definition->columns), p.columns);
+        EXPECT_EQ(definition->conditions().size(), p.conditions);
         // "状态" is fixed wide (80 on the unit page, 100 elsewhere).
-        EXPECT_EQ(spec->columns.last().fixedWidth, QString::fromUtf8(p.screen) == u"UnitListPage" ? 80 : 100);
+        EXPECT_EQ(definition->columns.last().fixedWidth,
+                  QString::fromUtf8(p.screen) == u"UnitListPage" ? 80 : 100);
     }
-    const auto unit = master_data_list::spec(QStringLiteral("UnitListPage"));
+    const auto unit = master_data_list::definition(QStringLiteral("UnitListPage"));
     EXPECT_EQ(unit->columns[6].fixedWidth, 120);
     EXPECT_EQ(unit->columns[0].fixedWidth, 0);
-    const auto attri = master_data_list::spec(QStringLiteral("AttriListPage"));
+    const auto attri = master_data_list::definition(QStringLiteral("AttriListPage"));
     EXPECT_TRUE(attri->columns[1].large);
     EXPECT_FALSE(attri->columns[0].large);
 
     EXPECT_EQ(masterDataConditionNames(master_data_list::machineConditions()),
               (QStringList{"AI 创建", "所在厂区", "设备类型", "设备型号", "位置", "关联用户", "创建者",
                            "创建日期", "状态"}));
-    EXPECT_EQ(
-        masterDataConditionNames(master_data_list::spec(QStringLiteral("ToolingListPage"))->conditions()),
-        (QStringList{"创建者", "创建日期", "状态"}));
+    EXPECT_EQ(masterDataConditionNames(
+                  master_data_list::definition(QStringLiteral("ToolingListPage"))->conditions()),
+              (QStringList{"创建者", "创建日期", "状态"}));
     // "设备型号" and "位置" start as "包含".
     const QList<ConditionPropPtr> machine = master_data_list::machineConditions();
     EXPECT_EQ(machine[3]->currentBuilder()->label(), QStringLiteral("包含"));
     EXPECT_EQ(machine[4]->currentBuilder()->label(), QStringLiteral("包含"));
 }
 
-TEST(MasterDataListSpecTest, RowActionsFollowStatusRightAndKind) {
+TEST(MasterDataListDefinitionTest, RowActionsFollowStatusRightAndKind) {
     struct Case {
         const char* screen;
         std::optional<QString> sts;
@@ -128,10 +129,10 @@ TEST(MasterDataListSpecTest, RowActionsFollowStatusRightAndKind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.screen) + " " + c.sts.value_or("none").toStdString());
-        const auto spec = master_data_list::spec(QString::fromUtf8(c.screen));
+        const auto definition = master_data_list::definition(QString::fromUtf8(c.screen));
         QStringList all;
         QStringList enabled;
-        for (const auto& a : master_data_list::rowActions(*spec, c.sts, c.canWrite)) {
+        for (const auto& a : master_data_list::rowActions(*definition, c.sts, c.canWrite)) {
             all << a.label;
             if (a.enabled)
                 enabled << a.label;
@@ -156,7 +157,7 @@ TEST(MasterDataListSpecTest, RowActionsFollowStatusRightAndKind) {
               QStringLiteral("basic/team/w/enabled_list.do"));
 }
 
-TEST(MasterDataListSpecTest, InternalContactAndChipsReadTheRawRow) {
+TEST(MasterDataListDefinitionTest, InternalContactAndChipsReadTheRawRow) {
     struct Case {
         JsonObject row;
         QString shown;
@@ -239,7 +240,7 @@ protected:
     }
     MasterDataListPage& openMachines() {
         return show(std::make_unique<MasterDataListPage>(
-                        *master_data_list::spec(QStringLiteral("MachineListPage")), *provider, clock),
+                        *master_data_list::definition(QStringLiteral("MachineListPage")), *provider, clock),
                     QSize(1400, 640));
     }
 };
@@ -310,9 +311,10 @@ TEST_F(MasterDataListPageTest, WithoutTheReadRightNothingIsAskedAndWritesFollowT
         JsonArray rows{JsonValue(JsonObject{{"id", "t1"}, {"name", "夹具"}, {"sts", "Y"}})};
         return FakeReply::json(JsonValue(JsonObject{{"dataList", JsonValue(rows)}, {"total", 1}}));
     });
-    auto& tooling = show(std::make_unique<MasterDataListPage>(
-                             *master_data_list::spec(QStringLiteral("ToolingListPage")), *provider, clock),
-                         QSize(1300, 500));
+    auto& tooling =
+        show(std::make_unique<MasterDataListPage>(
+                 *master_data_list::definition(QStringLiteral("ToolingListPage")), *provider, clock),
+             QSize(1300, 500));
     ASSERT_TRUE(waitUntil([&] { return tooling.dataSource()->rows().size() == 1; }));
     processEventsFor(std::chrono::milliseconds(30));
     EXPECT_EQ(tooling.createButton(), nullptr);
@@ -328,7 +330,7 @@ TEST_F(MasterDataListPageTest, TheDemoTeamsListAddDisableAndEnable) {
     installDemoMasterDataRoutes(server,
                                 demoDataPath(QStringLiteral(TARNO_DEMO_DATA_DIR "/local_cache.json")));
     auto& page = show(std::make_unique<MasterDataListPage>(
-                          *master_data_list::spec(QStringLiteral("TeamListPage")), *provider, clock),
+                          *master_data_list::definition(QStringLiteral("TeamListPage")), *provider, clock),
                       QSize(1200, 500));
     ASSERT_TRUE(waitUntil([&] { return page.dataSource()->rows().size() == 2; }));
 

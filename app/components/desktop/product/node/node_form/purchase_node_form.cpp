@@ -349,12 +349,12 @@ QWidget* PurchaseNodeForm::buildEditContent() {
     auto* first = new NodeFormGroup(edit);
     first->addPair(node_form_fields::name(_node, options, _frame, nullptr),
                    node_form_fields::picture(_node, options, nullptr));
-    TextInputConfig spec;
-    spec.value = _node->spec.value_or(QString());
-    spec.onChanged = [node = _node](const QString& text) {
+    TextInputConfig specConfig;
+    specConfig.value = _node->spec.value_or(QString());
+    specConfig.onChanged = [node = _node](const QString& text) {
         node->spec = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
     };
-    auto* specInput = new TextInput(std::move(spec));
+    auto* specInput = new TextInput(std::move(specConfig));
     specInput->setObjectName(QStringLiteral("purchaseSpec"));
     first->addPair(nodeFormLabeled(QStringLiteral("规格"), specInput, options.labelWidth, false, nullptr),
                    node_form_fields::unit(_node, options, _frame, nullptr));

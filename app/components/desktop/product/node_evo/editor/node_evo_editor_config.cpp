@@ -120,7 +120,7 @@ std::optional<QString> nodeEvoEditorConfigDictionary(NodeEvoEditorConfigKind kin
             return QStringLiteral("processTemplate");
         case NodeEvoEditorConfigKind::partner:
             return QStringLiteral("partner");
-        case NodeEvoEditorConfigKind::spec:
+        case NodeEvoEditorConfigKind::itemSpec:
         case NodeEvoEditorConfigKind::processCount:
         case NodeEvoEditorConfigKind::timeWeight:
             break;
@@ -142,7 +142,7 @@ QString nodeEvoEditorConfigFallback(NodeEvoEditorConfigKind kind) {
             return QStringLiteral("工艺模板");
         case NodeEvoEditorConfigKind::partner:
             return QStringLiteral("加工商");
-        case NodeEvoEditorConfigKind::spec:
+        case NodeEvoEditorConfigKind::itemSpec:
         case NodeEvoEditorConfigKind::processCount:
         case NodeEvoEditorConfigKind::timeWeight:
             break;
@@ -162,7 +162,7 @@ QString nodeEvoEditorConfigLabel(const NodeEvoEditorConfigItem& item, const Node
         return nodeEvoEditorConfigFallback(item.kind);
     }
     switch (item.kind) {
-        case NodeEvoEditorConfigKind::spec:
+        case NodeEvoEditorConfigKind::itemSpec:
             return QStringLiteral("规格 ") + item.value;
         case NodeEvoEditorConfigKind::processCount:
             return item.value + QStringLiteral("道工序");

@@ -15,7 +15,7 @@ enum class NodeEvoEditorCardKind { full, compact };
 enum class NodeEvoEditorConfigKind {
     materialType,
     materialSeries,
-    spec,
+    itemSpec,
     employeeType,
     team,
     processTemplate,

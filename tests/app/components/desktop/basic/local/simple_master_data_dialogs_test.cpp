@@ -33,23 +33,25 @@ const SimpleDialogCase simpleDialogCases[] = {
     {"materialType", "添加物料类型", "编辑物料类型", "materialType", "类型名称"},
 };
 
-TEST(SimpleMasterDataSpecTest, EveryMemberHasItsTitlePathsAndRequiredName) {
+TEST(SimpleMasterDataDefinitionTest, EveryMemberHasItsTitlePathsAndRequiredName) {
     EXPECT_EQ(simple_master_data::namespaces().size(), 10);
     for (const SimpleDialogCase& c : simpleDialogCases) {
         SCOPED_TRACE(c.ns);
-        const auto spec = simple_master_data::spec(QString::fromUtf8(c.ns));
-        ASSERT_TRUE(spec);
-        EXPECT_EQ(master_data_dialog::title(spec->kind.noun, false), QString::fromUtf8(c.addTitle));
-        EXPECT_EQ(master_data_dialog::title(spec->kind.noun, true), QString::fromUtf8(c.editTitle));
+        const auto definition = simple_master_data::definition(QString::fromUtf8(c.ns));
+        ASSERT_TRUE(definition);
+        EXPECT_EQ(master_data_dialog::title(definition->kind.noun, false), QString::fromUtf8(c.addTitle));
+        EXPECT_EQ(master_data_dialog::title(definition->kind.noun, true), QString::fromUtf8(c.editTitle));
         const QString type = QString::fromUtf8(c.typePath);
-        EXPECT_EQ(master_data_dialog::savePath(spec->kind.typePath, false), "basic/" + type + "/w/insert.do");
-        EXPECT_EQ(master_data_dialog::savePath(spec->kind.typePath, true), "basic/" + type + "/w/update.do");
-        EXPECT_EQ(master_data_dialog::loadPath(spec->kind.typePath, QStringLiteral("a b")),
+        EXPECT_EQ(master_data_dialog::savePath(definition->kind.typePath, false),
+                  "basic/" + type + "/w/insert.do");
+        EXPECT_EQ(master_data_dialog::savePath(definition->kind.typePath, true),
+                  "basic/" + type + "/w/update.do");
+        EXPECT_EQ(master_data_dialog::loadPath(definition->kind.typePath, QStringLiteral("a b")),
                   "basic/" + type + "/r/load.ajax?id=a%20b");
-        EXPECT_EQ(spec->kind.maxWidth, 500);
+        EXPECT_EQ(definition->kind.maxWidth, 500);
         // Every text field of the simple members is the required name.
         int names = 0;
-        for (const SimpleMasterDataField& f : spec->fields) {
+        for (const SimpleMasterDataField& f : definition->fields) {
             if (f.input != SimpleMasterDataInput::text)
                 continue;
             ++names;
@@ -60,10 +62,10 @@ TEST(SimpleMasterDataSpecTest, EveryMemberHasItsTitlePathsAndRequiredName) {
         }
         EXPECT_EQ(names, 1);
     }
-    EXPECT_FALSE(simple_master_data::spec(QStringLiteral("unit")));
+    EXPECT_FALSE(simple_master_data::definition(QStringLiteral("unit")));
 }
 
-TEST(SimpleMasterDataSpecTest, MarksAndChecksFollowTheMode) {
+TEST(SimpleMasterDataDefinitionTest, MarksAndChecksFollowTheMode) {
     struct Row {
         const char* ns;
         const char* key;
@@ -84,12 +86,12 @@ TEST(SimpleMasterDataSpecTest, MarksAndChecksFollowTheMode) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.ns) + "." + r.key + (r.editing ? " edit" : " add"));
-        const auto spec = simple_master_data::spec(QString::fromUtf8(r.ns));
-        ASSERT_TRUE(spec);
+        const auto definition = simple_master_data::definition(QString::fromUtf8(r.ns));
+        ASSERT_TRUE(definition);
         const auto field =
-            std::find_if(spec->fields.begin(), spec->fields.end(),
+            std::find_if(definition->fields.begin(), definition->fields.end(),
                          [&](const SimpleMasterDataField& f) { return f.key == QLatin1String(r.key); });
-        ASSERT_NE(field, spec->fields.end());
+        ASSERT_NE(field, definition->fields.end());
         EXPECT_EQ(field->required, r.marked);
         EXPECT_EQ(simple_master_data::checked(*field, r.editing), r.checked);
         EXPECT_EQ(simple_master_data::editable(*field, r.editing), r.editable);
