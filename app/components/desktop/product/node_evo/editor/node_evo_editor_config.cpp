@@ -80,7 +80,7 @@ std::vector<NodeEvoEditorConfigItem> resolve(const NodeVo& node) {
     if (type == u"Purchase") {
         nodeEvoEditorConfigAdd(items, Kind::materialType, node.materialTypeId);
         nodeEvoEditorConfigAdd(items, Kind::materialSeries, node.seriesId);
-        nodeEvoEditorConfigAdd(items, Kind::spec, node.spec);
+        nodeEvoEditorConfigAdd(items, Kind::itemSpec, node.spec);
     } else if (type == u"Production" || type == u"Assemble") {
         if (nodeEvoEditorConfigProcessCount(node) > 0) {
             nodeEvoEditorConfigAddProcess(items, node);

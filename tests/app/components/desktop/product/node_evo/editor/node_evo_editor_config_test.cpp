@@ -46,7 +46,7 @@ TEST(NodeEvoEditorConfigResolverTest, ItemsFollowTheNodeType) {
          nodeEvoEditorConfigNode("Purchase", 0, std::nullopt, 0.5),
          {{Kind::materialType, "mt1"},
           {Kind::materialSeries, "s1"},
-          {Kind::spec, "40x2"},
+          {Kind::itemSpec, "40x2"},
           {Kind::timeWeight, "0.5"}}},
         {"production with processes and no template",
          nodeEvoEditorConfigNode("Production", 3),
@@ -81,7 +81,7 @@ TEST(NodeEvoEditorConfigResolverTest, EmptyTextsAddNoItem) {
     NodeVo node(QStringLiteral("Purchase"));
     node.materialTypeId = QString();
     node.spec = QStringLiteral("8mm");
-    EXPECT_EQ(NodeEvoEditorConfigResolver::resolve(node), (Items{{Kind::spec, "8mm"}}));
+    EXPECT_EQ(NodeEvoEditorConfigResolver::resolve(node), (Items{{Kind::itemSpec, "8mm"}}));
     EXPECT_TRUE(NodeEvoEditorConfigResolver::resolve(NodeVo(QStringLiteral("Outsource"))).empty());
 }
 
@@ -108,7 +108,7 @@ TEST(NodeEvoEditorConfigLabelTest, DictionaryNamesTrimmedElseFallbackPlainKindsF
         {{Kind::materialSeries, "x"}, "材质"},
         {{Kind::employeeType, "x"}, "员工类型"},
         {{Kind::processTemplate, "x"}, "工艺模板"},
-        {{Kind::spec, "40x2"}, "规格 40x2"},
+        {{Kind::itemSpec, "40x2"}, "规格 40x2"},
         {{Kind::processCount, "3"}, "3道工序"},
         {{Kind::timeWeight, "0.5"}, "工时占比 0.5"},
     };
