@@ -162,7 +162,7 @@ void installDemoMasterDataRoutes(FakeMesServer& server, const QString& localCach
                     record.insert(QStringLiteral("tenantId"), JsonValue(tenant.toLongLong()));
                     if (insert) {
                         record.insert(QStringLiteral("id"),
-                                      JsonValue(QStringLiteral("demo-%1-%2").arg(type).arg(state->nextId++)));
+                                      JsonValue(QStringLiteral("demo-new-%1-%2").arg(type).arg(state->nextId++)));
                         record.insert(QStringLiteral("sts"), JsonValue(QStringLiteral("Y")));
                         rows.append(body);
                         return FakeReply::success(body, QStringLiteral("保存成功"));
