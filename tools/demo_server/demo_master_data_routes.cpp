@@ -161,8 +161,9 @@ void installDemoMasterDataRoutes(FakeMesServer& server, const QString& localCach
                     JsonObject& record = body.mutableObject();
                     record.insert(QStringLiteral("tenantId"), JsonValue(tenant.toLongLong()));
                     if (insert) {
-                        record.insert(QStringLiteral("id"),
-                                      JsonValue(QStringLiteral("demo-new-%1-%2").arg(type).arg(state->nextId++)));
+                        record.insert(
+                            QStringLiteral("id"),
+                            JsonValue(QStringLiteral("demo-new-%1-%2").arg(type).arg(state->nextId++)));
                         record.insert(QStringLiteral("sts"), JsonValue(QStringLiteral("Y")));
                         rows.append(body);
                         return FakeReply::success(body, QStringLiteral("保存成功"));
