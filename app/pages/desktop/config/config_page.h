@@ -1,22 +1,14 @@
 #pragma once
 
-#include <QList>
-#include <QPointer>
-#include <QString>
-#include <QWidget>
-#include <functional>
-#include <optional>
+#include "components/desktop/navigation/side_nav_frame.h"
 
-class QPushButton;
-class QVBoxLayout;
+#include <QList>
+#include <QString>
+#include <functional>
+
 class RoutePageRegistry;
 
-// One line of the configuration area's side navigation; a separator has no route.
-struct ConfigNavItem {
-    QString label;
-    QString route;
-    bool separator() const { return route.isEmpty(); }
-};
+using ConfigNavItem = SideNavItem;
 
 // What the page reads of the router.
 struct ConfigPageOptions {
@@ -30,34 +22,15 @@ struct ConfigPageOptions {
 
 // The frame page of the "/config" branch: the side navigation of the system configuration
 // area, always open, and beside it the branch's inner navigator with the current page.
-class ConfigPage : public QWidget {
+class ConfigPage : public SideNavFrame {
     Q_OBJECT
 public:
     ConfigPage(QWidget* child, ConfigPageOptions options, QWidget* parent = nullptr);
 
     // The entries for the access, in order (fixed for the page's life).
     static QList<ConfigNavItem> buildItems(bool aiOpsAllowed);
-    // The index among the non-separator entries of the first whose route equals the
-    // location exactly; none when no entry does.
-    static std::optional<int> calculateSelectedIndex(const QList<ConfigNavItem>& items,
-                                                     const QString& location);
-
-    const QList<ConfigNavItem>& items() const { return _items; }
-    // The buttons of the non-separator entries, in order.
-    const QList<QPushButton*>& entryButtons() const { return _buttons; }
-    std::optional<int> selectedIndex() const;
-    // Follows the router's location.
-    void refreshSelection();
 
     // Registers the page as the "/config" frame: AI operations access is tenant 1 with
     // the right "support_s".
     static void registerRoute(RoutePageRegistry& screens);
-
-private:
-    void choose(const QString& route);
-
-    ConfigPageOptions _options;
-    QList<ConfigNavItem> _items;
-    QList<QPushButton*> _buttons;
-    QPointer<QWidget> _child;
 };
