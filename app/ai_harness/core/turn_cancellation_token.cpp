@@ -11,10 +11,14 @@ void TurnCancellationToken::cancel() {
         return;
     _cancelled = true;
     _promise.finish();
-    // Taken first: a listener may add or drop listeners, or end the turn's objects.
-    const auto entries = std::exchange(_listeners->entries, {});
-    for (const auto& [id, listener] : entries)
+    // One at a time, in order: a listener may drop a later one (it then never runs) or end the
+    // objects that own this token.
+    const std::shared_ptr<Listeners> listeners = _listeners;
+    while (!listeners->entries.empty()) {
+        const std::function<void()> listener = std::move(listeners->entries.front().second);
+        listeners->entries.erase(listeners->entries.begin());
         listener();
+    }
 }
 
 TurnCancellationToken::Subscription TurnCancellationToken::onCancelled(std::function<void()> listener) const {
