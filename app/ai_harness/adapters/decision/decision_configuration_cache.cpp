@@ -53,7 +53,7 @@ QCoro::Task<DecisionConfiguration> DecisionConfigurationCache::load(const TurnCa
     const qint64 sequence = ++_loadSequence;
     auto inFlight = std::make_shared<InFlight>();
     std::weak_ptr<InFlight> weak = inFlight;
-    token.cancelled().then(QtFuture::Launch::Sync, [weak] {
+    const TurnCancellationToken::Subscription onCancel = token.onCancelled([weak] {
         if (const auto alive = weak.lock())
             alive->token.cancel();
     });

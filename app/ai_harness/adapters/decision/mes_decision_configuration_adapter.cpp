@@ -35,7 +35,7 @@ DecisionConfiguration MesDecisionConfigurationAdapter::readReply(int status, con
 QCoro::Task<DecisionConfiguration> MesDecisionConfigurationAdapter::load(const TurnCancellationToken& token) {
     HttpCancelToken cancel;
     auto finished = std::make_shared<bool>(false);
-    token.cancelled().then(QtFuture::Launch::Sync, [cancel, finished]() mutable {
+    const TurnCancellationToken::Subscription onCancel = token.onCancelled([cancel, finished]() mutable {
         if (!*finished)
             cancel.cancel(QStringLiteral("decision configuration load cancelled"));
     });

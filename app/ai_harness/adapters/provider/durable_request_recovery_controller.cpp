@@ -183,7 +183,7 @@ QCoro::Task<> DurableRequestRecoveryController::recover(ProviderRequestFailure f
         std::unique_ptr<AppTimer> timer;
         if (!untimed)
             timer = _clock.singleShot(delay, finish);
-        _token.cancelled().then(QtFuture::Launch::Sync, finish);
+        const TurnCancellationToken::Subscription onCancel = _token.onCancelled(finish);
         const QFuture<void> woken = wake->future();
         co_await woken;
         if (timer)

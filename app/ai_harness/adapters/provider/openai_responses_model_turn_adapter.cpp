@@ -208,7 +208,7 @@ QCoro::Task<ModelTurnResult> OpenAiResponsesModelTurnAdapter::runTurn(ModelTurnR
     else
         turn->scope->bindClock();
     std::weak_ptr<TurnExecution> weak = turn;
-    token.cancelled().then(QtFuture::Launch::Sync, [weak] {
+    const TurnCancellationToken::Subscription onCancel = token.onCancelled([weak] {
         if (const auto alive = weak.lock())
             alive->stop(QStringLiteral("turn cancelled"));
     });

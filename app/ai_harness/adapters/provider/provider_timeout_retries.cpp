@@ -47,7 +47,7 @@ QCoro::Task<> waitUnlessCancelled(AppClock& clock, TurnCancellationToken& token,
         promise->finish();
     };
     const auto timer = clock.singleShot(delay, finish);
-    token.cancelled().then(QtFuture::Launch::Sync, finish);
+    const TurnCancellationToken::Subscription onCancel = token.onCancelled(finish);
     const QFuture<void> done = promise->future();
     co_await done;
     timer->cancel();

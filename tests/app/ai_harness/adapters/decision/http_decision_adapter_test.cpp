@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 #include <QPromise>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -86,6 +88,32 @@ JsonObject httpDecisionReply(const char* probability) {
         {"usage", JsonObject{{"input_tokens", 10}, {"output_tokens", 2}}}};
 }
 
+// Holds the relay's reply on the server thread until the test lets it go, so that what happens
+// while a decision is in flight never races the wall clock. Copies share one gate.
+class HttpDecisionReplyGate {
+public:
+    void wait() const {
+        const std::shared_ptr<State> state = _state;
+        std::unique_lock lock(state->mutex);
+        state->cv.wait_for(lock, std::chrono::seconds(30), [&state] { return state->open; });
+    }
+    void open() const {
+        {
+            const std::lock_guard lock(_state->mutex);
+            _state->open = true;
+        }
+        _state->cv.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool open = false;
+    };
+    std::shared_ptr<State> _state = std::make_shared<State>();
+};
+
 struct HttpDecisionOutcome {
     bool done = false;
     std::optional<DecisionResult> result;
@@ -119,13 +147,33 @@ public:
         replyWith(200, httpDecisionReply("0.8"));
     }
 
-    void replyWith(int status, const JsonObject& body, int delayMs = 0) {
+    ~HttpDecisionAdapterTest() override {
+        // The server's thread must not wait on a gate once the test is over.
+        for (const HttpDecisionReplyGate& gate : gates)
+            gate.open();
+    }
+
+    void replyWith(int status, const JsonObject& body) {
         server.route(QStringLiteral("agent/relay/decision.ajax"),
-                     [status, body, delayMs](const RecordedRequest&) {
-                         if (delayMs > 0)
-                             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-                         return FakeReply::json(body, status);
-                     });
+                     [status, body](const RecordedRequest&) { return FakeReply::json(body, status); });
+    }
+
+    // A valid reply that leaves the server only when the returned gate opens.
+    HttpDecisionReplyGate replyHeld() {
+        const HttpDecisionReplyGate gate;
+        gates.push_back(gate);
+        const JsonObject body = httpDecisionReply("0.8");
+        server.route(QStringLiteral("agent/relay/decision.ajax"), [gate, body](const RecordedRequest&) {
+            gate.wait();
+            return FakeReply::json(body);
+        });
+        return gate;
+    }
+
+    // Until the decision's request has reached the server.
+    bool decisionSent(int count) {
+        return waitUntil(
+            [&] { return server.requestCount(QStringLiteral("agent/relay/decision.ajax")) == count; });
     }
 
     std::shared_ptr<HttpDecisionOutcome> start() {
@@ -150,6 +198,7 @@ public:
     DecisionRequest request;
     TurnCancellationToken token;
     std::optional<QCoro::Task<>> runner;
+    std::vector<HttpDecisionReplyGate> gates;
 };
 
 TEST_F(HttpDecisionAdapterTest, RelayedDecision) {
@@ -234,29 +283,37 @@ TEST_F(HttpDecisionAdapterTest, BudgetCountsFromTheCall) {
     EXPECT_TRUE(loaded->result);
 
     // A reply held past the budget is dropped as a time-out, valid or not.
-    replyWith(200, httpDecisionReply("0.8"), 300);
+    server.clearRequests();
+    const HttpDecisionReplyGate held = replyHeld();
     cache.toLoad = httpDecisionConfig("r1", 1500);
     cache.cached.reset();
     auto late = start();
     clock.advance(1000ms);
-    processEventsFor(5ms);
+    ASSERT_TRUE(decisionSent(1));
     clock.advance(500ms);
     ASSERT_TRUE(waitUntil([&] { return late->done; }));
     EXPECT_EQ(late->failure, DecisionFailureKind::timeout);
+    held.open();
+    processEventsFor(20ms);
+    EXPECT_EQ(late->failure, DecisionFailureKind::timeout);
+    EXPECT_FALSE(late->result);
 }
 
 TEST_F(HttpDecisionAdapterTest, OutcomesWhileInFlight) {
     // A revision change while the request runs makes even a valid reply stale.
-    replyWith(200, httpDecisionReply("0.8"), 300);
+    const HttpDecisionReplyGate first = replyHeld();
     auto changed = start();
-    processEventsFor(50ms);
+    ASSERT_TRUE(decisionSent(1));
     cache.cached = httpDecisionConfig("r2");
+    first.open();
     ASSERT_TRUE(waitUntil([&] { return changed->done; }));
     EXPECT_EQ(changed->failure, DecisionFailureKind::staleContext);
 
-    // The caller's cancellation ends the decision at once.
+    // The caller's cancellation ends the decision at once, its reply still held by the server.
     cache.cached.reset();
+    replyHeld();
     auto cancelled = start();
+    ASSERT_TRUE(decisionSent(2));
     token.cancel();
     processEventsFor(20ms);
     EXPECT_TRUE(cancelled->done);
@@ -283,8 +340,10 @@ TEST_F(HttpDecisionAdapterTest, RelayFailures) {
         EXPECT_EQ(outcome->failure, c.kind) << c.name;
     }
     // The invalidation of the cache ends a decision in flight.
-    replyWith(200, httpDecisionReply("0.8"), 300);
+    server.clearRequests();
+    replyHeld();
     auto invalidated = start();
+    ASSERT_TRUE(decisionSent(1));
     cache.invalidate();
     ASSERT_TRUE(waitUntil([&] { return invalidated->done; }));
     EXPECT_EQ(invalidated->failure, DecisionFailureKind::staleContext);

@@ -280,6 +280,29 @@ TEST_F(ProviderTimeoutRetriesTest, CancellingDuringAWaitEndsAtOnce) {
     EXPECT_EQ(clock.pendingTimers(), 0);
 }
 
+// Two requests of one turn waiting at once (a tool batch's parallel steps): the turn's
+// cancellation ends both waits, not only the one that started waiting last.
+TEST_F(ProviderTimeoutRetriesTest, CancellingEndsEveryWaitOfTheTurn) {
+    timeouts(4);
+    auto first = startOnClock(ProviderTimeoutRetries::run(true, context(), operation()));
+    auto second = startOnClock(ProviderTimeoutRetries::run(true, context(), operation()));
+    processEventsFor(2ms);
+    ASSERT_EQ(attempts.size(), 2);
+    ASSERT_FALSE(first->done || second->done);
+    token.cancel();
+    ASSERT_TRUE(waitUntil([&] { return first->done && second->done; }));
+    for (const auto& state : {first, second}) {
+        ASSERT_TRUE(state->error);
+        try {
+            std::rethrow_exception(state->error);
+        } catch (const ModelTurnFailure& failure) {
+            EXPECT_EQ(failure.code(), "cancelled");
+        }
+    }
+    EXPECT_EQ(clock.elapsedMs(), 0);
+    EXPECT_EQ(clock.pendingTimers(), 0);
+}
+
 // ---- turn frame ------------------------------------------------------------------------------
 
 struct ProviderTurnFrameBody {
