@@ -17,18 +17,18 @@ namespace {
 // since removed) and a cancelled one.
 const char* kDemoFlowFormReports = R"([
   {"id":"al-rs-1","serialNumber":"RS250512001","nodeId":"n-turn","belongItemId":"i-gearbox","allocType":"RS",
-   "sts":"Y","stockType":0,"number":20,"unitId":"u-pcs","realAmount":20,"employeId":"e-wang","batchId":"b-turn-0503",
+   "sts":"Y","stockType":0,"number":"20","unitId":"u-pcs","realAmount":"20","employeId":"e-wang","batchId":"b-turn-0503",
    "batchCode":"CX250503","memo":"早班","createDate":"2025-05-12T08:30:00.000"},
   {"id":"al-rs-2","serialNumber":"RS250512002","nodeId":"n-turn","belongItemId":"i-gearbox","allocType":"RS",
-   "sts":"Y","stockType":1,"number":2,"unitId":"u-pcs","realAmount":2,"memo":"崩刃","createDate":"2025-05-12T10:05:00.000"},
+   "sts":"Y","stockType":1,"number":"2","unitId":"u-pcs","realAmount":"2","memo":"崩刃","createDate":"2025-05-12T10:05:00.000"},
   {"id":"al-rs-3","serialNumber":"RS250511007","nodeId":"n-turn","belongItemId":"i-gearbox","allocType":"RS",
-   "sts":"R","stockType":0,"number":5,"unitId":"u-pcs","realAmount":5,"createDate":"2025-05-11T16:40:00.000"}])";
+   "sts":"R","stockType":0,"number":"5","unitId":"u-pcs","realAmount":"5","createDate":"2025-05-11T16:40:00.000"}])";
 
 const char* kDemoFlowFormRows = R"({
   "al-rs-1":[{"id":"pf-1","allocationId":"al-rs-1","baseProcessId":"bp-rough","nodeId":"n-turn","employeId":"e-wang",
-              "employeTypeId":"et-turner","number":20,"unitId":"u-pcs","duration":"3.5","singlePrice":"0.8"}],
+              "employeTypeId":"et-turner","number":"20","unitId":"u-pcs","duration":"3.5","singlePrice":"0.8"}],
   "al-rs-2":[{"id":"pf-2","allocationId":"al-rs-2","baseProcessId":"bp-old","processName":"旧倒角","nodeId":"n-turn",
-              "number":2,"unitId":"u-pcs"}]})";
+              "number":"2","unitId":"u-pcs"}]})";
 
 struct DemoFlowFormState {
     QMutex mutex;

@@ -52,13 +52,13 @@ const char* kUpdateNodeJson = R"({"id":"N1","name":"车削","sourceNodeId":"S1",
 }  // namespace
 
 TEST(ProductionReportUpdateRowsTest, LinesUpRecordedRowsAndAppendsStaleOnes) {
-    StockAllocationVo record =
-        updateRecord(R"({"id":"R1","nodeId":"N1","unitId":"ge","number":10,"stockType":0,"allocType":"RS"})");
+    StockAllocationVo record = updateRecord(
+        R"({"id":"R1","nodeId":"N1","unitId":"ge","number":"10","stockType":0,"allocType":"RS"})");
     // A was recorded; X is gone from the node; one row came without id.
     ProductionReportUpdateRows::lineUp(record, updateNode(kUpdateNodeJson), updateRows(R"([
-        {"id":"f9","baseProcessId":"X","employeId":"E9","number":3,"unitId":"ge"},
-        {"id":"f1","baseProcessId":"A","employeId":"E1","number":8,"unitId":"he","duration":2,"memo":"夜班"},
-        {"baseProcessId":"Y","number":1}])"));
+        {"id":"f9","baseProcessId":"X","employeId":"E9","number":"3","unitId":"ge"},
+        {"id":"f1","baseProcessId":"A","employeId":"E1","number":"8","unitId":"he","duration":"2","memo":"夜班"},
+        {"baseProcessId":"Y","number":"1"}])"));
 
     ASSERT_TRUE(record.feedbackList);
     const auto& rows = *record.feedbackList;
@@ -96,7 +96,7 @@ TEST(ProductionReportUpdateRowsTest, LinesUpRecordedRowsAndAppendsStaleOnes) {
 }
 
 TEST(ProductionReportUpdateRowsTest, NewRowTakesTheProcessTemplateTeamAndNodeStep) {
-    StockAllocationVo record = updateRecord(R"({"id":"R1","nodeId":"N1","unitId":"ge","number":4})");
+    StockAllocationVo record = updateRecord(R"({"id":"R1","nodeId":"N1","unitId":"ge","number":"4"})");
     ProductionReportUpdateRows::lineUp(record, updateNode(kUpdateNodeJson), {});
     const ProcessFeedbackVo& a = record.feedbackList->at(0);
     EXPECT_EQ(updateText(a.templateId), "T1");
@@ -110,11 +110,11 @@ TEST(ProductionReportUpdateRowsTest, NewRowTakesTheProcessTemplateTeamAndNodeSte
 }
 
 TEST(ProductionReportUpdateRowsTest, NodeWithoutProcessesStandsForItself) {
-    StockAllocationVo record = updateRecord(R"({"id":"R1","nodeId":"N2","unitId":"ge","number":6})");
+    StockAllocationVo record = updateRecord(R"({"id":"R1","nodeId":"N2","unitId":"ge","number":"6"})");
     auto node = updateNode(R"({"id":"N2","name":"包装","employeTypeId":"ET5","teamId":"TM5"})");
     // A recorded row of such a node has no process id: it is the node's row, not stale.
     ProductionReportUpdateRows::lineUp(record, node,
-                                       updateRows(R"([{"id":"f1","employeId":"E1","number":6}])"));
+                                       updateRows(R"([{"id":"f1","employeId":"E1","number":"6"}])"));
     ASSERT_EQ(record.feedbackList->size(), 1U);
     EXPECT_EQ(updateText(record.feedbackList->at(0).id), "f1");
     EXPECT_FALSE(record.feedbackList->at(0).orphan);
@@ -128,7 +128,7 @@ TEST(ProductionReportUpdateRowsTest, NodeWithoutProcessesStandsForItself) {
 }
 
 TEST(ProductionReportUpdateRowsTest, ReportContextDecidesTheProcesses) {
-    StockAllocationVo record = updateRecord(R"({"id":"R1","nodeId":"N1","unitId":"ge","number":5,
+    StockAllocationVo record = updateRecord(R"({"id":"R1","nodeId":"N1","unitId":"ge","number":"5",
         "reportContext":{"processes":[{"baseProcessId":"OLD","name":"旧工序"},{"baseProcessId":"B","name":"检验"}]}})");
     ProductionReportUpdateRows::lineUp(record, updateNode(kUpdateNodeJson), {});
     QStringList names;
@@ -140,7 +140,7 @@ TEST(ProductionReportUpdateRowsTest, ReportContextDecidesTheProcesses) {
 }
 
 TEST(ProductionReportUpdateRowsTest, WithoutTheNodeTheListStaysEmpty) {
-    StockAllocationVo record = updateRecord(R"({"id":"R1","nodeId":"N1","unitId":"ge","number":5,
+    StockAllocationVo record = updateRecord(R"({"id":"R1","nodeId":"N1","unitId":"ge","number":"5",
         "feedbackList":[{"id":"old"}]})");
     ProductionReportUpdateRows::lineUp(record, nullptr, updateRows(R"([{"id":"f1","baseProcessId":"A"}])"));
     ASSERT_TRUE(record.feedbackList);
@@ -269,8 +269,8 @@ protected:
     void routeRecorded() {
         server.route(QStringLiteral("biz/process/r/select_by_alloc.ajax"), [](const RecordedRequest&) {
             return FakeReply::json(JsonReader::parse(QStringLiteral(
-                R"([{"id":"f1","baseProcessId":"A","employeId":"E1","teamId":"TM","number":8,"unitId":"ge","memo":"夜班"},
-                    {"id":"f9","baseProcessId":"X","processName":"已删工序","number":2,"unitId":"ge"}])")));
+                R"([{"id":"f1","baseProcessId":"A","employeId":"E1","teamId":"TM","number":"8","unitId":"ge","memo":"夜班"},
+                    {"id":"f9","baseProcessId":"X","processName":"已删工序","number":"2","unitId":"ge"}])")));
         });
         server.route(QStringLiteral("biz/process/w/update_by_allocation.do"), [](const RecordedRequest&) {
             return FakeReply::success({}, QStringLiteral("保存成功"));
@@ -279,7 +279,7 @@ protected:
     std::shared_ptr<StockAllocationVo> record(const char* extra = "") {
         return std::make_shared<StockAllocationVo>(StockAllocationVo::fromJson(JsonReader::parse(
             QStringLiteral(
-                R"({"id":"R 1&x","nodeId":"N1","unitId":"ge","number":10,"realAmount":10,"stockType":%1,
+                R"({"id":"R 1&x","nodeId":"N1","unitId":"ge","number":"10","realAmount":"10","stockType":%1,
                 "allocType":"RS"})")
                 .arg(QString::fromLatin1(extra).isEmpty() ? QStringLiteral("0")
                                                           : QString::fromLatin1(extra)))));
@@ -361,7 +361,7 @@ TEST_F(InwarehsStockUpdateDialogTest, LoadsLinesUpEditsAndSavesTheWholeRecord) {
     const JsonArray rows = body.find(QStringLiteral("feedbackList"))->toArray();
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[0].toObject().find(QStringLiteral("id"))->toString(), "f1");
-    EXPECT_EQ(rows[0].toObject().find(QStringLiteral("duration"))->toNumber().text(), "1.5");
+    EXPECT_EQ(rows[0].toObject().find(QStringLiteral("duration"))->toString(), "1.5");
     EXPECT_EQ(rows[2].toObject().find(QStringLiteral("memo"))->toString(), "抽检");
     EXPECT_EQ(rows[3].toObject().find(QStringLiteral("id"))->toString(), "f9");
     EXPECT_TRUE(shownToasts().contains(QStringLiteral("保存成功")));

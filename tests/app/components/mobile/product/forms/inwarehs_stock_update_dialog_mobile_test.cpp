@@ -42,8 +42,8 @@ protected:
         });
         server.route(QStringLiteral("biz/process/r/select_by_alloc.ajax"), [](const RecordedRequest&) {
             return FakeReply::json(JsonReader::parse(QStringLiteral(
-                R"([{"id":"f1","baseProcessId":"A","number":8,"unitId":"ge","memo":"夜班"},
-                    {"id":"f9","baseProcessId":"X","processName":"旧倒角","number":2,"unitId":"ge"}])")));
+                R"([{"id":"f1","baseProcessId":"A","number":"8","unitId":"ge","memo":"夜班"},
+                    {"id":"f9","baseProcessId":"X","processName":"旧倒角","number":"2","unitId":"ge"}])")));
         });
         auto release = saveGate;
         server.route(QStringLiteral("biz/process/w/update_by_allocation.do"),
@@ -74,7 +74,8 @@ protected:
         return std::make_shared<StockAllocationVo>(StockAllocationVo::fromJson(JsonReader::parse(
             QStringLiteral(
                 R"({"id":"R1","nodeId":"N1","unitId":"ge","number":%1,"stockType":%2,"allocType":"RS"})")
-                .arg(number ? QString::fromLatin1(number) : QStringLiteral("null"))
+                .arg(number ? QStringLiteral("\"%1\"").arg(QString::fromLatin1(number))
+                            : QStringLiteral("null"))
                 .arg(stockType))));
     }
     int saves() const {

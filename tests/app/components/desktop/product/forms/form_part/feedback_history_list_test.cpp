@@ -56,11 +56,11 @@ TEST(FeedbackHistoryRulesTest, LinkMarkQuantityLookAndCounterparty) {
         historyRecord(R"({"allocType":"CX","relatedNodeStock":{"id":"N2"}})")));
 
     using Look = std::pair<QString, bool>;
-    EXPECT_EQ(feedback_history::quantityLook(historyRecord(R"({"sts":"R","number":5})")),
+    EXPECT_EQ(feedback_history::quantityLook(historyRecord(R"({"sts":"R","number":"5"})")),
               Look("#969CA6", true));
-    EXPECT_EQ(feedback_history::quantityLook(historyRecord(R"({"sts":"Y","number":5})")),
+    EXPECT_EQ(feedback_history::quantityLook(historyRecord(R"({"sts":"Y","number":"5"})")),
               Look("#409EFF", false));
-    EXPECT_EQ(feedback_history::quantityLook(historyRecord(R"({"sts":"Y","number":-5})")),
+    EXPECT_EQ(feedback_history::quantityLook(historyRecord(R"({"sts":"Y","number":"-5"})")),
               Look("#67C23A", false));
     EXPECT_EQ(feedback_history::quantityLook(historyRecord(R"({"sts":"Y"})")), Look("#67C23A", false));
 
@@ -99,9 +99,9 @@ protected:
             return FakeReply::json(
                 JsonReader::parse(QStringLiteral(R"({"total":2,"begin":0,"pageSize":20,"dataList":[
                 {"id":"A1","serialNumber":"RS0001","createDate":"2024-03-05T08:30:00.000","allocType":"RS","sts":"Y",
-                 "stockType":0,"number":10,"realAmount":10,"unitId":"ge","employeId":"E1","batchCode":"B-01","memo":"早班"},
+                 "stockType":0,"number":"10","realAmount":"10","unitId":"ge","employeId":"E1","batchCode":"B-01","memo":"早班"},
                 {"id":"A2","serialNumber":"RS0002","createDate":"2024-03-05T09:00:00.000","allocType":"RS","sts":"R",
-                 "stockType":1,"number":2,"realAmount":24,"unitId":"he","relatedNodeStock":{"id":"N9"}}]})")));
+                 "stockType":1,"number":"2","realAmount":"24","unitId":"he","relatedNodeStock":{"id":"N9"}}]})")));
         });
         server.route(QStringLiteral("biz/allocation/r/sum.ajax"), [](const RecordedRequest&) {
             return FakeReply::success(

@@ -26,8 +26,8 @@ protected:
             if (r.queryValue(QStringLiteral("nodeId")) == QStringLiteral("N-down"))
                 return FakeReply::text(500, "down");
             return FakeReply::json(JsonReader::parse(QStringLiteral(
-                R"([{"id":"T1","code":"PG-001","unitId":"ge","realAmount":40,"finishAmount":36},
-                    {"id":"T2","code":"PG-002","unitId":"ge","realAmount":40,"finishAmount":20}])")));
+                R"([{"id":"T1","code":"PG-001","unitId":"ge","realAmount":"40","finishAmount":"36"},
+                    {"id":"T2","code":"PG-002","unitId":"ge","realAmount":"40","finishAmount":"20"}])")));
         });
     }
     SelectTasksConfig config(const QString& nodeId, std::optional<QString> held) {
@@ -87,14 +87,19 @@ TEST_F(SelectTasksTest, ALapsedTaskIsAnnouncedAsNoneOnce) {
 }
 
 TEST_F(SelectTasksTest, APickWinsOverTheDeferredAnnouncement) {
-    auto* picker = new SelectTasks(config(QStringLiteral("N1"), QStringLiteral("T2")), clock);
+    SelectTasks* picker = nullptr;
+    SelectTasksConfig c = config(QStringLiteral("N1"), QStringLiteral("T2"));
+    // The user picks between the load and the end of the frame.
+    c.onLoaded = [&](int count) {
+        counts << count;
+        picker->pick(0);
+    };
+    picker = new SelectTasks(std::move(c), clock);
     place(picker);
-    // The pick lands between the load and the deferred announcement.
-    ASSERT_TRUE(waitUntil([&] { return !counts.isEmpty(); }, std::chrono::seconds(5)));
-    picker->pick(0);
-    EXPECT_EQ(changes.last(), "T1");  // at once
+    ASSERT_TRUE(waitUntil([&] { return !counts.isEmpty(); }));
+    EXPECT_EQ(changes.first(), "T1");  // at once
     processEventsFor(std::chrono::milliseconds(20));
-    EXPECT_FALSE(changes.contains(QStringLiteral("T2")));
+    EXPECT_EQ(changes, QStringList{"T1"});
     EXPECT_EQ(picker->shownText(), "#PG-001");
 }
 
