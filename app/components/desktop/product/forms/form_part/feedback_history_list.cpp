@@ -251,6 +251,7 @@ FeedbackHistoryList::FeedbackHistoryList(QString nodeId, QString allocType, AppC
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _totals = new FeedbackHistoryTotals(_holder, this);
+    layout->addWidget(_totals, 0, Qt::AlignLeft);
     BasicDataTableConfig table;
     table.source = _source;
     table.columns = columns;
@@ -259,13 +260,14 @@ FeedbackHistoryList::FeedbackHistoryList(QString nodeId, QString allocType, AppC
     table.fontSize = 13;
     table.dataRowHeight = 58;
     table.compact = false;
-    table.footer = [totals = _totals](QWidget* parent) -> QWidget* {
-        totals->setParent(parent);
-        return totals;
-    };
+    // Today's totals follow each page that arrives, not every redraw of the table.
     table.onDataChanged = [self] {
-        if (self && self->_hasRead)
+        if (!self || !self->_hasRead)
+            return;
+        const bool arrived = self->_source->state() == BasicDataSourceAsync::LoadState::data;
+        if (arrived && !self->_totalsCurrent)
             startDetached(self->_totals->reload());
+        self->_totalsCurrent = arrived;
     };
     _table = new BasicDataTable(std::move(table), clock, this);
     _table->setObjectName(QStringLiteral("feedbackHistoryTable"));
@@ -302,6 +304,8 @@ QWidget* FeedbackHistoryList::actionCell(const JsonObject& map, QWidget* parent)
 
 void FeedbackHistoryList::reload() {
     _source->refreshDatasource();
+    if (_hasRead)
+        startDetached(_totals->reload());
 }
 
 QCoro::Task<> FeedbackHistoryList::openUpdate(JsonObject map) {

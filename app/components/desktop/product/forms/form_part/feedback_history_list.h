@@ -76,6 +76,7 @@ private:
     QString _nodeId;
     QString _allocType;
     bool _hasRead = false;
+    bool _totalsCurrent = false;
     std::shared_ptr<SearchDataHolder> _holder;
     BasicDataSourceAsync* _source = nullptr;
     BasicDataTable* _table = nullptr;
