@@ -9,6 +9,7 @@
 #include "demo_stock_routes.h"
 #include "model/biz/process/process_feedback_vo.h"
 #include "model/biz/stock_allocation_vo.h"
+#include "utils/app_global_keys.h"
 #include "utils/json_reader.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@ protected:
         window->resize(1300, 560);
         installDemoStockRoutes(server);
         installDemoFlowFormRoutes(server);
+        homeKey().bind(&home);
         DaoUtils::setConfirmPostDialog(
             [](QObject*, ConfirmPostRequest request) -> QCoro::Task<std::optional<CommonMessage>> {
                 co_return co_await request.action();
@@ -33,7 +35,10 @@ protected:
     void TearDown() override {
         PickerWindowTest::TearDown();
         DaoUtils::setConfirmPostDialog({});
+        homeKey().unbind(&home);
     }
+    QWidget home;
+
     JsonObject historyRow(FeedbackHistoryList* list, const QString& id) {
         for (const DataTableRow& row : list->dataSource()->rows()) {
             if (row.record.value(u"id").toString() == id)

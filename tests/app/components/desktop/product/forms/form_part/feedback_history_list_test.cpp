@@ -7,6 +7,7 @@
 #include "components/desktop/data_table/table_row_button.h"
 #include "dao/dao_utils.h"
 #include "model/biz/stock_allocation_vo.h"
+#include "utils/app_global_keys.h"
 #include "utils/json_reader.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,7 @@ protected:
         server.route(QStringLiteral("biz/allocation/d/cancel_list.do"), [](const RecordedRequest&) {
             return FakeReply::success({}, QStringLiteral("撤销成功"));
         });
+        homeKey().bind(&home);
         DaoUtils::setConfirmPostDialog(
             [this](QObject*, ConfirmPostRequest request) -> QCoro::Task<std::optional<CommonMessage>> {
                 confirmations << request.content;
@@ -121,6 +123,7 @@ protected:
     void TearDown() override {
         PickerWindowTest::TearDown();
         DaoUtils::setConfirmPostDialog({});
+        homeKey().unbind(&home);
     }
     QList<RecordedRequest> requestsTo(const QString& path) const {
         QList<RecordedRequest> out;
@@ -131,6 +134,7 @@ protected:
         return out;
     }
 
+    QWidget home;
     bool readRight = true;
     QStringList confirmations;
     QString folder;
