@@ -11,8 +11,9 @@
 
 namespace {
 
+// Spaces are kept as written ("📅 未填写  " ends in two).
 QString showTaskSpan(const QString& text, const QString& style) {
-    return QStringLiteral("<span style=\"%1\">%2</span>").arg(style, text.toHtmlEscaped());
+    return QStringLiteral("<span style=\"white-space:pre;%1\">%2</span>").arg(style, text.toHtmlEscaped());
 }
 
 }  // namespace
