@@ -45,12 +45,36 @@ struct DemoProductNodeSeed {
     QString spec;
 };
 
+// What the structure editor's cards show, named by the demo tenant's local dictionaries;
+// outsourced nodes go without a managed area so the card's warning shows too.
+void demoProductEditorFields(JsonObject& n, const QString& type) {
+    const auto set = [&n](const char* key, const char* value) {
+        n.insert(QString::fromLatin1(key), JsonValue(QString::fromLatin1(value)));
+    };
+    if (type != QStringLiteral("Outsource"))
+        set("managedAreaId", "T1xMg01");
+    if (type == QStringLiteral("Purchase")) {
+        set("materialTypeId", "T1xMt01");
+        set("seriesId", "T1xMs01");
+    } else if (type == QStringLiteral("Outsource")) {
+        set("partnerId", "T1xPa01");
+    } else {
+        set("employeTypeId", type == QStringLiteral("Check") ? "T1xEt02" : "T1xEt01");
+        set("teamId", type == QStringLiteral("Cutting") ? "T1xTe02" : "T1xTe01");
+    }
+    if (type == QStringLiteral("Assemble"))
+        set("processTemplateId", "T1xPt01");
+    set("createUserId", "Uk3Jd9aQ2");
+    set("createDate", "2026-03-02 09:15:00");
+}
+
 JsonObject demoProductNode(const DemoProductNodeSeed& s, const QString& nextId, const QString& itemId) {
     JsonObject n;
     n.insert(QStringLiteral("id"), JsonValue(s.id));
     n.insert(QStringLiteral("type"), JsonValue(s.type));
     n.insert(QStringLiteral("name"), JsonValue(s.name));
     n.insert(QStringLiteral("unitId"), JsonValue(QStringLiteral("u-pcs")));
+    demoProductEditorFields(n, s.type);
     if (!s.spec.isEmpty())
         n.insert(QStringLiteral("spec"), JsonValue(s.spec));
     if (!nextId.isEmpty())

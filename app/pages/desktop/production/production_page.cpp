@@ -9,6 +9,7 @@
 #include "components/desktop/data_table/table_search_area.h"
 #include "components/desktop/navigation/route_page_registry.h"
 #include "components/desktop/navigation/router.h"
+#include "components/desktop/product/graph/factory_schedule_controller.h"
 #include "components/desktop/product/score/score_weight.h"
 #include "components/desktop/product/state/product_view_state.h"
 #include "components/desktop/product/view/product_view_content.h"
@@ -35,6 +36,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -228,6 +230,16 @@ ProductionPage::ProductionPage(ProductionPagePorts ports, QWidget* parent)
     column->addWidget(_pagination);
 
     _content = new ProductViewContent(*_viewState, splitter);
+    // The product's factory schedule, for users who may read the solver's plans.
+    _schedule = new ProductScheduleScope(
+        *_viewState,
+        [this] {
+            const QStringList& rights = ProductScheduleScope::requiredRights();
+            return std::all_of(rights.begin(), rights.end(),
+                               [this](const QString& right) { return _ports.hasResource(right); });
+        },
+        this);
+    _content->setScheduleController(_schedule->controller());
     splitter->addWidget(side);
     splitter->addWidget(_content);
     splitter->setStretchFactor(1, 1);
@@ -241,6 +253,9 @@ ProductionPage::ProductionPage(ProductionPagePorts ports, QWidget* parent)
 ProductionPage::~ProductionPage() {
     delete _content;
     _content = nullptr;
+    // It follows the view state, which goes before the page's children.
+    delete _schedule;
+    _schedule = nullptr;
 }
 
 QString ProductionPage::scoreTooltip(const ItemVo& item) {

@@ -13,6 +13,7 @@
 class ItemVo;
 class MultiConditionButton;
 class Pagination;
+class ProductScheduleScope;
 class ProductViewContent;
 class ProductViewState;
 class QLabel;
@@ -79,6 +80,7 @@ private:
 
     ProductionPagePorts _ports;
     std::unique_ptr<ProductViewState> _viewState;
+    ProductScheduleScope* _schedule = nullptr;
     std::shared_ptr<SearchDataHolder> _searchData;
     CommonPage _page;
     std::vector<std::shared_ptr<ItemVo>> _items;

@@ -1,15 +1,22 @@
 #include "components/desktop/product/graph/work_panel.h"
 
+#include "components/desktop/product/editor_interaction/assemble_number_form.h"
 #include "components/desktop/product/editor_interaction/node_assemble_connection.h"
 #include "components/desktop/product/editor_interaction/node_editor_canvas_layers.h"
 #include "components/desktop/product/editor_interaction/node_editor_widgets.h"
+#include "components/desktop/product/graph/factory_schedule_controller.h"
+#include "components/desktop/product/graph/factory_schedule_panel.h"
 #include "components/desktop/product/graph/org_chart_painter.h"
+#include "components/desktop/product/node/node_factory.h"
 #include "components/desktop/product/state/product_view_state.h"
+#include "components/desktop/product/view/production_dialogs.h"
 #include "model/basic/local/unit_vo.h"
 #include "model/biz/item_vo.h"
 #include "model/biz/node_vo.h"
 #include "model/biz/stock_vo.h"
 #include "state/bloc_provider.h"
+#include "state/live_data_session.h"
+#include "state/local_bloc.h"
 #include "state/local_unit_bloc.h"
 #include "utils/app_clock.h"
 #include "utils/detached_task.h"
@@ -24,6 +31,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPicture>
 #include <QPointer>
 #include <QStackedLayout>
 #include <QStyleOptionGraphicsItem>
@@ -87,8 +95,12 @@ public:
         _input.locked = _node->locked;
         _input.showOrderControls = placement.showOrderControls;
         _content = nodeCardContent(*_node, mode);
+        _references.clear();
         if (mode == 0 && style != 2)
             fillViewCard(style, level, successorType);
+        else if (mode != 0 && style != 2)
+            fillEditorCard(style, level);
+        _tipsStale = true;
         setData(0, QStringLiteral("product-node-card-frame"));
         update();
     }
@@ -103,11 +115,43 @@ public:
     }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
         const NodeCardFrameLook s = look();
-        paintNodeCardFrame(*painter, QRectF(QPointF(0, 0), _size), s, &_panel->_shadows,
-                           NodeEvoStyles::fromName(_input.nodeType), &_content, _input.level);
+        _painted = paintNodeCardFrame(*painter, QRectF(QPointF(0, 0), _size), s, &_panel->_shadows,
+                                      NodeEvoStyles::fromName(_input.nodeType), &_content, _input.level);
+        _tipsStale = false;
+    }
+    bool names(const QString& ns, const QString& id) const {
+        return std::find(_references.begin(), _references.end(), NodeEvoEditorCardReference{ns, id}) !=
+               _references.end();
+    }
+    // A name the card shows changed: paint it again, with fresh tooltips.
+    void refreshEditorCard() {
+        _tipsStale = true;
+        update();
+    }
+    QString tipAt(QPointF point) {
+        if (!_content.editorCard)
+            return {};
+        if (_tipsStale) {
+            // Not painted since the last change: lay the card out on a recording.
+            QPicture picture;
+            QPainter recorder(&picture);
+            paint(&recorder, nullptr, nullptr);
+        }
+        const NodeEvoEditorCardTip* tip = _painted.tipAt(point);
+        if (!tip)
+            return {};
+        // A plain label that looks like markup must show as typed.
+        if (!tip->rich && Qt::mightBeRichText(tip->text))
+            return QStringLiteral("<span style=\"white-space:pre-wrap\">") + tip->text.toHtmlEscaped() +
+                   QStringLiteral("</span>");
+        return tip->text;
     }
 
 protected:
+    void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override {
+        if (_content.editorCard)
+            setToolTip(tipAt(event->pos()));
+    }
     void hoverEnterEvent(QGraphicsSceneHoverEvent*) override {
         _input.hovered = true;
         update();
@@ -162,11 +206,93 @@ private:
         }
     }
 
+    void fillEditorCard(int style, CardLevel level) {
+        NodeEvoEditorCardInput in;
+        in.kind = level == CardLevel::normal || level == CardLevel::mid ? NodeEvoEditorCardKind::full
+                                                                        : NodeEvoEditorCardKind::compact;
+        in.vertical = style == 1;
+        in.typeName = NodeFactory::getInformation(_node->type).label;
+        in.lookup = _panel->editorLookup();
+        in.widths = &_panel->_editorWidths;
+        _content.editorCard = std::move(in);
+        _content.editorNode = _node.get();
+        _references = nodeEvoEditorCardReferences(*_node);
+        _panel->requestMissingNames(_references);
+    }
+
     WorkPanel* _panel;
     std::shared_ptr<NodeVo> _node;
     QSizeF _size;
     NodeCardFrameInput _input;
     NodeCardContent _content;
+    std::vector<NodeEvoEditorCardReference> _references;
+    NodeEvoEditorCardChips _painted;
+    bool _tipsStale = true;
+};
+
+// The composition count on a link: how much of the node goes into one unit of its successor.
+// In structure mode a tap opens its dialog; the label is framed in blue while that is open.
+class WorkPanelCountItem final : public QGraphicsItem {
+public:
+    WorkPanelCountItem(WorkPanel* panel, QRectF rect, std::shared_ptr<NodeVo> node,
+                       NodeCompositionCount::Label label)
+        : _panel(panel), _rect(rect), _node(std::move(node)), _label(std::move(label)) {
+        _text = _label.text + (_label.unitName.isEmpty() ? QString() : u' ' + _label.unitName);
+        setToolTip(_label.tooltip);
+        setAcceptHoverEvents(true);
+        setAcceptedMouseButtons(Qt::LeftButton);
+        setData(0, QStringLiteral("composition-count"));
+        setData(1, _label.text);
+        setData(2, _node->id.value_or(QString()));
+    }
+    QRectF boundingRect() const override { return _rect; }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        const bool open = _panel->_countDialogNodeId && _panel->_countDialogNodeId == _node->id;
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(open ? QPen(QColor::fromRgba(0xFF3780F4), 2) : QPen(QColor::fromRgba(0xFFD0D5DD), 1));
+        painter->setBrush(_hovered ? QColor::fromRgba(0xFFF2F4F7) : QColor::fromRgba(0xFFFFFFFF));
+        painter->drawRoundedRect(_rect.adjusted(1, 1, -1, -1), 6, 6);
+        QFont font = painter->font();
+        font.setPixelSize(13);
+        painter->setFont(font);
+        painter->setPen(QColor::fromRgba(0xFF475467));
+        painter->drawText(_rect, Qt::AlignCenter,
+                          painter->fontMetrics().elidedText(_text, Qt::ElideRight, int(_rect.width()) - 4));
+    }
+    void tap() {
+        QPointer<WorkPanel> panel(_panel);
+        startDetached(panel->openCompositionDialog(_node, _label.value, _label.successorUnitQuantity));
+    }
+
+protected:
+    void hoverEnterEvent(QGraphicsSceneHoverEvent*) override {
+        _hovered = true;
+        update();
+    }
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent*) override {
+        _hovered = false;
+        update();
+    }
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override {
+        if (!_rect.contains(event->pos()))
+            return;
+        // The dialog may rebuild the scene (and drop this item): start it after the event.
+        QPointer<WorkPanel> panel(_panel);
+        const QString nodeId = _node->id.value_or(QString());
+        QTimer::singleShot(0, panel, [panel, nodeId] {
+            if (panel)
+                panel->tapCompositionCount(nodeId);
+        });
+    }
+
+private:
+    WorkPanel* _panel;
+    QRectF _rect;
+    std::shared_ptr<NodeVo> _node;
+    NodeCompositionCount::Label _label;
+    QString _text;
+    bool _hovered = false;
 };
 
 namespace {
@@ -335,9 +461,28 @@ WorkPanel::WorkPanel(ProductViewState& state, std::optional<QString> itemId, boo
     auto* divider = new QFrame(_navigation);
     divider->setFrameShape(QFrame::VLine);
     divider->setStyleSheet(QStringLiteral("color:#E4E7EC;"));
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{_zoomOut, _zoomText, _zoomIn, divider, _fit, _reset, _locate})
+    // Offered only while this canvas owns a factory schedule.
+    _scheduleButton =
+        workPanelButton(_navigation, QStringLiteral("canvas-schedule"), QStringLiteral("◷ 排程"), QString());
+    if (_isMobile)
+        _scheduleButton->setObjectName(QStringLiteral("mobile-product-schedule-entry"));
+    auto* scheduleDivider = new QFrame(_navigation);
+    scheduleDivider->setFrameShape(QFrame::VLine);
+    scheduleDivider->setStyleSheet(QStringLiteral("color:#E4E7EC;"));
+    _scheduleDivider = scheduleDivider;
+    _scheduleButton->hide();
+    _scheduleDivider->hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{_scheduleButton, _scheduleDivider, _zoomOut, _zoomText,
+                                                      _zoomIn, divider, _fit, _reset, _locate})
         nav->addWidget(w);
+    connect(_scheduleButton, &QToolButton::clicked, this, [this] {
+        if (!_schedule)
+            return;
+        if (_schedule->mode() == FactoryScheduleMode::collapsed)
+            _schedule->expand();
+        else
+            _schedule->collapse();
+    });
     _navigation->setFixedHeight(40);
     connect(_zoomOut, &QToolButton::clicked, this, [this] { zoomBy(kGraphZoomStep); });
     connect(_zoomIn, &QToolButton::clicked, this, [this] { zoomBy(1 / kGraphZoomStep); });
@@ -370,14 +515,168 @@ WorkPanel::WorkPanel(ProductViewState& state, std::optional<QString> itemId, boo
         input.level = _level;
         input.nodeType = node.type;
         input.locked = node.locked;
-        const NodeCardContent content = nodeCardContent(node, _state.mode());
+        NodeCardContent content = nodeCardContent(node, _state.mode());
+        if (_state.mode() != 0 && _state.cardSizeStyle() != 2) {
+            NodeEvoEditorCardInput editor;
+            editor.kind = _level == CardLevel::normal || _level == CardLevel::mid
+                              ? NodeEvoEditorCardKind::full
+                              : NodeEvoEditorCardKind::compact;
+            editor.vertical = _state.cardSizeStyle() == 1;
+            editor.typeName = NodeFactory::getInformation(node.type).label;
+            editor.lookup = editorLookup();
+            editor.widths = &_editorWidths;
+            content.editorCard = std::move(editor);
+            content.editorNode = &node;
+        }
         paintNodeCardFrame(p, rect, nodeCardFrameLook(input), &_shadows, NodeEvoStyles::fromName(node.type),
                            &content, _level);
     };
     _editorLayers = new NodeEditorCanvasLayers(_state, _canvasPage, geometry, painter);
 
+    _dictionaries = Dictionaries::app();
+    connectDictionaries();
     connect(&_state, &ProductViewState::changed, this, &WorkPanel::rebuild);
     rebuild();
+}
+
+WorkPanel::Dictionaries WorkPanel::Dictionaries::app() {
+    Dictionaries d;
+    d.local = [](const QString& ns) -> LocalBLoC* {
+        BlocProvider* provider = BlocProvider::instance();
+        return provider ? provider->local(ns) : nullptr;
+    };
+    d.requestHistory = [](const QString& ns, const QString& id) {
+        if (BlocProvider* provider = BlocProvider::instance())
+            provider->session().requestHistorical(ns, id);
+    };
+    return d;
+}
+
+void WorkPanel::setDictionaries(Dictionaries dictionaries) {
+    _dictionaries = std::move(dictionaries);
+    _historyRequested.clear();
+    connectDictionaries();
+    rebuildScene();
+}
+
+void WorkPanel::connectDictionaries() {
+    for (const QMetaObject::Connection& c : std::as_const(_dictionaryConnections))
+        disconnect(c);
+    _dictionaryConnections.clear();
+    if (!_dictionaries.local)
+        return;
+    // Every dictionary an editor card names something from.
+    static constexpr const char* kNamespaces[] = {
+        "materialType", "materialSeries", "employeType", "team", "processTemplate",
+        "partner",      "managedArea",    "unit",        "user"};
+    for (const char* name : kNamespaces) {
+        const QString ns = QString::fromLatin1(name);
+        LocalBLoC* local = _dictionaries.local(ns);
+        if (!local)
+            continue;
+        _dictionaryConnections << connect(local, &LocalBLoC::changed, this,
+                                          [this, ns](const BasicLocalVoPtr& record) {
+                                              if (record && record->id)
+                                                  refreshEditorCards(ns, *record->id);
+                                          });
+    }
+}
+
+void WorkPanel::refreshEditorCards(const QString& ns, const QString& id) {
+    for (WorkPanelCardItem* card : std::as_const(_cards)) {
+        if (card->names(ns, id)) {
+            card->refreshEditorCard();
+            ++_editorCardRefreshes;
+        }
+    }
+    // The animation layer paints cards too.
+    if (_editorLayers && _state.canvasMutationController().value())
+        _editorLayers->update();
+}
+
+NodeEvoDictionaryLookup WorkPanel::editorLookup() const {
+    return [local = _dictionaries.local](const QString& ns, const QString& id) -> std::optional<QString> {
+        LocalBLoC* dictionary = local ? local(ns) : nullptr;
+        const BasicLocalVoPtr record = dictionary ? dictionary->get(id) : BasicLocalVoPtr();
+        if (!record)
+            return std::nullopt;
+        const QString name = record->vname().trimmed();
+        return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
+    };
+}
+
+void WorkPanel::requestMissingNames(const std::vector<NodeEvoEditorCardReference>& references) {
+    if (!_dictionaries.local || !_dictionaries.requestHistory)
+        return;
+    for (const NodeEvoEditorCardReference& ref : references) {
+        LocalBLoC* dictionary = _dictionaries.local(ref.dictionary);
+        if (!dictionary || dictionary->get(ref.id))
+            continue;
+        const QString key = ref.dictionary + u'/' + ref.id;
+        if (_historyRequested.contains(key))
+            continue;
+        _historyRequested.insert(key);
+        _dictionaries.requestHistory(ref.dictionary, ref.id);
+    }
+}
+
+bool WorkPanel::tapCompositionCount(const QString& nodeId) {
+    for (QGraphicsItem* item : _overlayItems->childItems()) {
+        if (item->data(0).toString() == QStringLiteral("composition-count") &&
+            item->data(2).toString() == nodeId) {
+            static_cast<WorkPanelCountItem*>(item)->tap();
+            return true;
+        }
+    }
+    return false;
+}
+
+QCoro::Task<> WorkPanel::openCompositionDialog(std::shared_ptr<NodeVo> node, std::optional<Decimal> count,
+                                               Decimal successorUnitQuantity) {
+    // Structure mode only, one dialog at a time, and not while a write is saved.
+    if (!node || !node->id || _state.mode() != 1 || !_state.mayEditStructure() || _countDialogNodeId ||
+        _state.editorInteraction().isSubmitting())
+        co_return;
+    QPointer<WorkPanel> self(this);
+    const QString nodeId = *node->id;
+    const std::optional<QString> itemId = _state.curItemVo() ? _state.curItemVo()->id : std::nullopt;
+    _countDialogNodeId = nodeId;
+    _overlayItems->update();
+    for (QGraphicsItem* item : _overlayItems->childItems())
+        item->update();
+    auto builder = [node, count, successorUnitQuantity](QWidget* parent) -> QWidget* {
+        return new AssembleNumberForm(node, count, successorUnitQuantity, AssembleNumberFormPorts::app(),
+                                      parent);
+    };
+    std::optional<QVariant> result;
+    if (_openDialog) {
+        auto show = _openDialog(this, std::move(builder));
+        result = co_await std::move(show);
+    } else {
+        auto show = showProductionDialog(this, std::move(builder));
+        result = co_await std::move(show);
+    }
+    if (!self)
+        co_return;
+    self->_countDialogNodeId.reset();
+    for (QGraphicsItem* item : self->_overlayItems->childItems())
+        item->update();
+    // Reload only while the same product still shows a count for that node.
+    const auto& cur = self->_state.curItemVo();
+    const bool stillShown =
+        cur && cur->id == itemId &&
+        std::any_of(self->_model.labels.begin(), self->_model.labels.end(),
+                    [&nodeId](const GraphLabelPlacement& l) { return l.node && l.node->id == nodeId; });
+    if (result && result->toBool() && stillShown)
+        self->_state.startRefresh();
+}
+
+QString WorkPanel::cardToolTip(const QString& nodeId, QPointF cardPoint) const {
+    for (WorkPanelCardItem* card : _cards) {
+        if (card->node() && card->node()->id == nodeId)
+            return card->tipAt(cardPoint);
+    }
+    return {};
 }
 
 WorkPanel::~WorkPanel() {
@@ -454,6 +753,7 @@ void WorkPanel::rebuild() {
     _stack->setCurrentWidget(_canvasPage);
     rebuildScene();
     _editorLayers->update();
+    updateSchedule();
 
     if (_state.locateRequestCount() != _handledLocateCount && _state.curNodeVo() &&
         _state.locateNodeId() == _state.curNodeVo()->id) {
@@ -593,26 +893,11 @@ void WorkPanel::rebuildScene() {
         return unit ? units->toViewname(*unit) : QString();
     };
     for (const GraphLabelPlacement& label : _model.labels) {
-        const NodeCompositionCount::Label count =
-            NodeCompositionCount::label(*label.node, quantity, type, name);
-        const QString text = count.text + (count.unitName.isEmpty() ? QString() : u' ' + count.unitName);
-        auto* item = new WorkPanelShapeItem(
-            QRectF(label.topLeft + QPointF(4, 0), QSizeF(s.columnGap - 8, 24)),
-            [text](QPainter& painter, const QRectF& r) {
-                painter.setRenderHint(QPainter::Antialiasing);
-                painter.setPen(QPen(QColor::fromRgba(0xFFD0D5DD), 1));
-                painter.setBrush(QColor::fromRgba(0xFFFFFFFF));
-                painter.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-                QFont font = painter.font();
-                font.setPixelSize(13);
-                painter.setFont(font);
-                painter.setPen(QColor::fromRgba(0xFF475467));
-                painter.drawText(r, Qt::AlignCenter,
-                                 painter.fontMetrics().elidedText(text, Qt::ElideRight, int(r.width()) - 4));
-            },
-            count.tooltip);
-        item->setData(0, QStringLiteral("composition-count"));
-        item->setData(1, count.text);
+        if (!label.node)
+            continue;
+        auto* item = new WorkPanelCountItem(
+            this, QRectF(label.topLeft + QPointF(4, 0), QSizeF(s.columnGap - 8, 24)), label.node,
+            NodeCompositionCount::label(*label.node, quantity, type, name));
         item->setParentItem(_overlayItems);
     }
     for (const QPointF& at : _model.lockMarks) {
@@ -685,8 +970,72 @@ void WorkPanel::updateNavigation() {
     _zoomText->setText(QString::number(std::lround(_scale * 100)) + u'%');
     _locate->setEnabled(bool(_state.curNodeVo()));
     _navigation->adjustSize();
-    _navigation->move(12, std::max(0, _canvasPage->height() - _navigation->height() - 12));
+    _navigation->move(12, std::max(0, _canvasPage->height() - int(std::ceil(scheduleHeight())) -
+                                          _navigation->height() - 12));
     _navigation->raise();
+}
+
+void WorkPanel::setScheduleController(FactoryScheduleController* controller) {
+    if (_schedule == controller)
+        return;
+    disconnect(_scheduleConnection);
+    _schedule = controller;
+    if (controller)
+        _scheduleConnection =
+            connect(controller, &FactoryScheduleController::changed, this, &WorkPanel::updateSchedule);
+    updateSchedule();
+}
+
+bool WorkPanel::ownsSchedule() const {
+    if (!_schedule || !_schedule->allowed() || !_schedule->hasProduct())
+        return false;
+    if (_isMobile)
+        return true;
+    const auto& cur = _state.curItemVo();
+    return _itemId && cur && cur->id == _itemId;
+}
+
+FactorySchedulePanel* WorkPanel::schedulePanel() const {
+    return _schedulePanel && !_schedulePanel->isHidden() ? _schedulePanel : nullptr;
+}
+
+double WorkPanel::scheduleHeight() const {
+    if (_isMobile || !ownsSchedule())
+        return 0;
+    return factorySchedulePanelHeight(_schedule->mode(), _canvasPage->height());
+}
+
+void WorkPanel::updateSchedule() {
+    const bool owns = ownsSchedule();
+    _scheduleButton->setVisible(owns);
+    _scheduleDivider->setVisible(owns);
+    if (owns)
+        _scheduleButton->setToolTip(_schedule->mode() == FactoryScheduleMode::collapsed
+                                        ? QStringLiteral("展开产品排程")
+                                        : QStringLiteral("收起产品排程"));
+    const double height = scheduleHeight();
+    // Another controller gets a panel of its own; the old one may be mid-click, so it goes later.
+    if (_schedulePanel && _schedulePanelController != _schedule) {
+        _schedulePanel->hide();
+        _schedulePanel->deleteLater();
+        _schedulePanel = nullptr;
+    }
+    if (height > 0 && !_schedulePanel) {
+        _schedulePanel = new FactorySchedulePanel(*_schedule, _canvasPage);
+        _schedulePanelController = _schedule;
+    }
+    if (_schedulePanel && height <= 0)
+        _schedulePanel->hide();
+    if (_schedulePanel && height > 0) {
+        // Along the bottom, clear of the side panel; it takes the pointer over its area.
+        const bool reserve = _withSidebar && _state.mode() == 0 && _state.sidebarVisible();
+        const int width = std::max(1, _canvasPage->width() - int(reserve ? kGraphSidebarReserve : 0));
+        const int h = int(std::ceil(height));
+        _schedulePanel->setGeometry(0, _canvasPage->height() - h, width, h);
+        _schedulePanel->show();
+        _schedulePanel->raise();
+    }
+    updateNavigation();
 }
 
 void WorkPanel::setTransformation(const QTransform& t) {
@@ -826,7 +1175,7 @@ void WorkPanel::clickEmptyCanvas() {
 void WorkPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     _scene->setSceneRect(QRectF(QPointF(0, 0), QSizeF(_view->viewport()->size())));
-    updateNavigation();
+    updateSchedule();
     if (_editorLayers)
         _editorLayers->update();
     refitAfterViewportChange();

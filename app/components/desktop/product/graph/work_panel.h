@@ -3,12 +3,19 @@
 #include "components/desktop/product/graph/product_graph_geometry.h"
 #include "components/desktop/product/graph/stock_summary_geometry.h"
 #include "components/desktop/product/node/node_card_painter.h"
+#include "components/desktop/product/node_evo/editor/node_evo_editor_config.h"
+#include "utils/decimal.h"
 
+#include <QCoroTask>
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QTransform>
+#include <QVariant>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,6 +27,9 @@ class QLabel;
 class QStackedLayout;
 class QToolButton;
 class AppClock;
+class FactoryScheduleController;
+class FactorySchedulePanel;
+class LocalBLoC;
 class WorkPanelCardItem;
 class WorkPanelEdgeItem;
 class NodeEditorCanvasLayers;
@@ -30,6 +40,14 @@ class NodeEditorEmptyState;
 class WorkPanel : public QWidget {
     Q_OBJECT
 public:
+    // Where the editor cards read the names they show and ask for the ids a dictionary
+    // lacks; app() reads the app's local dictionaries.
+    struct Dictionaries {
+        std::function<LocalBLoC*(const QString& ns)> local;
+        std::function<void(const QString& ns, const QString& id)> requestHistory;
+        static Dictionaries app();
+    };
+
     WorkPanel(ProductViewState& state, std::optional<QString> itemId, bool withSidebar, bool isMobile,
               QWidget* parent = nullptr);
     ~WorkPanel() override;
@@ -54,6 +72,33 @@ public:
     // The time the cards measure task deadlines against.
     QDateTime now() const;
     void setClock(const AppClock& clock);
+    void setDictionaries(Dictionaries dictionaries);
+    // The tooltip of the card of the node at a point of the card (card units); empty where
+    // the card explains nothing.
+    QString cardToolTip(const QString& nodeId, QPointF cardPoint) const;
+    // How many editor cards were repainted because a name they show changed.
+    int editorCardRefreshes() const { return _editorCardRefreshes; }
+
+    // Opens a business dialog for the canvas; none when the workspace refused it. The
+    // production workspace dialog unless a test sets another.
+    using DialogOpener = std::function<QCoro::Task<std::optional<QVariant>>(
+        QWidget* context, std::function<QWidget*(QWidget*)> builder)>;
+    void setDialogOpener(DialogOpener opener) { _openDialog = std::move(opener); }
+    // Taps the composition count on the link out of the node: in structure mode, with the
+    // write right, it opens "修改组成数" and reloads the graph once that saved. False when
+    // no count of that node is shown.
+    bool tapCompositionCount(const QString& nodeId);
+    // The node whose count dialog is open (its label has a blue border meanwhile).
+    const std::optional<QString>& countDialogNodeId() const { return _countDialogNodeId; }
+
+    // The factory schedule of the product view, when one is provided above the canvas.
+    void setScheduleController(FactoryScheduleController* controller);
+    // Whether this canvas shows the schedule: a controller that allows it and follows a
+    // product, and this panel's product is the one on screen (always on mobile).
+    bool ownsSchedule() const;
+    QToolButton* scheduleButton() const { return _scheduleButton; }
+    // The schedule panel while it is shown, else null.
+    FactorySchedulePanel* schedulePanel() const;
 
     // ---- navigation
     void zoomBy(double factor);
@@ -83,7 +128,15 @@ private:
     void refitAfterViewportChange();
     void updateNavigation();
     void showPlaceholder(const QString& text);
+    void updateSchedule();
+    double scheduleHeight() const;
     bool isCurrentPanel() const;
+    void connectDictionaries();
+    void refreshEditorCards(const QString& ns, const QString& id);
+    NodeEvoDictionaryLookup editorLookup() const;
+    QCoro::Task<> openCompositionDialog(std::shared_ptr<NodeVo> node, std::optional<Decimal> count,
+                                        Decimal successorUnitQuantity);
+    void requestMissingNames(const std::vector<NodeEvoEditorCardReference>& references);
 
     ProductViewState& _state;
     std::optional<QString> _itemId;
@@ -112,6 +165,20 @@ private:
     NodeEditorEmptyState* _emptyState = nullptr;
 
     NodeCardShadowCache _shadows;
+    Dictionaries _dictionaries;
+    QList<QMetaObject::Connection> _dictionaryConnections;
+    // Ids asked from history, so that the many rebuilds ask each only once.
+    QSet<QString> _historyRequested;
+    NodeEvoTextWidthCache _editorWidths;
+    int _editorCardRefreshes = 0;
+    DialogOpener _openDialog;
+    QPointer<FactoryScheduleController> _schedule;
+    QMetaObject::Connection _scheduleConnection;
+    QToolButton* _scheduleButton = nullptr;
+    QWidget* _scheduleDivider = nullptr;
+    FactorySchedulePanel* _schedulePanel = nullptr;
+    QPointer<FactoryScheduleController> _schedulePanelController;
+    std::optional<QString> _countDialogNodeId;
     GraphCanvasModel _model;
     std::vector<StockSummaryMark> _marks;
     double _scale = 0.5;
@@ -129,4 +196,5 @@ private:
     QTransform _dragStartTransform;
 
     friend class WorkPanelCardItem;
+    friend class WorkPanelCountItem;
 };

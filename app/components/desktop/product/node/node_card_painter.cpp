@@ -64,9 +64,11 @@ NodeCardContent nodeCardContent(const NodeVo& node, int mode) {
     return c;
 }
 
-void paintNodeCardFrame(QPainter& painter, const QRectF& rect, const NodeCardFrameLook& look,
-                        NodeCardShadowCache* shadows, const NodeEvoTypeStyle& style,
-                        const NodeCardContent* content, CardLevel level) {
+NodeEvoEditorCardChips paintNodeCardFrame(QPainter& painter, const QRectF& rect,
+                                          const NodeCardFrameLook& look, NodeCardShadowCache* shadows,
+                                          const NodeEvoTypeStyle& style, const NodeCardContent* content,
+                                          CardLevel level) {
+    NodeEvoEditorCardChips editor;
     painter.save();
     const double radius = look.radius;
     if (look.shadow && shadows) {
@@ -99,6 +101,11 @@ void paintNodeCardFrame(QPainter& painter, const QRectF& rect, const NodeCardFra
                          painter.fontMetrics().elidedText(content->name, Qt::ElideRight, int(190 - labelW)));
         painter.setPen(QColor::fromRgba(0xFF667085));
         painter.drawText(line.adjusted(220, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, content->detail);
+        painter.restore();
+    } else if (content && content->editorCard && content->editorNode) {
+        painter.save();
+        painter.setClipPath(outline);
+        editor = paintNodeEvoEditorCard(painter, rect, *content->editorNode, *content->editorCard);
         painter.restore();
     } else if (content && content->viewCard) {
         painter.save();
@@ -184,4 +191,5 @@ void paintNodeCardFrame(QPainter& painter, const QRectF& rect, const NodeCardFra
                          QStringLiteral("通"));
     }
     painter.restore();
+    return editor;
 }

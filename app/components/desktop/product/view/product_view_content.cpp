@@ -1,11 +1,16 @@
 #include "components/desktop/product/view/product_view_content.h"
 
+#include "components/desktop/product/editor_interaction/node_editor_interaction.h"
+#include "components/desktop/product/graph/factory_schedule_controller.h"
 #include "components/desktop/product/graph/work_panel.h"
 #include "components/desktop/product/state/product_view_state.h"
 #include "components/desktop/product/view/product_button_panel.h"
 #include "model/biz/item_vo.h"
+#include "model/biz/node_vo.h"
+#include "utils/detached_task.h"
 
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -154,6 +159,7 @@ void ProductViewContent::rebuild() {
         WorkPanel* panel = _panels.value(*cur->id);
         if (!panel) {
             panel = new WorkPanel(_state, cur->id, true, false, _pages);
+            panel->setScheduleController(_schedule);
             _panels.insert(*cur->id, panel);
             _pages->addWidget(panel);
         }
@@ -206,11 +212,52 @@ void ProductViewContent::resizeEvent(QResizeEvent* event) {
 }
 
 void ProductViewContent::keyPressEvent(QKeyEvent* event) {
-    if (_state.mode() == 1 && event->key() == Qt::Key_Escape) {
-        if (_state.curNodeVo())
-            _state.setCurNodeVo(std::shared_ptr<NodeVo>());
-        event->accept();
-        return;
+    // The editor keys act in structure mode only.
+    if (_state.mode() == 1) {
+        if (event->matches(QKeySequence::Copy)) {
+            copyNodeIntent();
+            event->accept();
+            return;
+        }
+        if (event->matches(QKeySequence::Paste)) {
+            pasteNodeIntent();
+            event->accept();
+            return;
+        }
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            cancelNodeEditorIntent();
+            event->accept();
+            return;
+        }
     }
     QWidget::keyPressEvent(event);
+}
+
+void ProductViewContent::setScheduleController(FactoryScheduleController* controller) {
+    _schedule = controller;
+    for (WorkPanel* panel : std::as_const(_panels))
+        panel->setScheduleController(controller);
+}
+
+void ProductViewContent::copyNodeIntent() {
+    if (_state.mode() != 1 || _state.editorInteraction().isSubmitting() ||
+        blocksClipboardShortcut(QApplication::focusWidget()))
+        return;
+    _state.setCopyNode();
+}
+
+void ProductViewContent::pasteNodeIntent() {
+    if (_state.mode() != 1 || _state.editorInteraction().isSubmitting() ||
+        blocksClipboardShortcut(QApplication::focusWidget()))
+        return;
+    startDetached(_state.doPasteNode());
+}
+
+void ProductViewContent::cancelNodeEditorIntent() {
+    if (_state.mode() != 1 || _state.editorInteraction().isSubmitting())
+        return;
+    if (_state.editorInteraction().phase() != NodeEditorPhase::idle)
+        _state.cancelNodeEditorTask();
+    else if (_state.curNodeVo())
+        _state.setCurNodeVo(std::shared_ptr<NodeVo>());
 }

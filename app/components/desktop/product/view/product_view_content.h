@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
 class ButtonPanel;
+class FactoryScheduleController;
 class ItemVo;
 class ProductViewState;
 class QLabel;
@@ -27,9 +29,17 @@ public:
     QWidget* previewShield() const { return _shield; }
     // The canvas of the current product's tab, if any.
     WorkPanel* currentPanel() const;
+    // The factory schedule provided above the view; every canvas is given it.
+    void setScheduleController(FactoryScheduleController* controller);
 
     // Whether the focused element edits text, so that Ctrl+C / Ctrl+V belong to it.
     static bool blocksClipboardShortcut(const QWidget* focus);
+    // What Ctrl+C, Ctrl+V and Escape do in structure mode: copy the selected node, paste the
+    // copied one, cancel the editor's task or else drop the selection. Nothing while a write
+    // is saved, and the clipboard keys nothing while a text field has the focus.
+    void copyNodeIntent();
+    void pasteNodeIntent();
+    void cancelNodeEditorIntent();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -50,4 +60,5 @@ private:
     QVariantAnimation* _sideAnimation = nullptr;
     double _sideWidth = 0;
     bool _rebuilding = false;
+    QPointer<FactoryScheduleController> _schedule;
 };

@@ -7,11 +7,11 @@
 
 class ProductViewState;
 
-// The editor's pending creation of the view, for the forms' title verb (none until the view
-// keeps one).
+// The editor's pending creation of the view, for the forms' title verb: none without a view
+// or while no creation is under way.
 std::optional<NodeFormCreationIntent> pendingNodeFormIntent(ProductViewState* viewState);
 
-// Replaces a purchase node of the open product by a reference to another purchase node:
-// posts the replacement, warns when the server asks to review the relation, and refreshes
-// the product while it is still the one shown.
+// The purchase form's replacement of a graph node by a reference to another purchase node:
+// the view's own, which writes only while no other node edit has started meanwhile. False
+// once the view is gone.
 PurchaseNodeForm::ReplacePurchaseNode purchaseNodeReplacement(ProductViewState* viewState);

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QStringList>
 #include <algorithm>
 
 namespace {
@@ -14,6 +15,14 @@ namespace {
 const QColor nodeEvoEditorCardGrey(0x8A, 0x8F, 0x99);
 const QColor nodeEvoEditorCardText(0x1F, 0x23, 0x29);
 const QColor nodeEvoEditorCardWarning(0xE8, 0x4D, 0x37);
+
+using NodeEvoEditorCardTips = std::vector<NodeEvoEditorCardTip>;
+
+void nodeEvoEditorCardTip(NodeEvoEditorCardTips& tips, const QRectF& rect, const QString& text,
+                          bool rich = false) {
+    if (!text.isEmpty() && !rect.isEmpty())
+        tips.push_back({rect, text, rich});
+}
 
 struct NodeEvoEditorCardMetrics {
     double height, icon, typeLabel, name, serial;
@@ -64,11 +73,13 @@ std::optional<QString> nodeEvoEditorCardName(const NodeEvoEditorCardInput& in, c
 }
 
 void nodeEvoEditorCardBadge(QPainter& p, const QRectF& box, const NodeVo& node,
-                            const NodeEvoEditorCardMetrics& m) {
+                            const NodeEvoEditorCardMetrics& m, const NodeEvoEditorCardInput& in,
+                            NodeEvoEditorCardTips& tips) {
     const NodeEvoTypeStyle& style = NodeEvoStyles::fromName(node.type);
     const QString label = NodeEvoCardPolicy::fromName(node.type).label;
     const double total = m.icon + 2 + m.typeLabel * 1.3;
     const QRectF icon(box.left(), box.center().y() - total / 2, box.width(), m.icon);
+    nodeEvoEditorCardTip(tips, QRectF(box.left(), icon.top(), box.width(), total), in.typeName);
     const QFont iconFont = nodeEvoEditorCardFont(m.icon);
     if (style.icon != 0 && QFontMetricsF(iconFont).inFontUcs4(style.icon)) {
         nodeEvoEditorCardLine(p, icon, QString::fromUcs4(&style.icon, 1), iconFont, style.accent,
@@ -96,7 +107,7 @@ QString nodeEvoEditorCardPartName(const NodeVo& node, bool compact) {
 }
 
 void nodeEvoEditorCardIdentity(QPainter& p, const QRectF& row, const NodeVo& node, bool vertical,
-                               bool compact) {
+                               bool compact, const NodeEvoEditorCardInput& in, NodeEvoEditorCardTips& tips) {
     const NodeEvoEditorCardMetrics m = nodeEvoEditorCardMetrics(vertical, compact);
     const NodeEvoTypeStyle& style = NodeEvoStyles::fromName(node.type);
     const QString name = node.name.value_or(QString());
@@ -110,7 +121,7 @@ void nodeEvoEditorCardIdentity(QPainter& p, const QRectF& row, const NodeVo& nod
         p.setBrush(nodeEvoEditorCardTowardWhite(style.lightest, 0.22));
         p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
         p.restore();
-        nodeEvoEditorCardBadge(p, box, node, m);
+        nodeEvoEditorCardBadge(p, box, node, m, in, tips);
         const QFont serialFont = nodeEvoEditorCardFont(12);
         const double serialWidth = QFontMetricsF(serialFont).horizontalAdvance(serial) + 4;
         const QRectF text(box.right() + 8, row.top(), row.width() - box.width() - 12 - serialWidth,
@@ -119,18 +130,22 @@ void nodeEvoEditorCardIdentity(QPainter& p, const QRectF& row, const NodeVo& nod
                               serial, serialFont, nodeEvoEditorCardGrey, Qt::AlignRight);
         if (part.isEmpty()) {
             nodeEvoEditorCardLine(p, text, name, nameFont, nodeEvoEditorCardText, Qt::AlignLeft, compact);
+            nodeEvoEditorCardTip(tips, text, name);
         } else {
             const double h = text.height() / 2;
-            nodeEvoEditorCardLine(p, QRectF(text.left(), text.top() + 2, text.width(), h), name, nameFont,
-                                  nodeEvoEditorCardText, Qt::AlignLeft, compact);
-            nodeEvoEditorCardLine(p, QRectF(text.left(), text.top() + h - 2, text.width(), h), part,
-                                  nodeEvoEditorCardFont(12), nodeEvoEditorCardGrey, Qt::AlignLeft);
+            const QRectF nameRect(text.left(), text.top() + 2, text.width(), h);
+            const QRectF partRect(text.left(), text.top() + h - 2, text.width(), h);
+            nodeEvoEditorCardLine(p, nameRect, name, nameFont, nodeEvoEditorCardText, Qt::AlignLeft, compact);
+            nodeEvoEditorCardLine(p, partRect, part, nodeEvoEditorCardFont(12), nodeEvoEditorCardGrey,
+                                  Qt::AlignLeft);
+            nodeEvoEditorCardTip(tips, nameRect.adjusted(0, 0, 0, -4), name);
+            nodeEvoEditorCardTip(tips, partRect.adjusted(0, 4, 0, 0), part);
         }
         return;
     }
     const double badge = compact ? 54 : 44;
     const QRectF box(row.left() + 6, row.top(), badge, row.height());
-    nodeEvoEditorCardBadge(p, box, node, m);
+    nodeEvoEditorCardBadge(p, box, node, m, in, tips);
     const QRectF column(box.right() + 6, row.top() + 8, row.right() - box.right() - 12, row.height() - 16);
     const double nameHeight = m.name * 1.4;
     const double partHeight = part.isEmpty() ? 0 : 16;
@@ -138,10 +153,12 @@ void nodeEvoEditorCardIdentity(QPainter& p, const QRectF& row, const NodeVo& nod
     double y = column.center().y() - (nameHeight + partHeight + serialHeight) / 2;
     nodeEvoEditorCardLine(p, QRectF(column.left(), y, column.width(), nameHeight), name, nameFont,
                           nodeEvoEditorCardText, Qt::AlignLeft, compact);
+    nodeEvoEditorCardTip(tips, QRectF(column.left(), y, column.width(), nameHeight), name);
     y += nameHeight;
     if (!part.isEmpty()) {
         nodeEvoEditorCardLine(p, QRectF(column.left(), y, column.width(), partHeight), part,
                               nodeEvoEditorCardFont(12), nodeEvoEditorCardGrey, Qt::AlignLeft);
+        nodeEvoEditorCardTip(tips, QRectF(column.left(), y, column.width(), partHeight), part);
         y += partHeight;
     }
     nodeEvoEditorCardLine(p, QRectF(column.left(), y, column.width(), serialHeight), serial,
@@ -150,7 +167,7 @@ void nodeEvoEditorCardIdentity(QPainter& p, const QRectF& row, const NodeVo& nod
 }
 
 void nodeEvoEditorCardArea(QPainter& p, const QRectF& box, const NodeVo& node, bool compact,
-                           const NodeEvoEditorCardInput& in) {
+                           const NodeEvoEditorCardInput& in, NodeEvoEditorCardTips& tips) {
     const bool missing = node.managedAreaId.value_or(QString()).trimmed().isEmpty();
     const QColor ink = missing ? nodeEvoEditorCardWarning : nodeEvoEditorCardGrey;
     p.save();
@@ -173,29 +190,43 @@ void nodeEvoEditorCardArea(QPainter& p, const QRectF& box, const NodeVo& node, b
     if (missing) {
         nodeEvoEditorCardLine(p, value, QStringLiteral("⚠ 未配置辖区"), font, nodeEvoEditorCardWarning,
                               Qt::AlignLeft, compact);
+        nodeEvoEditorCardTip(tips, box, QStringLiteral("未配置辖区"));
     } else {
-        nodeEvoEditorCardLine(
-            p, value, nodeEvoEditorCardName(in, "managedArea", node.managedAreaId).value_or(QString()), font,
-            nodeEvoEditorCardText, Qt::AlignLeft, compact);
+        const std::optional<QString> name = nodeEvoEditorCardName(in, "managedArea", node.managedAreaId);
+        nodeEvoEditorCardLine(p, value, name.value_or(QString()), font, nodeEvoEditorCardText, Qt::AlignLeft,
+                              compact);
+        nodeEvoEditorCardTip(tips, box, name.value_or(node.managedAreaId->trimmed()));
     }
 }
 
 void nodeEvoEditorCardMetadata(QPainter& p, const QRectF& row, const NodeVo& node, bool compact,
-                               const NodeEvoEditorCardInput& in) {
-    QString text = QStringLiteral("单位 · ") +
-                   nodeEvoEditorCardName(in, "unit", node.unitId).value_or(QStringLiteral("—"));
-    if (node.singleWeight && !node.singleWeight->isZero()) {
-        text += QStringLiteral("  |  只重 · ") + node.singleWeight->toString() +
-                nodeEvoEditorCardName(in, "unit", node.singleWeightUnitId).value_or(QString());
-    }
+                               const NodeEvoEditorCardInput& in, NodeEvoEditorCardTips& tips) {
+    const QString unit = nodeEvoEditorCardName(in, "unit", node.unitId).value_or(QStringLiteral("—"));
+    const QString weightUnit = nodeEvoEditorCardName(in, "unit", node.singleWeightUnitId).value_or(QString());
+    const bool weighed = node.singleWeight && !node.singleWeight->isZero();
+    QString text = QStringLiteral("单位 · ") + unit;
+    if (weighed)
+        text += QStringLiteral("  |  只重 · ") + node.singleWeight->toString() + weightUnit;
     nodeEvoEditorCardLine(p, row, text, nodeEvoEditorCardFont(compact ? 14 : 12), nodeEvoEditorCardGrey,
                           Qt::AlignLeft, compact);
+    // Who made the node and when, then the unit and weight in full.
+    QString tip = QStringLiteral("创建人 · ") +
+                  nodeEvoEditorCardName(in, "user", node.createUserId).value_or(QString()).toHtmlEscaped();
+    if (node.createByAi.value_or(false))
+        tip += QStringLiteral(" <span style=\"color:#7A5AF8;font-weight:600;\">AI</span>");
+    tip += QStringLiteral("<br>") + node.createDate.value_or(QString()).toHtmlEscaped() +
+           QStringLiteral("<br>") + QStringLiteral("单位 · ") + unit.toHtmlEscaped();
+    if (weighed)
+        tip += QStringLiteral("&nbsp;&nbsp;只重 · ") + node.singleWeight->round(4).toString() +
+               weightUnit.toHtmlEscaped();
+    nodeEvoEditorCardTip(tips, row, tip, true);
 }
 
 // The chips that fit into rect, then "+N" for the rest, wrapping with 4 between chips and rows.
 NodeEvoEditorConfigPartition nodeEvoEditorCardChipRow(QPainter& p, const QRectF& rect, const NodeVo& node,
                                                       int rowLimit, bool large,
-                                                      const NodeEvoEditorCardInput& in) {
+                                                      const NodeEvoEditorCardInput& in,
+                                                      NodeEvoEditorCardTips& tips) {
     const QStringList labels =
         nodeEvoEditorConfigLabels(NodeEvoEditorConfigResolver::resolve(node), in.lookup);
     const QFont font = nodeEvoEditorCardFont(large ? 12 : 11);
@@ -208,12 +239,17 @@ NodeEvoEditorConfigPartition nodeEvoEditorCardChipRow(QPainter& p, const QRectF&
     QStringList chips = partition.shown;
     if (!partition.hidden.isEmpty())
         chips << QStringLiteral("+%1").arg(partition.hidden.size());
+    // The "+N" chip explains the hidden labels, one per line.
+    QStringList chipTips = partition.shown;
+    if (!partition.hidden.isEmpty())
+        chipTips << partition.hidden.join(u'\n');
     const double chipHeight = QFontMetricsF(font).height() + 2 * (padY + 1);
     double x = rect.left();
     double y = rect.top();
     p.save();
     p.setFont(font);
-    for (const QString& chip : chips) {
+    for (qsizetype i = 0; i < chips.size(); ++i) {
+        const QString& chip = chips.at(i);
         const double w = std::min(widths.width(chip, font) + 2 * (padX + 1), rect.width());
         if (x > rect.left() && x + w > rect.right()) {
             x = rect.left();
@@ -226,18 +262,50 @@ NodeEvoEditorConfigPartition nodeEvoEditorCardChipRow(QPainter& p, const QRectF&
         p.setPen(nodeEvoEditorCardGrey);
         p.drawText(box.adjusted(padX + 1, 0, -padX - 1, 0), Qt::AlignCenter,
                    QFontMetricsF(font).elidedText(chip, Qt::ElideRight, box.width() - 2 * (padX + 1)));
+        nodeEvoEditorCardTip(tips, box, chipTips.at(i));
         x += w + 4;
     }
     p.restore();
     return partition;
 }
 
-void nodeEvoEditorCardMemo(QPainter& p, const QRectF& row, const QString& memo) {
+void nodeEvoEditorCardMemo(QPainter& p, const QRectF& row, const QString& memo, NodeEvoEditorCardTips& tips) {
     nodeEvoEditorCardLine(p, row, QStringLiteral("✎ 备注 · ") + memo, nodeEvoEditorCardFont(11),
                           nodeEvoEditorCardGrey, Qt::AlignLeft);
+    nodeEvoEditorCardTip(tips, row, memo);
 }
 
 }  // namespace
+
+const NodeEvoEditorCardTip* NodeEvoEditorCardChips::tipAt(QPointF point) const {
+    for (auto it = tips.rbegin(); it != tips.rend(); ++it) {
+        if (it->rect.contains(point))
+            return &*it;
+    }
+    return nullptr;
+}
+
+std::vector<NodeEvoEditorCardReference> nodeEvoEditorCardReferences(const NodeVo& node) {
+    std::vector<NodeEvoEditorCardReference> refs;
+    const auto add = [&refs](const QString& dictionary, const std::optional<QString>& id) {
+        const QString trimmed = id.value_or(QString()).trimmed();
+        if (trimmed.isEmpty())
+            return;
+        NodeEvoEditorCardReference ref{dictionary, trimmed};
+        if (std::find(refs.begin(), refs.end(), ref) == refs.end())
+            refs.push_back(std::move(ref));
+    };
+    for (const NodeEvoEditorConfigItem& item : NodeEvoEditorConfigResolver::resolve(node)) {
+        if (const std::optional<QString> dictionary = nodeEvoEditorConfigDictionary(item.kind))
+            add(*dictionary, item.value);
+    }
+    add(QStringLiteral("managedArea"), node.managedAreaId);
+    add(QStringLiteral("unit"), node.unitId);
+    if (node.singleWeight && !node.singleWeight->isZero())
+        add(QStringLiteral("unit"), node.singleWeightUnitId);
+    add(QStringLiteral("user"), node.createUserId);
+    return refs;
+}
 
 NodeEvoEditorCardChips paintNodeEvoEditorCard(QPainter& painter, const QRectF& rect, const NodeVo& node,
                                               const NodeEvoEditorCardInput& in) {
@@ -260,7 +328,7 @@ NodeEvoEditorCardChips paintNodeEvoEditorCard(QPainter& painter, const QRectF& r
         painter.setBrush(nodeEvoEditorCardTowardWhite(style.lightest, 0.68));
         painter.drawRect(panel);
         painter.restore();
-        nodeEvoEditorCardIdentity(painter, panel, node, false, compact);
+        nodeEvoEditorCardIdentity(painter, panel, node, false, compact, in, chips.tips);
         column = QRectF(panel.right() + 12, rect.top(), rect.right() - panel.right() - 24, rect.height());
     }
     const double identity = in.vertical ? nodeEvoEditorCardMetrics(true, compact).height : 0;
@@ -275,20 +343,23 @@ NodeEvoEditorCardChips paintNodeEvoEditorCard(QPainter& painter, const QRectF& r
     double y = column.center().y() - total / 2;
     if (identity > 0) {
         nodeEvoEditorCardIdentity(painter, QRectF(column.left(), y, column.width(), identity), node, true,
-                                  compact);
+                                  compact, in, chips.tips);
         y += identity + gap;
     }
-    nodeEvoEditorCardArea(painter, QRectF(column.left(), y, column.width(), area), node, compact, in);
+    nodeEvoEditorCardArea(painter, QRectF(column.left(), y, column.width(), area), node, compact, in,
+                          chips.tips);
     y += area + gap;
-    nodeEvoEditorCardMetadata(painter, QRectF(column.left(), y, column.width(), meta), node, compact, in);
+    nodeEvoEditorCardMetadata(painter, QRectF(column.left(), y, column.width(), meta), node, compact, in,
+                              chips.tips);
     y += meta + gap;
     if (chipRow > 0) {
         chips.rect = QRectF(column.left(), y, column.width(), chipRow);
-        chips.partition = nodeEvoEditorCardChipRow(painter, chips.rect, node, rowLimit, in.vertical, in);
+        chips.partition =
+            nodeEvoEditorCardChipRow(painter, chips.rect, node, rowLimit, in.vertical, in, chips.tips);
         y += chipRow + gap;
     }
     if (memoRow > 0)
-        nodeEvoEditorCardMemo(painter, QRectF(column.left(), y, column.width(), memoRow), memo);
+        nodeEvoEditorCardMemo(painter, QRectF(column.left(), y, column.width(), memoRow), memo, chips.tips);
     painter.restore();
     return chips;
 }

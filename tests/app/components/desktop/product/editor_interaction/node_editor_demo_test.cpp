@@ -6,8 +6,10 @@
 #include "components/desktop/product/graph/work_panel.h"
 #include "components/desktop/product/state/product_view_state.h"
 #include "dao/app_dio.h"
+#include "dao/change_log_dao.h"
 #include "dao/common_dao.h"
 #include "demo_product_routes.h"
+#include "demo_records_routes.h"
 #include "fake_clock.h"
 #include "fake_mes_server.h"
 #include "model/biz/item_vo.h"
@@ -249,6 +251,22 @@ TEST_F(NodeEditorDemoTest, CreationFlowOpensTheTypesFormWithATestForm) {
     startDetached(existing());
     ASSERT_TRUE(waitUntil([&] { return again.has_value(); }));
     EXPECT_EQ(again, false);
+}
+
+TEST_F(NodeEditorDemoTest, TheReducersNodesHaveAChangeLog) {
+    installDemoRecordsRoutes(server);
+    ChangeLogDao dao(*dio);
+    const ChangeLogDao::Logs fine =
+        awaitTask(dao.node(QStringLiteral("p-reducer"), QStringLiteral("r-fine")));
+    QStringList fields;
+    for (const auto& log : fine) {
+        fields << log->fieldName.value_or(QString());
+        EXPECT_EQ(log->itemScope, QStringLiteral("p-reducer"));
+    }
+    EXPECT_EQ(fields, (QStringList{QStringLiteral("名称"), QStringLiteral("工作组")}));
+    EXPECT_EQ(fine[1]->namespace_, QStringLiteral("team"));
+    EXPECT_EQ(awaitTask(dao.node(QStringLiteral("p-reducer"))).size(), 3u);
+    EXPECT_TRUE(awaitTask(dao.node(QStringLiteral("p-reducer"), QStringLiteral("r-steel"))).empty());
 }
 
 TEST_F(NodeEditorDemoTest, DetachWalkStopsAtALoop) {

@@ -1,5 +1,6 @@
 #include "components/desktop/product/view/product_button_panel.h"
 #include "components/common/search_data/search_data_holder.h"
+#include "components/desktop/product/editor_interaction/node_editor_interaction.h"
 #include "components/desktop/product/score/score_weight.h"
 #include "components/desktop/product/state/product_view_state.h"
 #include "components/desktop/product/view/product_view_content.h"
@@ -11,12 +12,15 @@
 #include "utils/json_reader.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabBar>
+#include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -181,6 +185,60 @@ TEST_F(ProductButtonPanelTest, ContentTabsSidePanelAndKeys) {
     EXPECT_FALSE(ProductViewContent::blocksClipboardShortcut(&content));
     EXPECT_FALSE(ProductViewContent::blocksClipboardShortcut(nullptr));
     EXPECT_FALSE(content.previewShield()->isVisibleTo(&content));
+}
+
+TEST_F(ProductButtonPanelTest, EditorKeysCopyAndCancelInStructureModeOnly) {
+    rights.insert(QStringLiteral("basic_node_w"));
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* field = new QLineEdit(&window);
+    auto* content = new ProductViewContent(*state, &window);
+    layout->addWidget(field);
+    layout->addWidget(content);
+    window.resize(1200, 800);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    openProduct();
+    const auto node = [this](const char* id) {
+        return state->currentEditorGraphProjection().nodesById.value(QString::fromLatin1(id));
+    };
+    ASSERT_TRUE(node("B"));
+
+    // Production mode: the keys are not the editor's.
+    state->setCurNodeVo(node("B"));
+    QTest::keyClick(content, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(content, Qt::Key_Escape);
+    EXPECT_FALSE(state->pasteMode());
+    EXPECT_TRUE(state->curNodeVo());
+
+    state->setMode(1);
+    ASSERT_TRUE(waitUntil([&] { return node("B") && !state->loading(); }));
+    state->setCurNodeVo(node("B"));
+    // A focused text field keeps Ctrl+C for itself.
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == field; }));
+    content->copyNodeIntent();
+    EXPECT_FALSE(state->pasteMode());
+    content->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() != field; }));
+    QTest::keyClick(content, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(state->pasteMode());
+    EXPECT_TRUE(state->isWatingPasteNode(QStringLiteral("A")));  // upstream of the copied node
+    EXPECT_TRUE(state->isWatingPasteNode(QStringLiteral("B")));
+    // The copied node is in this product already: pasting writes nothing.
+    QTest::keyClick(content, Qt::Key_V, Qt::ControlModifier);
+    processEventsFor(std::chrono::milliseconds(5));
+    EXPECT_TRUE(posts.isEmpty());
+
+    // Escape cancels the task under way first, then drops the selection.
+    state->startNodeCreation(NodeCreationIntent::newPart());
+    ASSERT_EQ(state->editorInteraction().phase(), NodeEditorPhase::choosingNodeType);
+    QTest::keyClick(content, Qt::Key_Escape);
+    EXPECT_EQ(state->editorInteraction().phase(), NodeEditorPhase::idle);
+    EXPECT_TRUE(state->curNodeVo());
+    QTest::keyClick(content, Qt::Key_Escape);
+    EXPECT_FALSE(state->curNodeVo());
 }
 
 TEST(ScoreWeightTest, ButtonStoresConfirmedWeightsOnly) {

@@ -3,17 +3,24 @@
 #include "components/desktop/common/decimal_box.h"
 #include "components/desktop/common/simple_inputs.h"
 #include "components/desktop/common/vm_date_picker.h"
+#include "components/desktop/product/editor_interaction/node_editor_interaction.h"
 #include "components/desktop/product/node/node_factory.h"
 #include "components/desktop/product/node/node_form/outsource_node_form.h"
 #include "components/desktop/product/node/node_form/production_node_form.h"
 #include "components/desktop/product/node/node_form/purchase_node_form.h"
+#include "components/desktop/product/node/node_form/purchase_node_replacement.h"
 #include "components/desktop/product/node/node_form/single_process_node_form.h"
 #include "model/biz/process/base_process_vo.h"
 #include "model/biz/process/node_process_vo.h"
+#include "utils/detached_task.h"
+#include "utils/json_reader.h"
+#include "utils/json_writer.h"
 
 #include "app/components/desktop/product/node/node_form/node_form_test_support.h"
 
+#include <QCoroFuture>
 #include <QLabel>
+#include <QPromise>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -43,6 +50,101 @@ TEST_F(NodeFormsTest, FrameVerbsFromTheCreationIntent) {
         a.intent = c.intent;
         OutsourceNodeForm form(std::move(a));
         EXPECT_EQ(form.frame()->titleText(), QString::fromUtf8(c.title));
+    }
+}
+
+TEST_F(NodeFormsTest, RegistryFormsTakeTheirVerbFromTheViewsPendingCreation) {
+    using Make = std::function<NodeCreationIntent::Ptr()>;
+    const std::vector<std::pair<Make, const char*>> cases = {
+        {[] {
+             return NodeCreationIntent::make(NodeCreationRelation::next, QStringLiteral("A"),
+                                             QStringLiteral("B"), false);
+         },
+         "插入 委外节点"},
+        {[] {
+             return NodeCreationIntent::make(NodeCreationRelation::next, QStringLiteral("A"), std::nullopt,
+                                             false);
+         },
+         "添加 委外节点"},
+        {[] { return NodeCreationIntent::newPart(); }, "添加 委外节点"},
+        {nullptr, "添加 委外节点"},
+    };
+    for (const auto& [make, title] : cases) {
+        view->cancelNodeEditorTask();
+        if (make)
+            view->startNodeCreation(make());
+        ASSERT_EQ(bool(view->editorInteraction().intent()), bool(make));
+        std::unique_ptr<QWidget> built(
+            NodeFactory::createNode(NodeType::Outsource).getNodeForm(view.get(), nullptr, nullptr, nullptr));
+        auto* form = dynamic_cast<OutsourceNodeForm*>(built.get());
+        ASSERT_TRUE(form);
+        EXPECT_EQ(form->frame()->titleText(), QString::fromUtf8(title));
+    }
+    view->cancelNodeEditorTask();
+    EXPECT_FALSE(pendingNodeFormIntent(nullptr));
+}
+
+// The purchase form replaces through the view, which applies a reply only while no other
+// node edit has started meanwhile.
+TEST_F(NodeFormsTest, PurchaseReplacementGoesThroughTheViewAndIgnoresAStaleReply) {
+    QStringList writes, warnings;
+    int loads = 0;
+    std::shared_ptr<QPromise<CommonMessage>> pending;
+    ProductViewPorts ports = viewPorts();
+    ports.load = [&loads](QString) -> QCoro::Task<std::optional<JsonObject>> {
+        ++loads;
+        co_return std::nullopt;
+    };
+    ports.warningToast = [&warnings](const QString& text) { warnings << text; };
+    ports.doSave = [&writes, &pending](QString path, JsonValue body) -> QCoro::Task<CommonMessage> {
+        writes << path + u' ' + JsonWriter::write(body);
+        pending = std::make_shared<QPromise<CommonMessage>>();
+        pending->start();
+        QFuture<CommonMessage> reply = pending->future();
+        co_return co_await reply;
+    };
+    ProductViewState local(ProductViewStateOptions{}, std::move(ports));
+    local.setItemVo(product);
+    processEventsFor(std::chrono::milliseconds(20));
+    auto origin = std::make_shared<NodeVo>(QStringLiteral("Purchase"));
+    origin->id = QStringLiteral("P1");
+    origin->nextNodeId = QStringLiteral("N1");
+    auto replacement = std::make_shared<NodeVo>(QStringLiteral("Purchase"));
+    replacement->id = QStringLiteral("P3");
+    replacement->number = Decimal(4);
+    replacement->baseNum = Decimal(2);
+    replacement->connectUnitId = QStringLiteral("he");
+    CommonMessage review(true, QString());
+    review.result = JsonReader::parse(QStringLiteral(R"({"needRelationReview":true})"));
+    const PurchaseNodeForm::ReplacePurchaseNode replace = purchaseNodeReplacement(&local);
+
+    for (const bool stale : {false, true}) {
+        SCOPED_TRACE(stale);
+        writes.clear();
+        warnings.clear();
+        const int loadsBefore = loads;
+        std::optional<bool> result;
+        auto run = [&]() -> QCoro::Task<> {
+            auto task = replace(origin, replacement);
+            result = co_await std::move(task);
+        };
+        startDetached(run());
+        ASSERT_TRUE(waitUntil([&] { return bool(pending); }));
+        ASSERT_EQ(writes.size(), 1);
+        EXPECT_EQ(writes[0],
+                  QStringLiteral(R"(basic/item_node/w/replace_pre_purchase_node.ajax )"
+                                 R"({"itemMid":"M1","originNodeId":"P1","replacementNodeId":"P3",)"
+                                 R"("nextNodeId":"N1","number":4,"baseNum":2,"connectUnitId":"he"})"));
+        if (stale)
+            local.startNodeCreation(NodeCreationIntent::newPart());  // another edit begins
+        pending->addResult(review);
+        pending->finish();
+        pending.reset();
+        ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+        EXPECT_EQ(result, true);
+        EXPECT_EQ(warnings.size(), stale ? 0 : 1);
+        EXPECT_EQ(loads - loadsBefore, stale ? 0 : 1);
+        local.cancelNodeEditorTask();
     }
 }
 
