@@ -228,7 +228,7 @@ QCoro::Task<> BatchListDrawer::selectFromHistory(int page) {
     JsonArray nodeIds;
     for (const QString& id : ids)
         nodeIds.append(id);
-    if (nodeIds.empty())
+    if (nodeIds.isEmpty())
         co_return;
     rebuildRows();
     _holder->add(std::make_shared<SearchVo>(batch_list::kEventNodeKey, std::nullopt, std::nullopt,

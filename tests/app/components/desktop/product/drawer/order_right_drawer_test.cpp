@@ -1,7 +1,7 @@
 #include "components/desktop/product/drawer/order_right_drawer.h"
+#include "app/components/desktop/product/drawer/panel_test_support.h"
 #include "components/desktop/product/drawer/order_drawer_logic.h"
 #include "components/desktop/product/state/item_order_carrier.h"
-#include "drawer/panel_test_support.h"
 #include "fake_clock.h"
 #include "model/biz/node_vo.h"
 #include "test_wait.h"

@@ -1,5 +1,5 @@
 #include "components/desktop/product/mrp/mrp_button.h"
-#include "drawer/panel_test_support.h"
+#include "app/components/desktop/product/drawer/panel_test_support.h"
 #include "fake_clock.h"
 #include "test_wait.h"
 #include "utils/errors.h"
