@@ -1,6 +1,7 @@
 #include "components/desktop/product/drawer/batch_target_dialog.h"
 
 #include "components/desktop/common/dialog_chrome.h"
+#include "components/desktop/common/form_field.h"
 #include "components/desktop/common/form_label.h"
 #include "components/desktop/common/simple_inputs.h"
 #include "components/desktop/common/vm_date_picker.h"
@@ -12,8 +13,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-BatchTargetDialog::BatchTargetDialog(const MatBatchVo& batch, Save save, AppClock& clock, QWidget* parent)
-    : QFrame(parent), _copy(targetCopy(batch)), _save(std::move(save)) {
+BatchTargetDialog::BatchTargetDialog(const MatBatchVo& batch, Save saver, AppClock& clock, QWidget* parent)
+    : QFrame(parent), _copy(targetCopy(batch)), _save(std::move(saver)) {
     setObjectName(QStringLiteral("batch-target-dialog"));
     setMaximumWidth(500);
     setStyleSheet(QStringLiteral("#batch-target-dialog{background:white;}"));
@@ -54,6 +55,10 @@ BatchTargetDialog::BatchTargetDialog(const MatBatchVo& batch, Save save, AppCloc
     _date = new VMDatePicker(date, clock, this);
     _date->setObjectName(QStringLiteral("target-time"));
     row(QStringLiteral("完成时间"), _date, true);
+    _dateError = new QLabel(this);
+    _dateError->setObjectName(QStringLiteral("target-time-error"));
+    _dateError->setStyleSheet(QStringLiteral("color:#F04438;padding-left:80px;"));
+    column->addWidget(_dateError);
 
     TextInputConfig memo;
     memo.value = _copy.memo.value_or(QString());
@@ -64,7 +69,7 @@ BatchTargetDialog::BatchTargetDialog(const MatBatchVo& batch, Save save, AppCloc
 
     AsyncCommonDialogButton::Config buttons;
     buttons.submitText = QStringLiteral("保存");
-    buttons.onSubmit = [this]() -> QCoro::Task<> { return save(); };
+    buttons.onSubmit = [this]() -> QCoro::Task<> { return this->save(); };
     column->addWidget(new AsyncCommonDialogButton(buttons, this));
 }
 
@@ -79,7 +84,8 @@ MatBatchVo BatchTargetDialog::targetCopy(const MatBatchVo& batch) {
 }
 
 QCoro::Task<> BatchTargetDialog::save() {
-    _date->validate();
+    // The picker checks itself only when it loses the focus; "保存" checks at once.
+    _dateError->setText(_copy.targetTime ? QString() : requiredFieldError(QString()));
     if (!_copy.targetTime || !_save)
         co_return;
     QPointer<BatchTargetDialog> self(this);

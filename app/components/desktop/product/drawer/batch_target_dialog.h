@@ -9,6 +9,7 @@
 #include <functional>
 
 class AppClock;
+class QLabel;
 class VMDatePicker;
 class TextInput;
 
@@ -19,7 +20,7 @@ class BatchTargetDialog : public QFrame {
 public:
     using Save = std::function<QCoro::Task<CommonMessage>(QString path, JsonValue body)>;
 
-    BatchTargetDialog(const MatBatchVo& batch, Save save, AppClock& clock, QWidget* parent = nullptr);
+    BatchTargetDialog(const MatBatchVo& batch, Save saver, AppClock& clock, QWidget* parent = nullptr);
 
     // The copy that "保存" posts.
     static MatBatchVo targetCopy(const MatBatchVo& batch);
@@ -27,6 +28,7 @@ public:
     const MatBatchVo& copy() const { return _copy; }
     VMDatePicker* datePicker() const { return _date; }
     TextInput* memoInput() const { return _memo; }
+    QLabel* dateError() const { return _dateError; }
     QCoro::Task<> save();
     // Set once the save went through (the dialog has completed).
     bool saved() const { return _saved; }
@@ -36,5 +38,6 @@ private:
     Save _save;
     VMDatePicker* _date = nullptr;
     TextInput* _memo = nullptr;
+    QLabel* _dateError = nullptr;
     bool _saved = false;
 };

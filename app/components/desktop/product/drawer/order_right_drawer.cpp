@@ -52,7 +52,7 @@ QString orderRightDrawerRemainText(const OrderVo& order) {
     BlocProvider* provider = BlocProvider::instance();
     if (!provider)
         return NumUtils::DecimalToString(rest, 2);
-    return NumUtils::DecimalToString(provider->localUnitBloc().byAmount(rest, order.unitId, 2), 2);
+    return NumUtils::DecimalToString(provider->unitBloc().byAmount(rest, order.unitId, 2), 2);
 }
 
 }  // namespace

@@ -320,7 +320,7 @@ TEST_F(BatchDrawersTest, TargetDialogNeedsADateAndPostsTheCopy) {
     dialog.show();
     awaitTask(dialog.save());
     EXPECT_TRUE(saves.isEmpty());
-    EXPECT_EQ(dialog.datePicker()->errorText(), QStringLiteral("此字段为必填项"));
+    EXPECT_EQ(dialog.dateError()->text(), QStringLiteral("此字段为必填项"));
     panel_test::saveShot(dialog, QStringLiteral("batch_target_dialog.png"));
     const MatBatchVo copy = BatchTargetDialog::targetCopy(batch);
     EXPECT_TRUE(copy.code.isEmpty());
