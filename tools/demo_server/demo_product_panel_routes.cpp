@@ -41,7 +41,7 @@ JsonObject demoPanelOrder(const QString& id, const QString& itemId, const QStrin
                           int real, int actual) {
     JsonObject o;
     o.insert(QStringLiteral("id"), id);
-    o.insert(QStringLiteral("code"), QStringLiteral("SO-") + id);
+    o.insert(QStringLiteral("code"), QString(QStringLiteral("SO-") + id));
     o.insert(QStringLiteral("itemId"), itemId);
     o.insert(QStringLiteral("customerId"), customer);
     o.insert(QStringLiteral("finishDate"), demoPanelServerTime(hours));
@@ -111,7 +111,7 @@ JsonValue demoPanelFileJson(const DemoPanelFile& file, const QString& base) {
     o.insert(QStringLiteral("id"), file.id);
     o.insert(QStringLiteral("ext"), file.ext);
     o.insert(QStringLiteral("originalName"), file.name);
-    o.insert(QStringLiteral("url"), base + file.path);
+    o.insert(QStringLiteral("url"), QString(base + file.path));
     o.insert(QStringLiteral("createDate"), QStringLiteral("2026-12-01T08:00:00"));
     o.insert(QStringLiteral("createUserId"), QStringLiteral("u1"));
     o.insert(QStringLiteral("flag"), QStringLiteral("file"));

@@ -2,6 +2,7 @@
 #include "app/components/desktop/product/drawer/panel_test_support.h"
 #include "components/desktop/product/drawer/order_drawer_logic.h"
 #include "components/desktop/product/state/item_order_carrier.h"
+#include "dao/common_dao.h"
 #include "fake_clock.h"
 #include "model/biz/node_vo.h"
 #include "test_wait.h"
@@ -21,7 +22,7 @@ OrderVo orderOf(const char* json) {
 }
 
 QDateTime serverTime(int y, int mo, int d, int h, int mi) {
-    return QDateTime(QDate(y, mo, d), QTime(h, mi), QTimeZone::fromSecondsAheadOfUtc(8 * 3600));
+    return QDateTime(QDate(y, mo, d), QTime(h, mi), QTimeZone(8 * 3600));
 }
 
 TEST(OrderDrawerLogic, DeliveryTextColoursByWholeHoursLeft) {
