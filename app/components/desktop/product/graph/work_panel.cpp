@@ -4,6 +4,7 @@
 #include "components/desktop/product/editor_interaction/node_editor_canvas_layers.h"
 #include "components/desktop/product/editor_interaction/node_editor_widgets.h"
 #include "components/desktop/product/graph/org_chart_painter.h"
+#include "components/desktop/product/node_evo/canvas/node_evo_canvas_card.h"
 #include "components/desktop/product/state/product_view_state.h"
 #include "model/basic/local/unit_vo.h"
 #include "model/biz/item_vo.h"
@@ -65,7 +66,8 @@ private:
 
 class WorkPanelCardItem final : public QGraphicsItem {
 public:
-    explicit WorkPanelCardItem(WorkPanel* panel) : _panel(panel) {
+    explicit WorkPanelCardItem(WorkPanel* panel)
+        : _panel(panel), _evo(panel->_state, panel, [this] { update(); }) {
         setAcceptHoverEvents(true);
         setAcceptedMouseButtons(Qt::LeftButton);
         setZValue(1);
@@ -89,6 +91,7 @@ public:
         _content = nodeCardContent(*_node, mode);
         if (mode == 0 && style != 2)
             fillViewCard(style, level, successorType);
+        _evo.fill(_node, mode, style, _content);
         setData(0, QStringLiteral("product-node-card-frame"));
         update();
     }
@@ -104,7 +107,9 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
         const NodeCardFrameLook s = look();
         paintNodeCardFrame(*painter, QRectF(QPointF(0, 0), _size), s, &_panel->_shadows,
-                           NodeEvoStyles::fromName(_input.nodeType), &_content, _input.level);
+                           NodeEvoStyles::fromName(_input.nodeType), _evo.paintsRow() ? nullptr : &_content,
+                           _input.level);
+        _evo.paintRow(*painter, QRectF(QPointF(0, 0), _size));
     }
 
 protected:
@@ -112,7 +117,11 @@ protected:
         _input.hovered = true;
         update();
     }
+    void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override {
+        setToolTip(_evo.hover(event->pos(), _size, event->screenPos()));
+    }
     void hoverLeaveEvent(QGraphicsSceneHoverEvent*) override {
+        _evo.leave();
         _input.hovered = false;
         _input.pressed = false;
         update();
@@ -125,6 +134,8 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override {
         _input.pressed = false;
         update();
+        if (_evo.release(event->pos(), _size, event->screenPos()))
+            return;
         if (QRectF(QPointF(0, 0), _size).contains(event->pos())) {
             // The panel may rebuild (and drop this item) while handling the click.
             QPointer<WorkPanel> panel(_panel);
@@ -167,6 +178,7 @@ private:
     QSizeF _size;
     NodeCardFrameInput _input;
     NodeCardContent _content;
+    NodeEvoCanvasCard _evo;
 };
 
 namespace {
