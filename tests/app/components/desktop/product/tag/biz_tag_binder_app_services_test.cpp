@@ -12,6 +12,7 @@
 #include "state/user_detail_bloc.h"
 #include "utils/app_const.h"
 #include "utils/json_value.h"
+#include "utils/template/template_functions.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -120,6 +121,8 @@ TEST_F(BizTagBinderAppServicesTest, EntriesChooseAmongTheFormsUnitsAndTheAreasSh
 }
 
 TEST_F(BizTagBinderAppServicesTest, PrintingGoesToTheAppsLabelPrinterWhichTheDemoRunReplacesWithPdfFiles) {
+    // As the app's start does: the label's product name is looked up in the item dictionary.
+    templateParserInit();
     QTemporaryDir folder;
     qputenv(printerFolderVariable().constData(), folder.path().toLocal8Bit());
     const BizTagBinderServices services = BizTagBinderServices::fromApp(window.get());

@@ -157,9 +157,14 @@ TEST_F(QtTagLabelPrintingTest, ThePrintDialogPrintsWhenAcceptedAndNothingWhenClo
         auto run = [&answer](QCoro::Task<bool> task) -> QCoro::Task<> { answer = co_await std::move(task); };
         QCoro::Task<> running = run(std::move(job));
         QPrintDialog* dialog = nullptr;
+        // The dialog of this print (the one closed before may linger until deleted).
         ASSERT_TRUE(waitUntil([&] {
-            dialog = window.findChild<QPrintDialog*>(QStringLiteral("tagLabelPrintDialog"));
-            return dialog && dialog->isVisible();
+            dialog = nullptr;
+            for (QPrintDialog* shown :
+                 window.findChildren<QPrintDialog*>(QStringLiteral("tagLabelPrintDialog")))
+                if (shown->isVisible())
+                    dialog = shown;
+            return dialog != nullptr;
         }));
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("标签打印"));
         if (accept) {
