@@ -6,6 +6,7 @@
 #include "components/desktop/basic/input_unit_number.h"
 #include "components/desktop/basic/select_master_data.h"
 #include "components/desktop/common/decimal_box.h"
+#include "components/desktop/navigation/workspace_controls.h"
 #include "model/basic/local/shelf_vo.h"
 #include "model/biz/biz_tag_vo.h"
 #include "model/sys/user_detail_vo.h"
@@ -101,7 +102,7 @@ TEST_F(BizTagBinderAppServicesTest, EntriesChooseAmongTheFormsUnitsAndTheAreasSh
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0]->unitId, QStringLiteral("ge"));
 
-    auto* shelf = qobject_cast<SelectShelf*>(binder->panel()->items()[0]->shelfPicker());
+    auto* shelf = dynamic_cast<SelectShelf*>(binder->panel()->items()[0]->shelfPicker());
     ASSERT_NE(shelf, nullptr);
     ASSERT_NE(shelf->picker()->selected(), nullptr);
     EXPECT_EQ(shelf->picker()->selected()->id, QStringLiteral("S1"));
