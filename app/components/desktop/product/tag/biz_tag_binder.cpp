@@ -8,7 +8,9 @@
 #include "utils/detached_task.h"
 #include "utils/json_value.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoroFuture>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -23,6 +25,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <utility>
 
 namespace {
@@ -682,9 +688,14 @@ QString BizTagBinderPanel::itemsSignature() const {
 void BizTagBinderPanel::rebuildItems() {
     // Keep the focus in the quantity being typed when its entry is drawn again.
     int focusedIndex = -1;
-    for (std::size_t i = 0; i < _items.size(); ++i)
-        if (_items[i]->quantityBox() && _items[i]->quantityBox()->isAncestorOf(QApplication::focusWidget()))
+    std::map<QString, double> fading;
+    for (std::size_t i = 0; i < _items.size(); ++i) {
+        if (_items[i]->quantityInput() &&
+            _items[i]->quantityInput()->isAncestorOf(QApplication::focusWidget()))
             focusedIndex = static_cast<int>(i);
+        if (_items[i]->frameFading())
+            fading[_items[i]->tagKey()] = _items[i]->frameProgress();
+    }
     auto* grid = static_cast<QGridLayout*>(_itemsBox->layout());
     bizTagBinderClearLayout(grid);
     _items.clear();
@@ -692,13 +703,16 @@ void BizTagBinderPanel::rebuildItems() {
     const int columns = _inFlyout ? 2 : 3;
     for (int i = 0; i < count; ++i) {
         auto* item = new BizTagBinderTagItem(_binder, i, _itemsBox);
+        const auto fade = fading.find(item->tagKey());
+        if (fade != fading.end() && !item->waitingForReinput())
+            item->fadeOutFrame(fade->second);
         grid->addWidget(item, i / columns, i % columns, Qt::AlignLeft | Qt::AlignTop);
         _items.push_back(item);
     }
     grid->setColumnStretch(columns, 1);
     _itemsBox->setVisible(count > 0);
-    if (focusedIndex >= 0 && focusedIndex < count && _items[focusedIndex]->quantityBox()) {
-        if (auto* edit = _items[focusedIndex]->quantityBox()->findChild<QLineEdit*>()) {
+    if (focusedIndex >= 0 && focusedIndex < count && _items[focusedIndex]->quantityInput()) {
+        if (auto* edit = _items[focusedIndex]->quantityInput()->findChild<QLineEdit*>()) {
             edit->setFocus();
             edit->end(false);
         }
@@ -712,6 +726,7 @@ BizTagBinderTagItem::BizTagBinderTagItem(BizTagBinder& binder, int index, QWidge
     const BizTagBinderController& controller = binder.controller();
     const BizTagBinderOptions& options = binder.options();
     const QString key = BizTagBinderController::tagKey(_tag);
+    _key = key;
     const auto warningAt = controller.overwriteWarnings().constFind(key);
     const std::optional<BizTagOverwriteWarning> warning =
         warningAt != controller.overwriteWarnings().constEnd() ? std::optional(*warningAt) : std::nullopt;
@@ -760,26 +775,49 @@ BizTagBinderTagItem::BizTagBinderTagItem(BizTagBinder& binder, int index, QWidge
     _quantityRow->setObjectName(QStringLiteral("bizTagQuantityRow"));
     auto* row = new QHBoxLayout(_quantityRow);
     row->setContentsMargins(2, 2, 2, 2);
-    DecimalBoxConfig config;
-    config.value = _tag->number;
-    config.readOnly = locked;
-    config.min = Decimal(0);
-    if (waiting && warning && warning->clearedNumber)
-        config.placeholder = QStringLiteral("原 ") + warning->clearedNumber->toString();
     const std::optional<QString> unitId = _tag->unitId ? _tag->unitId : options.unitId;
     QPointer<BizTagBinderController> c(&binder.controller());
-    config.onChanged = [c, index, unitId](const std::optional<Decimal>& value) {
-        if (c)
-            c->changeTagNumberAndUnit(index, value, unitId);
-    };
-    _quantity = new DecimalBox(std::move(config), _quantityRow);
-    row->addWidget(_quantity, 1);
-    const QString unitName =
-        binder.services().unitName ? binder.services().unitName(unitId) : unitId.value_or(QString());
-    row->addWidget(new QLabel(unitName, _quantityRow));
+    QString placeholder;
+    if (waiting && warning && warning->clearedNumber)
+        placeholder = QStringLiteral("原 ") + warning->clearedNumber->toString();
+    if (binder.services().quantityInput) {
+        BizTagQuantityInputSpec spec;
+        spec.amount = _tag->number;
+        spec.unitId = unitId;
+        spec.chainUnitId = options.unitId ? options.unitId : _tag->unitId;
+        spec.readOnly = locked;
+        spec.placeholder = placeholder;
+        // The input also reports what it was given (its default unit): only changes reach
+        // the controller, so drawing an entry never notifies it.
+        spec.onChanged = [c, tag = _tag, index](const std::optional<Decimal>& value,
+                                                const std::optional<QString>& unit) {
+            if (c && (value != tag->number || unit != tag->unitId))
+                c->changeTagNumberAndUnit(index, value, unit);
+        };
+        _quantityInput = binder.services().quantityInput(std::move(spec), _quantityRow);
+        _quantity = _quantityInput->findChild<DecimalBox*>();
+        row->addWidget(_quantityInput, 1);
+    } else {
+        DecimalBoxConfig config;
+        config.value = _tag->number;
+        config.readOnly = locked;
+        config.min = Decimal(0);
+        config.placeholder = placeholder;
+        config.onChanged = [c, index, unitId](const std::optional<Decimal>& value) {
+            if (c)
+                c->changeTagNumberAndUnit(index, value, unitId);
+        };
+        _quantity = new DecimalBox(std::move(config), _quantityRow);
+        _quantityInput = _quantity;
+        row->addWidget(_quantity, 1);
+        const QString unitName =
+            binder.services().unitName ? binder.services().unitName(unitId) : unitId.value_or(QString());
+        row->addWidget(new QLabel(unitName, _quantityRow));
+    }
     if (!options.keepTagShelves && shelf && !shelf->trimmed().isEmpty()) {
         const QString shelfName = binder.services().shelfName ? binder.services().shelfName(*shelf) : *shelf;
         auto* shelfLabel = new QLabel(shelfName, _quantityRow);
+        shelfLabel->setObjectName(QStringLiteral("bizTagShelfName"));
         shelfLabel->setStyleSheet(QStringLiteral("color: #8A8F98;"));
         row->addWidget(shelfLabel);
     }
@@ -788,19 +826,32 @@ BizTagBinderTagItem::BizTagBinderTagItem(BizTagBinder& binder, int index, QWidge
     if (options.keepTagShelves) {
         auto* shelfRow = new QHBoxLayout;
         shelfRow->addWidget(new QLabel(QStringLiteral("库位"), this));
-        auto* shelfInput = new QLineEdit(_tag->shelfId.value_or(QString()), this);
-        shelfInput->setReadOnly(locked);
-        connect(shelfInput, &QLineEdit::editingFinished, this, [c, index, shelfInput] {
-            if (c)
-                c->changeTagShelfId(index, shelfInput->text().trimmed());
-        });
-        shelfRow->addWidget(shelfInput, 1);
+        auto pick = [c, index](const std::optional<QString>& shelfId) {
+            if (!c)
+                return;
+            c->changeTagShelfId(index, shelfId.value_or(QString()).trimmed());
+        };
+        if (binder.services().shelfPicker) {
+            BizTagShelfPickerSpec spec;
+            spec.shelfId = _tag->shelfId;
+            spec.areaId = options.shelfAreaId;
+            spec.enabled = !locked;
+            spec.onChanged = pick;
+            _shelfPicker = binder.services().shelfPicker(std::move(spec), this);
+        } else {
+            auto* shelfInput = new QLineEdit(_tag->shelfId.value_or(QString()), this);
+            shelfInput->setReadOnly(locked);
+            connect(shelfInput, &QLineEdit::editingFinished, this,
+                    [pick, shelfInput] { pick(shelfInput->text()); });
+            _shelfPicker = shelfInput;
+        }
+        _shelfPicker->setObjectName(QStringLiteral("bizTagShelfPicker"));
+        shelfRow->addWidget(_shelfPicker, 1);
         root->addLayout(shelfRow);
     }
 
     if (waiting) {
-        _quantityRow->setStyleSheet(QStringLiteral(
-            "#bizTagQuantityRow { border: 1.2px solid #E07A10; background: #FFF8E1; border-radius: 3px; }"));
+        paintFrame(0);
         // Nothing can be typed until the user has seen the prompt and tapped it.
         _cover = new QWidget(_quantityRow);
         _cover->setObjectName(QStringLiteral("bizTagReinputCover"));
@@ -808,8 +859,8 @@ BizTagBinderTagItem::BizTagBinderTagItem(BizTagBinder& binder, int index, QWidge
         _cover->setCursor(Qt::PointingHandCursor);
         _cover->installEventFilter(this);
         _quantityRow->installEventFilter(this);
-        _quantity->setFocusPolicy(Qt::NoFocus);
-        for (QWidget* child : _quantity->findChildren<QWidget*>())
+        _quantityInput->setFocusPolicy(Qt::NoFocus);
+        for (QWidget* child : _quantityInput->findChildren<QWidget*>())
             child->setFocusPolicy(Qt::NoFocus);
     }
 }
@@ -829,12 +880,47 @@ void BizTagBinderTagItem::acknowledgeReinput() {
         return;
     _cover->deleteLater();
     _cover = nullptr;
-    _quantityRow->setStyleSheet(QString());
-    _quantity->setFocusPolicy(Qt::StrongFocus);
-    for (QWidget* child : _quantity->findChildren<QWidget*>())
-        child->setFocusPolicy(qobject_cast<QLineEdit*>(child) ? Qt::StrongFocus : Qt::NoFocus);
-    if (auto* edit = _quantity->findChild<QLineEdit*>())
+    fadeOutFrame(0);
+    _quantityInput->setFocusPolicy(Qt::StrongFocus);
+    for (QWidget* child : _quantityInput->findChildren<QWidget*>())
+        child->setFocusPolicy(qobject_cast<QLineEdit*>(child) || qobject_cast<QComboBox*>(child)
+                                  ? Qt::StrongFocus
+                                  : Qt::NoFocus);
+    if (auto* edit = _quantityInput->findChild<QLineEdit*>())
         edit->setFocus();
     QPointer<BizTagBinderController> c(&_binder.controller());
     c->acknowledgeReinputPrompt(_tag);
+}
+
+void BizTagBinderTagItem::fadeOutFrame(double progress) {
+    if (!_frameAnimation) {
+        _frameAnimation = new QVariantAnimation(this);
+        _frameAnimation->setDuration(frameAnimationMs);
+        _frameAnimation->setEndValue(1.0);
+        connect(_frameAnimation, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& value) { paintFrame(value.toDouble()); });
+    }
+    _frameAnimation->stop();
+    _frameAnimation->setStartValue(std::clamp(progress, 0.0, 1.0));
+    _frameAnimation->setDuration(std::max(1, int(frameAnimationMs * (1 - std::clamp(progress, 0.0, 1.0)))));
+    paintFrame(progress);
+    _frameAnimation->start();
+}
+
+bool BizTagBinderTagItem::frameFading() const {
+    return _frameAnimation && _frameAnimation->state() == QAbstractAnimation::Running;
+}
+
+// 0: the orange frame on light yellow of a tag waiting for its quantity; 1: no frame.
+void BizTagBinderTagItem::paintFrame(double progress) {
+    _frameProgress = progress;
+    if (progress >= 1) {
+        _quantityRow->setStyleSheet(QString());
+        return;
+    }
+    const int alpha = int(std::lround(255 * (1 - progress)));
+    _quantityRow->setStyleSheet(
+        QStringLiteral("#bizTagQuantityRow { border: 1.2px solid rgba(224, 122, 16, %1); "
+                       "background: rgba(255, 248, 225, %1); border-radius: 3px; }")
+            .arg(alpha));
 }

@@ -15,6 +15,7 @@
 
 class BizTagBinderPanel;
 class BizTagCardScanBLoC;
+class QVariantAnimation;
 class BizTagCardScanRegistration;
 class DecimalBox;
 class JsonArray;
@@ -24,6 +25,26 @@ class QPushButton;
 class QToolButton;
 class WorkspaceControlState;
 struct BizTagCardScanEvent;
+
+// What a tag entry's quantity input shows, and where it reports (quantity, unit id).
+struct BizTagQuantityInputSpec {
+    std::optional<Decimal> amount;
+    std::optional<QString> unitId;
+    // The unit whose conversion chain lists the units offered.
+    std::optional<QString> chainUnitId;
+    bool readOnly = false;
+    QString placeholder;
+    std::function<void(const std::optional<Decimal>& amount, const std::optional<QString>& unitId)> onChanged;
+};
+
+// A tag entry's own shelf: its picker limited to the area's shelves and those without one.
+struct BizTagShelfPickerSpec {
+    std::optional<QString> shelfId;
+    std::optional<QString> areaId;
+    bool enabled = true;
+    // The picked shelf's id; none when cleared.
+    std::function<void(const std::optional<QString>& shelfId)> onChanged;
+};
 
 // What the panel talks to besides its controller; tests hand in fakes.
 struct BizTagBinderServices {
@@ -40,6 +61,14 @@ struct BizTagBinderServices {
     std::function<QCoro::Task<bool>(BizTagList tags, QWidget* context)> printTags;
     std::function<void(QWidget* context)> editTemplate;
     std::function<void(QWidget* context)> selectPrinter;
+    // The quantity input with its unit choice and the shelf picker of a tag entry; without
+    // them a number box beside the unit's name and a shelf id field.
+    std::function<QWidget*(BizTagQuantityInputSpec spec, QWidget* parent)> quantityInput;
+    std::function<QWidget*(BizTagShelfPickerSpec spec, QWidget* parent)> shelfPicker;
+
+    // The app's: the tag reads, the scan hub, the node tasks, the unit and shelf
+    // dictionaries, the user's rights and the app's label printing (AppTagLabelPrinting).
+    static BizTagBinderServices fromApp(const QObject* context = nullptr);
 };
 
 // The panel a form embeds to bind production tags (NFC cards and QR tags) to what it
@@ -193,24 +222,39 @@ class BizTagBinderTagItem : public QFrame {
 public:
     BizTagBinderTagItem(BizTagBinder& binder, int index, QWidget* parent = nullptr);
 
+    static constexpr int frameAnimationMs = 180;
+
     bool waitingForReinput() const { return _cover != nullptr; }
     // The first tap on the covered quantity.
     void acknowledgeReinput();
+    // The re-input frame fading out, from `progress` (0 to 1) on; an entry drawn again
+    // while its frame fades goes on from where the old one was.
+    void fadeOutFrame(double progress = 0);
+    bool frameFading() const;
+    double frameProgress() const { return _frameProgress; }
+    const QString& tagKey() const { return _key; }
 
     QLabel* nameLabel() const { return _name; }
     QLabel* warningIcon() const { return _warning; }
     QLabel* printedMark() const { return _printed; }
     QToolButton* printButton() const { return _print; }
     QToolButton* removeButton() const { return _remove; }
+    // The number box of the quantity input.
     DecimalBox* quantityBox() const { return _quantity; }
+    QWidget* quantityInput() const { return _quantityInput; }
+    // The shelf picker (or field) with keepTagShelves; null otherwise.
+    QWidget* shelfPicker() const { return _shelfPicker; }
     QWidget* cover() const { return _cover.data(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void paintFrame(double progress);
+
     BizTagBinder& _binder;
     BizTagRef _tag;
+    QString _key;
     QLabel* _name = nullptr;
     QLabel* _warning = nullptr;
     QLabel* _printed = nullptr;
@@ -218,5 +262,9 @@ private:
     QToolButton* _remove = nullptr;
     QFrame* _quantityRow = nullptr;
     DecimalBox* _quantity = nullptr;
+    QWidget* _quantityInput = nullptr;
+    QWidget* _shelfPicker = nullptr;
     QPointer<QWidget> _cover;
+    QVariantAnimation* _frameAnimation = nullptr;
+    double _frameProgress = 1;
 };

@@ -2,6 +2,8 @@
 
 #include "components/common/tag/biz_tag_status_presentation.h"
 #include "components/desktop/common/adaptive_confirm_dialog.h"
+#include "components/desktop/common/pdf_preview_page.h"
+#include "components/desktop/product/tag/global_tag_process_preview.h"
 #include "components/desktop/product/tag/tag_icons.h"
 #include "components/desktop/product/tag/tag_screen_parts.h"
 #include "dao/app_dio.h"
@@ -11,6 +13,7 @@
 #include "state/bloc_provider.h"
 #include "state/local_bloc.h"
 #include "state/user_detail_bloc.h"
+#include "utils/app_clock.h"
 #include "utils/app_preferences.h"
 #include "utils/detached_task.h"
 #include "utils/errors.h"
@@ -146,6 +149,16 @@ GlobalTagActionDialog::Services GlobalTagActionDialog::Services::fromApp(QWidget
         } catch (const StateError&) {
         }
         return 0;
+    };
+    services.openProcessPreview = [guard](const BizTagVo& tag, const BizTagStockPath& path,
+                                          const QString& fromId, const QString& toId) {
+        try {
+            const UserDetailVo& user = BlocProvider::of(guard).userDetailBLoC().value();
+            PdfPreviewPage::open(
+                guard, globalTagProcessPreviewConfig(tag, path, fromId, toId, user, AppClock::system()));
+        } catch (const TarnoError& error) {
+            InfoUtils::error(error.message());
+        }
     };
     services.readDefaultSplit = []() -> std::optional<bool> {
         return AppSp::hasPresf() ? AppSp::presf().getBool(QString::fromLatin1(splitPreferenceKey))

@@ -1,5 +1,9 @@
 #include "components/desktop/product/tag/tag_label_print_service.h"
 
+#include "components/desktop/common/json_edit_dialog.h"
+#include "components/desktop/common/workspace_business_window.h"
+#include "utils/detached_task.h"
+
 #include "model/biz/biz_tag_vo.h"
 #include "model/biz/node_vo.h"
 #include "utils/app_preferences.h"
@@ -300,6 +304,27 @@ QCoro::Task<> TagLabelPrintService::selectPrinter(QWidget* context) {
     }
     if (_deps.notice)
         _deps.notice(QStringLiteral("选择标签打印机失败: ") + failure, true);
+}
+
+void TagLabelPrintService::editTemplate(QWidget* context) {
+    const PrintTemplateVo current = activeTemplate();
+    auto builder = [this, json = current.jsonTemplate](QWidget* parent) -> QWidget* {
+        return new JsonEditDialog(
+            json, [this](const QString& text) { startDetached(discardBool(saveTemplate(text))); },
+            [this](const QString& name, const QString& text) {
+                startDetached(discardBool(saveTemplateAs(name, text)));
+            },
+            parent);
+    };
+    if (_deps.showEditor) {
+        _deps.showEditor(context, std::move(builder));
+        return;
+    }
+    openWorkspaceBusinessView(context, std::move(builder));
+}
+
+QCoro::Task<> TagLabelPrintService::discardBool(QCoro::Task<bool> task) {
+    co_await std::move(task);
 }
 
 QCoro::Task<bool> TagLabelPrintService::saveTemplate(QString jsonText) {

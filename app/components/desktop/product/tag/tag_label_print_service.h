@@ -99,6 +99,9 @@ public:
         std::function<void(const QString& text, bool error)> notice;
         // Renders the labels; the document engine when not given.
         std::function<QCoro::Task<QByteArray>(PrintTemplateVo printTemplate, TemplateList labels)> render;
+        // Shows the template editor the builder makes over `context`; a workspace business
+        // dialog when not given.
+        std::function<void(QWidget* context, std::function<QWidget*(QWidget* parent)> builder)> showEditor;
     };
 
     explicit TagLabelPrintService(Dependencies dependencies);
@@ -112,6 +115,9 @@ public:
     QCoro::Task<bool> printTags(QWidget* context, BizTagList tags);
     QCoro::Task<std::optional<TagLabelPrinter>> resolvePrinter(QWidget* context);
     QCoro::Task<> selectPrinter(QWidget* context);
+    // Opens the JSON editor on the active template: "确认保存" runs saveTemplate, "另存为..."
+    // saveTemplateAs. The service must outlive the editor.
+    void editTemplate(QWidget* context);
     // The JSON editor's two actions on the active template.
     QCoro::Task<bool> saveTemplate(QString jsonText);
     QCoro::Task<bool> saveTemplateAs(QString name, QString jsonText);
@@ -121,6 +127,7 @@ private:
     QCoro::Task<TemplateValue> buildTagData(
         BizTagVo tag, std::shared_ptr<std::map<QString, std::shared_ptr<NodeVo>>> cache);
     void showMessage(const CommonMessage& reply);
+    static QCoro::Task<> discardBool(QCoro::Task<bool> task);
 
     Dependencies _deps;
     std::optional<PrintTemplateVo> _sessionTemplate;

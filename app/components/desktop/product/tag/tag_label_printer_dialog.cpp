@@ -3,8 +3,10 @@
 #include "components/desktop/product/tag/tag_icons.h"
 
 #include <QComboBox>
+#include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -56,4 +58,16 @@ TagLabelPrinterDialog::TagLabelPrinterDialog(std::vector<TagLabelPrinter> printe
     buttons->addWidget(cancel);
     buttons->addWidget(_confirm);
     root->addLayout(buttons);
+}
+
+QCoro::Task<std::optional<TagLabelPrinter>> chooseTagLabelPrinter(std::vector<TagLabelPrinter> printers,
+                                                                  QWidget* context) {
+    QPointer<TagLabelPrinterDialog> dialog(
+        new TagLabelPrinterDialog(std::move(printers), context ? context->window() : nullptr));
+    dialog->setObjectName(QStringLiteral("tagLabelPrinterDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(true);
+    dialog->open();
+    co_await qCoro(dialog.data(), &QDialog::finished);
+    co_return dialog ? dialog->chosen() : std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include "components/desktop/product/tag/tag_label_print_service.h"
 
+#include <QCoroTask>
 #include <QDialog>
 #include <optional>
 #include <vector>
@@ -26,3 +27,7 @@ private:
     QComboBox* _box = nullptr;
     QPushButton* _confirm = nullptr;
 };
+
+// Shows the dialog over `context` and answers the chosen printer; none when closed.
+QCoro::Task<std::optional<TagLabelPrinter>> chooseTagLabelPrinter(std::vector<TagLabelPrinter> printers,
+                                                                  QWidget* context);

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <chrono>
 #include <map>
 #include <memory>
 
@@ -309,6 +310,20 @@ TEST_F(BizTagBinderTest, ConflictingCardWarnsAndIsCoveredUntilTheFirstTap) {
     settle();
     EXPECT_FALSE(binder->controller().isWaitingForReinput(binder->controller().tags()[1]));
     EXPECT_FALSE(binder->panel()->items()[1]->waitingForReinput());
+    // The frame fades over 180 ms, also across the entry being drawn again.
+    BizTagBinderTagItem* acknowledged = binder->panel()->items()[1];
+    EXPECT_TRUE(acknowledged->frameFading());
+    EXPECT_LT(acknowledged->frameProgress(), 1.0);
+    auto* frame = acknowledged->findChild<QFrame*>(QStringLiteral("bizTagQuantityRow"));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->styleSheet().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !binder->panel()->items()[1]->frameFading(); },
+                          std::chrono::milliseconds(2000)));
+    EXPECT_TRUE(binder->panel()
+                    ->items()[1]
+                    ->findChild<QFrame*>(QStringLiteral("bizTagQuantityRow"))
+                    ->styleSheet()
+                    .isEmpty());
 
     binder->panel()->printButton()->click();
     ASSERT_TRUE(waitUntil([&] { return printed.size() == 2; }));
@@ -344,6 +359,80 @@ TEST_F(BizTagBinderTest, CompactBoxCountsTagsAndOpensOneFlyout) {
     saveTagScreenshot(*flyout, "biz_tag_binder_flyout");
     binder->concealWorkspaceControl();
     ASSERT_TRUE(waitUntil([&] { return binder->detailFlyout() == nullptr; }));
+}
+
+// The quantity input and shelf picker the app hands in: what each entry gives them, and
+// that only real changes reach the controller.
+TEST_F(BizTagBinderTest, EntriesUseTheGivenQuantityInputAndShelfPicker) {
+    std::map<QString, BizTagQuantityInputSpec> quantitySpecs;
+    std::map<QString, BizTagShelfPickerSpec> shelfSpecs;
+    BizTagBinderServices s = services();
+    s.quantityInput = [&quantitySpecs](BizTagQuantityInputSpec spec, QWidget* parent) -> QWidget* {
+        auto* input = new QWidget(parent);
+        input->setObjectName(QStringLiteral("fakeQuantity"));
+        new QLineEdit(input);
+        quantitySpecs[spec.amount ? spec.amount->toString() : QStringLiteral("-")] = spec;
+        return input;
+    };
+    s.shelfPicker = [&shelfSpecs](BizTagShelfPickerSpec spec, QWidget* parent) -> QWidget* {
+        shelfSpecs[spec.shelfId.value_or(QStringLiteral("-"))] = spec;
+        return new QLabel(spec.shelfId.value_or(QString()), parent);
+    };
+    BizTagBinderOptions o = options();
+    o.initiallyExpanded = true;
+    o.intent = BizTagBinderIntent::readAppend;
+    o.keepTagShelves = true;
+    o.shelfAreaId = QStringLiteral("A1");
+    o.unitId = QStringLiteral("box");
+    BizTagVo stored = server[QStringLiteral("04A1B2C3D4E503")];
+    stored.shelfId = QStringLiteral("S1");
+    o.value = BizTagList{std::make_shared<BizTagVo>(stored)};
+    auto binder = std::make_unique<BizTagBinder>(s, o);
+    binder->resize(760, 320);
+    binder->show();
+    settle();
+    ASSERT_EQ(binder->panel()->items().size(), 1u);
+    BizTagBinderTagItem* item = binder->panel()->items()[0];
+    ASSERT_NE(item->shelfPicker(), nullptr);
+    EXPECT_EQ(item->shelfPicker()->objectName(), QStringLiteral("bizTagShelfPicker"));
+
+    ASSERT_EQ(quantitySpecs.count(QStringLiteral("6")), 1u);
+    const BizTagQuantityInputSpec quantity = quantitySpecs[QStringLiteral("6")];
+    EXPECT_EQ(quantity.unitId, QStringLiteral("pc")) << "the tag's own unit first";
+    EXPECT_EQ(quantity.chainUnitId, QStringLiteral("box")) << "units compatible with the form's";
+    EXPECT_FALSE(quantity.readOnly);
+    ASSERT_EQ(shelfSpecs.count(QStringLiteral("S1")), 1u);
+    const BizTagShelfPickerSpec shelf = shelfSpecs[QStringLiteral("S1")];
+    EXPECT_EQ(shelf.areaId, QStringLiteral("A1"));
+    EXPECT_TRUE(shelf.enabled);
+
+    // The input reporting what it was given changes nothing.
+    const int before = changes;
+    quantity.onChanged(Decimal(6), QStringLiteral("pc"));
+    settle();
+    EXPECT_EQ(changes, before);
+    quantity.onChanged(Decimal(2), QStringLiteral("box"));
+    settle();
+    EXPECT_EQ(binder->controller().tags()[0]->number, Decimal(2));
+    EXPECT_EQ(binder->controller().tags()[0]->unitId, QStringLiteral("box"));
+    EXPECT_GT(changes, before);
+
+    shelf.onChanged(QStringLiteral("S2"));
+    EXPECT_EQ(binder->controller().tags()[0]->shelfId, QStringLiteral("S2"));
+    shelf.onChanged(QStringLiteral("  "));
+    EXPECT_FALSE(binder->controller().tags()[0]->shelfId.has_value()) << "a blank pick clears the shelf";
+
+    // Locked quantities: read-only input, disabled picker.
+    o.quantityLocked = true;
+    o.value = binder->controller().tags();
+    quantitySpecs.clear();
+    shelfSpecs.clear();
+    binder->setOptions(o);
+    settle();
+    ASSERT_EQ(quantitySpecs.size(), 1u);
+    EXPECT_TRUE(quantitySpecs.begin()->second.readOnly);
+    ASSERT_EQ(shelfSpecs.size(), 1u);
+    EXPECT_FALSE(shelfSpecs.begin()->second.enabled);
 }
 
 }  // namespace

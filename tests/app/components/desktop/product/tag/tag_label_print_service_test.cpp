@@ -1,4 +1,5 @@
 #include "components/desktop/product/tag/tag_label_print_service.h"
+#include "components/desktop/common/json_edit_dialog.h"
 #include "components/desktop/product/tag/tag_label_printer_dialog.h"
 
 #include "app/components/common/tag/tag_test_support.h"
@@ -14,8 +15,12 @@
 
 #include <gtest/gtest.h>
 #include <QComboBox>
+#include <QFuture>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QVariant>
 #include <memory>
 
 namespace {
@@ -269,6 +274,65 @@ TEST_F(TagLabelPrintServiceTest, SavingChangesTheHeldLayoutOnlyWhenTheServerTook
     const PrintTemplateVo session = service.sessionFallbackTemplate();
     EXPECT_FALSE(awaitTask(service.saveTemplateAs(QStringLiteral("另一个"), QStringLiteral("{}"))));
     EXPECT_EQ(service.sessionFallbackTemplate(), session);
+}
+
+TEST_F(TagLabelPrintServiceTest, TheEditorOpensOnTheActiveTemplateAndSavesThroughTheService) {
+    std::function<QWidget*(QWidget*)> opened;
+    TagLabelPrintService::Dependencies d = deps();
+    d.showEditor = [&opened](QWidget*, std::function<QWidget*(QWidget*)> builder) {
+        opened = std::move(builder);
+    };
+    TagLabelPrintService service(std::move(d));
+    QWidget host;
+
+    service.editTemplate(&host);
+    ASSERT_TRUE(opened);
+    auto* editor = qobject_cast<JsonEditDialog*>(opened(&host));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->editor()->toPlainText(),
+              JsonEditDialog::tryFormat(TagLabelPrintService::fallbackTemplate().jsonTemplate));
+    // "确认保存" on the built-in template stores a new one under the built-in name.
+    editor->editor()->setPlainText(QStringLiteral("{\"v\": 2}"));
+    editor->saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return posts.size() == 1; }));
+    EXPECT_EQ(posts[0], QStringLiteral("application/s/add_new_template.ajax"));
+    EXPECT_EQ(postedBodies[0].find(u"name")->toString(), QStringLiteral("默认标签模板 70x40mm"));
+    EXPECT_EQ(service.activeTemplate().jsonTemplate, QStringLiteral("{\"v\":2}"));
+    EXPECT_EQ(service.activeTemplate().id, 88);
+
+    // "另存为..." asks a name and creates another template the next prints use.
+    opened = nullptr;
+    service.editTemplate(&host);
+    ASSERT_TRUE(opened);
+    auto* second = qobject_cast<JsonEditDialog*>(opened(&host));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->editor()->toPlainText(), JsonEditDialog::tryFormat(QStringLiteral("{\"v\":2}")))
+        << "the editor opens on the template saved before";
+    second->setNameDialogOpener([&host](QWidget*, std::function<QWidget*(QWidget*)> builder) {
+        auto* names = qobject_cast<JsonSaveAsNameDialog*>(builder(&host));
+        names->nameEdit()->setText(QStringLiteral("  成品标签 "));
+        names->confirmButton()->click();
+        return QtFuture::makeReadyFuture(QVariant(true));
+    });
+    second->saveAsButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return posts.size() == 2; }));
+    EXPECT_EQ(posts[1], QStringLiteral("application/s/add_new_template.ajax"));
+    EXPECT_EQ(postedBodies[1].find(u"name")->toString(), QStringLiteral("成品标签"));
+    EXPECT_EQ(service.activeTemplate().name, QStringLiteral("成品标签"));
+
+    // A stored user template is changed in place, after the server took it.
+    PrintTemplateVo own = TagLabelPrintService::fallbackTemplate();
+    own.id = 7;
+    userTemplate = own.toJson().toObject();
+    opened = nullptr;
+    service.editTemplate(&host);
+    auto* third = qobject_cast<JsonEditDialog*>(opened(&host));
+    ASSERT_NE(third, nullptr);
+    third->editor()->setPlainText(QStringLiteral("{\"w\": 3}"));
+    third->saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return posts.size() == 3; }));
+    EXPECT_EQ(posts[2], QStringLiteral("application/s/update_template_json.ajax"));
+    EXPECT_EQ(userTemplate->find(u"jsonTemplate")->toString(), QStringLiteral("{\"w\":3}"));
 }
 
 }  // namespace
