@@ -153,11 +153,11 @@ TEST_F(BizTagStockBindControllerTest, BatchesLoadOnceAndAStockWithoutUsableBatch
     serverBatches = JsonArray{JsonObject{{QStringLiteral("nodeId"), QStringLiteral("N1")},
                                          {QStringLiteral("batchId"), QStringLiteral("B1")},
                                          {QStringLiteral("stockType"), 1},
-                                         {QStringLiteral("amount"), 4}},
+                                         {QStringLiteral("amount"), QStringLiteral("4")}},
                               JsonObject{{QStringLiteral("nodeId"), QStringLiteral("N1")},
                                          {QStringLiteral("batchId"), QStringLiteral("B2")},
                                          {QStringLiteral("stockType"), 0},
-                                         {QStringLiteral("amount"), 0}}};
+                                         {QStringLiteral("amount"), QStringLiteral("0")}}};
     stock->stockAmount = tagDec("7");
     auto controller = make();
     EXPECT_EQ(batchLoads, QStringList{QStringLiteral("N1")});

@@ -99,7 +99,7 @@ TEST(GlobalTagProcessPreview, TemplateValuesBecomeJson) {
     EXPECT_TRUE(object.value(u"flag").toBool());
     EXPECT_EQ(object.value(u"amount").toNumber().text(), QStringLiteral("0.333333333333"))
         << "all digits kept";
-    EXPECT_EQ(object.value(u"when").toString(), QStringLiteral("2026-01-02T03:04:05.000Z"));
+    EXPECT_EQ(object.value(u"when").toString(), QStringLiteral("2026-01-02T03:04:05.000+00:00"));
     EXPECT_TRUE(object.value(u"none").isNull());
 }
 

@@ -63,7 +63,14 @@ PdfPageFormat qtPrintingTestLabel() {
 // The share of dark pixels in the upper and the lower half of a page drawn from the file.
 std::pair<double, double> qtPrintingTestInk(QPdfDocument& document, int page) {
     const QSizeF points = document.pagePointSize(page);
-    const QImage image = document.render(page, (points * 2).toSize()).convertToFormat(QImage::Format_RGB32);
+    // The page renders on a transparent background: lay it on white paper before measuring.
+    const QImage rendered = document.render(page, (points * 2).toSize());
+    QImage image(rendered.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter paper(&image);
+        paper.drawImage(0, 0, rendered);
+    }
     int upper = 0;
     int lower = 0;
     for (int y = 0; y < image.height(); ++y)
