@@ -465,10 +465,15 @@ void MachineStatusPage::buildReconciliationTray(QGridLayout* grid) {
                    ? self->_env.dictionaryEntry(u"biz_tag_reconciliation_anomaly_type"_qs, code).first
                    : QString();
     };
-    _tray = new DesktopTagReconciliationTray(std::move(actions), std::move(lookups), _canvasBox);
-    _tray->setVisible(false);
-    grid->addWidget(_tray, 0, 0, Qt::AlignRight);
-    grid->setContentsMargins(0, 0, 0, 0);
+    // The tray keeps a margin of 12 to the canvas's edges.
+    auto* holder = new QWidget(_canvasBox);
+    holder->setObjectName(QStringLiteral("machineStatusReconciliationTrayHolder"));
+    auto* margins = new QVBoxLayout(holder);
+    margins->setContentsMargins(12, 12, 12, 12);
+    _tray = new DesktopTagReconciliationTray(std::move(actions), std::move(lookups), holder);
+    margins->addWidget(_tray);
+    holder->setVisible(false);
+    grid->addWidget(holder, 0, 0, Qt::AlignRight);
 }
 
 void MachineStatusPage::rebuild() {
@@ -554,7 +559,7 @@ void MachineStatusPage::rebuild() {
 
     // The reconciliation tray over the canvas's right edge, outside full screen.
     const bool trayShown = s.isReconciliationMode() && s.reconciliationTask() && !full;
-    _tray->setVisible(trayShown);
+    _tray->parentWidget()->setVisible(trayShown);
     if (trayShown) {
         DesktopTagReconciliationTrayInputs tray;
         tray.task = s.reconciliationTask();
@@ -574,7 +579,7 @@ void MachineStatusPage::rebuild() {
                 return c && c->isTagReconciliationGroupMutationPending(key);
             };
         _tray->setInputs(std::move(tray));
-        _tray->raise();
+        _tray->parentWidget()->raise();
     }
     _canvas->update();
 }
