@@ -457,7 +457,8 @@ void installDemoReconciliationRoutes(FakeMesServer& server, DemoBoardShelfReader
     server.route(QStringLiteral("biz/machine-status/use_tag_reconciliation/start.do"),
                  [model, post, topic, changed](const RecordedRequest& r) {
                      QStringList ids;
-                     for (const JsonValue& id : demoReconciliationBody(r)[u"managedAreaIds"].toArray()) {
+                     const JsonValue body = demoReconciliationBody(r);
+                     for (const JsonValue& id : body[u"managedAreaIds"].toArray()) {
                          if (!demoReconciliationText(id).isEmpty())
                              ids.append(demoReconciliationText(id));
                      }

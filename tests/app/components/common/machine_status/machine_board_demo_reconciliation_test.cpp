@@ -2,6 +2,7 @@
 // few polls, paged groups of both kinds, ignore and restore, rechecks and abandonment.
 #include "app/model/machine_status/machine_status_dao_fixture.h"
 #include "components/common/machine_status/machine_status_controller.h"
+#include "dao/app_dio.h"
 #include "demo_board_routes.h"
 #include "machine_board_fakes.h"
 #include "test_wait.h"
@@ -226,8 +227,10 @@ TEST_F(MachineBoardDemoReconciliationTest, RechecksSettleEveryFourthGroupAndAban
     awaitTask(controller->exitTagReconciliationMode());
     EXPECT_FALSE(controller->state().isReconciliationMode());
     EXPECT_FALSE(controller->state().reconciliationTask());
-    auto latest = dao.loadLatestTagReconciliation();
-    EXPECT_FALSE(awaitTask(std::move(latest)).has_value());
+    auto latest = AppDio::instance().post(u"biz/machine-status/r_tag_reconciliation/latest.ajax"_qs);
+    const JsonValue envelope = awaitTask(std::move(latest)).data;
+    EXPECT_TRUE(envelope[u"success"_qs].toBool());
+    EXPECT_TRUE(envelope[u"result"_qs].isNull());
     processEventsFor(20ms);
     EXPECT_EQ(qsizetype(published.size()), eventsBefore + 2);  // recheck-all, abandon
 
