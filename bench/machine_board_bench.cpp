@@ -11,6 +11,8 @@
 #include "components/common/machine_status/machine_floor_plan_canvas.h"
 #include "components/common/machine_status/machine_status_controller.h"
 #include "dao/machine_status_http_dao.h"
+#include "model/machine_status/machine_status_load_calculator.h"
+#include "pages/desktop/machine_status/views/desktop_machine_block.h"
 #include "services/sse/factory_status_sse_source.h"
 #include "utils/app_clock.h"
 #include "utils/json_reader.h"
@@ -19,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QCoroTask>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
@@ -115,21 +118,38 @@ MachineFloorPlanInputs machineBoardBenchFloor() {
     return in;
 }
 
-// The page's machine card reduced to its parts: a box, the name and one dot per task.
-class MachineBoardBenchDelegate final : public MachineFloorPlanMachineDelegate {
-public:
-    void paint(QPainter& painter, const MachineVo& machine, const QRectF& rect, int) const override {
-        painter.setPen(QPen(QColor(0x33, 0x41, 0x55), 1));
-        painter.setBrush(Qt::white);
-        painter.drawRect(rect);
-        painter.drawText(rect.adjusted(8, 4, -4, -4), Qt::AlignLeft | Qt::AlignTop,
-                         machine.name.value_or(QString()));
-        painter.setBrush(machine.healthStatus == u"DOWN" ? QColor(0xDC, 0x26, 0x26)
-                                                         : QColor(0x16, 0xA3, 0x4A));
-        for (int t = 0; t < machineBoardBenchTasksPerMachine; ++t)
-            painter.drawEllipse(QRectF(rect.left() + 8 + t * 12, rect.bottom() - 14, 8, 8));
+// The page's machine block with the inputs a board rebuild hands it: every machine's tasks
+// spread over the four due risks, no selection, no drag, no search.
+std::shared_ptr<DesktopMachineBlock> machineBoardBenchBlock(const MachineFloorPlanInputs& floor) {
+    const QDateTime now = QDateTime::currentDateTime();
+    LinkedHashMap<MachineTaskLoadVo> loads;
+    for (const MachineVo& machine : floor.machines.items()) {
+        const QString id = machine.id.value_or(QString());
+        std::vector<TaskVo> tasks;
+        for (int t = 0; t < machineBoardBenchTasksPerMachine; ++t) {
+            TaskVo task;
+            task.id = id + QStringLiteral("-t%1").arg(t);
+            task.assignedMachineId = id;
+            task.planTime = IsoDateTime::fromDateTime(now.addDays(t % 4 - 1));
+            task.realAmount = Decimal(60);
+            task.finishAmount = Decimal(t % 4 == 3 ? 60 : 10 * t);
+            tasks.push_back(std::move(task));
+        }
+        loads.insert(id, MachineStatusLoadCalculator::calculate(id, tasks));
     }
-};
+    DesktopMachineBlockInputs inputs;
+    inputs.loadByMachineId = SharedMap<MachineTaskLoadVo>(std::move(loads));
+    inputs.now = now;
+    inputs.machineTypeName = [](const QString&) { return QStringLiteral("冲床"); };
+    inputs.statusEntry = [](const QString&, const QString& value) {
+        return std::pair<QString, QString>(
+            value == u"DOWN" ? QStringLiteral("故障") : QStringLiteral("正常"),
+            value == u"DOWN" ? QStringLiteral("error") : QStringLiteral("success"));
+    };
+    auto block = std::make_shared<DesktopMachineBlock>();
+    block->setInputs(std::move(inputs));
+    return block;
+}
 
 // What one frame draws, precomputed: rectangles, texts and dots.
 struct MachineBoardBenchPrimitive {
@@ -143,8 +163,8 @@ void BM_MachineBoardFrame(benchmark::State& state) {
     MachineFloorPlanViewController view;
     MachineFloorPlanCanvas canvas(view, AppClock::system());
     canvas.resize(1920, 1080);
-    canvas.setMachineDelegate(std::make_shared<MachineBoardBenchDelegate>());
     MachineFloorPlanInputs inputs = machineBoardBenchFloor();
+    canvas.setMachineDelegate(machineBoardBenchBlock(inputs));
     canvas.setInputs(inputs);
     canvas.fitToView();
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);

@@ -1,6 +1,7 @@
 #include "demo_board_routes.h"
 
 #include "demo_data_path.h"
+#include "demo_reconciliation_routes.h"
 #include "fake_mes_server.h"
 #include "utils/json_reader.h"
 
@@ -313,6 +314,17 @@ public:
         return out;
     }
 
+    // Every shelf of every area, with its area id.
+    std::vector<std::pair<QString, JsonObject>> shelves() const {
+        QMutexLocker lock(&_mutex);
+        std::vector<std::pair<QString, JsonObject>> out;
+        for (const auto& [areaId, area] : _areas) {
+            for (const JsonValue& shelf : area.value(u"shelves").toArray())
+                out.emplace_back(areaId, shelf.isObject() ? shelf.toObject() : JsonObject());
+        }
+        return out;
+    }
+
     // Moves a task onto a machine; answers the machines touched and their area.
     std::pair<QString, QStringList> assign(const QString& taskId, const QString& targetId) {
         QMutexLocker lock(&_mutex);
@@ -411,6 +423,86 @@ public:
             area.insert(QStringLiteral("shelfLayoutGroups"), JsonValue(std::move(groups)));
             area.insert(QStringLiteral("shelves"), JsonValue(std::move(shelves)));
             return areaId;
+        }
+        return {};
+    }
+
+    // Saves a shelf layout group with its shelves: listed shelves with an id join the
+    // group, those without become new shelves, detached ones stay in the area on their own.
+    // Answers the group's id and its area (empty id when the group to update is unknown).
+    std::pair<QString, QString> saveGroup(const JsonObject& body, bool update) {
+        QMutexLocker lock(&_mutex);
+        const QString areaId = demoBoardText(body.value(u"factoryAreaId"));
+        const auto it = _areas.find(areaId);
+        if (it == _areas.end())
+            return {};
+        JsonObject& area = it->second;
+        QString groupId = demoBoardText(body.value(u"id"));
+        JsonArray groups = area.value(u"shelfLayoutGroups").toArray();
+        JsonObject group = body;
+        group.remove(u"shelves"_qs);
+        group.remove(u"detachedShelfIds"_qs);
+        if (update) {
+            const auto found = std::find_if(groups.begin(), groups.end(), [&](const JsonValue& g) {
+                return demoBoardText(g[u"id"]) == groupId;
+            });
+            if (groupId.isEmpty() || found == groups.end())
+                return {};
+            *found = JsonValue(group);
+        } else {
+            groupId = QStringLiteral("T1xSg%1").arg(++_lastGroupId + 100);
+            group.insert(QStringLiteral("id"), JsonValue(groupId));
+            groups.append(JsonValue(group));
+        }
+        area.insert(QStringLiteral("shelfLayoutGroups"), JsonValue(std::move(groups)));
+
+        const QStringList detached = demoBoardIds(JsonValue(body), u"detachedShelfIds");
+        JsonArray shelves = area.value(u"shelves").toArray();
+        for (JsonValue& shelf : shelves) {
+            if (detached.contains(demoBoardText(shelf[u"id"])))
+                shelf.mutableObject().insert(QStringLiteral("layoutGroupId"), JsonValue());
+        }
+        for (const JsonValue& entry : body.value(u"shelves").toArray()) {
+            JsonObject fields = entry.isObject() ? entry.toObject() : JsonObject();
+            fields.insert(QStringLiteral("layoutGroupId"), JsonValue(groupId));
+            const QString shelfId = demoBoardText(fields.value(u"id"));
+            const auto found = std::find_if(shelves.begin(), shelves.end(), [&](const JsonValue& s) {
+                return !shelfId.isEmpty() && demoBoardText(s[u"id"]) == shelfId;
+            });
+            if (found != shelves.end()) {
+                for (const auto& [key, value] : fields)
+                    found->mutableObject().insert(key, value);
+            } else {
+                fields.insert(QStringLiteral("id"),
+                              JsonValue(QStringLiteral("T1xSh%1").arg(++_lastShelfId + 500)));
+                fields.insert(QStringLiteral("tagList"), JsonValue(JsonArray()));
+                shelves.append(JsonValue(std::move(fields)));
+            }
+        }
+        area.insert(QStringLiteral("shelves"), JsonValue(std::move(shelves)));
+        return {groupId, areaId};
+    }
+
+    // Closes a task by force (finished) or takes the closing back; answers the machine and
+    // its area, empty when the task is unknown.
+    std::pair<QString, QString> finishTask(const QString& taskId, bool finish) {
+        QMutexLocker lock(&_mutex);
+        for (auto& [areaId, area] : _areas) {
+            JsonArray machines = area.value(u"machines").toArray();
+            for (JsonValue& machine : machines) {
+                JsonArray list = machine[u"taskList"].toArray();
+                for (JsonValue& task : list) {
+                    if (demoBoardText(task[u"id"]) != taskId)
+                        continue;
+                    task.mutableObject().insert(
+                        QStringLiteral("sts"), JsonValue(finish ? QStringLiteral("F") : QStringLiteral("W")));
+                    task.mutableObject().insert(QStringLiteral("forceFinish"), JsonValue(finish));
+                    machine.mutableObject().insert(QStringLiteral("taskList"), JsonValue(std::move(list)));
+                    const QString machineId = demoBoardText(machine[u"id"]);
+                    area.insert(QStringLiteral("machines"), JsonValue(std::move(machines)));
+                    return {machineId, areaId};
+                }
+            }
         }
         return {};
     }
@@ -556,6 +648,8 @@ private:
     std::map<QString, JsonObject> _areas;
     std::vector<JsonObject> _events;
     qint64 _lastEventId = 0;
+    int _lastGroupId = 0;
+    int _lastShelfId = 0;
     qsizetype _next = 0;
 };
 
@@ -636,6 +730,37 @@ void installDemoBoardRoutes(FakeMesServer& server, const QString& stockDataFile,
                              {}, group ? QStringLiteral("库位组已禁用") : QStringLiteral("库位已禁用"));
                      });
     }
+    for (const bool update : {false, true}) {
+        server.route(update ? QStringLiteral("basic/shelf/w/update_group.do")
+                            : QStringLiteral("basic/shelf/w/insert_group.do"),
+                     [model, post, update](const RecordedRequest& r) {
+                         const JsonValue body = demoBoardBody(r);
+                         const auto [groupId, areaId] =
+                             model->saveGroup(body.isObject() ? body.toObject() : JsonObject(), update);
+                         if (groupId.isEmpty())
+                             return FakeReply::failure(update ? QStringLiteral("库位组不存在")
+                                                              : QStringLiteral("厂区不存在"));
+                         post(QStringLiteral("factory-layout"), QStringLiteral("configuration.changed"),
+                              JsonObject{{QStringLiteral("factoryAreaId"), JsonValue(areaId)}});
+                         return FakeReply::success(
+                             JsonValue(JsonObject{{QStringLiteral("id"), JsonValue(groupId)}}),
+                             QStringLiteral("保存成功"));
+                     });
+    }
+    for (const bool finish : {true, false}) {
+        server.route(finish ? QStringLiteral("biz/benches/f/finish_task.do")
+                            : QStringLiteral("biz/benches/f/cancel_finish_task.do"),
+                     [model, post, finish](const RecordedRequest& r) {
+                         const auto [machineId, areaId] =
+                             model->finishTask(r.queryValue(QStringLiteral("taskId")), finish);
+                         if (machineId.isEmpty())
+                             return FakeReply::failure(QStringLiteral("任务不存在"));
+                         post(QStringLiteral("factory-machine"), QStringLiteral("snapshot.changed"),
+                              demoBoardScope(areaId, u"machineIds", {machineId}));
+                         return FakeReply::success({}, finish ? QStringLiteral("任务已强制关闭")
+                                                              : QStringLiteral("已撤销强制关闭"));
+                     });
+    }
     server.route(QStringLiteral("biz/machine-status/r_event/event_list.ajax"),
                  [model](const RecordedRequest& r) {
                      return FakeReply::json(JsonValue(model->eventPage(demoBoardBody(r))));
@@ -693,6 +818,9 @@ void installDemoBoardRoutes(FakeMesServer& server, const QString& stockDataFile,
                           demoBoardScope(areaId, {}, {}));
                      return FakeReply::success();
                  });
+
+    installDemoReconciliationRoutes(
+        server, [model] { return model->shelves(); }, post);
 
     // ---- The floor moves on: one machine's progress every few seconds ----
     auto* timer = new QTimer(owner);

@@ -20,6 +20,7 @@
 #include "pages/desktop/machine_status/views/desktop_machine_region_dialog.h"
 #include "pages/desktop/machine_status/views/desktop_machine_status_event_dialog.h"
 #include "pages/desktop/machine_status/views/desktop_machine_status_event_list.h"
+#include "pages/desktop/machine_status/views/desktop_tag_reconciliation_tray.h"
 #include "services/sse/factory_status_sse_source.h"
 #include "state/bloc_provider.h"
 #include "state/dictionary_bloc.h"
@@ -39,6 +40,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -192,7 +194,7 @@ MachineStatusPage::MachineStatusPage(MachineStatusPageEnvironment environment, Q
             {QStringLiteral("machine_production_status"), QStringLiteral("machine_health_status"),
              QStringLiteral("machine_gate_direction"), QStringLiteral("machine_status_event_action"),
              QStringLiteral("machine_status_event_type"), QStringLiteral("machine_status_event_result"),
-             QStringLiteral("common_yon")});
+             QStringLiteral("common_yon"), QStringLiteral("biz_tag_reconciliation_anomaly_type")});
     buildFrame();
     connect(_controller.get(), &MachineStatusController::changed, this, &MachineStatusPage::rebuild);
     connect(_view, &MachineFloorPlanViewController::changed, this, &MachineStatusPage::rebuild);
@@ -331,6 +333,7 @@ void MachineStatusPage::buildFrame() {
     auto* centre = new QVBoxLayout(_loadingLayer);
     centre->addWidget(ring, 0, Qt::AlignCenter);
     grid->addWidget(_loadingLayer, 0, 0);
+    buildReconciliationTray(grid);
     column->addWidget(_canvasBox, 1);
     row->addLayout(column, 1);
     _stack->addWidget(_frame);
@@ -420,6 +423,59 @@ void MachineStatusPage::wireToolbar() {
         });
 }
 
+void MachineStatusPage::buildReconciliationTray(QGridLayout* grid) {
+    QPointer<MachineStatusPage> self(this);
+    MachineStatusController* c = _controller.get();
+    DesktopTagReconciliationTrayActions actions;
+    actions.switchFactory = [self](const FactoryAreaVo& area) {
+        if (self)
+            startDetached(self->selectArea(area));
+    };
+    actions.clearSelection = [c] { c->clearSelection(); };
+    actions.changeFilter = [c](TagReconciliationFilter filter) {
+        startDetached(c->setTagReconciliationFilter(filter));
+    };
+    actions.selectGroup = [c](const TagReconciliationGroup& group) {
+        c->selectTagReconciliationGroup(group.key());
+    };
+    actions.loadTags = [c](const TagReconciliationGroup& group, qint64 page) {
+        return c->loadTagReconciliationTags(group, page);
+    };
+    actions.recheck = [c](const TagReconciliationGroup& group) {
+        startDetached(c->recheckTagReconciliationGroup(group));
+    };
+    actions.recheckAll = [c] { startDetached(c->recheckAllTagReconciliationGroups()); };
+    actions.refresh = [c] { startDetached(c->refreshTagReconciliationSnapshot()); };
+    actions.setIgnored = [c](const TagReconciliationGroup& group, bool ignored) {
+        startDetached(c->setTagReconciliationGroupIgnored(group, ignored));
+    };
+    // Pages of 30: the next one follows the groups already listed.
+    actions.loadMoreGroups = [c] {
+        startDetached(
+            c->loadTagReconciliationGroups(qint64(c->state().reconciliationGroups().size()) / 30 + 1));
+    };
+    DesktopTagReconciliationTrayLookups lookups;
+    lookups.itemName = [self](const QString& id) {
+        const LinkedHashMap<BasicLocalVoPtr>* items = self && self->_env.items ? self->_env.items() : nullptr;
+        const BasicLocalVoPtr* item = items ? items->find(id) : nullptr;
+        return item && *item ? (*item)->name.value_or(QString()) : QString();
+    };
+    lookups.anomalyTypeName = [self](const QString& code) {
+        return self && self->_env.dictionaryEntry
+                   ? self->_env.dictionaryEntry(u"biz_tag_reconciliation_anomaly_type"_qs, code).first
+                   : QString();
+    };
+    // The tray keeps a margin of 12 to the canvas's edges.
+    auto* holder = new QWidget(_canvasBox);
+    holder->setObjectName(QStringLiteral("machineStatusReconciliationTrayHolder"));
+    auto* margins = new QVBoxLayout(holder);
+    margins->setContentsMargins(12, 12, 12, 12);
+    _tray = new DesktopTagReconciliationTray(std::move(actions), std::move(lookups), holder);
+    margins->addWidget(_tray);
+    holder->setVisible(false);
+    grid->addWidget(holder, 0, 0, Qt::AlignRight);
+}
+
 void MachineStatusPage::rebuild() {
     const bool boardRead = hasBoardRead();
     _noRight->setVisible(!boardRead);
@@ -500,6 +556,31 @@ void MachineStatusPage::rebuild() {
     }
     _canvasNotice->setText(notice);
     _canvasNotice->setVisible(!notice.isEmpty());
+
+    // The reconciliation tray over the canvas's right edge, outside full screen.
+    const bool trayShown = s.isReconciliationMode() && s.reconciliationTask() && !full;
+    _tray->parentWidget()->setVisible(trayShown);
+    if (trayShown) {
+        DesktopTagReconciliationTrayInputs tray;
+        tray.task = s.reconciliationTask();
+        tray.activeFilter = s.activeReconciliationFilter();
+        tray.groups = s.reconciliationGroups().items();
+        tray.total = s.reconciliationTotal();
+        tray.counts = s.reconciliationCounts();
+        tray.loading = s.isLoadingReconciliation();
+        tray.selectedGroupKey = s.selectedReconciliationGroupKey();
+        tray.factoryAreas = s.factoryAreas().items();
+        tray.currentFactoryArea = s.currentFactoryArea();
+        tray.focusedShelfIds = presentation.focusedShelfIds;
+        tray.canWrite = _env.hasResource(u"biz_machine_status_tag_reconciliation_w"_qs);
+        tray.changePending = _controller->hasPendingTagReconciliationGroupMutation();
+        tray.groupChangePending =
+            [c = QPointer<MachineStatusController>(_controller.get())](const QString& key) {
+                return c && c->isTagReconciliationGroupMutationPending(key);
+            };
+        _tray->setInputs(std::move(tray));
+        _tray->parentWidget()->raise();
+    }
     _canvas->update();
 }
 

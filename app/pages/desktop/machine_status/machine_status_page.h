@@ -24,12 +24,14 @@ class BlocProvider;
 class DesktopMachineAreaPane;
 class DesktopMachineBlock;
 class DesktopMachineBoardToolbar;
+class DesktopTagReconciliationTray;
 class FactoryStatusSseSource;
 class ImmersiveModeBLoC;
 class MachineFloorPlanCanvas;
 class MachineFloorPlanViewController;
 class MachineStatusController;
 class MachineStatusDao;
+class QGridLayout;
 class QLabel;
 class QStackedLayout;
 class RoutePageRegistry;
@@ -85,6 +87,7 @@ public:
     MachineFloorPlanCanvas* canvas() const { return _canvas; }
     DesktopMachineBoardToolbar* toolbar() const { return _toolbar; }
     DesktopMachineAreaPane* areaPane() const { return _areaPane; }
+    DesktopTagReconciliationTray* reconciliationTray() const { return _tray; }
     const DesktopMachineBlock& machineBlock() const { return *_block; }
     qint64 requestGeneration() const { return _requestGeneration; }
     bool factoryStatusSseActive() const { return _factoryStatusSseActive; }
@@ -147,6 +150,7 @@ private:
     void buildFrame();
     void rebuild();
     void wireToolbar();
+    void buildReconciliationTray(QGridLayout* grid);
     void handleUserDetailsChanged();
     void syncFactoryAreas();
     QCoro::Task<> setImmersiveMode(bool enabled);
@@ -166,6 +170,7 @@ private:
     QWidget* _canvasBox = nullptr;
     MachineFloorPlanCanvas* _canvas = nullptr;
     QLabel* _canvasNotice = nullptr;
+    DesktopTagReconciliationTray* _tray = nullptr;
     QWidget* _loadingLayer = nullptr;
     QWidget* _foregroundOverlay = nullptr;
     QLabel* _foregroundText = nullptr;

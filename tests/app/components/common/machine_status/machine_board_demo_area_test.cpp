@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPainter>
+#include <QUrl>
 
 namespace {
 
@@ -269,4 +270,108 @@ TEST_F(MachineBoardDemoAreaTest, DisabledShelvesAndGroupsLeaveTheBoardWithALayou
     awaitTask(controller->refresh());
     EXPECT_FALSE(shelf(u"T1xSh90"_qs));
     EXPECT_EQ(groupShelves(u"T1xSg01"_qs), 0);
+}
+
+TEST_F(MachineBoardDemoAreaTest, ShelfGroupSavesPlaceShelvesAndTellTheOtherBoards) {
+    const auto post = [&](const QString& path, JsonObject body) {
+        auto request = AppDio::instance().post(path, JsonValue(std::move(body)));
+        return awaitTask(std::move(request)).data;
+    };
+    const auto entry = [](std::optional<QString> id, const QString& name, int column) {
+        return JsonValue(JsonObject{{u"id"_qs, id ? JsonValue(*id) : JsonValue()},
+                                    {u"name"_qs, JsonValue(name)},
+                                    {u"factoryAreaId"_qs, JsonValue(u"T1xFa01"_qs)},
+                                    {u"layoutColumn"_qs, JsonValue(column)},
+                                    {u"layoutRow"_qs, JsonValue(1)},
+                                    {u"layoutOrderby"_qs, JsonValue(column)}});
+    };
+    JsonObject group{
+        {u"id"_qs, JsonValue()},
+        {u"factoryAreaId"_qs, JsonValue(u"T1xFa01"_qs)},
+        {u"name"_qs, JsonValue(u"D区"_qs)},
+        {u"prefix"_qs, JsonValue(u"D"_qs)},
+        {u"layoutX"_qs, JsonValue(96.0)},
+        {u"layoutY"_qs, JsonValue(1200.0)},
+        {u"layoutWidth"_qs, JsonValue(420.0)},
+        {u"layoutHeight"_qs, JsonValue(120.0)},
+        {u"columnCount"_qs, JsonValue(2)},
+        {u"rowCount"_qs, JsonValue(1)},
+        {u"shelves"_qs, JsonValue(JsonArray{entry(u"T1xSh90"_qs, u"D1"_qs, 1), entry({}, u"D2"_qs, 2)})},
+        {u"detachedShelfIds"_qs, JsonValue(JsonArray())}};
+    const JsonValue created = post(u"basic/shelf/w/insert_group.do"_qs, group);
+    ASSERT_TRUE(created[u"success"_qs].toBool());
+    const QString groupId = created[u"result"_qs][u"id"_qs].toString();
+    ASSERT_FALSE(groupId.isEmpty());
+    awaitTask(controller->refresh());
+    ASSERT_TRUE(shelf(u"T1xSh90"_qs));
+    EXPECT_EQ(shelf(u"T1xSh90"_qs)->layoutGroupId, std::optional<QString>(groupId));
+    EXPECT_EQ(shelf(u"T1xSh90"_qs)->name, std::optional<QString>(u"D1"_qs));
+    EXPECT_EQ(shelf(u"T1xSh90"_qs)->tagList->size(), 2u);  // a standalone shelf keeps its tags
+    const auto members = [&] {
+        QStringList names;
+        for (const ShelfVo& s : controller->state().shelves()) {
+            if (s.layoutGroupId == groupId)
+                names << s.name.value_or(QString());
+        }
+        names.sort();
+        return names;
+    };
+    EXPECT_EQ(members(), (QStringList{u"D1"_qs, u"D2"_qs}));
+
+    // Shrunk to one cell: the detached shelf stays in the area on its own.
+    group.insert(u"id"_qs, JsonValue(groupId));
+    group.insert(u"columnCount"_qs, JsonValue(1));
+    group.insert(u"shelves"_qs, JsonValue(JsonArray{entry(u"T1xSh90"_qs, u"D1"_qs, 1)}));
+    group.insert(u"detachedShelfIds"_qs, JsonValue(JsonArray{JsonValue(u"nope"_qs)}));
+    QString secondId;
+    for (const ShelfVo& s : controller->state().shelves()) {
+        if (s.layoutGroupId == groupId && s.id != u"T1xSh90")
+            secondId = *s.id;
+    }
+    group.insert(u"detachedShelfIds"_qs, JsonValue(JsonArray{JsonValue(secondId)}));
+    ASSERT_TRUE(post(u"basic/shelf/w/update_group.do"_qs, group)[u"success"_qs].toBool());
+    awaitTask(controller->refresh());
+    EXPECT_EQ(members(), (QStringList{u"D1"_qs}));
+    ASSERT_TRUE(shelf(secondId));
+    EXPECT_FALSE(shelf(secondId)->layoutGroupId.value_or(QString()).size());
+
+    group.insert(u"id"_qs, JsonValue(u"nope"_qs));
+    const JsonValue refused = post(u"basic/shelf/w/update_group.do"_qs, group);
+    EXPECT_FALSE(refused[u"success"_qs].toBool());
+    EXPECT_EQ(refused[u"message"_qs].toString(), u"库位组不存在"_qs);
+    ASSERT_EQ(published.size(), 2u);
+    for (const DemoBoardEvent& event : published) {
+        EXPECT_EQ(event.topic, u"factory-layout"_qs);
+        EXPECT_EQ(event.scope.value(u"factoryAreaId").toString(), u"T1xFa01"_qs);
+    }
+}
+
+TEST_F(MachineBoardDemoAreaTest, ForceClosingATaskAndTakingItBack) {
+    const auto call = [&](const QString& path, const QString& taskId) {
+        auto request = AppDio::instance().post(path + u"?taskId="_qs +
+                                               QString::fromLatin1(QUrl::toPercentEncoding(taskId)));
+        return awaitTask(std::move(request)).data;
+    };
+    const auto status = [&](const QString& taskId) {
+        for (const auto& [id, load] : controller->state().loadByMachineId().map()) {
+            for (const auto& task : load.tasks) {
+                if (task.id == taskId)
+                    return task.sts.value_or(QString());
+            }
+        }
+        return QString();
+    };
+    ASSERT_EQ(status(u"T1xTk0-0"_qs), u"W"_qs);
+    ASSERT_TRUE(call(u"biz/benches/f/finish_task.do"_qs, u"T1xTk0-0"_qs)[u"success"_qs].toBool());
+    awaitTask(controller->refresh());
+    EXPECT_EQ(status(u"T1xTk0-0"_qs), u"F"_qs);
+    ASSERT_TRUE(call(u"biz/benches/f/cancel_finish_task.do"_qs, u"T1xTk0-0"_qs)[u"success"_qs].toBool());
+    awaitTask(controller->refresh());
+    EXPECT_EQ(status(u"T1xTk0-0"_qs), u"W"_qs);
+    const JsonValue unknown = call(u"biz/benches/f/finish_task.do"_qs, u"a&b"_qs);
+    EXPECT_FALSE(unknown[u"success"_qs].toBool());
+    EXPECT_EQ(server.lastRequest(u"biz/benches/f/finish_task.do"_qs)->queryValue(u"taskId"_qs), u"a&b"_qs);
+    ASSERT_EQ(published.size(), 2u);
+    EXPECT_EQ(published[0].topic, u"factory-machine"_qs);
+    EXPECT_EQ(published[0].scope.value(u"machineIds").toArray()[0].toString(), u"T1xMa00"_qs);
 }

@@ -10,7 +10,9 @@
 #include "pages/desktop/machine_status/views/desktop_machine_area_pane.h"
 #include "pages/desktop/machine_status/views/desktop_machine_block.h"
 #include "pages/desktop/machine_status/views/desktop_machine_board_toolbar.h"
+#include "pages/desktop/machine_status/views/desktop_tag_reconciliation_tray.h"
 #include "test_wait.h"
+#include "utils/detached_task.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
@@ -342,4 +344,71 @@ TEST_F(MachineStatusPageTest, TheShelfLayerFollowsTheStoredChoiceAndAsksBeforeDr
     storedShelfLayer.reset();
     page = std::make_unique<MachineStatusPage>(environment());
     EXPECT_TRUE(page->controller()->state().showShelfLayer());
+}
+
+TEST_F(MachineStatusPageTest, ACompletedReconciliationShowsTheTrayWhichWorksOffGroups) {
+    using namespace std::chrono_literals;
+    rights.unite(QSet<QString>{u"biz_machine_status_tag_reconciliation_r"_qs,
+                               u"biz_machine_status_tag_reconciliation_use"_qs,
+                               u"biz_machine_status_tag_reconciliation_w"_qs});
+    open();
+    MachineStatusController* c = page->controller();
+    auto* tray = page->reconciliationTray();
+    ASSERT_TRUE(tray);
+    EXPECT_FALSE(tray->isVisible());
+    startDetached(c->startTagReconciliation({u"T1xMg01"_qs}));
+    const qint64 processed[] = {30, 60, 120};
+    for (int poll = 0; poll < 3; ++poll) {
+        ASSERT_TRUE(waitUntil([&] { return c->state().reconciliationTask().has_value(); }));
+        clock.advance(800ms);
+        ASSERT_TRUE(waitUntil([&] {
+            return c->state().reconciliationTask()->processedGroups == processed[poll];
+        })) << poll;
+    }
+    ASSERT_TRUE(waitUntil([&] { return tray->isVisible() && !c->state().isLoadingReconciliation(); }));
+    EXPECT_TRUE(loadedDictionaries.contains(u"biz_tag_reconciliation_anomaly_type"_qs));
+    EXPECT_EQ(tray->inputs().groups.size(), c->state().reconciliationGroups().size());
+    EXPECT_TRUE(tray->inputs().canWrite);
+
+    // The ignored filter from the tray: the controller loads it and the tray follows.
+    auto* ignored = tray->findChild<QPushButton*>(u"tag-reconciliation-filter-ignored"_qs);
+    ASSERT_TRUE(ignored);
+    ignored->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return c->state().activeReconciliationFilter() == TagReconciliationFilter::ignored &&
+               !c->state().isLoadingReconciliation();
+    }));
+    processEventsFor(20ms);
+    auto* empty = tray->findChild<QLabel*>(u"tag-reconciliation-empty-text"_qs);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->text(), u"暂无已忽略异常组"_qs);
+
+    // An uncovered group of the other area: selected, the banner offers the switch.
+    tray->findChild<QPushButton*>(u"tag-reconciliation-filter-uncovered"_qs)->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return c->state().activeReconciliationFilter() == TagReconciliationFilter::uncovered &&
+               !c->state().isLoadingReconciliation() && !c->state().reconciliationGroups().isEmpty();
+    }));
+    std::optional<TagReconciliationGroup> elsewhere;
+    for (const TagReconciliationGroup& g : c->state().reconciliationGroups()) {
+        if (!elsewhere && !g.locations.empty() && g.locations[0].factoryAreaId == u"T1xFa02")
+            elsewhere = g;
+    }
+    ASSERT_TRUE(elsewhere);
+    c->selectTagReconciliationGroup(elsewhere->key());
+    processEventsFor(20ms);
+    auto* banner = tray->findChild<QLabel*>(u"tag-reconciliation-selection-text"_qs);
+    ASSERT_TRUE(banner);
+    EXPECT_TRUE(banner->text().startsWith(u"当前厂区没有该异常标签，目标位置：装配区（"_qs))
+        << banner->text().toStdString();
+    EXPECT_TRUE(tray->findChild<QPushButton*>(u"tag-reconciliation-switch-factory-T1xFa02"_qs));
+    save(*page, u"machine_status_page_reconciliation.png"_qs);
+
+    // Ignoring from the card moves the group to the ignored count.
+    auto* card = tray->findChild<QWidget*>(u"tag-reconciliation-group-"_qs + elsewhere->key());
+    ASSERT_TRUE(card);
+    card->findChild<QPushButton*>(u"tag-reconciliation-toggle-ignored"_qs)->click();
+    ASSERT_TRUE(waitUntil([&] { return !c->hasPendingTagReconciliationGroupMutation(); }));
+    EXPECT_TRUE(
+        tray->findChild<QPushButton*>(u"tag-reconciliation-filter-ignored"_qs)->text().endsWith(u"（1）"));
 }
