@@ -3,6 +3,9 @@
 #include "ai_harness/core/harness_execution_clock.h"
 
 #include <QPromise>
+#include <memory>
+#include <utility>
+#include <vector>
 
 struct ProviderExecutionBudget::State {
     explicit State(SystemHarnessExecutionClock& source) : clock(source) {}
@@ -11,7 +14,9 @@ struct ProviderExecutionBudget::State {
     std::optional<std::chrono::microseconds> total;
     std::chrono::microseconds used{0};
     std::optional<std::chrono::microseconds> startedAt;
-    QPromise<void> expiry;
+    // One promise per watcher: a Qt future keeps a single continuation, so watchers sharing
+    // one future would replace each other's.
+    std::vector<std::shared_ptr<QPromise<void>>> watchers;
     bool expired = false;
     bool cancelled = false;
     std::unique_ptr<HarnessExecutionDeadline> timer;
@@ -21,7 +26,8 @@ struct ProviderExecutionBudget::State {
         if (expired || cancelled)
             return;
         expired = true;
-        expiry.finish();
+        for (const std::shared_ptr<QPromise<void>>& watcher : std::exchange(watchers, {}))
+            watcher->finish();
     }
 
     void pause() {
@@ -50,7 +56,6 @@ struct ProviderExecutionBudget::State {
 ProviderExecutionBudget::ProviderExecutionBudget(SystemHarnessExecutionClock& clock,
                                                  std::optional<std::chrono::microseconds> total)
     : _state(std::make_shared<State>(clock)) {
-    _state->expiry.start();
     _state->total = total;
     _state->startedAt = clock.monotonicTime();
     if (total)
@@ -88,7 +93,13 @@ void ProviderExecutionBudget::cancel() {
 }
 
 QFuture<void> ProviderExecutionBudget::expired() const {
-    return _state->expiry.future();
+    auto watcher = std::make_shared<QPromise<void>>();
+    watcher->start();
+    if (_state->expired)
+        watcher->finish();
+    else
+        _state->watchers.push_back(watcher);
+    return watcher->future();
 }
 
 bool ProviderExecutionBudget::isExpired() const {

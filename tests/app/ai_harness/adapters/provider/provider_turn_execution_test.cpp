@@ -57,6 +57,19 @@ TEST(ProviderExecutionBudgetTest, ExpiresAfterItsTotalOfRunningTimeOnly) {
     EXPECT_TRUE(budget.expired().isFinished());
 }
 
+TEST(ProviderExecutionBudgetTest, EveryWatcherOfTheExpiryIsWoken) {
+    FakeClock clock;
+    SystemHarnessExecutionClock executionClock(clock);
+    ProviderExecutionBudget budget(executionClock, 1s);
+    // The turn's scope and its race both watch the expiry; neither may displace the other.
+    int woken = 0;
+    budget.expired().then(QtFuture::Launch::Sync, [&woken] { ++woken; });
+    budget.expired().then(QtFuture::Launch::Sync, [&woken] { ++woken; });
+    clock.advance(1s);
+    EXPECT_EQ(woken, 2);
+    EXPECT_TRUE(budget.expired().isFinished()) << "a late watcher sees the expiry at once";
+}
+
 TEST(ProviderExecutionBudgetTest, CancelledOrTotallessBudgetNeverExpires) {
     FakeClock clock;
     SystemHarnessExecutionClock executionClock(clock);
