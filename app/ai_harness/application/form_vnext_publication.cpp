@@ -376,10 +376,12 @@ struct FormVNextRuntime::Publisher {
 
     // The submission facts of a row's values under the choices its disclosures listed.
     static JsonObject rowFacts(const QList<FormFieldDefinition>& rowFields, JsonObject row) {
-        const JsonObject businessFields = row.value(u"business_fields").toObject();
+        const JsonObject* businessFields = row.value(u"business_fields").asObject();
         FormFieldExtensions extensions;
         for (const FormFieldDefinition& field : rowFields) {
-            const JsonValue* choices = businessFields.value(field.field).toObject().find(u"choices");
+            const JsonObject* disclosed =
+                businessFields ? businessFields->value(field.field).asObject() : nullptr;
+            const JsonValue* choices = disclosed ? disclosed->find(u"choices") : nullptr;
             if (!choices || !choices->isArray())
                 continue;
             const QString key = field.kind == FormFieldKind::unit ? QStringLiteral("available_units")
