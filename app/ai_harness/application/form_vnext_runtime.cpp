@@ -12,7 +12,6 @@
 #include "ai_harness/core/decimal_input_type.h"
 #include "ai_harness/core/input_acceptance.h"
 #include "ai_harness/core/input_locators.h"
-#include "ai_harness/core/input_type.h"
 #include "ai_harness/core/object_input_type.h"
 #include "ai_harness/core/turn_cancellation_token.h"
 #include "utils/errors.h"
@@ -130,10 +129,9 @@ public:
 
     BusinessSelectionResult selectCurrent(const BusinessResolverKey& key, const BusinessSelectionInput& value,
                                           const BusinessCandidateScope& scope,
-                                          bool /*blankMeansCleared*/) override {
+                                          bool blankMeansCleared) override {
         try {
-            // A blank text in a form is a value the adapter judges, not a clearing.
-            return _inner->selectCurrent(key, value, scope, false);
+            return _inner->selectCurrent(key, value, scope, blankMeansCleared);
         } catch (const BusinessResolutionFailure&) {
             return BusinessSelectionResult::unresolved(BusinessSelectionIssue{
                 QStringLiteral("cache_unavailable"), QStringLiteral("当前基础资料缓存尚未就绪。"), {}});
@@ -674,7 +672,14 @@ FormParsedInput FormVNextRuntime::parseInput(const JsonObject& input,
                                              const FormVNextEvaluation& evaluation,
                                              CapabilityExecutionContext& context,
                                              const std::optional<QString>& formReference) const {
-    const InputEnvironment environment = inputEnvironment(context, formReference);
+    InputEnvironment environment;
+    environment.turnCalendar = context.call().calendar;
+    environment.inputAuthority = std::make_shared<StoreInputAuthority>(
+        _references, _references.tenantId(), _references.userId(), context.call().workId);
+    if (_businessSessions) {
+        if (std::shared_ptr<BusinessResolutionSession> session = _businessSessions(context))
+            environment.businessSession = std::make_shared<FormVNextRuntimeSafeSession>(std::move(session));
+    }
     FormFieldExtensions extensions;
     for (const FormFieldDefinition& field : fields) {
         JsonObject extension = evaluation.fieldExtensions().value(field.field);
@@ -687,19 +692,6 @@ FormParsedInput FormVNextRuntime::parseInput(const JsonObject& input,
                           FormInputOptions{.extensions = std::move(extensions),
                                            .owner = formReference,
                                            .scopes = evaluation.businessScopes()});
-}
-
-InputEnvironment FormVNextRuntime::inputEnvironment(CapabilityExecutionContext& context,
-                                                    const std::optional<QString>& formReference) const {
-    InputEnvironment environment;
-    environment.turnCalendar = context.call().calendar;
-    environment.inputAuthority = std::make_shared<FormInputAuthority>(
-        _references, _references.tenantId(), _references.userId(), context.call().workId, formReference);
-    if (_businessSessions) {
-        if (std::shared_ptr<BusinessResolutionSession> session = _businessSessions(context))
-            environment.businessSession = std::make_shared<FormVNextRuntimeSafeSession>(std::move(session));
-    }
-    return environment;
 }
 
 QCoro::Task<FormTrackedEvaluation> FormVNextRuntime::evaluateInput(
