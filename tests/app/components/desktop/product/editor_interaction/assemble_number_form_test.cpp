@@ -60,7 +60,7 @@ protected:
 
 TEST_F(AssembleNumberFormTest, NamesTheSuccessorsUnitAndHintsForWeighedNodes) {
     auto* pieces = open(node("ge"), Decimal(12));
-    EXPECT_EQ(pieces->fieldLabel()->text(), QStringLiteral("每 箱 组成数： "));
+    EXPECT_EQ(pieces->fieldLabel()->text(), QStringLiteral("每 箱(12盒) 组成数： "));
     EXPECT_EQ(pieces->hint(), nullptr);
     EXPECT_EQ(pieces->input()->currentUnit(), QStringLiteral("ge"));  // no connect unit: the node's own
     EXPECT_EQ(pieces->input()->currentAmount(), Decimal(12));
