@@ -120,10 +120,6 @@ ProductViewState::ProductViewState(ProductViewStateOptions options, ProductViewP
     startRefresh(options.initCurNodeId);
 }
 
-void ProductViewState::setItemOrderCarrier(std::unique_ptr<ItemOrderCarrier> carrier) {
-    _itemOrderCarrier = std::move(carrier);
-}
-
 ProductViewState::~ProductViewState() {
     dispose();
 }
