@@ -852,8 +852,10 @@ TEST_F(ModelTurnAdapterRelayTest, RefusedSessionFailsWithTheRelaysCodeAndCancels
     };
     adapter = std::make_unique<OpenAiResponsesModelTurnAdapter>(OpenAiResponsesModelTurnAdapter::Dependencies{
         tools, load, load, nullptr, governor, {}, transport.get(), clock});
+    // Virtual time stands still here: leaping it to the next timer while the cancel is on the
+    // wire would run out the cancel's own bound and abort it.
     try {
-        adapterTestSettle(clock, adapter->runTurn(request(QStringLiteral("你好")), callerToken));
+        awaitTask(adapter->runTurn(request(QStringLiteral("你好")), callerToken));
         ADD_FAILURE() << "the turn succeeded";
     } catch (const ModelTurnFailure& e) {
         EXPECT_EQ(e.code(), QStringLiteral("mes_session_expired")) << e.message().toStdString();
