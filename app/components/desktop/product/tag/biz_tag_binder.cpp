@@ -781,20 +781,20 @@ BizTagBinderTagItem::BizTagBinderTagItem(BizTagBinder& binder, int index, QWidge
     if (waiting && warning && warning->clearedNumber)
         placeholder = QStringLiteral("原 ") + warning->clearedNumber->toString();
     if (binder.services().quantityInput) {
-        BizTagQuantityInputSpec spec;
-        spec.amount = _tag->number;
-        spec.unitId = unitId;
-        spec.chainUnitId = options.unitId ? options.unitId : _tag->unitId;
-        spec.readOnly = locked;
-        spec.placeholder = placeholder;
+        BizTagQuantityInputSetup setup;
+        setup.amount = _tag->number;
+        setup.unitId = unitId;
+        setup.chainUnitId = options.unitId ? options.unitId : _tag->unitId;
+        setup.readOnly = locked;
+        setup.placeholder = placeholder;
         // The input also reports what it was given (its default unit): only changes reach
         // the controller, so drawing an entry never notifies it.
-        spec.onChanged = [c, tag = _tag, index](const std::optional<Decimal>& value,
-                                                const std::optional<QString>& unit) {
+        setup.onChanged = [c, tag = _tag, index](const std::optional<Decimal>& value,
+                                                 const std::optional<QString>& unit) {
             if (c && (value != tag->number || unit != tag->unitId))
                 c->changeTagNumberAndUnit(index, value, unit);
         };
-        _quantityInput = binder.services().quantityInput(std::move(spec), _quantityRow);
+        _quantityInput = binder.services().quantityInput(std::move(setup), _quantityRow);
         _quantity = _quantityInput->findChild<DecimalBox*>();
         row->addWidget(_quantityInput, 1);
     } else {
@@ -832,12 +832,12 @@ BizTagBinderTagItem::BizTagBinderTagItem(BizTagBinder& binder, int index, QWidge
             c->changeTagShelfId(index, shelfId.value_or(QString()).trimmed());
         };
         if (binder.services().shelfPicker) {
-            BizTagShelfPickerSpec spec;
-            spec.shelfId = _tag->shelfId;
-            spec.areaId = options.shelfAreaId;
-            spec.enabled = !locked;
-            spec.onChanged = pick;
-            _shelfPicker = binder.services().shelfPicker(std::move(spec), this);
+            BizTagShelfPickerSetup setup;
+            setup.shelfId = _tag->shelfId;
+            setup.areaId = options.shelfAreaId;
+            setup.enabled = !locked;
+            setup.onChanged = pick;
+            _shelfPicker = binder.services().shelfPicker(std::move(setup), this);
         } else {
             auto* shelfInput = new QLineEdit(_tag->shelfId.value_or(QString()), this);
             shelfInput->setReadOnly(locked);

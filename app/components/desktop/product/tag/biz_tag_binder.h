@@ -27,7 +27,7 @@ class WorkspaceControlState;
 struct BizTagCardScanEvent;
 
 // What a tag entry's quantity input shows, and where it reports (quantity, unit id).
-struct BizTagQuantityInputSpec {
+struct BizTagQuantityInputSetup {
     std::optional<Decimal> amount;
     std::optional<QString> unitId;
     // The unit whose conversion chain lists the units offered.
@@ -38,7 +38,7 @@ struct BizTagQuantityInputSpec {
 };
 
 // A tag entry's own shelf: its picker limited to the area's shelves and those without one.
-struct BizTagShelfPickerSpec {
+struct BizTagShelfPickerSetup {
     std::optional<QString> shelfId;
     std::optional<QString> areaId;
     bool enabled = true;
@@ -63,8 +63,8 @@ struct BizTagBinderServices {
     std::function<void(QWidget* context)> selectPrinter;
     // The quantity input with its unit choice and the shelf picker of a tag entry; without
     // them a number box beside the unit's name and a shelf id field.
-    std::function<QWidget*(BizTagQuantityInputSpec spec, QWidget* parent)> quantityInput;
-    std::function<QWidget*(BizTagShelfPickerSpec spec, QWidget* parent)> shelfPicker;
+    std::function<QWidget*(BizTagQuantityInputSetup setup, QWidget* parent)> quantityInput;
+    std::function<QWidget*(BizTagShelfPickerSetup setup, QWidget* parent)> shelfPicker;
 
     // The app's: the tag reads, the scan hub, the node tasks, the unit and shelf
     // dictionaries, the user's rights and the app's label printing (AppTagLabelPrinting).

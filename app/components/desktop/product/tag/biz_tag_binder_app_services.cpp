@@ -67,23 +67,23 @@ BizTagBinderServices BizTagBinderServices::fromApp(const QObject* context) {
     services.selectPrinter = [](QWidget* context) {
         startDetached(AppTagLabelPrinting::instance().service().selectPrinter(context));
     };
-    services.quantityInput = [](BizTagQuantityInputSpec spec, QWidget* parent) -> QWidget* {
+    services.quantityInput = [](BizTagQuantityInputSetup setup, QWidget* parent) -> QWidget* {
         InputUnitNumberConfig config;
-        config.amount = spec.amount;
-        config.unitId = spec.unitId;
-        config.chainUnitId = spec.chainUnitId;
-        config.readOnly = spec.readOnly;
-        config.placeholder = spec.placeholder;
-        config.onChanged = std::move(spec.onChanged);
+        config.amount = setup.amount;
+        config.unitId = setup.unitId;
+        config.chainUnitId = setup.chainUnitId;
+        config.readOnly = setup.readOnly;
+        config.placeholder = setup.placeholder;
+        config.onChanged = std::move(setup.onChanged);
         return new InputUnitNumber2(std::move(config), parent);
     };
-    services.shelfPicker = [](BizTagShelfPickerSpec spec, QWidget* parent) -> QWidget* {
+    services.shelfPicker = [](BizTagShelfPickerSetup setup, QWidget* parent) -> QWidget* {
         SelectMasterDataConfig config;
-        config.value = spec.shelfId;
-        config.warehsId = spec.areaId;
-        config.enabled = spec.enabled;
+        config.value = setup.shelfId;
+        config.warehsId = setup.areaId;
+        config.enabled = setup.enabled;
         config.placeholder = QStringLiteral("选择库位");
-        auto onChanged = std::move(spec.onChanged);
+        auto onChanged = std::move(setup.onChanged);
         config.onChanged = [onChanged](const BasicLocalVoPtr& shelf) {
             if (onChanged)
                 onChanged(shelf ? shelf->id : std::nullopt);

@@ -364,19 +364,19 @@ TEST_F(BizTagBinderTest, CompactBoxCountsTagsAndOpensOneFlyout) {
 // The quantity input and shelf picker the app hands in: what each entry gives them, and
 // that only real changes reach the controller.
 TEST_F(BizTagBinderTest, EntriesUseTheGivenQuantityInputAndShelfPicker) {
-    std::map<QString, BizTagQuantityInputSpec> quantitySpecs;
-    std::map<QString, BizTagShelfPickerSpec> shelfSpecs;
+    std::map<QString, BizTagQuantityInputSetup> quantitySetups;
+    std::map<QString, BizTagShelfPickerSetup> shelfSetups;
     BizTagBinderServices s = services();
-    s.quantityInput = [&quantitySpecs](BizTagQuantityInputSpec spec, QWidget* parent) -> QWidget* {
+    s.quantityInput = [&quantitySetups](BizTagQuantityInputSetup setup, QWidget* parent) -> QWidget* {
         auto* input = new QWidget(parent);
         input->setObjectName(QStringLiteral("fakeQuantity"));
         new QLineEdit(input);
-        quantitySpecs[spec.amount ? spec.amount->toString() : QStringLiteral("-")] = spec;
+        quantitySetups[setup.amount ? setup.amount->toString() : QStringLiteral("-")] = setup;
         return input;
     };
-    s.shelfPicker = [&shelfSpecs](BizTagShelfPickerSpec spec, QWidget* parent) -> QWidget* {
-        shelfSpecs[spec.shelfId.value_or(QStringLiteral("-"))] = spec;
-        return new QLabel(spec.shelfId.value_or(QString()), parent);
+    s.shelfPicker = [&shelfSetups](BizTagShelfPickerSetup setup, QWidget* parent) -> QWidget* {
+        shelfSetups[setup.shelfId.value_or(QStringLiteral("-"))] = setup;
+        return new QLabel(setup.shelfId.value_or(QString()), parent);
     };
     BizTagBinderOptions o = options();
     o.initiallyExpanded = true;
@@ -396,13 +396,13 @@ TEST_F(BizTagBinderTest, EntriesUseTheGivenQuantityInputAndShelfPicker) {
     ASSERT_NE(item->shelfPicker(), nullptr);
     EXPECT_EQ(item->shelfPicker()->objectName(), QStringLiteral("bizTagShelfPicker"));
 
-    ASSERT_EQ(quantitySpecs.count(QStringLiteral("6")), 1u);
-    const BizTagQuantityInputSpec quantity = quantitySpecs[QStringLiteral("6")];
+    ASSERT_EQ(quantitySetups.count(QStringLiteral("6")), 1u);
+    const BizTagQuantityInputSetup quantity = quantitySetups[QStringLiteral("6")];
     EXPECT_EQ(quantity.unitId, QStringLiteral("pc")) << "the tag's own unit first";
     EXPECT_EQ(quantity.chainUnitId, QStringLiteral("box")) << "units compatible with the form's";
     EXPECT_FALSE(quantity.readOnly);
-    ASSERT_EQ(shelfSpecs.count(QStringLiteral("S1")), 1u);
-    const BizTagShelfPickerSpec shelf = shelfSpecs[QStringLiteral("S1")];
+    ASSERT_EQ(shelfSetups.count(QStringLiteral("S1")), 1u);
+    const BizTagShelfPickerSetup shelf = shelfSetups[QStringLiteral("S1")];
     EXPECT_EQ(shelf.areaId, QStringLiteral("A1"));
     EXPECT_TRUE(shelf.enabled);
 
@@ -425,14 +425,14 @@ TEST_F(BizTagBinderTest, EntriesUseTheGivenQuantityInputAndShelfPicker) {
     // Locked quantities: read-only input, disabled picker.
     o.quantityLocked = true;
     o.value = binder->controller().tags();
-    quantitySpecs.clear();
-    shelfSpecs.clear();
+    quantitySetups.clear();
+    shelfSetups.clear();
     binder->setOptions(o);
     settle();
-    ASSERT_EQ(quantitySpecs.size(), 1u);
-    EXPECT_TRUE(quantitySpecs.begin()->second.readOnly);
-    ASSERT_EQ(shelfSpecs.size(), 1u);
-    EXPECT_FALSE(shelfSpecs.begin()->second.enabled);
+    ASSERT_EQ(quantitySetups.size(), 1u);
+    EXPECT_TRUE(quantitySetups.begin()->second.readOnly);
+    ASSERT_EQ(shelfSetups.size(), 1u);
+    EXPECT_FALSE(shelfSetups.begin()->second.enabled);
 }
 
 }  // namespace
