@@ -219,22 +219,10 @@ void BizTagBinder::loadValidNodeTaskIds() {
 
 QCoro::Task<> BizTagBinder::awaitNodeTasks(QPointer<BizTagBinder> self, QString nodeId,
                                            QFuture<std::optional<JsonArray>> load) {
-    std::optional<JsonArray> answer;
-    try {
-        QFuture<void> finished(load);
-        co_await finished;
-        // A load given up without a result counts as refused, as does an error.
-        if (load.isCanceled() || load.resultCount() == 0)
-            co_return;
-        answer = load.result();
-    } catch (...) {
-        // A refused load leaves the ids known before in force.
-        co_return;
-    }
-    if (!self || self->_options.nodeId != nodeId)
-        co_return;
-    // No list at all is no answer: the ids known before stay, so tags keep their quantities.
-    if (std::optional<QSet<QString>> ids = BizTagBinderLogic::validTaskIds(answer))
+    auto waiting = BizTagBinderLogic::awaitValidTaskIds(std::move(load));
+    std::optional<QSet<QString>> ids = co_await std::move(waiting);
+    // A refused load or no list at all leaves the ids known before in force.
+    if (ids && self && self->_options.nodeId == nodeId)
         self->_controller->setValidNodeTaskIds(std::move(ids));
 }
 

@@ -3,6 +3,7 @@
 #include "model/biz/biz_tag_vo.h"
 #include "utils/json_value.h"
 
+#include <QCoroFuture>
 #include <QMetaObject>
 #include <QPointer>
 #include <QRegularExpression>
@@ -187,4 +188,20 @@ void BizTagDeferredRunner::run(std::function<void()> action, bool coalesce,
             action();
         },
         Qt::QueuedConnection);
+}
+
+QCoro::Task<std::optional<QSet<QString>>> BizTagBinderLogic::awaitValidTaskIds(
+    QFuture<std::optional<JsonArray>> load) {
+    std::optional<JsonArray> answer;
+    try {
+        QFuture<void> finished(load);
+        co_await finished;
+        // A load given up without a result counts as refused, as does an error.
+        if (load.isCanceled() || load.resultCount() == 0)
+            co_return std::nullopt;
+        answer = load.result();
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    co_return validTaskIds(answer);
 }

@@ -4,6 +4,8 @@
 #include "components/common/tag/biz_tag_binding_logic.h"
 #include "utils/decimal.h"
 
+#include <QCoroTask>
+#include <QFuture>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -106,6 +108,10 @@ public:
     // The task ids of a node-task answer; none when the loader gave no list, so the ids
     // known before stay in force.
     static std::optional<QSet<QString>> validTaskIds(const std::optional<JsonArray>& answer);
+    // The task ids a node-task load answers; none when the load was refused, given up or gave
+    // no list, so the ids known before stay in force.
+    static QCoro::Task<std::optional<QSet<QString>>> awaitValidTaskIds(
+        QFuture<std::optional<JsonArray>> load);
     static BizTagBinderButtons buttons(const BizTagBinderOptions& options,
                                        const BizTagBinderController& controller);
     static int printableCount(const BizTagList& tags);
