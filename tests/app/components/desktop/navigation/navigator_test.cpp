@@ -165,3 +165,20 @@ TEST_F(NavigatorTest, PausedExitWaitsForTheTickersOrFinishExit) {
     settleEvents();
     EXPECT_TRUE(guard.isNull());
 }
+
+TEST_F(NavigatorTest, ModalContentSitsOnAWhiteCardOverTheBarrier) {
+    navigator->push(new PageRoute(QStringLiteral("page"), navigatorTestField));
+    // A content that paints nothing of its own, like a dialog whose footer has no background.
+    navigator->push(new PopupRoute(QStringLiteral("dialog"), [](QWidget* parent) {
+        auto* box = new QWidget(parent);
+        box->setMinimumSize(200, 100);
+        return box;
+    }));
+    QWidget* surface = navigator->topRoute()->widget();
+    QCoreApplication::processEvents();
+    const QImage image = surface->grab().toImage();
+    const QColor centre = image.pixelColor(image.rect().center());
+    const QColor corner = image.pixelColor(2, 2);
+    EXPECT_EQ(centre, QColor(Qt::white)) << centre.name();
+    EXPECT_NE(corner, QColor(Qt::white)) << "the barrier around the card stays dimmed";
+}
