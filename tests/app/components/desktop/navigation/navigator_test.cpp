@@ -179,6 +179,6 @@ TEST_F(NavigatorTest, ModalContentSitsOnAWhiteCardOverTheBarrier) {
     const QImage image = surface->grab().toImage();
     const QColor centre = image.pixelColor(image.rect().center());
     const QColor corner = image.pixelColor(2, 2);
-    EXPECT_EQ(centre, QColor(Qt::white)) << centre.name();
+    EXPECT_EQ(centre, QColor(Qt::white)) << centre.name().toStdString();
     EXPECT_NE(corner, QColor(Qt::white)) << "the barrier around the card stays dimmed";
 }
