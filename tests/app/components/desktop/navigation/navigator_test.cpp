@@ -175,7 +175,9 @@ TEST_F(NavigatorTest, ModalContentSitsOnAWhiteCardOverTheBarrier) {
         return box;
     }));
     QWidget* surface = navigator->topRoute()->widget();
-    QCoreApplication::processEvents();
+    auto* scroll = surface->findChild<QWidget*>(QStringLiteral("popupScroll"));
+    ASSERT_TRUE(scroll);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->width() >= 200; }));
     const QImage image = surface->grab().toImage();
     const QColor centre = image.pixelColor(image.rect().center());
     const QColor corner = image.pixelColor(2, 2);
