@@ -171,7 +171,8 @@ TEST_F(NavigatorTest, ModalContentSitsOnAWhiteCardOverTheBarrier) {
     // A content that paints nothing of its own, like a dialog whose footer has no background.
     navigator->push(new PopupRoute(QStringLiteral("dialog"), [](QWidget* parent) {
         auto* box = new QWidget(parent);
-        box->setMinimumSize(200, 100);
+        auto* column = new QVBoxLayout(box);
+        column->addSpacerItem(new QSpacerItem(200, 100));
         return box;
     }));
     QWidget* surface = navigator->topRoute()->widget();
