@@ -193,6 +193,7 @@ JsonObject FormVNextRuntime::sharedResources(const QList<FormVNextEvaluation>& e
             if (const JsonValue* known = shared.find(key)) {
                 if (!CapabilityResultBoundary::jsonEquivalent(*known, value))
                     conflicts.insert(key);
+                shared.insert(key, value);  // the later value stands
             } else {
                 shared.appendUnique(key, value);
             }
@@ -219,76 +220,6 @@ JsonObject FormVNextRuntime::visibleResources(const QList<FormVNextEvaluation>& 
     for (const QString& key : conflicts)
         visible.remove(key);
     return visible;
-}
-
-FormPublication FormVNextRuntime::preparePublication(const std::shared_ptr<FormVNext>& form,
-                                                     const FormVNextEvaluation& evaluation,
-                                                     bool inlineChoices) const {
-    const FormTypeDefinition& definition = form->registration->definition;
-    FormPublication publication;
-    publication.inlineChoices = inlineChoices;
-    publication.referenceEntries.append(formVNextCreateFormEntry(form));
-    std::function<JsonObject(const std::vector<FormChildListDefinition>&, const QString&,
-                             const QMap<QString, QList<CapabilityReferenceTreeNode>>&)>
-        lists = [&](const std::vector<FormChildListDefinition>& definitions, const QString& parent,
-                    const QMap<QString, QList<CapabilityReferenceTreeNode>>& rows) {
-            JsonObject out;
-            for (const FormChildListDefinition& list : definitions) {
-                const QString listReference = parent + u'.' + QString::number(list.segment);
-                FormReferenceNamespaceState space = form->treeState.value(listReference);
-                CapabilityReferenceEntryDraft listEntry{.reference = listReference,
-                                                        .origin = CapabilityReferenceOrigin::formNode,
-                                                        .parent = parent};
-                publication.referenceEntries.append(listEntry);
-                JsonObject rowCatalog;
-                for (const FormFieldDefinition& field : list.rowFieldsFor(evaluation.definitionVariant()))
-                    rowCatalog.insert(field.field, fieldCatalogEntry(field));
-                JsonArray projectedRows;
-                QSet<QString> seen;
-                for (const CapabilityReferenceTreeNode& row : rows.value(list.name)) {
-                    const QString key =
-                        row.sourceId() ? SharedDefinitions::canonical(*row.sourceId()) : QString();
-                    // Two rows under one source id would share one reference.
-                    if (!key.isEmpty() && seen.contains(key))
-                        throw formVNextCreateFailure("projection_error");
-                    seen.insert(key);
-                    qint64 ordinal = key.isEmpty() ? 0 : space.ordinals.value(key);
-                    if (ordinal == 0) {
-                        ordinal = space.next++;
-                        if (!key.isEmpty())
-                            space.ordinals.insert(key, ordinal);
-                    }
-                    const QString rowReference = listReference + u'.' + QString::number(ordinal);
-                    CapabilityReferenceEntryDraft rowEntry{.reference = rowReference,
-                                                           .origin = CapabilityReferenceOrigin::formNode,
-                                                           .parent = listReference,
-                                                           .operations = row.operations(),
-                                                           .addressable = !row.operations().isEmpty()};
-                    publication.referenceEntries.append(rowEntry);
-                    JsonObject projected{{"reference", rowReference}};
-                    for (const auto& [field, value] : row.object())
-                        projected.insert(field, value);
-                    if (!row.operations().isEmpty()) {
-                        JsonArray operations;
-                        for (const BoundOperationDeclaration& operation : row.operations()) {
-                            operations.append(operation.operation);
-                            publication.operationIds.insert(operation.operation);
-                        }
-                        projected.insert(QStringLiteral("operations"), operations);
-                    }
-                    for (const auto& [key, nested] : lists(list.nestedLists, rowReference, row.childLists()))
-                        projected.insert(key, nested);
-                    projectedRows.append(std::move(projected));
-                }
-                publication.treeState.insert(listReference, space);
-                out.insert(list.outputKey, JsonObject{{"reference", listReference},
-                                                      {"row_catalog", rowCatalog},
-                                                      {"rows", projectedRows}});
-            }
-            return out;
-        };
-    publication.listsProjection = lists(definition.childLists, form->form, evaluation.childLists());
-    return publication;
 }
 
 QCoro::Task<JsonObject> FormVNextRuntime::create(JsonObject arguments, const TurnCancellationToken& token,
@@ -432,10 +363,8 @@ QCoro::Task<FormTrackedEvaluation> FormVNextRuntime::createEvaluation(
         if (!given)
             defaulted.append(choice.field);
     }
-    InputEnvironment environment;
-    environment.turnCalendar = context.call().calendar;
-    environment.inputAuthority = std::make_shared<StoreInputAuthority>(_references, _references.tenantId(),
-                                                                       _references.userId(), workId);
+    // A new form has no reference yet: no choice read for another form can fill it.
+    const InputEnvironment environment = inputEnvironment(context, std::nullopt);
     if (!definition.initialFields.isEmpty()) {
         JsonObject initial;
         for (const FormFieldDefinition& field : definition.initialFields) {
@@ -641,7 +570,7 @@ QCoro::Task<JsonObject> FormVNextRuntime::finish(QList<std::shared_ptr<FormVNext
         call->publications.clear();
         for (qsizetype i = 0; i < forms.size(); ++i)
             call->publications.append(
-                preparePublication(forms[i], evaluations[i].evaluation, call->inlineChoices));
+                preparePublication(forms[i], evaluations[i].evaluation, workId, call->inlineChoices));
     };
     prepareAll();
     if (!fits(*call, budgetKeys)) {
@@ -745,16 +674,24 @@ QCoro::Task<JsonObject> FormVNextRuntime::finish(QList<std::shared_ptr<FormVNext
         // The adapter re-prepares the form for the evaluation it is about to write: the result must still
         // fit.
         std::function<void(const FormVNextEvaluation&)> prepare =
-            [this, call, form, i, budgetKeys](const FormVNextEvaluation& prepared) {
-                call->publications[i] = preparePublication(form, prepared, call->inlineChoices);
-                call->evaluations[i].evaluation = prepared;
-                form->evaluation->evaluation = prepared;
+            [this, call, form, i, budgetKeys, workId](const FormVNextEvaluation& prepared) {
+                // Checked as the draft it still is (its choices are read as a draft's); it goes back
+                // to submitting whatever the check finds.
                 form->state = FormVNextState::draft;
-                QList<FormVNextEvaluation> all;
-                for (const FormTrackedEvaluation& each : call->evaluations)
-                    all.append(each.evaluation);
-                sharedResources(all, &call->conflicting);
-                const bool fitting = fits(*call, budgetKeys);
+                bool fitting = false;
+                try {
+                    call->publications[i] = preparePublication(form, prepared, workId, call->inlineChoices);
+                    call->evaluations[i].evaluation = prepared;
+                    form->evaluation->evaluation = prepared;
+                    QList<FormVNextEvaluation> all;
+                    for (const FormTrackedEvaluation& each : call->evaluations)
+                        all.append(each.evaluation);
+                    sharedResources(all, &call->conflicting);
+                    fitting = fits(*call, budgetKeys);
+                } catch (...) {
+                    form->state = FormVNextState::submitting;
+                    throw;
+                }
                 form->state = FormVNextState::submitting;
                 if (!fitting)
                     throw formVNextCreateFailure("result_budget_exceeded");

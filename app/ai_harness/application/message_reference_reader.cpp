@@ -1,5 +1,6 @@
 #include "ai_harness/application/message_reference_reader.h"
 
+#include "ai_harness/adapters/storage/application_ai_harness_storage.h"
 #include "ai_harness/adapters/storage/work_turn_repository_port.h"
 #include "ai_harness/core/shared_definition_index.h"
 #include "ai_harness/core/shared_definitions.h"
@@ -440,6 +441,18 @@ MessageReferenceReader::MessageReferenceReader(WorkTurnRepositoryPort& storage,
     : _storage(storage)
     , _publishedFiles(std::move(publishedFiles))
     , _canReadMemory(std::move(canReadMemory)) {}
+
+MessageReferenceReader::MessageReferenceReader(ApplicationAiHarnessStorage& storage,
+                                               MemoryPermission canReadMemory)
+    : MessageReferenceReader(storage, publishedFilesOf(storage), std::move(canReadMemory)) {}
+
+MessageReferenceReader::PublishedFileLoader MessageReferenceReader::publishedFilesOf(
+    ApplicationAiHarnessStorage& storage) {
+    // Not a coroutine itself: the store is asked at once, nothing of the closure is kept.
+    return [&storage](QString reference, QString workId) {
+        return storage.loadPublishedWorkFile(std::move(workId), std::move(reference));
+    };
+}
 
 bool MessageReferenceReader::isBusinessReference(const QString& text) {
     return messageReferenceReaderBusinessSyntax().match(text).hasMatch();

@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+class ApplicationAiHarnessStorage;
 class WorkTurnRepositoryPort;
 
 // Where a message stands in its Work: items of the anchor turn after `position` (a replay
@@ -123,6 +124,12 @@ public:
     // Without a file loader the storage is the in-memory fallback: no file is ever inspected.
     MessageReferenceReader(WorkTurnRepositoryPort& storage, PublishedFileLoader publishedFiles = {},
                            MemoryPermission canReadMemory = {});
+    // Over the persistent store: its turns, and its published files.
+    explicit MessageReferenceReader(ApplicationAiHarnessStorage& storage,
+                                    MemoryPermission canReadMemory = {});
+
+    // The store's published file of a reference in a Work.
+    static PublishedFileLoader publishedFilesOf(ApplicationAiHarnessStorage& storage);
 
     QCoro::Task<ReferenceInspections> read(MessageReferenceAnchor anchor) const;
 
