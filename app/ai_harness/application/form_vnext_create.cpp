@@ -9,6 +9,7 @@
 #include "ai_harness/core/capability_schema.h"
 #include "ai_harness/core/harness_failure_taxonomy.h"
 #include "ai_harness/core/input_contract.h"
+#include "ai_harness/core/input_invocation.h"
 #include "ai_harness/core/input_type.h"
 #include "ai_harness/core/shared_definitions.h"
 #include "ai_harness/core/turn_cancellation_token.h"
@@ -239,6 +240,8 @@ QCoro::Task<JsonObject> FormVNextRuntime::create(JsonObject arguments, const Tur
         throw formVNextCreateFailure("invalid_arguments");
     const FormTypeDefinition& definition = registration->definition;
     const QString workId = context.call().workId;
+    // A new form has no reference yet: no choice read for another form can fill it.
+    const std::shared_ptr<FormInputAuthority> callAuthority = authority(context, std::nullopt);
 
     QStringList saveModes;
     QStringList sources;
@@ -246,14 +249,18 @@ QCoro::Task<JsonObject> FormVNextRuntime::create(JsonObject arguments, const Tur
         const JsonObject& form = forms->at(i).toObject();
         const QString path = formVNextCreateFormPath(int(i));
         std::optional<CapabilityFailure> rejected;
+        const JsonValue* source = form.find(u"source");
         try {
             validateCreateInput(definition, form, int(i));
+            // The operation must be invocable so, and a source must be a live reference bound to it.
+            resolveInputInvocation(*callAuthority, *_operations, CapabilityOperationKind::form,
+                                   JsonValue(definition.type), source ? *source : JsonValue(),
+                                   source != nullptr);
         } catch (const CapabilityFailure& failure) {
             rejected = locateFormInputFailure(failure, int(i));
         }
         if (rejected)
             throw *rejected;
-        const JsonValue* source = form.find(u"source");
         if (source)
             sources.append(source->toString());
         const JsonValue& mode = form.value(u"save_mode");
@@ -272,7 +279,7 @@ QCoro::Task<JsonObject> FormVNextRuntime::create(JsonObject arguments, const Tur
         std::optional<CapabilityFailure> located;
         try {
             auto evaluation =
-                createEvaluation(*registration, forms->at(i).toObject(), int(i), token, context);
+                createEvaluation(*registration, forms->at(i).toObject(), callAuthority, token, context);
             evaluations.append(co_await std::move(evaluation));
         } catch (const CapabilityFailure& failure) {
             located = locateFormInputFailure(failure, int(i));
@@ -334,17 +341,19 @@ QCoro::Task<JsonObject> FormVNextRuntime::create(JsonObject arguments, const Tur
 }
 
 QCoro::Task<FormTrackedEvaluation> FormVNextRuntime::createEvaluation(
-    const FormTypeRegistration& registration, JsonObject form, int index, const TurnCancellationToken& token,
-    CapabilityExecutionContext& context) {
-    Q_UNUSED(index);
+    const FormTypeRegistration& registration, JsonObject form, std::shared_ptr<FormInputAuthority> authority,
+    const TurnCancellationToken& token, CapabilityExecutionContext& context) {
     const FormTypeDefinition& definition = registration.definition;
     FormVNextSaveAdapter& adapter = *registration.adapter;
-    const QString workId = context.call().workId;
     adapter.ensureScope();
-    std::optional<ResolvedOperationTarget> target;
+    // Again after the gates: the source may have gone while they were taken.
     const JsonValue& source = form.value(u"source");
-    if (source.isString())
-        target = _references.resolveOperationTarget(source.toString(), definition.type, workId);
+    const ValidatedInvocation invocation =
+        resolveInputInvocation(*authority, *_operations, CapabilityOperationKind::form,
+                               JsonValue(definition.type), source, form.contains(u"source"));
+    std::optional<ResolvedOperationTarget> target;
+    if (invocation.targets.size() == 1)
+        target = invocation.targets.first();
     const JsonObject raw = createRaw(definition, form);
 
     QList<JsonObject> initialChanges;
@@ -363,8 +372,7 @@ QCoro::Task<FormTrackedEvaluation> FormVNextRuntime::createEvaluation(
         if (!given)
             defaulted.append(choice.field);
     }
-    // A new form has no reference yet: no choice read for another form can fill it.
-    const InputEnvironment environment = inputEnvironment(context, std::nullopt);
+    const InputEnvironment environment = inputEnvironment(context, authority);
     if (!definition.initialFields.isEmpty()) {
         JsonObject initial;
         for (const FormFieldDefinition& field : definition.initialFields) {

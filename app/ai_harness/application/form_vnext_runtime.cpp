@@ -674,7 +674,7 @@ FormParsedInput FormVNextRuntime::parseInput(const JsonObject& input,
                                              const FormVNextEvaluation& evaluation,
                                              CapabilityExecutionContext& context,
                                              const std::optional<QString>& formReference) const {
-    const InputEnvironment environment = inputEnvironment(context, formReference);
+    const InputEnvironment environment = inputEnvironment(context, authority(context, formReference));
     FormFieldExtensions extensions;
     for (const FormFieldDefinition& field : fields) {
         JsonObject extension = evaluation.fieldExtensions().value(field.field);
@@ -689,12 +689,17 @@ FormParsedInput FormVNextRuntime::parseInput(const JsonObject& input,
                                            .scopes = evaluation.businessScopes()});
 }
 
+std::shared_ptr<FormInputAuthority> FormVNextRuntime::authority(
+    CapabilityExecutionContext& context, const std::optional<QString>& formReference) const {
+    return std::make_shared<FormInputAuthority>(_references, _references.tenantId(), _references.userId(),
+                                                context.call().workId, formReference);
+}
+
 InputEnvironment FormVNextRuntime::inputEnvironment(CapabilityExecutionContext& context,
-                                                    const std::optional<QString>& formReference) const {
+                                                    std::shared_ptr<FormInputAuthority> authority) const {
     InputEnvironment environment;
     environment.turnCalendar = context.call().calendar;
-    environment.inputAuthority = std::make_shared<FormInputAuthority>(
-        _references, _references.tenantId(), _references.userId(), context.call().workId, formReference);
+    environment.inputAuthority = std::move(authority);
     if (_businessSessions) {
         if (std::shared_ptr<BusinessResolutionSession> session = _businessSessions(context))
             environment.businessSession = std::make_shared<FormVNextRuntimeSafeSession>(std::move(session));

@@ -28,6 +28,7 @@ class BusinessResolutionSession;
 class CapabilityExecutionContext;
 class CapabilityOperationCatalog;
 class FormBusinessResolutionService;
+class FormInputAuthority;
 struct FormParsedInput;
 class InputAcceptance;
 struct InputEnvironment;
@@ -240,7 +241,8 @@ private:
     struct Publisher;
 
     QCoro::Task<FormTrackedEvaluation> createEvaluation(const FormTypeRegistration& registration,
-                                                        JsonObject form, int index,
+                                                        JsonObject form,
+                                                        std::shared_ptr<FormInputAuthority> authority,
                                                         const TurnCancellationToken& token,
                                                         CapabilityExecutionContext& context);
     JsonObject buildResult(const QList<std::shared_ptr<FormVNext>>& forms, const ResultProjection& projection,
@@ -255,9 +257,12 @@ private:
     void validateChildMutationBinding(const FormChildListDefinition& list,
                                       const BoundOperationDeclaration& declaration,
                                       const QList<FormChildMutationKind>& allowed) const;
+    // The reference store seen by one call's Work, for the form being edited (none on create).
+    std::shared_ptr<FormInputAuthority> authority(CapabilityExecutionContext& context,
+                                                  const std::optional<QString>& formReference) const;
     // The calendar, the form-scoped authority and the tenant's selection session of one call.
     InputEnvironment inputEnvironment(CapabilityExecutionContext& context,
-                                      const std::optional<QString>& formReference) const;
+                                      std::shared_ptr<FormInputAuthority> authority) const;
     FormParsedInput parseInput(const JsonObject& input, const QList<FormFieldDefinition>& fields,
                                const FormVNextEvaluation& evaluation, CapabilityExecutionContext& context,
                                const std::optional<QString>& formReference) const;

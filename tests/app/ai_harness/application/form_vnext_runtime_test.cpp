@@ -45,7 +45,8 @@ FormFieldDefinition formRuntimeField(const char* name, FormFieldKind kind = Form
     return field;
 }
 
-std::shared_ptr<const CapabilityOperationCatalog> formRuntimeCatalog() {
+std::shared_ptr<const CapabilityOperationCatalog> formRuntimeCatalog(QList<Mode> createModes = {
+                                                                         Mode::direct}) {
     const auto op = [](const char* id, CapabilityOperationKind kind, QList<Mode> modes) {
         CapabilityOperationOptions options;
         options.invocationModes = std::move(modes);
@@ -54,7 +55,7 @@ std::shared_ptr<const CapabilityOperationCatalog> formRuntimeCatalog() {
                                    UnavailableCapabilityExecutor::instance(), options);
     };
     return std::make_shared<const CapabilityOperationCatalog>(
-        QList<CapabilityOperation>{op("order.form.create", CapabilityOperationKind::form, {Mode::direct}),
+        QList<CapabilityOperation>{op("order.form.create", CapabilityOperationKind::form, createModes),
                                    op("order.form.add_line", CapabilityOperationKind::form, {Mode::bound}),
                                    op("order.form.remove_line", CapabilityOperationKind::form, {Mode::bound}),
                                    op("order.form.update_line", CapabilityOperationKind::form, {Mode::bound}),
@@ -75,9 +76,14 @@ public:
             throw CapabilityFailure(QStringLiteral("reference_expired"));
     }
     QCoro::Task<FormVNextEvaluation> evaluate(std::optional<FormVNextEvaluation> current,
-                                              std::optional<ResolvedOperationTarget>,
+                                              std::optional<ResolvedOperationTarget> target,
                                               QList<JsonObject> changes, const TurnCancellationToken&,
                                               CapabilityExecutionContext&) override {
+        if (target) {
+            const QString* bound = std::any_cast<QString>(&target->target);
+            targets.append(target->sourceReference + u'/' + target->operationId + u'/' +
+                           (bound ? *bound : QString()));
+        }
         JsonObject values = current ? current->values() : initial;
         if (!current && values.isEmpty())
             values = formRuntimeOrderValues();
@@ -119,6 +125,7 @@ public:
     QStringList saved;  // the quantity of each form sent to be saved
     QList<std::function<FormVNextSaveReceipt(const FormVNextSaveEntry&)>> saves;
     QStringList evaluatedFields;
+    QStringList targets;  // "<source>/<operation>/<bound target>" of each evaluation given one
     std::function<FormVNextEvaluation(const FormVNextEvaluation&)> rework;
     std::function<FormChildMutationEvaluationResult(const FormVNextEvaluation&)> mutationResult =
         [](const FormVNextEvaluation& evaluation) {
@@ -210,6 +217,7 @@ public:
         if (!ready)
             throw BusinessResolutionFailure(QStringLiteral("not loaded"));
         ++reads;
+        resolvers.append(key.name);
         Page page;
         const int available = counts.value(key.name, count);
         for (qint64 i = offset; i < available && i < offset + limit; ++i)
@@ -222,6 +230,7 @@ public:
     QHash<QString, int> counts;  // resolver name -> its own count
     bool ready = true;
     int reads = 0;
+    QStringList resolvers;  // the resolver of each page read, in order
 };
 
 struct FormRuntimeFixture {
@@ -1409,7 +1418,8 @@ TEST(FormVNextRuntimeTest, PublicationDecoratesRowsAndListsWithTheirChoices) {
             rowOffersChoices = rowOffersChoices || operation.operation == u"form.view.choices";
     }
     EXPECT_TRUE(rowOffersChoices);
-    EXPECT_EQ(fixture.candidates->reads, 2) << "one page for the list's catalogue, one for the row";
+    EXPECT_EQ(fixture.candidates->resolvers, (QStringList{"customer", "item", "item"}))
+        << "one page for the form's own customer, one for the list's catalogue, one for the row";
 
     // A form whose save is uncertain shows no choices and nothing editable in its rows.
     form->state = FormVNextState::outcomeUnknown;
@@ -1499,7 +1509,10 @@ void formRuntimePublishChoiceRow(CapabilityReferenceStore& store) {
         {"node", formScopedChoiceOperandJson({QStringLiteral("F1"), QStringLiteral("node"), JsonValue(7)})},
         {"other", formScopedChoiceOperandJson({QStringLiteral("F1"), QStringLiteral("node"), JsonValue(8)})},
         {"plain", 5}};
-    store.stageGeneration({result, row}, QStringLiteral("w1"))->activate();
+    CapabilityReferenceEntryDraft plainRow = row;
+    plainRow.reference = QStringLiteral("R4.2");
+    plainRow.operands = JsonObject{{"node", 9}};
+    store.stageGeneration({result, row, plainRow}, QStringLiteral("w1"))->activate();
 }
 
 }  // namespace
@@ -1534,22 +1547,94 @@ TEST(FormVNextRuntimeTest, FormAuthorityTakesAChoiceOnlyForItsOwnFormAndKey) {
         EXPECT_EQ(resolved(c.form, c.key), QString::fromUtf8(c.answer)) << c.name;
 }
 
-TEST(FormVNextRuntimeTest, CreateRefusesAChoiceReadForAnotherForm) {
-    FormRuntimeFixture fixture;
-    FormTypeDefinition form = formRuntimeOrder();
-    form.fields.append(formRuntimeField("node", FormFieldKind::reference));
-    fixture.build({FormTypeRegistration{form, fixture.adapter}});
-    formRuntimePublishChoiceRow(fixture.store);
-    const auto created =
-        formRuntimeCreate(fixture, formRuntimeCreateArguments(1, false, [](int, JsonObject& each) {
-                              JsonObject input = each.value(u"input").toObject();
-                              input.insert(QStringLiteral("node"), JsonObject{{"ref", "R4.1"}});
-                              each.insert(QStringLiteral("input"), input);
-                          }));
-    ASSERT_TRUE(created.second);
-    EXPECT_EQ(created.second->code(), u"form_reference_scope_mismatch");
-    ASSERT_TRUE(created.second->argumentIssue());
-    EXPECT_EQ(created.second->argumentIssue()->path, u"arguments.forms[0].input.node");
+TEST(FormVNextRuntimeTest, CreateResolvesEachSourceForTheOperationBeforeEvaluating) {
+    // The first form's source is always good; the second's varies.
+    const struct {
+        const char* name;
+        const char* source;
+        const char* code;  // empty: created
+        const char* reason;
+    } cases[] = {
+        {"a source nobody published", "R9", "reference_expired", "published_source"},
+        {"a source not bound to the operation", "R4", "operation_not_available", "exact_operation_binding"},
+        {"a source bound to it", "R5", "", ""},
+    };
+    for (const auto& c : cases) {
+        FormRuntimeFixture fixture;
+        fixture.catalog = formRuntimeCatalog({Mode::bound});
+        FormTypeDefinition sourced = formRuntimeOrder();
+        sourced.sourceRequirement = FormSourceRequirement::operationBinding;
+        fixture.build({FormTypeRegistration{sourced, fixture.adapter}});
+        const CapabilityReferenceEntryDraft unbound{.reference = QStringLiteral("R4"),
+                                                    .origin = CapabilityReferenceOrigin::result,
+                                                    .addressable = true};
+        const CapabilityReferenceEntryDraft bound{
+            .reference = QStringLiteral("R5"),
+            .origin = CapabilityReferenceOrigin::result,
+            .operations = {BoundOperationDeclaration{QStringLiteral("order.form.create"),
+                                                     QStringLiteral("报价 7")}},
+            .addressable = true};
+        fixture.store.stageGeneration({unbound, bound}, QStringLiteral("w1"))->activate();
+        const auto created =
+            formRuntimeCreate(fixture, formRuntimeCreateArguments(2, false, [&](int i, JsonObject& each) {
+                                  each.insert(QStringLiteral("source"),
+                                              i == 0 ? QStringLiteral("R5") : QString::fromUtf8(c.source));
+                              }));
+        if (!*c.code) {
+            ASSERT_TRUE(created.first) << c.name << ": " << created.second->code().toStdString();
+            EXPECT_EQ(fixture.adapter->targets,
+                      (QStringList{"R5/order.form.create/报价 7", "R5/order.form.create/报价 7"}))
+                << c.name << ": each form is evaluated on the target its source was published with";
+            continue;
+        }
+        ASSERT_TRUE(created.second) << c.name;
+        EXPECT_EQ(created.second->code(), QString::fromUtf8(c.code)) << c.name;
+        ASSERT_TRUE(created.second->argumentIssue()) << c.name;
+        EXPECT_EQ(created.second->argumentIssue()->path, u"source") << c.name;
+        EXPECT_EQ(created.second->argumentIssue()->reason, QString::fromUtf8(c.reason)) << c.name;
+        EXPECT_TRUE(fixture.adapter->evaluatedFields.isEmpty())
+            << c.name << ": refused before the first form is evaluated";
+    }
+}
+
+TEST(FormVNextRuntimeTest, CreateTakesPublishedOperandsButNoChoiceReadForAnotherForm) {
+    const struct {
+        const char* name;
+        const char* reference;
+        const char* code;  // empty: created
+    } cases[] = {
+        {"a choice read for another form's field", "R4.1", "form_reference_scope_mismatch"},
+        {"a plain published operand", "R4.2", ""},
+        {"a reference nobody published", "R9.1", "reference_expired"},
+    };
+    for (const auto& c : cases) {
+        FormRuntimeFixture fixture;
+        FormTypeDefinition form = formRuntimeOrder();
+        form.fields.append(formRuntimeField("node", FormFieldKind::reference));
+        fixture.build({FormTypeRegistration{form, fixture.adapter}});
+        fixture.adapter->initial = formRuntimeOrderValues();
+        fixture.adapter->initial.insert(QStringLiteral("node"), JsonValue());
+        formRuntimePublishChoiceRow(fixture.store);
+        const QString reference = QString::fromUtf8(c.reference);
+        const auto created =
+            formRuntimeCreate(fixture, formRuntimeCreateArguments(1, false, [&](int, JsonObject& each) {
+                                  JsonObject input = each.value(u"input").toObject();
+                                  input.insert(QStringLiteral("node"), JsonObject{{"ref", reference}});
+                                  each.insert(QStringLiteral("input"), input);
+                              }));
+        if (!*c.code) {
+            ASSERT_TRUE(created.first) << c.name << ": " << created.second->code().toStdString();
+            EXPECT_EQ(fixture.adapter->evaluatedFields, (QStringList{"mode", "node", "quantity"}))
+                << c.name << ": the creation choice, then the reference before the other fields";
+            continue;
+        }
+        ASSERT_TRUE(created.second) << c.name;
+        EXPECT_EQ(created.second->code(), QString::fromUtf8(c.code)) << c.name;
+        ASSERT_TRUE(created.second->argumentIssue()) << c.name;
+        EXPECT_EQ(created.second->argumentIssue()->path, u"arguments.forms[0].input.node") << c.name;
+        EXPECT_EQ(fixture.adapter->evaluatedFields, QStringList{"mode"})
+            << c.name << ": only the creation choice was evaluated";
+    }
 }
 
 namespace {
