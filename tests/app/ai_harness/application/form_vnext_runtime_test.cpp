@@ -895,6 +895,56 @@ TEST(FormVNextRuntimeTest, CreateAndSaveStopsAfterAnUncertainSave) {
         << "a save the call could not record is uncertain";
 }
 
+namespace {
+
+// Finds, after an uncertain save, what the server made of the form with quantity "2".
+class FormRuntimeRecoveringAdapter final : public FakeOrderFormAdapter, public FormVNextSaveRecovery {
+public:
+    std::optional<FormVNextSaveResult> recoveryResult(const FormVNextEvaluation& evaluation) override {
+        asked.append(evaluation.values().value(u"quantity").toString());
+        if (evaluation.values().value(u"quantity") != JsonValue("2"))
+            return std::nullopt;
+        return FormVNextSaveResult{.type = QStringLiteral("business_save_result"),
+                                   .node = CapabilityReferenceTreeNode(CapabilityReferenceTreeNodeData{
+                                       .object = JsonObject{{"code", "SO-2"}}})};
+    }
+
+    QStringList asked;  // the quantity of each form whose result was looked for
+};
+
+}  // namespace
+
+TEST(FormVNextRuntimeTest, CreateAndSaveRecoversTheResultOfAnUncertainSave) {
+    FormRuntimeFixture fixture;
+    const auto recovering = std::make_shared<FormRuntimeRecoveringAdapter>();
+    fixture.adapter = recovering;
+    fixture.build({FormTypeRegistration{formRuntimeOrder(), fixture.adapter}});
+    const auto uncertain = [](const FormVNextSaveEntry&) -> FormVNextSaveReceipt {
+        throw FormVNextSaveFailure(QStringLiteral("server_timeout"), QStringLiteral("超时"), false);
+    };
+    // The first save succeeds, the second is uncertain and the third is never attempted.
+    fixture.adapter->saves = {formRuntimeSavedWithResult, uncertain};
+    const auto created = formRuntimeCreate(fixture, formRuntimeCreateArguments(3, true));
+    ASSERT_TRUE(created.first) << created.second->code().toStdString();
+    EXPECT_EQ(recovering->asked, QStringList{"2"}) << "only the uncertain form is looked for";
+    EXPECT_EQ(JsonWriter::write(created.first->value(u"results")),
+              QStringLiteral(R"([{"reference":"V1","type":"business_save_result","code":"SO-1"},)"
+                             R"({"reference":"V2","type":"business_save_result","code":"SO-2"}])"));
+    for (const JsonValue& outcome : created.first->value(u"save_outcomes").toArray()) {
+        const JsonObject entry = outcome.toObject();
+        EXPECT_EQ(entry.value(u"recovery_reference"),
+                  entry.value(u"form") == JsonValue("F2") ? JsonValue("V2") : JsonValue())
+            << JsonWriter::write(entry).toStdString();
+    }
+    EXPECT_EQ(created.first->value(u"forms").toArray().at(1).toObject().value(u"state").toString(),
+              u"outcome_unknown")
+        << "a recovered result does not make the save certain";
+
+    awaitTask(fixture.call.context.settle(true));
+    EXPECT_NE(fixture.store.liveEntry(QStringLiteral("V2"), QStringLiteral("w1")), nullptr)
+        << "the recovered result can be named once the call settles";
+}
+
 TEST(FormVNextRuntimeTest, CreateAndSaveReportsRefusalsAndUnreadyForms) {
     const struct {
         const char* name;

@@ -306,6 +306,66 @@ TEST(MessageReferenceReaderTest, SafeFileNamesAndReferenceSyntax) {
 
 namespace {
 
+ReferenceInspectionPtr readerRecord(const char* reference,
+                                    ReferenceInspection::Details details = FormInspection{}) {
+    auto inspection = std::make_shared<ReferenceInspection>();
+    inspection->reference = QString::fromUtf8(reference);
+    inspection->frozen = std::make_shared<const JsonObject>(JsonObject{{"reference", inspection->reference}});
+    inspection->details = std::move(details);
+    return inspection;
+}
+
+}  // namespace
+
+TEST(MessageReferenceReaderTest, InspectionsKeepFirstMetOrderAndDropOnlyTheChildrenAsked) {
+    ReferenceInspections records;
+    const ReferenceInspectionPtr form = readerRecord("F2");
+    records.put(QStringLiteral("Q1"), readerRecord("Q1", QueryInspection{}));
+    records.put(QStringLiteral("F2"), form);
+    for (const char* child : {"F2.7", "F2.7.1", "F2.8"})
+        records.putFocused(QString::fromUtf8(child), form);
+    records.put(QStringLiteral("F20.1"), readerRecord("F20.1"));
+    records.put(QStringLiteral("M_1"), readerRecord("M_1", MemoryDocumentInspection{}));
+
+    const ReferenceInspectionPtr row = records.value(QStringLiteral("F2.7.1"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->reference, u"F2") << "a child reads as its owner's record";
+    EXPECT_EQ(row->focus, QStringLiteral("F2.7.1"));
+    EXPECT_EQ(row->frozen, form->frozen) << "focused on the child, sharing the owner's data";
+    EXPECT_EQ(records.value(QStringLiteral("F2")), form);
+    EXPECT_FALSE(records.value(QStringLiteral("F2.9")));
+
+    records.put(QStringLiteral("F2"), readerRecord("F2"));
+    EXPECT_EQ(records.references(), (QStringList{"Q1", "F2", "F2.7", "F2.7.1", "F2.8", "F20.1", "M_1"}))
+        << "a replaced record keeps its place";
+
+    const struct {
+        const char* root;
+        QStringList left;
+    } steps[] = {
+        {"F2.7", {"Q1", "F2", "F2.7", "F2.8", "F20.1", "M_1"}},
+        {"F2", {"Q1", "F2", "F20.1", "M_1"}},
+        {"F20", {"Q1", "F2", "M_1"}},
+        {"F20", {"Q1", "F2", "M_1"}},
+    };
+    for (const auto& step : steps) {
+        records.removeBelow(QString::fromUtf8(step.root));
+        EXPECT_EQ(records.references(), step.left) << "below " << step.root;
+        EXPECT_EQ(records.size(), step.left.size()) << "below " << step.root;
+    }
+
+    records.putFocused(QStringLiteral("F2.7"), form);
+    records.put(QStringLiteral("F2.7"), readerRecord("F2.7"));
+    EXPECT_FALSE(records.value(QStringLiteral("F2.7"))->focus) << "a plain record replaces a focused one";
+    records.remove(QStringLiteral("Q1"));
+    records.put(QStringLiteral("Q1"), readerRecord("Q1", QueryInspection{}));
+    records.removeIf([](const ReferenceInspection& each) { return each.as<MemoryDocumentInspection>(); });
+    EXPECT_EQ(records.references(), (QStringList{"F2", "F2.7", "Q1"})) << "a record met again comes last";
+    EXPECT_FALSE(records.contains(QStringLiteral("M_1")));
+}
+
+namespace {
+
 QCoro::Task<SqliteWorkRepository*> readerStoreRepository(ApplicationAiHarnessStorage& storage) {
     co_return co_await storage.store();
 }
