@@ -243,7 +243,8 @@ private:
         const bool compact = _layout.card == u"NodeEvoMidViewCard";
         const double detail = compact ? 15 : 12;
         const double partSize = compact ? 20 : 16;
-        const double cover = std::min(compact ? 74.0 : 58.0, r.height());
+        const QRectF square = nodeEvoIdentityCoverRect(_layout, r);
+        const double cover = square.width();
         QStringList lines;
         std::vector<std::pair<double, QColor>> looks;
         if (id.hasPrimaryLine()) {
@@ -265,8 +266,16 @@ private:
                               lines[i], looks[size_t(i)].first,
                               i == 0 && id.hasPartName ? QFont::DemiBold : QFont::Normal,
                               looks[size_t(i)].second);
-        // The cover square; the default picture stands in until the canvas loads the thumbnail.
-        const QRectF square(r.right() - cover, r.center().y() - cover / 2, cover, cover);
+        // The cover square: the thumbnail once the canvas has it, else the type's mark.
+        if (!_in.cover.isNull()) {
+            const QSizeF fit = QSizeF(_in.cover.size()).scaled(square.size(), Qt::KeepAspectRatio);
+            _p.save();
+            _p.setRenderHint(QPainter::SmoothPixmapTransform);
+            _p.drawImage(QRectF(square.center() - QPointF(fit.width() / 2, fit.height() / 2), fit),
+                         _in.cover);
+            _p.restore();
+            return;
+        }
         _p.setPen(QPen(kNodeEvoRule, 1));
         _p.setBrush(_style.subtleBackground());
         _p.drawRoundedRect(square, 6, 6);
@@ -489,11 +498,22 @@ private:
         }
     }
 
-    std::vector<const TaskVo*> openTasks() const {
+    std::vector<const TaskVo*> openTasks() {
         std::vector<const TaskVo*> out;
+        const std::optional<NodeTaskStructureImpact>& change = _in.taskStructure;
+        const bool mine = change && _in.node && _in.node->id == change->nodeId;
         if (_in.stock && _in.stock->taskList)
-            for (const TaskVo& t : *_in.stock->taskList)
+            for (const TaskVo& t : *_in.stock->taskList) {
+                // A task the operation took away leaves the preview at once.
+                if (mine && change->action == NodeTaskStructureAction::remove && t.id == change->taskId)
+                    continue;
                 out.push_back(&t);
+            }
+        // A task the operation adds shows before the reload brings the real one.
+        if (mine && change->action == NodeTaskStructureAction::create) {
+            _previewTask = nodeEvoPreviewTask(*change);
+            out.push_back(&*_previewTask);
+        }
         // The nearest deadline first; tasks without one last.
         std::stable_sort(out.begin(), out.end(), [](const TaskVo* a, const TaskVo* b) {
             if (!a->planTime || !b->planTime)
@@ -637,6 +657,7 @@ private:
     const NodeEvoTypeStyle& _style;
     NodeEvoFigureSizes _sizes;
     NodeEvoCardPolicy _policy;
+    std::optional<TaskVo> _previewTask;
 };
 
 }  // namespace
@@ -659,6 +680,50 @@ NodeEvoTaskDeadline nodeEvoTaskDeadline(const TaskVo& task, const QDateTime& now
     if (left < 0)
         return NodeEvoTaskDeadline::overdue;
     return left < 72 * 3600 ? NodeEvoTaskDeadline::warning : NodeEvoTaskDeadline::normal;
+}
+
+TaskVo nodeEvoPreviewTask(const NodeTaskStructureImpact& change) {
+    TaskVo task;
+    task.id = change.previewTaskId();
+    task.number = change.amount;
+    task.finishAmount = Decimal(0);
+    task.planTime = change.planTime;
+    task.repairTask = change.repairTask;
+    task.nodeId = change.nodeId;
+    return task;
+}
+
+QRectF nodeEvoIdentityCoverRect(const NodeEvoViewCardLayout& layout, const QRectF& section) {
+    const bool compact = layout.card == u"NodeEvoMidViewCard";
+    const double cover = std::min(compact ? 74.0 : 58.0, section.height());
+    return {section.right() - cover, section.center().y() - cover / 2, cover, cover};
+}
+
+QString nodeEvoIdentityToolTip(const NodeEvoViewCardInput& input, bool compact) {
+    if (!input.node)
+        return {};
+    const NodeEvoIdentity id = NodeEvoIdentity::of(*input.node);
+    QStringList lines;
+    if (id.hasPartName)
+        lines << *input.node->partName;
+    else if (id.partNameMissing)
+        lines << QStringLiteral("后继为组装节点，必须定义部件名称");
+    if (!input.attributeNames.isEmpty())
+        lines << input.attributeNames.join(QStringLiteral("  "));
+    auto dashed = [](const QString& text) { return text.isEmpty() ? QStringLiteral("-") : text; };
+    lines << QStringLiteral("单位 ") + dashed(input.unitName);
+    if (id.hasWeight) {
+        QString weight = NumUtils::DecimalToString(input.node->singleWeight, 4, QStringLiteral("0"));
+        if (!input.weightUnitName.isEmpty())
+            weight += u' ' + input.weightUnitName;
+        lines << QStringLiteral("单重 ") + weight;
+    }
+    if (!(compact && id.hasWeight))
+        lines << id.serialText;
+    lines << QStringLiteral("辖区 ") + dashed(input.areaName);
+    if (input.node->spec && !input.node->spec->trimmed().isEmpty())
+        lines << QStringLiteral("规格 ") + *input.node->spec;
+    return lines.join(u'\n');
 }
 
 double nodeEvoActionRatio(const QString& card) {

@@ -4,9 +4,12 @@
 #include "components/desktop/product/node_evo/button/card_button_define.h"
 #include "components/desktop/product/node_evo/motion/node_evo_animated_quantity.h"
 #include "components/desktop/product/node_evo/node_evo_inventory_snapshot.h"
+#include "components/desktop/product/node_evo/operation/node_operation_impact.h"
+#include "model/biz/task_vo.h"
 #include "utils/decimal.h"
 
 #include <QDateTime>
+#include <QImage>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -43,7 +46,20 @@ struct NodeEvoViewCardInput {
     bool accentHighlighted = false;
     // The node's process template is a system one: its steps are named by the node.
     bool systemProcessTemplate = false;
+    // The cover's thumbnail once loaded; null: the type's mark stands in.
+    QImage cover;
+    // The task an operation adds or takes away, shown until the reload applies.
+    std::optional<NodeTaskStructureImpact> taskStructure;
 };
+
+// The temporary task the task section shows for an operation that creates one.
+TaskVo nodeEvoPreviewTask(const NodeTaskStructureImpact& change);
+
+// Where the identity section puts its cover square.
+QRectF nodeEvoIdentityCoverRect(const NodeEvoViewCardLayout& layout, const QRectF& section);
+// The full texts of the identity section, for its tooltip: part name (or its warning),
+// attribute values, unit, weight, serial, managed area and specification.
+QString nodeEvoIdentityToolTip(const NodeEvoViewCardInput& input, bool compact);
 
 // The button size factor of a view card's action row: 1.0 normal, 1.3 mid, 2.0 small.
 double nodeEvoActionRatio(const QString& card);

@@ -1,0 +1,377 @@
+#include "components/desktop/product/node_evo/canvas/node_evo_canvas_card.h"
+
+#include "components/desktop/product/node/node_card_painter.h"
+#include "components/desktop/product/node_evo/button/card_button_controls.h"
+#include "components/desktop/product/node_evo/motion/node_evo_card_motions.h"
+#include "components/desktop/product/node_evo/node_evo_inventory_snapshot.h"
+#include "components/desktop/product/node_evo/node_evo_view_card_painter.h"
+#include "components/desktop/product/node_evo/operation/node_operation_preview.h"
+#include "components/desktop/product/node_evo/parts/common_processes.h"
+#include "components/desktop/product/node_evo/parts/node_evo_action_section.h"
+#include "components/desktop/product/node_evo/parts/node_evo_cover_image.h"
+#include "components/desktop/product/node_evo/parts/node_evo_identity.h"
+#include "components/desktop/product/node_evo/parts/node_evo_item_switcher.h"
+#include "components/desktop/product/state/product_view_state.h"
+#include "dao/common_dao.h"
+#include "model/basic/local/unit_vo.h"
+#include "model/biz/node_vo.h"
+#include "model/biz/stock_vo.h"
+#include "state/bloc_provider.h"
+#include "state/local_bloc.h"
+#include "state/local_unit_bloc.h"
+#include "utils/app_clock.h"
+#include "utils/app_const.h"
+#include "utils/debug_print.h"
+#include "utils/errors.h"
+
+#include <QPainter>
+#include <QWidget>
+#include <algorithm>
+
+namespace {
+
+const int kNodeEvoCanvasTableVisibleButtons = 3;
+
+struct NodeEvoCanvasUnitNames {
+    Decimal quantity = 1;
+    QString name;
+};
+
+// A broken unit chain must not break the canvas: that card counts in base units.
+NodeEvoCanvasUnitNames nodeEvoCanvasUnit(const std::optional<QString>& unitId) {
+    NodeEvoCanvasUnitNames out;
+    BlocProvider* provider = BlocProvider::instance();
+    if (!provider)
+        return out;
+    const LocalUnitBloc& units = provider->unitBloc();
+    try {
+        out.quantity = units.getUnitQuantity(unitId);
+    } catch (...) {
+        debugPrint(QStringLiteral("canvas card unit: ") + describeError(std::current_exception()));
+        out.quantity = Decimal(1);
+    }
+    if (const std::shared_ptr<UnitVo> unit = units.unit(unitId))
+        out.name = unit->vname();
+    return out;
+}
+
+QString nodeEvoCanvasName(const QString& ns, const std::optional<QString>& id) {
+    BlocProvider* provider = BlocProvider::instance();
+    const LocalBLoC* local = provider ? provider->local(ns) : nullptr;
+    return local && id ? local->getVoName(id) : QString();
+}
+
+QCoro::Task<std::optional<JsonArray>> nodeEvoCanvasLoadList(QString path) {
+    auto request = CommonDao::loadList(std::move(path));
+    co_return co_await std::move(request);
+}
+
+QString nodeEvoCanvasSeriesName(const std::optional<QString>& seriesId) {
+    return nodeEvoCanvasName(QStringLiteral("series"), seriesId);
+}
+
+}  // namespace
+
+NodeEvoCanvasCard::NodeEvoCanvasCard(ProductViewState& view, QWidget* context, std::function<void()> repaint)
+    : _view(&view), _context(context), _repaint(std::move(repaint)) {
+    QObject::connect(&_cardState, &CardState::changed, &_cardState, [this] {
+        if (_repaint)
+            _repaint();
+    });
+}
+
+NodeEvoCanvasCard::~NodeEvoCanvasCard() {
+    delete _overflowButton.data();
+    delete _coverPreview.data();
+    delete _itemSwitcher.data();
+}
+
+void NodeEvoCanvasCard::fill(const std::shared_ptr<NodeVo>& node, int mode, int cardSizeStyle,
+                             NodeCardContent& content) {
+    _partition.reset();
+    _actionSection.reset();
+    _layout.reset();
+    _content = nullptr;
+    _viewRow.reset();
+    _editRow.reset();
+    _hovered.reset();
+    _stock = std::dynamic_pointer_cast<StockVo>(node);
+    _table = cardSizeStyle == 2;
+    if (!node || !_view)
+        return;
+    if (_table) {
+        fillTableRow(*node, mode);
+        return;
+    }
+    if (mode != 0 || !content.viewCard || !_stock)
+        return;
+    NodeOperationPreview& preview = NodeOperationPreview::of(*_view);
+    if (!_motions) {
+        _motions = std::make_unique<NodeEvoCardMotions>(&preview.coordinator());
+        QObject::connect(_motions.get(), &NodeEvoCardMotions::repaintRequested, _motions.get(), [this] {
+            if (_repaint)
+                _repaint();
+        });
+        // A task the operation adds or takes away shows on the card until the reload applies.
+        QObject::connect(&preview, &NodeOperationPreview::taskStructureChanged, _motions.get(), [this] {
+            if (!_content || !_view)
+                return;
+            _content->viewInput.taskStructure = NodeOperationPreview::of(*_view).taskStructureImpact();
+            if (_repaint)
+                _repaint();
+        });
+    }
+    content.viewInput.taskStructure = preview.taskStructureImpact();
+    _content = &content;
+    _layout = content.viewCard;
+    _cell = content.viewCard->cell;
+    fillCover(*node, content);
+    NodeEvoCardMotions* motions = _motions.get();
+    content.viewInput.quantityFrame = [motions](const NodeQuantityKey& key, const Decimal& value) {
+        return motions->frame(key, value);
+    };
+    const NodeEvoViewCardLayout& layout = *content.viewCard;
+    const NodeEvoCardSection* actions = layout.find(QStringLiteral("node-evo-actions"));
+    if (!actions)
+        return;
+    const std::vector<CardButtonDefine> buttons =
+        _planner ? _planner(_stock) : cardButtonsForNode(*_view, _stock, _context);
+    // The small card keeps its drawings and dispatch orders in the overflow menu.
+    const bool small = layout.card == u"NodeEvoSmallViewCard";
+    const std::vector<CardButtonDefine> overflowOnly =
+        nodeEvoActionOverflowButtons(*_stock, small, small, {}, {});
+    _partition = CardButtonPartition::resolve(buttons, overflowOnly, layout.visibleButtons);
+    content.viewInput.buttons = _partition;
+    _actionSection = actions->rect;
+    _cell = layout.cell;
+    _ratio = nodeEvoActionRatio(layout.card);
+}
+
+void NodeEvoCanvasCard::fillCover(const NodeVo& node, NodeCardContent& content) {
+    const QString host = AppConst::instance().ossDomain();
+    const std::optional<QUrl> thumbnail = nodeEvoThumbnailUrl(host, node.picPath);
+    _originalUrl = nodeEvoOriginalUrl(host, node.picPath);
+    if (!thumbnail || !_layout || !_layout->find(QStringLiteral("node-evo-identity"))) {
+        _coverUrl.clear();
+        _coverWatch.reset();
+        return;
+    }
+    PictureCache& cache = PictureCache::instance();
+    const QString url = thumbnail->toString();
+    if (cache.state(url) == PictureCache::State::loaded) {
+        content.viewInput.cover = cache.image(url);
+        return;
+    }
+    if (url == _coverUrl && _coverWatch)
+        return;
+    _coverUrl = url;
+    _coverWatch = std::make_unique<QObject>();
+    QObject::connect(&cache, &PictureCache::finished, _coverWatch.get(), [this, url](const QString& done) {
+        if (done != url || !_content || _coverUrl != url)
+            return;
+        // A failed picture keeps the type's mark.
+        _content->viewInput.cover = PictureCache::instance().image(url);
+        if (_repaint)
+            _repaint();
+    });
+    cache.request(url);
+}
+
+void NodeEvoCanvasCard::fillTableRow(const NodeVo& node, int mode) {
+    const NodeEvoCanvasUnitNames unit = nodeEvoCanvasUnit(node.unitId);
+    if (mode == 0 && _stock) {
+        TableViewRowNames names;
+        names.unitQuantity = unit.quantity;
+        names.unitName = unit.name;
+        names.areaName = nodeEvoCanvasName(QStringLiteral("managedArea"), node.managedAreaId);
+        names.focusBatchCode = _view->focusBatchCode();
+        const NodeEvoInventorySnapshot snapshot =
+            NodeEvoInventorySnapshot::resolve(NodeEvoInventorySelection::of(*_view), *_stock);
+        TableViewRow row = tableViewRow(*_stock, snapshot, names);
+        const std::vector<CardButtonDefine> buttons =
+            _planner ? _planner(_stock) : cardButtonsForNode(*_view, _stock, _context);
+        _partition = CardButtonPartition::resolve(buttons, {}, kNodeEvoCanvasTableVisibleButtons);
+        for (const CardButtonDefine& b : _partition->visible)
+            row.buttonLabels << b.label;
+        row.hasOverflow = !_partition->overflow.empty();
+        _viewRow = std::move(row);
+        return;
+    }
+    TableEditRowNames names;
+    names.unitName = unit.name;
+    names.weightUnitName = nodeEvoCanvasUnit(node.singleWeightUnitId).name;
+    names.areaName = nodeEvoCanvasName(QStringLiteral("managedArea"), node.managedAreaId);
+    names.processNames = nodeEvoMainProcessNames(node, commonProcessSystemTemplate(node.processTemplateId));
+    _editRow = tableEditRow(node, names);
+}
+
+void NodeEvoCanvasCard::paintRow(QPainter& painter, const QRectF& rect) const {
+    if (_viewRow)
+        paintTableViewRow(painter, rect, *_viewRow, _cardState.hoverActions());
+    else if (_editRow)
+        paintTableEditRow(painter, rect, *_editRow);
+}
+
+std::vector<QRectF> NodeEvoCanvasCard::buttonRects(QSizeF size) const {
+    if (!_partition)
+        return {};
+    if (_table) {
+        if (!_viewRow)
+            return {};
+        const std::vector<QRectF> cells =
+            tableCellRects(QRectF(QPointF(0, 0), size), ProductViewState::productionTableColumns());
+        return cells.empty()
+                   ? std::vector<QRectF>()
+                   : tableRowButtonRects(cells.back(), _viewRow->buttonLabels, _viewRow->hasOverflow);
+    }
+    if (!_actionSection || _cell.isEmpty() || size.isEmpty())
+        return {};
+    // The painter scales the cell onto the placed card.
+    const double sx = size.width() / _cell.width();
+    const double sy = size.height() / _cell.height();
+    std::vector<QRectF> rects = nodeEvoActionButtonRects(*_actionSection, *_partition, _ratio);
+    for (QRectF& r : rects)
+        r = QRectF(r.left() * sx, r.top() * sy, r.width() * sx, r.height() * sy);
+    return rects;
+}
+
+std::optional<size_t> NodeEvoCanvasCard::hit(QPointF pos, QSizeF size) const {
+    if (!_partition)
+        return std::nullopt;
+    const std::vector<QRectF> rects = buttonRects(size);
+    // With an overflow the trigger is the last rectangle; the direct ones come before it.
+    const bool trigger = !_partition->overflow.empty() && !rects.empty();
+    const size_t directCount = std::min(rects.size() - (trigger ? 1 : 0), _partition->visible.size());
+    for (size_t i = 0; i < directCount; ++i) {
+        if (rects[i].contains(pos))
+            return i;
+    }
+    if (trigger && rects.back().contains(pos))
+        return _partition->visible.size();
+    return std::nullopt;
+}
+
+bool NodeEvoCanvasCard::release(QPointF pos, QSizeF size, QPoint globalPos) {
+    const std::optional<size_t> index = hit(pos, size);
+    if (!index)
+        return openItemSwitcher(pos, size, globalPos);
+    if (*index < _partition->visible.size()) {
+        // A disabled button still takes the click, so that the card does not select under it.
+        // The button runs after the canvas has handled the release: what it opens may rebuild
+        // the canvas and drop this card.
+        const std::function<void()> run = _partition->visible[*index].onPressed;
+        if (run && _context)
+            QMetaObject::invokeMethod(_context, run, Qt::QueuedConnection);
+        return true;
+    }
+    if (!_context)
+        return true;
+    delete _overflowButton.data();
+    auto* trigger = new CardDropDownButton(_ratio, _partition->overflow, &_cardState, {}, _context);
+    trigger->setObjectName(QStringLiteral("node-evo-canvas-overflow"));
+    trigger->resize(1, 1);
+    trigger->move(_context->mapFromGlobal(globalPos));
+    trigger->hide();
+    _overflowButton = trigger;
+    trigger->openMenu();
+    return true;
+}
+
+QString NodeEvoCanvasCard::hover(QPointF pos, QSizeF size, QPoint globalPos) {
+    const std::optional<size_t> index = hit(pos, size);
+    if (index != _hovered) {
+        _hovered = index;
+        if (index && *index < _partition->visible.size() && _partition->visible[*index].actions &&
+            _partition->visible[*index].enabled())
+            _cardState.hover(*_partition->visible[*index].actions);
+        else if (_cardState.hoverActions())
+            _cardState.exit();
+    }
+    if (index)
+        return *index < _partition->visible.size() ? _partition->visible[*index].label
+                                                   : QStringLiteral("更多");
+    if (!_layout || _cell.isEmpty() || size.isEmpty()) {
+        restOnCover(false, globalPos);
+        return {};
+    }
+    const QPointF cellPos(pos.x() * _cell.width() / size.width(), pos.y() * _cell.height() / size.height());
+    const NodeEvoCardSection* section = sectionAt(cellPos);
+    const bool identity = section && section->key == u"node-evo-identity";
+    const bool cover = identity && nodeEvoIdentityCoverRect(*_layout, section->rect).contains(cellPos);
+    restOnCover(cover, globalPos);
+    if (identity && !cover && _content)
+        return nodeEvoIdentityToolTip(_content->viewInput, _layout->card == u"NodeEvoMidViewCard");
+    return {};
+}
+
+const NodeEvoCardSection* NodeEvoCanvasCard::sectionAt(QPointF cellPos) const {
+    if (!_layout)
+        return nullptr;
+    for (const NodeEvoCardSection& s : _layout->sections) {
+        if (s.rect.contains(cellPos))
+            return &s;
+    }
+    return nullptr;
+}
+
+void NodeEvoCanvasCard::restOnCover(bool over, QPoint globalPos) {
+    if (over == _overCover)
+        return;
+    _overCover = over;
+    if (!over) {
+        if (_coverTimer && !_coverPreview)
+            _coverTimer->cancel();
+        return;
+    }
+    if (!_originalUrl || _coverPreview)
+        return;
+    AppClock& clock = _clock ? *_clock : AppClock::system();
+    const QUrl original = *_originalUrl;
+    _coverTimer = clock.singleShot(NodeEvoCoverImage::hoverDelay, [this, original, globalPos, &clock] {
+        delete _coverPreview.data();
+        _coverPreview = new NodeEvoCoverPreview(original, _context);
+        _coverPreview->move(globalPos + QPoint(16, 16));
+        _coverPreview->show();
+        _previewTimer =
+            clock.singleShot(NodeEvoCoverImage::previewDuration, [this] { delete _coverPreview.data(); });
+    });
+}
+
+void NodeEvoCanvasCard::leave() {
+    _hovered.reset();
+    restOnCover(false, {});
+    if (_cardState.hoverActions())
+        _cardState.exit();
+}
+
+bool NodeEvoCanvasCard::openItemSwitcher(QPointF pos, QSizeF size, QPoint globalPos) {
+    // The name of a common node lists the products sharing it; any other press is the card's.
+    if (!_stock || !_stock->locked || !_stock->id || !_layout || !_context || _cell.isEmpty() ||
+        size.isEmpty())
+        return false;
+    const QPointF cellPos(pos.x() * _cell.width() / size.width(), pos.y() * _cell.height() / size.height());
+    const NodeEvoCardSection* section = sectionAt(cellPos);
+    if (!section || !(section->key == u"node-evo-header" || section->key == u"node-evo-min-name" ||
+                      section->key == u"node-evo-identity-rail"))
+        return false;
+    delete _itemSwitcher.data();
+    auto* switcher = new NodeEvoItemSwitcher(*_stock, _view, _loadList ? _loadList : nodeEvoCanvasLoadList,
+                                             nodeEvoCanvasSeriesName, _context);
+    switcher->hide();
+    switcher->move(_context->mapFromGlobal(globalPos));
+    _itemSwitcher = switcher;
+    switcher->openMenu();
+    return true;
+}
+
+NodeEvoCoverPreview* NodeEvoCanvasCard::coverPreview() const {
+    return _coverPreview;
+}
+
+NodeEvoItemSwitcher* NodeEvoCanvasCard::itemSwitcher() const {
+    return _itemSwitcher;
+}
+
+CardDropDownButton* NodeEvoCanvasCard::overflowMenuButton() const {
+    return _overflowButton;
+}

@@ -1,0 +1,301 @@
+#include "components/desktop/product/node_evo/canvas/node_evo_canvas_card.h"
+#include <QCoroTask>
+#include "components/desktop/product/node/node_card_painter.h"
+#include "components/desktop/product/node_evo/button/card_button_controls.h"
+#include "components/desktop/product/node_evo/motion/node_evo_quantity_motion_coordinator.h"
+#include "components/desktop/product/node_evo/operation/node_operation_preview.h"
+#include "components/desktop/product/node_evo/parts/node_evo_cover_image.h"
+#include "components/desktop/product/node_evo/parts/node_evo_item_switcher.h"
+#include "components/desktop/product/state/product_view_state.h"
+#include "fake_clock.h"
+#include "model/biz/item_vo.h"
+#include "model/biz/stock_vo.h"
+#include "test_wait.h"
+#include "utils/app_const.h"
+#include "utils/json_reader.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <algorithm>
+
+namespace {
+
+class NodeEvoCanvasCardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NodeOperationPreview::install(view, clock);
+        auto item = std::make_shared<ItemVo>();
+        item->id = QStringLiteral("I1");
+        view.setItemVo(item);
+        stock = std::make_shared<StockVo>();
+        stock->id = QStringLiteral("N1");
+        stock->name = QStringLiteral("左支架");
+        stock->type = QStringLiteral("Production");
+        stock->stockAmount = Decimal(12);
+        stock->badAmount = Decimal(2);
+        card.setButtonPlanner([this](const std::shared_ptr<StockVo>& s) {
+            EXPECT_EQ(s, stock);
+            std::vector<CardButtonDefine> out;
+            const char* labels[] = {"报工", "领料", "出库", "调拨", "盘点", "维修"};
+            for (int i = 0; i < 6; ++i) {
+                CardButtonDefine b;
+                b.label = QString::fromUtf8(labels[i]);
+                if (i != 2)
+                    b.onPressed = [this, i] { pressed << i; };
+                if (i == 0)
+                    b.actions = buttonActions({ButtonActionKind::addStock, ButtonActionKind::subWaiting});
+                out.push_back(std::move(b));
+            }
+            return out;
+        });
+    }
+
+    NodeCardContent viewContent(int style, CardLevel level) {
+        NodeCardContent content = nodeCardContent(*stock, 0);
+        content.viewCard = nodeEvoViewCardLayout(style, level, NodeType::Production, false);
+        content.viewInput.node = stock.get();
+        content.viewInput.stock = stock.get();
+        return content;
+    }
+
+    void saveShot(const QImage& image, const QString& name) {
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots");
+        QDir().mkpath(folder);
+        EXPECT_TRUE(image.save(folder + u'/' + name));
+    }
+
+    FakeClock clock;
+    ProductViewState view{ProductViewStateOptions{}, ProductViewPorts{}};
+    QWidget context;
+    int repaints = 0;
+    NodeEvoCanvasCard card{view, &context, [this] { ++repaints; }};
+    std::shared_ptr<StockVo> stock;
+    QList<int> pressed;
+};
+
+TEST_F(NodeEvoCanvasCardTest, ActionRowClicksRunTheirButtonsAtAnyPlacedSize) {
+    NodeCardContent content = viewContent(1, CardLevel::normal);
+    card.fill(stock, 0, 1, content);
+    ASSERT_TRUE(card.partition());
+    ASSERT_TRUE(content.viewInput.buttons);
+    EXPECT_EQ(card.partition()->visible.size(), 4u);
+    EXPECT_EQ(card.partition()->overflow.size(), 2u);
+    const QSizeF cell = content.viewCard->cell;
+    // The canvas may place the card at another scale than its cell: the hit areas follow.
+    for (const QSizeF size : {cell, cell * 0.5}) {
+        pressed.clear();
+        const std::vector<QRectF> rects = card.buttonRects(size);
+        ASSERT_EQ(rects.size(), 5u);  // four buttons and the trigger
+        EXPECT_TRUE(card.release(rects[1].center(), size, QPoint(10, 10)));
+        EXPECT_TRUE(pressed.isEmpty());  // after the canvas has handled the release
+        processEventsFor(std::chrono::milliseconds(0));
+        EXPECT_EQ(pressed, QList<int>{1});
+        // A disabled button takes the click without running anything.
+        const auto disabled = std::find_if(card.partition()->visible.begin(), card.partition()->visible.end(),
+                                           [](const CardButtonDefine& b) { return !b.enabled(); });
+        if (disabled != card.partition()->visible.end()) {
+            const size_t at = size_t(disabled - card.partition()->visible.begin());
+            EXPECT_TRUE(card.release(rects[at].center(), size, QPoint(10, 10)));
+            processEventsFor(std::chrono::milliseconds(0));
+            EXPECT_EQ(pressed, QList<int>{1});
+        }
+        // Elsewhere on the card the click is the card's own.
+        EXPECT_FALSE(card.release(QPointF(size.width() / 2, 10), size, QPoint(10, 10)));
+        EXPECT_FALSE(
+            card.release(QPointF(rects[0].right() + 2 * size.width() / cell.width(), rects[0].center().y()),
+                         size, QPoint(10, 10)));
+    }
+}
+
+TEST_F(NodeEvoCanvasCardTest, OverflowMenuRunsItsEntryAfterItClosed) {
+    NodeCardContent content = viewContent(1, CardLevel::normal);
+    card.fill(stock, 0, 1, content);
+    const QSizeF cell = content.viewCard->cell;
+    const std::vector<QRectF> rects = card.buttonRects(cell);
+    context.show();
+    EXPECT_TRUE(card.release(rects.back().center(), cell, context.mapToGlobal(QPoint(40, 40))));
+    ASSERT_TRUE(card.overflowMenuButton());
+    QMenu* menu = card.overflowMenuButton()->menu();
+    ASSERT_TRUE(menu);
+    QList<QAction*> entries;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            entries << a;
+    ASSERT_EQ(entries.size(), 2);
+    entries.last()->trigger();
+    EXPECT_TRUE(pressed.isEmpty());  // not while the menu is up
+    menu->hide();
+    ASSERT_TRUE(waitUntil([&] { return !pressed.isEmpty(); }));
+    EXPECT_EQ(pressed, QList<int>{5});
+    // Opening again replaces the earlier trigger.
+    EXPECT_TRUE(card.release(rects.back().center(), cell, context.mapToGlobal(QPoint(40, 40))));
+    EXPECT_EQ(context.findChildren<CardDropDownButton*>().size(), 1);
+    card.overflowMenuButton()->menu()->hide();
+}
+
+TEST_F(NodeEvoCanvasCardTest, HoverTellsTheCardStateWhatTheButtonMoves) {
+    NodeCardContent content = viewContent(1, CardLevel::mid);
+    card.fill(stock, 0, 1, content);
+    const QSizeF cell = content.viewCard->cell;
+    const std::vector<QRectF> rects = card.buttonRects(cell);
+    ASSERT_GE(rects.size(), 2u);
+    card.hover(rects[0].center(), cell);
+    ASSERT_TRUE(card.cardState().hoverActions());
+    EXPECT_TRUE(card.cardState().hoverActions()->contains(ButtonAction{QStringLiteral("stock"), 1}));
+    EXPECT_GT(repaints, 0);
+    card.hover(rects[1].center(), cell);  // a button without actions
+    EXPECT_FALSE(card.cardState().hoverActions());
+    card.hover(rects[0].center(), cell);
+    card.leave();
+    EXPECT_FALSE(card.cardState().hoverActions());
+}
+
+TEST_F(NodeEvoCanvasCardTest, FiguresJoinTheViewsMotions) {
+    NodeCardContent content = viewContent(1, CardLevel::normal);
+    card.fill(stock, 0, 1, content);
+    ASSERT_TRUE(content.viewInput.quantityFrame);
+    const NodeQuantityKey key{QStringLiteral("N1"), NodeQuantityField::stockAmount, std::nullopt};
+    NodeEvoQuantityMotionCoordinator& coordinator = NodeOperationPreview::of(view).coordinator();
+    EXPECT_FALSE(coordinator.isRegistered(key));
+    const NodeEvoQuantityFrame rest = content.viewInput.quantityFrame(key, Decimal(12));
+    EXPECT_EQ(rest.value, Decimal(12));
+    EXPECT_TRUE(coordinator.isRegistered(key));
+    // An impact on the figure counts it over the motion and repaints the card.
+    const int before = repaints;
+    NodeQuantityImpact impact;
+    impact.quantityKey = key;
+    impact.before = Decimal(12);
+    impact.after = Decimal(20);
+    auto play = coordinator.play({impact});
+    clock.advance(std::chrono::milliseconds(150));
+    const NodeEvoQuantityFrame middle = content.viewInput.quantityFrame(key, Decimal(12));
+    EXPECT_GT(middle.value, Decimal(12));
+    EXPECT_LT(middle.value, Decimal(20));
+    EXPECT_GT(repaints, before);
+    clock.advance(std::chrono::milliseconds(200));
+    EXPECT_EQ(content.viewInput.quantityFrame(key, Decimal(12)).value, Decimal(20));
+
+    // Structure mode and cards without an action row get no buttons.
+    NodeCardContent editor = nodeCardContent(*stock, 1);
+    card.fill(stock, 1, 1, editor);
+    EXPECT_FALSE(card.partition());
+    EXPECT_FALSE(card.release(QPointF(10, 10), QSizeF(400, 500), QPoint()));
+}
+
+TEST_F(NodeEvoCanvasCardTest, TableRowsPaintThroughTheRowPaintersAndTakeButtonClicks) {
+    NodeCardContent content = nodeCardContent(*stock, 0);
+    card.fill(stock, 0, 2, content);
+    ASSERT_TRUE(card.paintsRow());
+    ASSERT_TRUE(card.viewRow());
+    EXPECT_EQ(card.viewRow()->buttonLabels,
+              (QStringList{QStringLiteral("报工"), QStringLiteral("领料"), QStringLiteral("调拨")}));
+    EXPECT_TRUE(card.viewRow()->hasOverflow);
+    double width = 0;
+    for (const TableColumnDef& c : ProductViewState::productionTableColumns())
+        width += c.expand ? 335 : c.width;
+    const QSizeF size(width, 64);
+    const std::vector<QRectF> rects = card.buttonRects(size);
+    ASSERT_FALSE(rects.empty());
+    EXPECT_TRUE(card.release(rects[0].center(), size, QPoint()));
+    processEventsFor(std::chrono::milliseconds(0));
+    EXPECT_EQ(pressed, QList<int>{0});
+    card.hover(rects[0].center(), size);
+    QImage image(size.toSize(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        card.paintRow(p, QRectF(QPointF(0, 0), size));
+    }
+    saveShot(image, QStringLiteral("node_evo_canvas_table_row.png"));
+
+    NodeCardContent structure = nodeCardContent(*stock, 1);
+    card.fill(stock, 1, 2, structure);
+    EXPECT_FALSE(card.viewRow());
+    ASSERT_TRUE(card.editRow());
+    EXPECT_EQ(card.editRow()->title, QStringLiteral("左支架"));
+    EXPECT_FALSE(card.release(QPointF(10, 10), size, QPoint()));
+}
+
+TEST_F(NodeEvoCanvasCardTest, IdentityTellsItsFullTextsAndTheCoverRestsIntoAPreview) {
+    // Nothing listens on port 1: the pictures fail at once and never leave the machine.
+    AppConst::initialize(AppConst(QStringLiteral("tarno"), QStringLiteral("http://127.0.0.1:1"),
+                                  QStringLiteral("tarno"), QString(), QStringLiteral("http://127.0.0.1:1")));
+    card.setClock(clock);
+    stock->partName = QStringLiteral("左侧加强支架（焊接件）");
+    stock->picPath = QStringLiteral("/img/a.png");
+    stock->serialNumber = 7;
+    NodeCardContent content = viewContent(1, CardLevel::normal);
+    content.viewInput.unitName = QStringLiteral("件");
+    card.fill(stock, 0, 1, content);
+    const NodeEvoCardSection* identity = content.viewCard->find(QStringLiteral("node-evo-identity"));
+    ASSERT_TRUE(identity);
+    const QSizeF cell = content.viewCard->cell;
+    const QString tip = card.hover(identity->rect.topLeft() + QPointF(10, 10), cell, QPoint(100, 100));
+    EXPECT_EQ(tip.split(u'\n').value(0), QStringLiteral("左侧加强支架（焊接件）"));
+    EXPECT_TRUE(tip.contains(QStringLiteral("单位 件")));
+    EXPECT_TRUE(tip.contains(QStringLiteral("No.0007")));
+    EXPECT_TRUE(tip.contains(QStringLiteral("辖区 -")));
+
+    const QRectF cover = nodeEvoIdentityCoverRect(*content.viewCard, identity->rect);
+    EXPECT_TRUE(card.hover(cover.center(), cell, QPoint(100, 100)).isEmpty());
+    clock.advance(std::chrono::milliseconds(599));
+    EXPECT_FALSE(card.coverPreview());
+    clock.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(card.coverPreview());
+    clock.advance(NodeEvoCoverImage::previewDuration);
+    EXPECT_FALSE(card.coverPreview());
+    // Leaving the cover before the delay opens nothing.
+    card.hover(identity->rect.topLeft() + QPointF(10, 10), cell, QPoint());
+    card.hover(cover.center(), cell, QPoint());
+    clock.advance(std::chrono::milliseconds(300));
+    card.leave();
+    clock.advance(std::chrono::milliseconds(600));
+    EXPECT_FALSE(card.coverPreview());
+    // The buttons name themselves.
+    const std::vector<QRectF> rects = card.buttonRects(cell);
+    EXPECT_EQ(card.hover(rects[0].center(), cell, QPoint()), QStringLiteral("报工"));
+    EXPECT_EQ(card.hover(rects.back().center(), cell, QPoint()), QStringLiteral("更多"));
+}
+
+TEST_F(NodeEvoCanvasCardTest, TheNameOfACommonNodeOpensItsProducts) {
+    QStringList paths;
+    card.setLoadList([&](QString path) -> QCoro::Task<std::optional<JsonArray>> {
+        paths << path;
+        co_return std::optional<JsonArray>(
+            JsonReader::parse(R"([{"id":"I1","name":"产品一"},{"id":"I2","name":"产品二"}])").toArray());
+    });
+    context.show();
+    for (CardLevel level : {CardLevel::normal, CardLevel::min}) {
+        stock->locked = false;
+        NodeCardContent content = viewContent(1, level);
+        card.fill(stock, 0, 1, content);
+        const NodeEvoCardSection* name =
+            content.viewCard->find(level == CardLevel::min ? QStringLiteral("node-evo-min-name")
+                                                           : QStringLiteral("node-evo-header"));
+        ASSERT_TRUE(name);
+        const QSizeF cell = content.viewCard->cell;
+        // A plain node: the press selects the card.
+        EXPECT_FALSE(card.release(name->rect.center(), cell, QPoint(20, 20)));
+        stock->locked = true;
+        card.fill(stock, 0, 1, content);
+        EXPECT_TRUE(card.release(name->rect.center(), cell, QPoint(20, 20)));
+        ASSERT_TRUE(card.itemSwitcher());
+        ASSERT_TRUE(waitUntil([&] { return card.itemSwitcher()->menu()->actions().size() == 2; }));
+        QAction* other = card.itemSwitcher()->menu()->actions().at(1);
+        EXPECT_TRUE(other->isEnabled());
+        other->trigger();
+        EXPECT_EQ(view.curItemVo()->id, QStringLiteral("I2"));
+        card.itemSwitcher()->menu()->hide();
+        // Elsewhere on the card the press is still the card's.
+        EXPECT_FALSE(card.release(QPointF(cell.width() / 2, cell.height() / 2), cell, QPoint(20, 20)));
+        view.setItemVo(std::make_shared<ItemVo>(ItemVo::fromJson(JsonReader::parse(R"({"id":"I1"})"))));
+    }
+    EXPECT_EQ(paths.size(), 2);
+    EXPECT_EQ(paths[0], QStringLiteral("/basic/item/r/load_by_stock_node.ajax?itemId=N1"));
+}
+
+}  // namespace
