@@ -1,5 +1,8 @@
 #include "demo_product_graphs.h"
 
+#include "demo_node_card_data.h"
+
+#include <QDateTime>
 #include <QHash>
 #include <QSet>
 #include <QStringList>
@@ -364,12 +367,15 @@ JsonObject demoProductGraphReply(const DemoProductGraph& product, bool stockRows
     if (!reply.contains(u"itemMid"))
         reply.insert(QStringLiteral("itemMid"), reply.value(u"id"));
     JsonArray materials;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const auto& path : product.paths) {
         JsonArray nodes;
         for (JsonObject node : path) {
             if (!stockRows) {
                 for (const QString& key : stockKeys)
                     node.remove(key);
+            } else {
+                demoNodeCardFigures(node, now);
             }
             nodes.append(JsonValue(std::move(node)));
         }

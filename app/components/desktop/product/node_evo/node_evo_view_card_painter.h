@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+class NodeEvoCardTransitions;
 class NodeVo;
 class QPainter;
 class StockVo;
@@ -50,7 +51,22 @@ struct NodeEvoViewCardInput {
     QImage cover;
     // The task an operation adds or takes away, shown until the reload applies.
     std::optional<NodeTaskStructureImpact> taskStructure;
+    // The card's short transitions (font sizes, gaps, fades); none: every value at its end.
+    NodeEvoCardTransitions* transitions = nullptr;
+    // The batch focused in the product view: its shares replay their appearance per batch.
+    std::optional<QString> focusBatchId;
+    // The task body before the number of tasks last changed, fading out under the new one;
+    // `taskChange` counts those changes so each one replays the fades.
+    std::vector<TaskVo> previousTasks;
+    int taskChange = 0;
+    // The minimal card's overflow box: shown while the card is hovered, focused or its menu open.
+    bool minOverflowShown = false;
 };
+
+// The tasks a view card shows: the node's list with an operation's added task or without its
+// removed one, the nearest deadline first and tasks without one last.
+std::vector<TaskVo> nodeEvoShownTasks(const StockVo* stock, const NodeVo* node,
+                                      const std::optional<NodeTaskStructureImpact>& change);
 
 // The temporary task the task section shows for an operation that creates one.
 TaskVo nodeEvoPreviewTask(const NodeTaskStructureImpact& change);
@@ -61,7 +77,7 @@ QRectF nodeEvoIdentityCoverRect(const NodeEvoViewCardLayout& layout, const QRect
 // attribute values, unit, weight, serial, managed area and specification.
 QString nodeEvoIdentityToolTip(const NodeEvoViewCardInput& input, bool compact);
 
-// The button size factor of a view card's action row: 1.0 normal, 1.3 mid, 2.0 small.
+// The button size factor of a view card's action row: 1.0 normal, 1.3 mid, 2.0 small, 3.0 min.
 double nodeEvoActionRatio(const QString& card);
 // Where a painted action row puts its direct buttons and, last when there is an overflow, the
 // overflow trigger; the canvas hit-tests clicks against them.

@@ -3,10 +3,12 @@
 #include "components/desktop/product/node/node_card_painter.h"
 #include "components/desktop/product/node_evo/button/card_button_controls.h"
 #include "components/desktop/product/node_evo/motion/node_evo_card_motions.h"
+#include "components/desktop/product/node_evo/motion/node_evo_card_transitions.h"
 #include "components/desktop/product/node_evo/node_evo_inventory_snapshot.h"
 #include "components/desktop/product/node_evo/node_evo_view_card_painter.h"
 #include "components/desktop/product/node_evo/operation/node_operation_preview.h"
 #include "components/desktop/product/node_evo/parts/common_processes.h"
+#include "components/desktop/product/node_evo/parts/node_drawing_viewer.h"
 #include "components/desktop/product/node_evo/parts/node_evo_action_section.h"
 #include "components/desktop/product/node_evo/parts/node_evo_cover_image.h"
 #include "components/desktop/product/node_evo/parts/node_evo_identity.h"
@@ -22,6 +24,7 @@
 #include "utils/app_clock.h"
 #include "utils/app_const.h"
 #include "utils/debug_print.h"
+#include "utils/detached_task.h"
 #include "utils/errors.h"
 
 #include <QPainter>
@@ -90,6 +93,7 @@ void NodeEvoCanvasCard::fill(const std::shared_ptr<NodeVo>& node, int mode, int 
                              NodeCardContent& content) {
     _partition.reset();
     _actionSection.reset();
+    _minOverflow = false;
     _layout.reset();
     _content = nullptr;
     _viewRow.reset();
@@ -117,30 +121,37 @@ void NodeEvoCanvasCard::fill(const std::shared_ptr<NodeVo>& node, int mode, int 
             if (!_content || !_view)
                 return;
             _content->viewInput.taskStructure = NodeOperationPreview::of(*_view).taskStructureImpact();
+            followTasks(*_content);
             if (_repaint)
                 _repaint();
         });
     }
     content.viewInput.taskStructure = preview.taskStructureImpact();
+    content.viewInput.transitions = &transitionsFor();
+    content.viewInput.focusBatchId = _view->focusBatchId();
     _content = &content;
     _layout = content.viewCard;
     _cell = content.viewCard->cell;
+    followTasks(content);
     fillCover(*node, content);
     NodeEvoCardMotions* motions = _motions.get();
     content.viewInput.quantityFrame = [motions](const NodeQuantityKey& key, const Decimal& value) {
         return motions->frame(key, value);
     };
     const NodeEvoViewCardLayout& layout = *content.viewCard;
-    const NodeEvoCardSection* actions = layout.find(QStringLiteral("node-evo-actions"));
+    // The minimal card has no row: every button waits behind the trigger in its corner box.
+    const NodeEvoCardSection* minBox = layout.find(QStringLiteral("node-evo-min-overflow"));
+    const NodeEvoCardSection* actions = minBox ? minBox : layout.find(QStringLiteral("node-evo-actions"));
+    _minOverflow = minBox != nullptr;
+    content.viewInput.minOverflowShown = minOverflowShown();
     if (!actions)
         return;
     const std::vector<CardButtonDefine> buttons =
         _planner ? _planner(_stock) : cardButtonsForNode(*_view, _stock, _context);
-    // The small card keeps its drawings and dispatch orders in the overflow menu.
-    const bool small = layout.card == u"NodeEvoSmallViewCard";
+    // The small and minimal cards keep the drawings and dispatch orders in the overflow menu.
     const std::vector<CardButtonDefine> overflowOnly =
-        nodeEvoActionOverflowButtons(*_stock, small, small, {}, {});
-    _partition = CardButtonPartition::resolve(buttons, overflowOnly, layout.visibleButtons);
+        overflowOnlyButtons(minBox || layout.card == u"NodeEvoSmallViewCard");
+    _partition = CardButtonPartition::resolve(buttons, overflowOnly, minBox ? 0 : layout.visibleButtons);
     content.viewInput.buttons = _partition;
     _actionSection = actions->rect;
     _cell = layout.cell;
@@ -229,7 +240,11 @@ std::vector<QRectF> NodeEvoCanvasCard::buttonRects(QSizeF size) const {
     // The painter scales the cell onto the placed card.
     const double sx = size.width() / _cell.width();
     const double sy = size.height() / _cell.height();
-    std::vector<QRectF> rects = nodeEvoActionButtonRects(*_actionSection, *_partition, _ratio);
+    // A hidden box does not react to the pointer.
+    if (_minOverflow && !minOverflowShown())
+        return {};
+    std::vector<QRectF> rects = _minOverflow ? std::vector<QRectF>{*_actionSection}
+                                             : nodeEvoActionButtonRects(*_actionSection, *_partition, _ratio);
     for (QRectF& r : rects)
         r = QRectF(r.left() * sx, r.top() * sy, r.width() * sx, r.height() * sy);
     return rects;
@@ -267,7 +282,14 @@ bool NodeEvoCanvasCard::release(QPointF pos, QSizeF size, QPoint globalPos) {
     if (!_context)
         return true;
     delete _overflowButton.data();
-    auto* trigger = new CardDropDownButton(_ratio, _partition->overflow, &_cardState, {}, _context);
+    QPointer<CardState> alive(&_cardState);
+    auto* trigger = new CardDropDownButton(
+        _ratio, _partition->overflow, &_cardState,
+        [this, alive](bool open) {
+            if (alive)
+                setMinOverflow(&_menuOpen, open);
+        },
+        _context);
     trigger->setObjectName(QStringLiteral("node-evo-canvas-overflow"));
     trigger->resize(1, 1);
     trigger->move(_context->mapFromGlobal(globalPos));
@@ -278,6 +300,7 @@ bool NodeEvoCanvasCard::release(QPointF pos, QSizeF size, QPoint globalPos) {
 }
 
 QString NodeEvoCanvasCard::hover(QPointF pos, QSizeF size, QPoint globalPos) {
+    setMinOverflow(&_pointerOver, true);
     const std::optional<size_t> index = hit(pos, size);
     if (index != _hovered) {
         _hovered = index;
@@ -338,6 +361,7 @@ void NodeEvoCanvasCard::restOnCover(bool over, QPoint globalPos) {
 }
 
 void NodeEvoCanvasCard::leave() {
+    setMinOverflow(&_pointerOver, false);
     _hovered.reset();
     restOnCover(false, {});
     if (_cardState.hoverActions())
@@ -374,4 +398,91 @@ NodeEvoItemSwitcher* NodeEvoCanvasCard::itemSwitcher() const {
 
 CardDropDownButton* NodeEvoCanvasCard::overflowMenuButton() const {
     return _overflowButton;
+}
+
+void NodeEvoCanvasCard::setClock(AppClock& clock) {
+    if (_clock == &clock)
+        return;
+    _clock = &clock;
+    // Transitions run on one clock; a new one starts them afresh.
+    _transitions.reset();
+    if (_content)
+        _content->viewInput.transitions = &transitionsFor();
+}
+
+NodeEvoCardTransitions& NodeEvoCanvasCard::transitionsFor() {
+    if (!_transitions) {
+        _transitions = std::make_unique<NodeEvoCardTransitions>(_clock ? *_clock : AppClock::system());
+        QObject::connect(_transitions.get(), &NodeEvoCardTransitions::repaintRequested, _transitions.get(),
+                         [this] {
+                             if (_repaint)
+                                 _repaint();
+                         });
+    }
+    return *_transitions;
+}
+
+void NodeEvoCanvasCard::setFocused(bool focused) {
+    setMinOverflow(&_focused, focused);
+}
+
+void NodeEvoCanvasCard::setMinOverflow(bool* flag, bool value) {
+    if (*flag == value)
+        return;
+    *flag = value;
+    // Only the minimal card shows the box; the others keep the flags without repainting.
+    if (!_minOverflow || !_content)
+        return;
+    _content->viewInput.minOverflowShown = minOverflowShown();
+    if (_repaint)
+        _repaint();
+}
+
+void NodeEvoCanvasCard::followTasks(NodeCardContent& content) {
+    NodeEvoViewCardInput& in = content.viewInput;
+    std::vector<TaskVo> shown = nodeEvoShownTasks(in.stock, in.node, in.taskStructure);
+    const std::optional<QString> nodeId = in.node ? in.node->id : std::nullopt;
+    // Another node in this item starts without a transition.
+    if (_tasks && _taskNodeId == nodeId && _tasks->size() != shown.size()) {
+        _previousTasks = std::move(*_tasks);
+        ++_taskChange;
+    } else if (_taskNodeId != nodeId) {
+        _previousTasks.clear();
+        _taskChange = 0;
+    }
+    _taskNodeId = nodeId;
+    _tasks = std::move(shown);
+    in.previousTasks = _previousTasks;
+    in.taskChange = _taskChange;
+}
+
+std::vector<CardButtonDefine> NodeEvoCanvasCard::overflowOnlyButtons(bool offered) {
+    if (!offered || !_stock)
+        return {};
+    // Dispatch orders open in the work-task screens, which register no opener here yet: their
+    // entry stays disabled until they do.
+    return nodeEvoActionOverflowButtons(*_stock, true, true, [this] { openDrawings(); }, {});
+}
+
+void NodeEvoCanvasCard::openDrawings() {
+    if (!_context || !_stock)
+        return;
+    QPointer<CardState> alive(&_cardState);
+    const std::shared_ptr<StockVo> stock = _stock;
+    auto onCount = [this, alive, stock](int count) {
+        // A count for a card that is gone or shows another record is dropped; otherwise the
+        // record keeps it, so every card showing it has it when next built.
+        if (!alive || _stock != stock)
+            return;
+        stock->nodeFileCount = count;
+        if (!_partition)
+            return;
+        for (CardButtonDefine& b : _partition->overflow) {
+            if (b.id == NodeCardButtonId::unknown && b.label.endsWith(QStringLiteral(" 图纸")))
+                b.label = QString::number(count) + QStringLiteral(" 图纸");
+        }
+        if (_repaint)
+            _repaint();
+    };
+    startDetached(showNodeDrawingViewer(_context, std::move(onCount), false, stock));
 }

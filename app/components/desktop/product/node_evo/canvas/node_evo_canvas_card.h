@@ -4,6 +4,7 @@
 #include "components/desktop/product/node_evo/node_evo_view_card_layout.h"
 #include "components/desktop/product/node_evo/table/table_mode_cards.h"
 #include "components/desktop/product/state/card_state.h"
+#include "model/biz/task_vo.h"
 #include "utils/json_value.h"
 
 #include <QCoroTask>
@@ -25,6 +26,7 @@ class CardDropDownButton;
 class NodeEvoCoverPreview;
 class NodeEvoItemSwitcher;
 class NodeEvoCardMotions;
+class NodeEvoCardTransitions;
 class NodeVo;
 class ProductViewState;
 class QPainter;
@@ -61,8 +63,15 @@ public:
     // 600 ms shows the full picture for 3 s near `globalPos`. Answers the tooltip there.
     QString hover(QPointF pos, QSizeF size, QPoint globalPos = {});
     void leave();
-    // The cover preview's timers (the system clock unless a test sets one).
-    void setClock(AppClock& clock) { _clock = &clock; }
+    // The cover preview's timers and the card's transitions (the system clock unless a test
+    // sets one).
+    void setClock(AppClock& clock);
+    // Keyboard focus on the card: like the pointer, it shows the minimal card's overflow box.
+    void setFocused(bool focused);
+    // Whether the minimal card shows its overflow box (hovered, focused or its menu open).
+    bool minOverflowShown() const { return _pointerOver || _focused || _menuOpen; }
+    // The card's running transitions (font sizes, gaps, fades); none before the first fill.
+    NodeEvoCardTransitions* transitions() const { return _transitions.get(); }
     NodeEvoCoverPreview* coverPreview() const;
 
     CardState& cardState() { return _cardState; }
@@ -88,6 +97,13 @@ private:
     const NodeEvoCardSection* sectionAt(QPointF cellPos) const;
     void restOnCover(bool over, QPoint globalPos);
     bool openItemSwitcher(QPointF pos, QSizeF size, QPoint globalPos);
+    NodeEvoCardTransitions& transitionsFor();
+    // Keeps the task body of the last fill, so a changed number of tasks fades between them.
+    void followTasks(NodeCardContent& content);
+    void setMinOverflow(bool* flag, bool value);
+    // The overflow-only entries of the small and minimal cards: drawings and dispatch orders.
+    std::vector<CardButtonDefine> overflowOnlyButtons(bool offered);
+    void openDrawings();
 
     QPointer<ProductViewState> _view;
     QPointer<QWidget> _context;
@@ -119,4 +135,15 @@ private:
     QPointer<NodeEvoCoverPreview> _coverPreview;
     std::function<QCoro::Task<std::optional<JsonArray>>(QString path)> _loadList;
     QPointer<NodeEvoItemSwitcher> _itemSwitcher;
+    std::unique_ptr<NodeEvoCardTransitions> _transitions;
+    // The minimal card's overflow box follows these three.
+    bool _minOverflow = false;
+    bool _pointerOver = false;
+    bool _focused = false;
+    bool _menuOpen = false;
+    // The task body of the last fill and how often its number of tasks changed.
+    std::optional<QString> _taskNodeId;
+    std::optional<std::vector<TaskVo>> _tasks;
+    std::vector<TaskVo> _previousTasks;
+    int _taskChange = 0;
 };

@@ -1,15 +1,21 @@
 #include "components/desktop/product/node_evo/canvas/node_evo_canvas_card.h"
 #include <QCoroTask>
 #include "components/desktop/product/node/node_card_painter.h"
+#include "components/desktop/product/node/node_card_style.h"
 #include "components/desktop/product/node_evo/button/card_button_controls.h"
+#include "components/desktop/product/node_evo/motion/node_evo_card_transitions.h"
 #include "components/desktop/product/node_evo/motion/node_evo_quantity_motion_coordinator.h"
+#include "components/desktop/product/node_evo/node_evo_inventory_snapshot.h"
+#include "components/desktop/product/node_evo/node_evo_view_card_painter.h"
 #include "components/desktop/product/node_evo/operation/node_operation_preview.h"
 #include "components/desktop/product/node_evo/parts/node_evo_cover_image.h"
 #include "components/desktop/product/node_evo/parts/node_evo_item_switcher.h"
 #include "components/desktop/product/state/product_view_state.h"
 #include "fake_clock.h"
 #include "model/biz/item_vo.h"
+#include "model/biz/stock_batch_vo.h"
 #include "model/biz/stock_vo.h"
+#include "model/biz/task_vo.h"
 #include "test_wait.h"
 #include "utils/app_const.h"
 #include "utils/json_reader.h"
@@ -21,6 +27,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -60,6 +67,32 @@ protected:
         content.viewInput.node = stock.get();
         content.viewInput.stock = stock.get();
         return content;
+    }
+
+    // Paints the card's sections as the canvas does, which runs its transitions.
+    QImage paintCard(const NodeCardContent& content) {
+        QImage image(content.viewCard->cell.toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        paintNodeEvoViewCard(p, QRectF(QPointF(0, 0), content.viewCard->cell), *content.viewCard,
+                             content.viewInput, NodeEvoStyles::fromName(stock->type));
+        return image;
+    }
+
+    double shown(const char* key) {
+        const NodeEvoCardTransitions* transitions = card.transitions();
+        return transitions ? transitions->current(QString::fromLatin1(key)).value_or(-1) : -1;
+    }
+
+    static TaskVo canvasTask(const char* id, int hoursAhead) {
+        TaskVo t;
+        t.id = QString::fromLatin1(id);
+        t.code = QStringLiteral("PG-") + t.id.value_or(QString());
+        t.number = Decimal(50);
+        t.finishAmount = Decimal(10);
+        t.planTime =
+            IsoDateTime::fromDateTime(QDateTime(QDate(2026, 1, 1), QTime(0, 0)).addSecs(hoursAhead * 3600));
+        return t;
     }
 
     void saveShot(const QImage& image, const QString& name) {
@@ -290,12 +323,212 @@ TEST_F(NodeEvoCanvasCardTest, TheNameOfACommonNodeOpensItsProducts) {
         other->trigger();
         EXPECT_EQ(view.curItemVo()->id, QStringLiteral("I2"));
         card.itemSwitcher()->menu()->hide();
-        // Elsewhere on the card the press is still the card's.
-        EXPECT_FALSE(card.release(QPointF(cell.width() / 2, cell.height() / 2), cell, QPoint(20, 20)));
+        // Elsewhere on the card (its stock figures) the press is still the card's.
+        const NodeEvoCardSection* figures =
+            content.viewCard->find(level == CardLevel::min ? QStringLiteral("node-evo-min-stock")
+                                                           : QStringLiteral("node-evo-inventory"));
+        ASSERT_TRUE(figures);
+        EXPECT_FALSE(card.release(figures->rect.center(), cell, QPoint(20, 20)));
         view.setItemVo(std::make_shared<ItemVo>(ItemVo::fromJson(JsonReader::parse(R"({"id":"I1"})"))));
     }
     EXPECT_EQ(paths.size(), 2);
     EXPECT_EQ(paths[0], QStringLiteral("/basic/item/r/load_by_stock_node.ajax?itemId=N1"));
+}
+
+TEST_F(NodeEvoCanvasCardTest, MinCardOverflowBoxFollowsHoverFocusAndItsMenu) {
+    card.setClock(clock);
+    NodeCardContent content = viewContent(1, CardLevel::min);
+    card.fill(stock, 0, 1, content);
+    ASSERT_TRUE(card.partition());
+    // Every operation waits in the menu, after the drawings.
+    EXPECT_TRUE(card.partition()->visible.empty());
+    ASSERT_EQ(card.partition()->overflow.size(), 7u);
+    EXPECT_EQ(card.partition()->overflow[0].label, QStringLiteral("0 图纸"));
+    EXPECT_TRUE(card.partition()->overflow[0].groupEnd);
+    EXPECT_EQ(card.partition()->overflow[1].label, QStringLiteral("报工"));
+    const QSizeF cell = content.viewCard->cell;
+    const QRectF box = content.viewCard->find(QStringLiteral("node-evo-min-overflow"))->rect;
+    EXPECT_EQ(box, QRectF(cell.width() - 80, 0, 80, 80));
+
+    // Hidden, the box takes no pointer: the press is the card's.
+    paintCard(content);
+    EXPECT_FALSE(content.viewInput.minOverflowShown);
+    EXPECT_EQ(shown("node-evo-min-overflow"), 0);
+    EXPECT_TRUE(card.buttonRects(cell).empty());
+    EXPECT_FALSE(card.release(box.center(), cell, QPoint()));
+
+    // The pointer anywhere on the card fades it in over 120 ms.
+    const QImage hidden = paintCard(content);
+    card.hover(QPointF(40, 300), cell);
+    EXPECT_TRUE(content.viewInput.minOverflowShown);
+    paintCard(content);
+    clock.advance(std::chrono::milliseconds(60));
+    paintCard(content);
+    EXPECT_GT(shown("node-evo-min-overflow"), 0.5);
+    EXPECT_LT(shown("node-evo-min-overflow"), 1);
+    clock.advance(std::chrono::milliseconds(60));
+    const QImage visible = paintCard(content);
+    EXPECT_EQ(shown("node-evo-min-overflow"), 1);
+    EXPECT_NE(visible.copy(box.toRect()), hidden.copy(box.toRect()));
+    saveShot(visible, QStringLiteral("node_evo_canvas_min_overflow.png"));
+    ASSERT_EQ(card.buttonRects(cell), std::vector<QRectF>{box});
+    EXPECT_EQ(card.hover(box.center(), cell), QStringLiteral("更多"));
+
+    // Its menu keeps it up after the pointer has left; it fades once the menu closes.
+    context.show();
+    EXPECT_TRUE(card.release(box.center(), cell, context.mapToGlobal(QPoint(40, 40))));
+    ASSERT_TRUE(card.overflowMenuButton());
+    QMenu* menu = card.overflowMenuButton()->menu();
+    ASSERT_TRUE(menu);
+    card.leave();
+    EXPECT_TRUE(content.viewInput.minOverflowShown);
+    const int beforeClose = repaints;
+    menu->hide();
+    ASSERT_TRUE(waitUntil([&] { return !content.viewInput.minOverflowShown; }));
+    EXPECT_GT(repaints, beforeClose);
+    EXPECT_TRUE(card.buttonRects(cell).empty());
+    paintCard(content);
+    clock.advance(std::chrono::milliseconds(60));
+    paintCard(content);
+    EXPECT_GT(shown("node-evo-min-overflow"), 0);
+    EXPECT_LT(shown("node-evo-min-overflow"), 0.5);
+    clock.advance(std::chrono::milliseconds(60));
+    paintCard(content);
+    EXPECT_EQ(shown("node-evo-min-overflow"), 0);
+
+    // Keyboard focus shows it too; an unchanged flag repaints nothing.
+    card.setFocused(true);
+    EXPECT_TRUE(content.viewInput.minOverflowShown);
+    const int focusedRepaints = repaints;
+    card.setFocused(true);
+    EXPECT_EQ(repaints, focusedRepaints);
+    card.setFocused(false);
+    EXPECT_FALSE(content.viewInput.minOverflowShown);
+
+    // With dispatch orders the menu offers them after the drawings.
+    stock->taskList = std::vector<TaskVo>{canvasTask("T1", 10)};
+    stock->nodeFileCount = 3;
+    card.fill(stock, 0, 1, content);
+    ASSERT_EQ(card.partition()->overflow.size(), 8u);
+    EXPECT_EQ(card.partition()->overflow[0].label, QStringLiteral("3 图纸"));
+    EXPECT_TRUE(card.partition()->overflow[0].enabled());
+    EXPECT_EQ(card.partition()->overflow[1].label, QStringLiteral("查看派工单"));
+}
+
+TEST_F(NodeEvoCanvasCardTest, FocusingABatchEasesTheFigureSizesAndGrowsItsShare) {
+    card.setClock(clock);
+    StockBatchVo good(QStringLiteral("N1"), QStringLiteral("B-7"));
+    good.batchId = QStringLiteral("b7");
+    good.amount = Decimal(5);
+    good.stockType = 0;
+    stock->allStockBatchList = std::vector<StockBatchVo>{good};
+    NodeCardContent content = viewContent(1, CardLevel::normal);
+    card.fill(stock, 0, 1, content);
+    paintCard(content);
+    // The normal card's figure sizes: current stock 13 / 26, a gap of 7.
+    EXPECT_EQ(shown("node-evo-current-stock-label"), 13);
+    EXPECT_EQ(shown("node-evo-current-stock-summary-value"), 26);
+    EXPECT_EQ(shown("node-evo-current-stock-gap"), 7);
+    EXPECT_EQ(shown("node-evo-current-stock-batch-room"), 0);
+
+    view.setFocusBatchId(QStringLiteral("b7"), QStringLiteral("B-7"), QStringLiteral("N1"),
+                         QStringLiteral("N1"));
+    content.viewInput.snapshot =
+        NodeEvoInventorySnapshot::resolve(NodeEvoInventorySelection::of(view), *stock);
+    ASSERT_TRUE(content.viewInput.snapshot.focusedBatch.matched);
+    card.fill(stock, 0, 1, content);
+    EXPECT_EQ(content.viewInput.focusBatchId, QStringLiteral("b7"));
+    paintCard(content);
+    // The count starts at the figure's own value (12) and runs to the share (5) in 160 ms.
+    EXPECT_EQ(shown("node-evo-current-stock-batch-value:b7"), 12);
+    EXPECT_EQ(shown("node-evo-current-stock-batch-value:b7-scale"), 0.75);
+    clock.advance(std::chrono::milliseconds(60));
+    const QImage middle = paintCard(content);
+    saveShot(middle, QStringLiteral("node_evo_canvas_focus_batch_middle.png"));
+    // Halfway the sizes lie between the plain and the emphasized ones.
+    for (const auto& [key, from, to] : {std::tuple{"node-evo-current-stock-label", 13.0, 10.0},
+                                        std::tuple{"node-evo-current-stock-summary-value", 26.0, 11.2},
+                                        std::tuple{"node-evo-bad-stock-summary-value", 18.0, 11.2},
+                                        std::tuple{"node-evo-current-stock-gap", 7.0, 3.0}}) {
+        SCOPED_TRACE(key);
+        EXPECT_LT(shown(key), from);
+        EXPECT_GT(shown(key), to);
+    }
+    EXPECT_GT(shown("node-evo-current-stock-batch-value:b7"), 5);
+    EXPECT_LT(shown("node-evo-current-stock-batch-value:b7"), 12);
+    clock.advance(std::chrono::milliseconds(60));
+    paintCard(content);
+    EXPECT_EQ(shown("node-evo-current-stock-label"), 10);
+    EXPECT_EQ(shown("node-evo-current-stock-summary-value"), 11.2);
+    EXPECT_EQ(shown("node-evo-current-stock-gap"), 3);
+    EXPECT_EQ(shown("node-evo-current-stock-batch-room"), 1);
+    EXPECT_EQ(shown("node-evo-current-stock-batch-value:b7-scale"), 1);
+    clock.advance(std::chrono::milliseconds(40));
+    saveShot(paintCard(content), QStringLiteral("node_evo_canvas_focus_batch_end.png"));
+    EXPECT_EQ(shown("node-evo-current-stock-batch-value:b7"), 5);
+
+    // Releasing the batch eases back.
+    view.setFocusBatchId(std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+    content.viewInput.snapshot =
+        NodeEvoInventorySnapshot::resolve(NodeEvoInventorySelection::of(view), *stock);
+    card.fill(stock, 0, 1, content);
+    paintCard(content);
+    clock.advance(std::chrono::milliseconds(60));
+    paintCard(content);
+    EXPECT_GT(shown("node-evo-current-stock-label"), 10);
+    EXPECT_LT(shown("node-evo-current-stock-label"), 13);
+    clock.advance(std::chrono::milliseconds(60));
+    paintCard(content);
+    EXPECT_EQ(shown("node-evo-current-stock-label"), 13);
+    EXPECT_EQ(shown("node-evo-current-stock-batch-room"), 0);
+}
+
+TEST_F(NodeEvoCanvasCardTest, AChangedNumberOfTasksFadesTheOldBodyOutAndTheNewOneIn) {
+    card.setClock(clock);
+    stock->taskList = std::vector<TaskVo>{canvasTask("T1", 10), canvasTask("T2", 200)};
+    NodeCardContent content = viewContent(1, CardLevel::normal);
+    card.fill(stock, 0, 1, content);
+    paintCard(content);
+    EXPECT_EQ(content.viewInput.taskChange, 0);
+    // Other tasks of the same number update in place.
+    stock->taskList = std::vector<TaskVo>{canvasTask("T1", 10), canvasTask("T3", 300)};
+    card.fill(stock, 0, 1, content);
+    EXPECT_EQ(content.viewInput.taskChange, 0);
+
+    // The reload took a task away: the two old tiles fade out over 280 ms (ease-in) while the
+    // one left fades in over 360 ms (ease-out).
+    stock->taskList = std::vector<TaskVo>{canvasTask("T1", 10)};
+    card.fill(stock, 0, 1, content);
+    ASSERT_EQ(content.viewInput.taskChange, 1);
+    ASSERT_EQ(content.viewInput.previousTasks.size(), 2u);
+    EXPECT_EQ(content.viewInput.previousTasks[1].id, QStringLiteral("T3"));
+    paintCard(content);
+    EXPECT_EQ(shown("node-evo-tasks-out#1"), 1);
+    EXPECT_EQ(shown("node-evo-tasks-in#1"), 0);
+    clock.advance(std::chrono::milliseconds(140));
+    const QImage middle = paintCard(content);
+    saveShot(middle, QStringLiteral("node_evo_canvas_tasks_fading.png"));
+    // Halfway the old body has barely begun to go while the new one is mostly there.
+    EXPECT_GT(shown("node-evo-tasks-out#1"), 0.6);
+    EXPECT_LT(shown("node-evo-tasks-out#1"), 1);
+    EXPECT_GT(shown("node-evo-tasks-in#1"), 0.5);
+    clock.advance(std::chrono::milliseconds(140));
+    paintCard(content);
+    EXPECT_EQ(shown("node-evo-tasks-out#1"), 0);
+    EXPECT_LT(shown("node-evo-tasks-in#1"), 1);
+    clock.advance(std::chrono::milliseconds(80));
+    paintCard(content);
+    EXPECT_EQ(shown("node-evo-tasks-in#1"), 1);
+
+    // Another node in the same item starts without a transition.
+    auto other = std::make_shared<StockVo>(*stock);
+    other->id = QStringLiteral("N2");
+    other->taskList.reset();
+    stock = other;
+    NodeCardContent otherContent = viewContent(1, CardLevel::normal);
+    card.fill(stock, 0, 1, otherContent);
+    EXPECT_EQ(otherContent.viewInput.taskChange, 0);
+    EXPECT_TRUE(otherContent.viewInput.previousTasks.empty());
 }
 
 }  // namespace

@@ -307,8 +307,8 @@ TEST(BatchTooltipTest, ReplyOutcomes) {
         std::optional<size_t> count;  // none: failed
     };
     const Case cases[] = {
-        {200, R"({"success":true,"data":[{"nodeId":"N1","batchId":"B1","amount":3,"stockType":0},5]})", 1},
-        {200, R"([{"nodeId":"N1","batchId":"B1","amount":3},{"nodeId":"N1","amount":1}])", 2},
+        {200, R"({"success":true,"data":[{"nodeId":"N1","batchId":"B1","amount":"3","stockType":0},5]})", 1},
+        {200, R"([{"nodeId":"N1","batchId":"B1","amount":"3"},{"nodeId":"N1","amount":"1"}])", 2},
         {200, R"({"success":false,"message":"x"})", std::nullopt},
         {500, R"({"success":false})", 0},  // another status counts as empty
         {200, "null", 0},
@@ -328,8 +328,8 @@ TEST(BatchTooltipTest, AsyncTooltipLoadsEachOpeningAndShowsItsStates) {
     std::shared_ptr<QPromise<void>> gate;
     AsyncStockBatchReply reply{
         200, JsonReader::parse(
-                 R"([{"nodeId":"N1","batchId":"B1","amount":3,"stockType":0,"matBatchVo":{"code":"K-1"}},
-                                            {"nodeId":"N1","amount":1.5,"stockType":2}])")};
+                 R"([{"nodeId":"N1","batchId":"B1","amount":"3","stockType":0,"matBatchVo":{"code":"K-1"}},
+                                            {"nodeId":"N1","amount":"1.5","stockType":2}])")};
     bool fail = false;
     AsyncStockBatchTooltip::Post post = [&](QString path) -> QCoro::Task<AsyncStockBatchReply> {
         paths << path;
@@ -399,9 +399,15 @@ TEST(BatchTooltipTest, HeldListCompletesMissingBatchRecordsOnce) {
         sharedPartsBatch(QStringLiteral("B1"), "3", 2, QStringLiteral("K-1")), transfer};
     int hydrations = 0;
     bool fail = false;
+    // Holds the completion like a request on the wire until the test lets it go.
+    std::shared_ptr<QPromise<void>> gate;
     CommonStockBatchTooltip::Hydrate hydrate =
         [&](CommonStockBatchTooltip::Lines asked) -> QCoro::Task<bool> {
         ++hydrations;
+        if (gate) {
+            QFuture<void> wait = gate->future();
+            co_await wait;
+        }
         if (fail)
             throw std::runtime_error("offline");
         for (const auto& line : asked) {
@@ -414,10 +420,14 @@ TEST(BatchTooltipTest, HeldListCompletesMissingBatchRecordsOnce) {
     auto* figure = new QLabel(QStringLiteral("9"));
     CommonStockBatchTooltip tooltip(figure, lines, QStringLiteral("U"), QStringLiteral("NEXT"), clock,
                                     hydrate, sharedPartsNames);
+    gate = std::make_shared<QPromise<void>>();
     std::unique_ptr<QWidget> content(tooltip.buildContent(nullptr));
     auto* box = qobject_cast<BatchTooltipContent*>(content.get());
     ASSERT_TRUE(box);
     EXPECT_EQ(box->messageText(), QStringLiteral("加载中..."));
+    gate->start();
+    gate->finish();
+    gate.reset();
     ASSERT_TRUE(waitUntil([&] { return box->messageText().isEmpty(); }));
     EXPECT_EQ(hydrations, 1);
     const auto groups = box->findChildren<QLabel*>(QStringLiteral("batch-list-group"));
