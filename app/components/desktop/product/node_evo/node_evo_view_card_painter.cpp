@@ -153,6 +153,30 @@ void nodeEvoFigure(QPainter& p, const QRectF& r, const QString& label, const QSt
     p.restore();
 }
 
+// The first row of an inventory section: current stock, bad stock and what was handed on in
+// widths 5 : 3 : 3 (the small section: current and handed on, halves).
+struct NodeEvoFirstRow {
+    QRectF row;
+    QRectF stock;
+    std::optional<QRectF> bad;
+    QRectF transferred;
+};
+
+NodeEvoFirstRow nodeEvoFirstRow(const QRectF& section, bool full, bool second, double primaryRow) {
+    NodeEvoFirstRow out;
+    const QRectF in = section.adjusted(12, 6, -12, -6);
+    out.row = second ? QRectF(in.left(), in.top(), in.width(), primaryRow - 12) : in;
+    const double unit = out.row.width() / (full ? 11.0 : 2.0);
+    out.stock = QRectF(out.row.left(), out.row.top(), unit * (full ? 5 : 1), out.row.height());
+    double x = out.stock.right();
+    if (full) {
+        out.bad = QRectF(x, out.row.top(), unit * 3, out.row.height());
+        x = out.bad->right();
+    }
+    out.transferred = QRectF(x, out.row.top(), out.row.right() - x, out.row.height());
+    return out;
+}
+
 void nodeEvoDivider(QPainter& p, double x, double centerY, double height) {
     p.setPen(QPen(kNodeEvoRule, 1));
     p.drawLine(QPointF(x, centerY - height / 2), QPointF(x, centerY + height / 2));
@@ -410,7 +434,8 @@ private:
         nodeEvoSectionFrame(_p, s.rect, s.radius, Qt::white, kNodeEvoRule);
         const QRectF in = s.rect.adjusted(12, 6, -12, -6);
         const bool second = full && _policy.hasProduction;
-        const QRectF first = second ? QRectF(in.left(), in.top(), in.width(), _sizes.primaryRow - 12) : in;
+        const NodeEvoFirstRow rects = nodeEvoFirstRow(s.rect, full, second, _sizes.primaryRow);
+        const QRectF first = rects.row;
         const auto [stock, stockMoving] =
             moving(NodeQuantityField::stockAmount, amount(&StockVo::stockAmount));
         const auto [bad, badMoving] = moving(NodeQuantityField::badAmount, amount(&StockVo::badAmount));
@@ -430,15 +455,14 @@ private:
         const double oShare = emphasized ? _sizes.value : _sizes.supportingBatch;
         const QFont::Weight weight = emphasized ? QFont::Normal : QFont::DemiBold;
         auto shareOf = [&](const Decimal& v) { return focused ? std::optional<Decimal>(v) : std::nullopt; };
-        const double unit = first.width() / (full ? 11.0 : 2.0);
-        const QRectF stockR(first.left(), first.top(), unit * (full ? 5 : 1), first.height());
+        const QRectF stockR = rects.stock;
         stockFigure(stockR, "node-evo-current-stock", QStringLiteral("当前结存"), stock, pLabel, pValue,
                     stockMoving ? _style.accent : signedColor(stock, _style.accent), weight,
                     shareOf(batch.goodAmount), pShare, _style.accent);
         double x = stockR.right();
         if (full) {
             nodeEvoDivider(_p, x, first.center().y(), first.height() * 0.5);
-            const QRectF badR(x, first.top(), unit * 3, first.height());
+            const QRectF badR = *rects.bad;
             stockFigure(badR, "node-evo-bad-stock", QStringLiteral("不良数"), bad, oLabel, oValue,
                         badMoving ? _style.accent : signedColor(bad, kNodeEvoBody), weight,
                         shareOf(batch.badAmount), oShare,
@@ -447,8 +471,8 @@ private:
         }
         nodeEvoDivider(_p, x, first.center().y(), first.height() * 0.5);
         stockFigure(
-            QRectF(x, first.top(), first.right() - x, first.height()), "node-evo-transferred-stock",
-            QStringLiteral("已转交数"), moved, full ? oLabel : pLabel, full ? oValue : pValue,
+            rects.transferred, "node-evo-transferred-stock", QStringLiteral("已转交数"), moved,
+            full ? oLabel : pLabel, full ? oValue : pValue,
             movedMoving ? _style.accent : signedColor(moved, snap.transferredAccent.value_or(kNodeEvoBody)),
             weight, shareOf(batch.transferredAmount), full ? oShare : pShare,
             snap.transferredAccent.value_or(_style.accent));
@@ -866,6 +890,26 @@ QString nodeEvoIdentityToolTip(const NodeEvoViewCardInput& input, bool compact) 
     if (input.node->spec && !input.node->spec->trimmed().isEmpty())
         lines << QStringLiteral("规格 ") + *input.node->spec;
     return lines.join(u'\n');
+}
+
+std::vector<NodeEvoStockFigureArea> nodeEvoStockFigureAreas(const NodeEvoViewCardLayout& layout,
+                                                            const NodeEvoCardPolicy& policy) {
+    std::vector<NodeEvoStockFigureArea> out;
+    const double primaryRow = nodeEvoFigureSizes(layout.card).primaryRow;
+    for (const NodeEvoCardSection& s : layout.sections) {
+        const bool full = s.key == u"node-evo-inventory";
+        if (full || s.key == u"node-evo-small-inventory") {
+            const NodeEvoFirstRow row =
+                nodeEvoFirstRow(s.rect, full, full && policy.hasProduction, primaryRow);
+            out.push_back({ExtraMode::stockList, row.stock});
+            if (row.bad)
+                out.push_back({ExtraMode::stockBadList, *row.bad});
+            out.push_back({ExtraMode::distributedList, row.transferred});
+        } else if (s.key == u"node-evo-min-stock") {
+            out.push_back({ExtraMode::stockList, s.rect});
+        }
+    }
+    return out;
 }
 
 double nodeEvoActionRatio(const QString& card) {

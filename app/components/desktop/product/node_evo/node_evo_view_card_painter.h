@@ -5,6 +5,7 @@
 #include "components/desktop/product/node_evo/motion/node_evo_animated_quantity.h"
 #include "components/desktop/product/node_evo/node_evo_inventory_snapshot.h"
 #include "components/desktop/product/node_evo/operation/node_operation_impact.h"
+#include "components/desktop/product/node_evo/parts/node_evo_draw_button.h"
 #include "model/biz/task_vo.h"
 #include "utils/decimal.h"
 
@@ -76,6 +77,15 @@ QRectF nodeEvoIdentityCoverRect(const NodeEvoViewCardLayout& layout, const QRect
 // The full texts of the identity section, for its tooltip: part name (or its warning),
 // attribute values, unit, weight, serial, managed area and specification.
 QString nodeEvoIdentityToolTip(const NodeEvoViewCardInput& input, bool compact);
+
+// Where a card's stock figures sit (card units) and which movement records each opens: the
+// canvas sends a press there to the figure's records.
+struct NodeEvoStockFigureArea {
+    ExtraMode mode;
+    QRectF rect;
+};
+std::vector<NodeEvoStockFigureArea> nodeEvoStockFigureAreas(const NodeEvoViewCardLayout& layout,
+                                                            const NodeEvoCardPolicy& policy);
 
 // The button size factor of a view card's action row: 1.0 normal, 1.3 mid, 2.0 small, 3.0 min.
 double nodeEvoActionRatio(const QString& card);

@@ -13,6 +13,7 @@
 #include "components/desktop/product/node_evo/parts/node_evo_cover_image.h"
 #include "components/desktop/product/node_evo/parts/node_evo_identity.h"
 #include "components/desktop/product/node_evo/parts/node_evo_item_switcher.h"
+#include "components/desktop/product/node_evo/parts/stock_extra_flyout.h"
 #include "components/desktop/product/state/product_view_state.h"
 #include "dao/common_dao.h"
 #include "model/basic/local/unit_vo.h"
@@ -87,6 +88,7 @@ NodeEvoCanvasCard::~NodeEvoCanvasCard() {
     delete _overflowButton.data();
     delete _coverPreview.data();
     delete _itemSwitcher.data();
+    delete _figureLink.data();
 }
 
 void NodeEvoCanvasCard::fill(const std::shared_ptr<NodeVo>& node, int mode, int cardSizeStyle,
@@ -269,7 +271,7 @@ std::optional<size_t> NodeEvoCanvasCard::hit(QPointF pos, QSizeF size) const {
 bool NodeEvoCanvasCard::release(QPointF pos, QSizeF size, QPoint globalPos) {
     const std::optional<size_t> index = hit(pos, size);
     if (!index)
-        return openItemSwitcher(pos, size, globalPos);
+        return openFigure(pos, size) || openItemSwitcher(pos, size, globalPos);
     if (*index < _partition->visible.size()) {
         // A disabled button still takes the click, so that the card does not select under it.
         // The button runs after the canvas has handled the release: what it opens may rebuild
@@ -485,4 +487,37 @@ void NodeEvoCanvasCard::openDrawings() {
             _repaint();
     };
     startDetached(showNodeDrawingViewer(_context, std::move(onCount), false, stock));
+}
+
+bool NodeEvoCanvasCard::openFigure(QPointF pos, QSizeF size) {
+    if (!_stock || !_layout || !_context || !_view || _cell.isEmpty() || size.isEmpty())
+        return false;
+    const QPointF cellPos(pos.x() * _cell.width() / size.width(), pos.y() * _cell.height() / size.height());
+    const NodeEvoCardPolicy policy = NodeEvoCardPolicy::fromName(_stock->type);
+    for (const NodeEvoStockFigureArea& area : nodeEvoStockFigureAreas(*_layout, policy)) {
+        if (!area.rect.contains(cellPos))
+            continue;
+        delete _figureLink.data();
+        auto* link =
+            new StockExtraFlyout(nullptr, _stock, area.mode, _view,
+                                 _figurePorts ? _figurePorts() : StockExtraFlyoutPorts::app(), _context);
+        link->hide();
+        _figureLink = link;
+        // The records make the node current, which rebuilds the canvas: open them after the
+        // canvas has handled the release.
+        QPointer<StockExtraFlyout> pressed(link);
+        QMetaObject::invokeMethod(
+            _context,
+            [pressed] {
+                if (pressed)
+                    pressed->click();
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+    return false;
+}
+
+StockExtraFlyout* NodeEvoCanvasCard::figureLink() const {
+    return _figureLink;
 }

@@ -23,6 +23,8 @@
 class AppClock;
 class AppTimer;
 class CardDropDownButton;
+class StockExtraFlyout;
+struct StockExtraFlyoutPorts;
 class NodeEvoCoverPreview;
 class NodeEvoItemSwitcher;
 class NodeEvoCardMotions;
@@ -81,6 +83,10 @@ public:
     // The hit areas of the direct buttons and, last with an overflow, the trigger.
     std::vector<QRectF> buttonRects(QSizeF size) const;
     CardDropDownButton* overflowMenuButton() const;
+    // How a pressed stock figure opens its movement records (the app's unless a test sets them).
+    void setFigurePorts(std::function<StockExtraFlyoutPorts()> ports) { _figurePorts = std::move(ports); }
+    // The link of the figure last pressed; none before.
+    StockExtraFlyout* figureLink() const;
     // The product list of a common node, opened by a press on its name.
     NodeEvoItemSwitcher* itemSwitcher() const;
     // Where the switcher loads the products (the app's client unless a test gives one).
@@ -97,6 +103,7 @@ private:
     const NodeEvoCardSection* sectionAt(QPointF cellPos) const;
     void restOnCover(bool over, QPoint globalPos);
     bool openItemSwitcher(QPointF pos, QSizeF size, QPoint globalPos);
+    bool openFigure(QPointF pos, QSizeF size);
     NodeEvoCardTransitions& transitionsFor();
     // Keeps the task body of the last fill, so a changed number of tasks fades between them.
     void followTasks(NodeCardContent& content);
@@ -136,6 +143,8 @@ private:
     std::function<QCoro::Task<std::optional<JsonArray>>(QString path)> _loadList;
     QPointer<NodeEvoItemSwitcher> _itemSwitcher;
     std::unique_ptr<NodeEvoCardTransitions> _transitions;
+    std::function<StockExtraFlyoutPorts()> _figurePorts;
+    QPointer<StockExtraFlyout> _figureLink;
     // The minimal card's overflow box follows these three.
     bool _minOverflow = false;
     bool _pointerOver = false;

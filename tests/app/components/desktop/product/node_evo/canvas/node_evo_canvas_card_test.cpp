@@ -10,6 +10,7 @@
 #include "components/desktop/product/node_evo/operation/node_operation_preview.h"
 #include "components/desktop/product/node_evo/parts/node_evo_cover_image.h"
 #include "components/desktop/product/node_evo/parts/node_evo_item_switcher.h"
+#include "components/desktop/product/node_evo/parts/stock_extra_flyout.h"
 #include "components/desktop/product/state/product_view_state.h"
 #include "fake_clock.h"
 #include "model/biz/item_vo.h"
@@ -323,12 +324,12 @@ TEST_F(NodeEvoCanvasCardTest, TheNameOfACommonNodeOpensItsProducts) {
         other->trigger();
         EXPECT_EQ(view.curItemVo()->id, QStringLiteral("I2"));
         card.itemSwitcher()->menu()->hide();
-        // Elsewhere on the card (its stock figures) the press is still the card's.
-        const NodeEvoCardSection* figures =
-            content.viewCard->find(level == CardLevel::min ? QStringLiteral("node-evo-min-stock")
-                                                           : QStringLiteral("node-evo-inventory"));
-        ASSERT_TRUE(figures);
-        EXPECT_FALSE(card.release(figures->rect.center(), cell, QPoint(20, 20)));
+        // Elsewhere on the card the press is still the card's.
+        const NodeEvoCardSection* plain =
+            content.viewCard->find(level == CardLevel::min ? QStringLiteral("node-evo-min-type")
+                                                           : QStringLiteral("node-evo-demand"));
+        ASSERT_TRUE(plain);
+        EXPECT_FALSE(card.release(plain->rect.center(), cell, QPoint(20, 20)));
         view.setItemVo(std::make_shared<ItemVo>(ItemVo::fromJson(JsonReader::parse(R"({"id":"I1"})"))));
     }
     EXPECT_EQ(paths.size(), 2);
@@ -529,6 +530,66 @@ TEST_F(NodeEvoCanvasCardTest, AChangedNumberOfTasksFadesTheOldBodyOutAndTheNewOn
     card.fill(stock, 0, 1, otherContent);
     EXPECT_EQ(otherContent.viewInput.taskChange, 0);
     EXPECT_TRUE(otherContent.viewInput.previousTasks.empty());
+}
+
+TEST_F(NodeEvoCanvasCardTest, APressedStockFigureOpensItsMovementRecords) {
+    std::vector<JsonObject> opened;
+    StockExtraRecordLists::instance().setDesktop([&](JsonObject conditions, QWidget* parent) {
+        opened.push_back(std::move(conditions));
+        return new QWidget(parent);
+    });
+    card.setFigurePorts([] {
+        StockExtraFlyoutPorts ports;
+        ports.openDialog = [](QWidget*, std::function<QWidget*(QWidget*)> content) {
+            std::unique_ptr<QWidget> shown(content(nullptr));
+        };
+        ports.room = [](QWidget*) { return QSize(1000, 800); };
+        return ports;
+    });
+    struct Case {
+        const char* type;
+        CardLevel level;
+        std::vector<ExtraMode> modes;  // left to right
+    };
+    const Case cases[] = {
+        {"Production",
+         CardLevel::normal,
+         {ExtraMode::stockList, ExtraMode::stockBadList, ExtraMode::distributedList}},
+        {"Purchase",
+         CardLevel::mid,
+         {ExtraMode::stockList, ExtraMode::stockBadList, ExtraMode::distributedList}},
+        {"Cutting", CardLevel::small, {ExtraMode::stockList, ExtraMode::distributedList}},
+        {"Check", CardLevel::min, {ExtraMode::stockList}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        stock->type = QString::fromLatin1(c.type);
+        NodeCardContent content = viewContent(1, c.level);
+        content.viewCard = nodeEvoViewCardLayout(1, c.level, NodeTypes::byName(*stock->type), false);
+        card.fill(stock, 0, 1, content);
+        const std::vector<NodeEvoStockFigureArea> areas =
+            nodeEvoStockFigureAreas(*content.viewCard, NodeEvoCardPolicy::fromName(stock->type));
+        ASSERT_EQ(areas.size(), c.modes.size());
+        // The canvas may draw the card at half its cell: the areas follow.
+        const QSizeF size = content.viewCard->cell * 0.5;
+        for (size_t i = 0; i < areas.size(); ++i) {
+            EXPECT_EQ(areas[i].mode, c.modes[i]);
+            if (i > 0) {
+                EXPECT_GE(areas[i].rect.left(), areas[i - 1].rect.right());
+            }
+            view.setCurNodeVo(std::shared_ptr<NodeVo>());
+            opened.clear();
+            EXPECT_TRUE(card.release(areas[i].rect.center() * 0.5, size, QPoint()));
+            EXPECT_TRUE(opened.empty());  // after the canvas has handled the release
+            ASSERT_TRUE(waitUntil([&] { return !opened.empty(); }));
+            EXPECT_EQ(JsonValue(opened.front()),
+                      JsonValue(stockExtraFlyoutConditions(QStringLiteral("N1"), c.modes[i])));
+            ASSERT_TRUE(view.curNodeVo());
+            EXPECT_EQ(view.curNodeVo()->id, QStringLiteral("N1"));
+        }
+    }
+    // A later press replaces the earlier link.
+    EXPECT_EQ(context.findChildren<StockExtraFlyout*>().size(), 1);
 }
 
 }  // namespace
