@@ -9,6 +9,7 @@
 #include "model/biz/task_vo.h"
 #include "utils/num_utils.h"
 
+#include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -26,6 +27,7 @@ const QColor kNodeEvoWarning = QColor::fromRgba(0xFFF79009);
 const QColor kNodeEvoRule = QColor::fromRgba(0xFFE4E7EC);
 // Font sizes, gaps and the minimal card's overflow box change over 120 ms; a focused batch's
 // share counts over 160 ms; the task body fades out over 280 ms and the new one in over 360.
+constexpr double kNodeEvoDrawingText = 12;
 constexpr std::chrono::milliseconds kNodeEvoSizeChange{120};
 constexpr std::chrono::milliseconds kNodeEvoShareCount{160};
 constexpr std::chrono::milliseconds kNodeEvoTasksOut{280};
@@ -251,11 +253,37 @@ private:
         _p.drawRoundedRect(badge, h * 0.18, h * 0.18);
         nodeEvoDrawFitted(_p, badge, _policy.label.left(1), h * 0.36, QFont::Bold, _style.accent,
                           Qt::AlignHCenter);
-        const QRectF text(badge.right() + h * 0.22, r.top(), r.right() - badge.right() - h * 0.22, h);
+        // The normal and mid cards show the drawings at the header's right.
+        const std::optional<QRectF> drawings = nodeEvoHeaderDrawingRect(_layout, r, drawingCount());
+        if (drawings)
+            drawingButton(*drawings);
+        const double right = drawings ? drawings->left() - 8 : r.right();
+        const QRectF text(badge.right() + h * 0.22, r.top(), right - badge.right() - h * 0.22, h);
         nodeEvoDrawElided(_p, QRectF(text.left(), text.top() + h * 0.08, text.width(), h * 0.38),
                           _policy.label, h * 0.26, QFont::DemiBold, _style.accent);
         nodeEvoDrawElided(_p, QRectF(text.left(), text.top() + h * 0.44, text.width(), h * 0.48), name(),
                           h * 0.34, QFont::DemiBold, kNodeEvoBody);
+    }
+
+    qint64 drawingCount() const { return _in.stock ? _in.stock->nodeFileCount.value_or(0) : 0; }
+
+    // The drawing button: an attachment mark and "N 图纸", blue with drawings, grey without.
+    void drawingButton(const QRectF& r) {
+        const qint64 n = drawingCount();
+        const QColor ink = QColor::fromRgba(n > 0 ? 0xFF3498DB : 0xFF999999);
+        _p.setPen(Qt::NoPen);
+        _p.setBrush(QColor::fromRgba(n > 0 ? 0xFFE8F4FD : 0xFFF5F5F5));
+        _p.drawRoundedRect(r, 4, 4);
+        // A paper clip of 12: two nested rounded strokes.
+        const QRectF clip(r.left() + 8, r.center().y() - 6, 7, 12);
+        _p.setPen(QPen(ink, 1.2));
+        _p.setBrush(Qt::NoBrush);
+        _p.drawRoundedRect(clip, 3.5, 3.5);
+        _p.drawLine(QPointF(clip.center().x(), clip.top() + 3),
+                    QPointF(clip.center().x(), clip.bottom() - 3));
+        nodeEvoDrawElided(_p, QRectF(clip.right() + 4, r.top(), r.right() - clip.right() - 8, r.height()),
+                          QString::number(n) + QStringLiteral(" 图纸"), kNodeEvoDrawingText, QFont::Normal,
+                          ink);
     }
 
     QString dash(const QString& text) const { return text.isEmpty() ? QStringLiteral("-") : text; }
@@ -890,6 +918,19 @@ QString nodeEvoIdentityToolTip(const NodeEvoViewCardInput& input, bool compact) 
     if (input.node->spec && !input.node->spec->trimmed().isEmpty())
         lines << QStringLiteral("规格 ") + *input.node->spec;
     return lines.join(u'\n');
+}
+
+std::optional<QRectF> nodeEvoHeaderDrawingRect(const NodeEvoViewCardLayout& layout, const QRectF& header,
+                                               qint64 count) {
+    if (layout.card != u"NodeEvoNormalViewCard" && layout.card != u"NodeEvoMidViewCard")
+        return std::nullopt;
+    QFont font;
+    font.setPixelSize(int(kNodeEvoDrawingText));
+    const double text =
+        QFontMetricsF(font).horizontalAdvance(QString::number(count) + QStringLiteral(" 图纸"));
+    const double height = std::min(26.0, header.height() * 0.5);
+    const double width = 8 + 7 + 4 + text + 10;
+    return QRectF(header.right() - width, header.center().y() - height / 2, width, height);
 }
 
 std::vector<NodeEvoStockFigureArea> nodeEvoStockFigureAreas(const NodeEvoViewCardLayout& layout,

@@ -78,6 +78,11 @@ QRectF nodeEvoIdentityCoverRect(const NodeEvoViewCardLayout& layout, const QRect
 // attribute values, unit, weight, serial, managed area and specification.
 QString nodeEvoIdentityToolTip(const NodeEvoViewCardInput& input, bool compact);
 
+// Where the normal and mid cards put their drawing button ("N 图纸") in the header section;
+// none on the other cards.
+std::optional<QRectF> nodeEvoHeaderDrawingRect(const NodeEvoViewCardLayout& layout, const QRectF& header,
+                                               qint64 count);
+
 // Where a card's stock figures sit (card units) and which movement records each opens: the
 // canvas sends a press there to the figure's records.
 struct NodeEvoStockFigureArea {

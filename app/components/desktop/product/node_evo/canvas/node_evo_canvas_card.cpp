@@ -271,7 +271,8 @@ std::optional<size_t> NodeEvoCanvasCard::hit(QPointF pos, QSizeF size) const {
 bool NodeEvoCanvasCard::release(QPointF pos, QSizeF size, QPoint globalPos) {
     const std::optional<size_t> index = hit(pos, size);
     if (!index)
-        return openFigure(pos, size) || openItemSwitcher(pos, size, globalPos);
+        return openDrawingButton(pos, size) || openFigure(pos, size) ||
+               openItemSwitcher(pos, size, globalPos);
     if (*index < _partition->visible.size()) {
         // A disabled button still takes the click, so that the card does not select under it.
         // The button runs after the canvas has handled the release: what it opens may rebuild
@@ -486,7 +487,8 @@ void NodeEvoCanvasCard::openDrawings() {
         if (_repaint)
             _repaint();
     };
-    startDetached(showNodeDrawingViewer(_context, std::move(onCount), false, stock));
+    startDetached(showNodeDrawingViewer(_context, std::move(onCount), false, stock,
+                                        _drawingPorts ? _drawingPorts() : NodeDrawingViewerPorts::app()));
 }
 
 bool NodeEvoCanvasCard::openFigure(QPointF pos, QSizeF size) {
@@ -520,4 +522,26 @@ bool NodeEvoCanvasCard::openFigure(QPointF pos, QSizeF size) {
 
 StockExtraFlyout* NodeEvoCanvasCard::figureLink() const {
     return _figureLink;
+}
+
+bool NodeEvoCanvasCard::openDrawingButton(QPointF pos, QSizeF size) {
+    if (!_stock || !_layout || !_context || _cell.isEmpty() || size.isEmpty())
+        return false;
+    const NodeEvoCardSection* header = _layout->find(QStringLiteral("node-evo-header"));
+    const std::optional<QRectF> button =
+        header ? nodeEvoHeaderDrawingRect(*_layout, header->rect, _stock->nodeFileCount.value_or(0))
+               : std::nullopt;
+    const QPointF cellPos(pos.x() * _cell.width() / size.width(), pos.y() * _cell.height() / size.height());
+    if (!button || !button->contains(cellPos))
+        return false;
+    // The viewer opens after the canvas has handled the release.
+    QPointer<CardState> alive(&_cardState);
+    QMetaObject::invokeMethod(
+        _context,
+        [this, alive] {
+            if (alive)
+                openDrawings();
+        },
+        Qt::QueuedConnection);
+    return true;
 }

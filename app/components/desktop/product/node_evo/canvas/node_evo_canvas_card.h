@@ -24,6 +24,7 @@ class AppClock;
 class AppTimer;
 class CardDropDownButton;
 class StockExtraFlyout;
+struct NodeDrawingViewerPorts;
 struct StockExtraFlyoutPorts;
 class NodeEvoCoverPreview;
 class NodeEvoItemSwitcher;
@@ -83,6 +84,8 @@ public:
     // The hit areas of the direct buttons and, last with an overflow, the trigger.
     std::vector<QRectF> buttonRects(QSizeF size) const;
     CardDropDownButton* overflowMenuButton() const;
+    // How the drawings open (the app's viewer unless a test sets its ports).
+    void setDrawingPorts(std::function<NodeDrawingViewerPorts()> ports) { _drawingPorts = std::move(ports); }
     // How a pressed stock figure opens its movement records (the app's unless a test sets them).
     void setFigurePorts(std::function<StockExtraFlyoutPorts()> ports) { _figurePorts = std::move(ports); }
     // The link of the figure last pressed; none before.
@@ -104,6 +107,7 @@ private:
     void restOnCover(bool over, QPoint globalPos);
     bool openItemSwitcher(QPointF pos, QSizeF size, QPoint globalPos);
     bool openFigure(QPointF pos, QSizeF size);
+    bool openDrawingButton(QPointF pos, QSizeF size);
     NodeEvoCardTransitions& transitionsFor();
     // Keeps the task body of the last fill, so a changed number of tasks fades between them.
     void followTasks(NodeCardContent& content);
@@ -144,6 +148,7 @@ private:
     QPointer<NodeEvoItemSwitcher> _itemSwitcher;
     std::unique_ptr<NodeEvoCardTransitions> _transitions;
     std::function<StockExtraFlyoutPorts()> _figurePorts;
+    std::function<NodeDrawingViewerPorts()> _drawingPorts;
     QPointer<StockExtraFlyout> _figureLink;
     // The minimal card's overflow box follows these three.
     bool _minOverflow = false;

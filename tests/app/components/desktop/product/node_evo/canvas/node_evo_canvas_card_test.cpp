@@ -8,6 +8,7 @@
 #include "components/desktop/product/node_evo/node_evo_inventory_snapshot.h"
 #include "components/desktop/product/node_evo/node_evo_view_card_painter.h"
 #include "components/desktop/product/node_evo/operation/node_operation_preview.h"
+#include "components/desktop/product/node_evo/parts/node_drawing_viewer.h"
 #include "components/desktop/product/node_evo/parts/node_evo_cover_image.h"
 #include "components/desktop/product/node_evo/parts/node_evo_item_switcher.h"
 #include "components/desktop/product/node_evo/parts/stock_extra_flyout.h"
@@ -590,6 +591,67 @@ TEST_F(NodeEvoCanvasCardTest, APressedStockFigureOpensItsMovementRecords) {
     }
     // A later press replaces the earlier link.
     EXPECT_EQ(context.findChildren<StockExtraFlyout*>().size(), 1);
+}
+
+int canvasCountColor(const QImage& image, const QRectF& r, QRgb color) {
+    int n = 0;
+    for (int y = int(r.top()); y < int(r.bottom()); ++y)
+        for (int x = int(r.left()); x < int(r.right()); ++x)
+            n += (image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF);
+    return n;
+}
+
+TEST_F(NodeEvoCanvasCardTest, TheHeaderDrawingButtonOpensTheViewerAndFollowsItsCount) {
+    QStringList viewed;
+    std::function<void(int)> report;
+    card.setDrawingPorts([&] {
+        NodeDrawingViewerPorts ports;
+        ports.viewer = [&](QString nodeId, std::function<void(int)> onCount, bool, QWidget* parent) {
+            viewed << nodeId;
+            report = std::move(onCount);
+            return new QWidget(parent);
+        };
+        ports.showDialog = [](QWidget*, std::function<QWidget*(QWidget*)> content) -> QCoro::Task<> {
+            std::unique_ptr<QWidget> shown(content(nullptr));
+            co_return;
+        };
+        return ports;
+    });
+    // Only the normal and mid cards carry the button.
+    for (CardLevel level : {CardLevel::small, CardLevel::min}) {
+        const NodeEvoViewCardLayout layout = nodeEvoViewCardLayout(1, level, NodeType::Production, true);
+        const NodeEvoCardSection* header = layout.find(QStringLiteral("node-evo-header"));
+        EXPECT_FALSE(header && nodeEvoHeaderDrawingRect(layout, header->rect, 0)) << cardLevelName(level);
+    }
+    context.show();
+    NodeCardContent content = viewContent(1, CardLevel::mid);
+    card.fill(stock, 0, 1, content);
+    const QRectF header = content.viewCard->find(QStringLiteral("node-evo-header"))->rect;
+    const std::optional<QRectF> button = nodeEvoHeaderDrawingRect(*content.viewCard, header, 0);
+    ASSERT_TRUE(button);
+    EXPECT_GT(canvasCountColor(paintCard(content), *button, 0xFF999999), 10);  // grey without drawings
+    EXPECT_TRUE(card.release(button->center(), content.viewCard->cell, QPoint()));
+    EXPECT_TRUE(viewed.isEmpty());  // after the canvas has handled the release
+    ASSERT_TRUE(waitUntil([&] { return viewed.size() == 1; }));
+    EXPECT_EQ(viewed.front(), QStringLiteral("N1"));
+    // An upload in the viewer turns the button blue with the new count, without a reload.
+    const int before = repaints;
+    report(1);
+    EXPECT_EQ(stock->nodeFileCount, 1);
+    EXPECT_GT(repaints, before);
+    const QImage after = paintCard(content);
+    saveShot(after, QStringLiteral("node_evo_canvas_drawing_button.png"));
+    EXPECT_GT(canvasCountColor(after, *nodeEvoHeaderDrawingRect(*content.viewCard, header, 1), 0xFF3498DB),
+              10);
+
+    // A count for a card that shows another record by now is dropped.
+    auto other = std::make_shared<StockVo>(*stock);
+    other->id = QStringLiteral("N2");
+    stock = other;
+    NodeCardContent otherContent = viewContent(1, CardLevel::mid);
+    card.fill(stock, 0, 1, otherContent);
+    report(4);
+    EXPECT_EQ(stock->nodeFileCount, 1);
 }
 
 }  // namespace
