@@ -1,5 +1,6 @@
 #include "components/desktop/product/node_evo/canvas/node_evo_canvas_card.h"
 
+#include "components/desktop/common/lazy_tooltip.h"
 #include "components/desktop/product/node/node_card_painter.h"
 #include "components/desktop/product/node_evo/button/card_button_controls.h"
 #include "components/desktop/product/node_evo/motion/node_evo_card_motions.h"
@@ -7,6 +8,7 @@
 #include "components/desktop/product/node_evo/node_evo_inventory_snapshot.h"
 #include "components/desktop/product/node_evo/node_evo_view_card_painter.h"
 #include "components/desktop/product/node_evo/operation/node_operation_preview.h"
+#include "components/desktop/product/node_evo/parts/batch_tooltips.h"
 #include "components/desktop/product/node_evo/parts/common_processes.h"
 #include "components/desktop/product/node_evo/parts/node_drawing_viewer.h"
 #include "components/desktop/product/node_evo/parts/node_evo_action_section.h"
@@ -18,6 +20,8 @@
 #include "dao/common_dao.h"
 #include "model/basic/local/unit_vo.h"
 #include "model/biz/node_vo.h"
+#include "model/biz/stock_batch_vo.h"
+#include "model/biz/stock_distributed_vo.h"
 #include "model/biz/stock_vo.h"
 #include "state/bloc_provider.h"
 #include "state/local_bloc.h"
@@ -89,6 +93,7 @@ NodeEvoCanvasCard::~NodeEvoCanvasCard() {
     delete _coverPreview.data();
     delete _itemSwitcher.data();
     delete _figureLink.data();
+    delete _figureTip.data();
 }
 
 void NodeEvoCanvasCard::fill(const std::shared_ptr<NodeVo>& node, int mode, int cardSizeStyle,
@@ -313,14 +318,26 @@ QString NodeEvoCanvasCard::hover(QPointF pos, QSizeF size, QPoint globalPos) {
         else if (_cardState.hoverActions())
             _cardState.exit();
     }
-    if (index)
+    if (index) {
+        restOnFigure(std::nullopt, globalPos);
         return *index < _partition->visible.size() ? _partition->visible[*index].label
                                                    : QStringLiteral("更多");
+    }
     if (!_layout || _cell.isEmpty() || size.isEmpty()) {
         restOnCover(false, globalPos);
+        restOnFigure(std::nullopt, globalPos);
         return {};
     }
     const QPointF cellPos(pos.x() * _cell.width() / size.width(), pos.y() * _cell.height() / size.height());
+    std::optional<int> figure;
+    if (_stock) {
+        for (const NodeEvoStockFigureArea& area :
+             nodeEvoStockFigureAreas(*_layout, NodeEvoCardPolicy::fromName(_stock->type))) {
+            if (area.rect.contains(cellPos))
+                figure = int(area.mode);
+        }
+    }
+    restOnFigure(figure, globalPos);
     const NodeEvoCardSection* section = sectionAt(cellPos);
     const bool identity = section && section->key == u"node-evo-identity";
     const bool cover = identity && nodeEvoIdentityCoverRect(*_layout, section->rect).contains(cellPos);
@@ -365,6 +382,7 @@ void NodeEvoCanvasCard::restOnCover(bool over, QPoint globalPos) {
 
 void NodeEvoCanvasCard::leave() {
     setMinOverflow(&_pointerOver, false);
+    restOnFigure(std::nullopt, {});
     _hovered.reset();
     restOnCover(false, {});
     if (_cardState.hoverActions())
@@ -544,4 +562,51 @@ bool NodeEvoCanvasCard::openDrawingButton(QPointF pos, QSizeF size) {
         },
         Qt::QueuedConnection);
     return true;
+}
+
+void NodeEvoCanvasCard::restOnFigure(std::optional<int> figure, QPoint globalPos) {
+    if (figure == _tipFigure) {
+        if (_figureTip && figure)
+            _figureTip->tooltip()->handlePointerMove(QPointF(globalPos));
+        return;
+    }
+    _tipFigure = figure;
+    if (_figureTip) {
+        _figureTip->tooltip()->handleMouseExit(false, true);
+        _figureTip->deleteLater();
+        _figureTip.clear();
+    }
+    if (!figure || !_stock || !_context)
+        return;
+    // The batches behind the figure: good or defective entries, or what went on to the next node.
+    const auto mode = ExtraMode(*figure);
+    CommonStockBatchTooltip::Lines lines;
+    if (mode == ExtraMode::distributedList) {
+        for (const StockDistributedVo& entry : _stock->getAllValidDistributedList(_stock->nextNodeId))
+            lines.push_back(std::make_shared<StockDistributedVo>(entry));
+    } else if (_stock->allStockBatchList) {
+        for (const StockBatchVo& entry : *_stock->allStockBatchList) {
+            if ((entry.stockType > 0) == (mode == ExtraMode::stockBadList))
+                lines.push_back(std::make_shared<StockBatchVo>(entry));
+        }
+    }
+    if (lines.empty())
+        return;
+    AppClock& clock = _clock ? *_clock : AppClock::system();
+    auto* tip = new CommonStockBatchTooltip(
+        new QWidget, std::move(lines), _stock->unitId,
+        mode == ExtraMode::distributedList ? _stock->nextNodeId : std::nullopt, clock, {}, {}, _context);
+    tip->setObjectName(QStringLiteral("node-evo-figure-batches"));
+    // An anchor at the pointer that never takes the canvas's pointer events.
+    tip->setAttribute(Qt::WA_TransparentForMouseEvents);
+    for (QWidget* w : tip->findChildren<QWidget*>())
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    tip->setGeometry(QRect(_context->mapFromGlobal(globalPos) - QPoint(4, 4), QSize(8, 8)));
+    tip->show();
+    _figureTip = tip;
+    tip->tooltip()->handlePointerEnter(QPointF(globalPos));
+}
+
+CommonStockBatchTooltip* NodeEvoCanvasCard::figureTooltip() const {
+    return _figureTip;
 }

@@ -23,6 +23,7 @@
 class AppClock;
 class AppTimer;
 class CardDropDownButton;
+class CommonStockBatchTooltip;
 class StockExtraFlyout;
 struct NodeDrawingViewerPorts;
 struct StockExtraFlyoutPorts;
@@ -88,6 +89,8 @@ public:
     void setDrawingPorts(std::function<NodeDrawingViewerPorts()> ports) { _drawingPorts = std::move(ports); }
     // How a pressed stock figure opens its movement records (the app's unless a test sets them).
     void setFigurePorts(std::function<StockExtraFlyoutPorts()> ports) { _figurePorts = std::move(ports); }
+    // The batch tooltip of the stock figure under the pointer; none elsewhere.
+    CommonStockBatchTooltip* figureTooltip() const;
     // The link of the figure last pressed; none before.
     StockExtraFlyout* figureLink() const;
     // The product list of a common node, opened by a press on its name.
@@ -108,6 +111,8 @@ private:
     bool openItemSwitcher(QPointF pos, QSizeF size, QPoint globalPos);
     bool openFigure(QPointF pos, QSizeF size);
     bool openDrawingButton(QPointF pos, QSizeF size);
+    // Resting on a stock figure shows the batches behind it; elsewhere (none) it closes.
+    void restOnFigure(std::optional<int> figure, QPoint globalPos);
     NodeEvoCardTransitions& transitionsFor();
     // Keeps the task body of the last fill, so a changed number of tasks fades between them.
     void followTasks(NodeCardContent& content);
@@ -150,6 +155,8 @@ private:
     std::function<StockExtraFlyoutPorts()> _figurePorts;
     std::function<NodeDrawingViewerPorts()> _drawingPorts;
     QPointer<StockExtraFlyout> _figureLink;
+    QPointer<CommonStockBatchTooltip> _figureTip;
+    std::optional<int> _tipFigure;  // the ExtraMode under the pointer
     // The minimal card's overflow box follows these three.
     bool _minOverflow = false;
     bool _pointerOver = false;

@@ -1,5 +1,6 @@
 #include "components/desktop/product/node_evo/canvas/node_evo_canvas_card.h"
 #include <QCoroTask>
+#include "components/desktop/common/lazy_tooltip.h"
 #include "components/desktop/product/node/node_card_painter.h"
 #include "components/desktop/product/node/node_card_style.h"
 #include "components/desktop/product/node_evo/button/card_button_controls.h"
@@ -8,6 +9,7 @@
 #include "components/desktop/product/node_evo/node_evo_inventory_snapshot.h"
 #include "components/desktop/product/node_evo/node_evo_view_card_painter.h"
 #include "components/desktop/product/node_evo/operation/node_operation_preview.h"
+#include "components/desktop/product/node_evo/parts/batch_tooltips.h"
 #include "components/desktop/product/node_evo/parts/node_drawing_viewer.h"
 #include "components/desktop/product/node_evo/parts/node_evo_cover_image.h"
 #include "components/desktop/product/node_evo/parts/node_evo_item_switcher.h"
@@ -15,6 +17,7 @@
 #include "components/desktop/product/state/product_view_state.h"
 #include "fake_clock.h"
 #include "model/biz/item_vo.h"
+#include "model/biz/mat_batch_vo.h"
 #include "model/biz/stock_batch_vo.h"
 #include "model/biz/stock_vo.h"
 #include "model/biz/task_vo.h"
@@ -26,6 +29,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <algorithm>
@@ -652,6 +656,62 @@ TEST_F(NodeEvoCanvasCardTest, TheHeaderDrawingButtonOpensTheViewerAndFollowsItsC
     card.fill(stock, 0, 1, otherContent);
     report(4);
     EXPECT_EQ(stock->nodeFileCount, 1);
+}
+
+TEST_F(NodeEvoCanvasCardTest, RestingOnAStockFigureShowsTheBatchesBehindIt) {
+    card.setClock(clock);
+    context.resize(900, 700);
+    context.show();
+    auto batch = [](const char* id, const char* code, qint64 type, int amount) {
+        StockBatchVo b(QStringLiteral("N1"), QString::fromLatin1(code));
+        b.batchId = QString::fromLatin1(id);
+        b.stockType = type;
+        b.amount = Decimal(amount);
+        b.matBatchVo = std::make_shared<MatBatchVo>(QString::fromLatin1(code));
+        return b;
+    };
+    stock->allStockBatchList = std::vector<StockBatchVo>{batch("b1", "K-1", 0, 7), batch("b2", "K-2", 0, 5),
+                                                         batch("b3", "K-3", 1, 2)};
+    NodeCardContent content = viewContent(1, CardLevel::normal);
+    card.fill(stock, 0, 1, content);
+    const QSizeF cell = content.viewCard->cell;
+    const std::vector<NodeEvoStockFigureArea> areas =
+        nodeEvoStockFigureAreas(*content.viewCard, NodeEvoCardPolicy::fromName(stock->type));
+    ASSERT_EQ(areas.size(), 3u);
+    const QPoint at = context.mapToGlobal(QPoint(120, 200));
+    auto codes = [&] {
+        QStringList out;
+        QWidget* box = card.figureTooltip() ? card.figureTooltip()->tooltip()->tooltipBox() : nullptr;
+        if (box)
+            for (QLabel* label : box->findChildren<QLabel*>(QStringLiteral("batch-list-code")))
+                out << label->toolTip();
+        return out;
+    };
+    struct Case {
+        size_t figure;
+        QStringList codes;
+    };
+    // Good stock lists its good batches, defective stock its defective ones; nothing was handed on.
+    const Case cases[] = {{0, {QStringLiteral("#K-1"), QStringLiteral("#K-2")}},
+                          {1, {QStringLiteral("#K-3")}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.figure);
+        card.hover(areas[c.figure].rect.center(), cell, at);
+        ASSERT_TRUE(card.figureTooltip());
+        EXPECT_FALSE(card.figureTooltip()->tooltip()->hasEntry());  // it waits for the pointer to rest
+        clock.advance(std::chrono::seconds(2));
+        ASSERT_TRUE(waitUntil([&] { return card.figureTooltip()->tooltip()->hasEntry(); }));
+        EXPECT_EQ(codes(), c.codes);
+        if (c.figure == 0)
+            saveShot(context.grab().toImage(), QStringLiteral("node_evo_canvas_figure_batches.png"));
+    }
+    card.hover(areas[2].rect.center(), cell, at);
+    EXPECT_FALSE(card.figureTooltip());
+    // Leaving the figure closes it.
+    card.hover(areas[0].rect.center(), cell, at);
+    ASSERT_TRUE(card.figureTooltip());
+    card.leave();
+    EXPECT_FALSE(card.figureTooltip());
 }
 
 }  // namespace
