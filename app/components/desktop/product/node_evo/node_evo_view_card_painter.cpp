@@ -641,7 +641,7 @@ private:
         nodeEvoDrawElided(_p, QRectF(in.left(), in.top(), in.width() * 0.6, 20),
                           QStringLiteral("派工单（") + QString::number(list.size()) + QStringLiteral("）"),
                           13, QFont::DemiBold, kNodeEvoBody);
-        const QRectF body(in.left(), in.top() + 22, in.width(), in.height() - 22);
+        const QRectF body = nodeEvoTaskBodyRect(s.rect);
         // A changed number of tasks: the old body fades out while the new one fades in, growing
         // from 96 % anchored at the left.
         double in01 = 1;
@@ -681,12 +681,17 @@ private:
                               Qt::AlignHCenter);
             return;
         }
-        const double rowH = 22;
-        const int fit = std::max(1, int((body.height() - 2) / rowH));
-        const int shown = int(std::min<size_t>(list.size(), size_t(fit)));
+        const std::vector<QRectF> rows = nodeEvoTaskRowRects(body, list.size());
+        const int shown = int(rows.size());
         for (int i = 0; i < shown; ++i) {
             const TaskVo& t = *list[size_t(i)];
-            const QRectF row(body.left(), body.top() + 2 + i * rowH, body.width(), rowH - 2);
+            const QRectF row = rows[size_t(i)];
+            // The view's current task: a 2-pixel border in the accent on the lightest colour.
+            if (_in.selectedTaskId && t.id == _in.selectedTaskId) {
+                _p.setPen(QPen(_style.accent, 2));
+                _p.setBrush(_style.lightest);
+                _p.drawRoundedRect(row.adjusted(-4, 0, 4, 0), 4, 4);
+            }
             const NodeEvoTaskDeadline d = nodeEvoTaskDeadline(t, _in.now);
             const QColor mark = d == NodeEvoTaskDeadline::overdue   ? kNodeEvoNegative
                                 : d == NodeEvoTaskDeadline::warning ? kNodeEvoWarning
@@ -931,6 +936,20 @@ std::optional<QRectF> nodeEvoHeaderDrawingRect(const NodeEvoViewCardLayout& layo
     const double height = std::min(26.0, header.height() * 0.5);
     const double width = 8 + 7 + 4 + text + 10;
     return QRectF(header.right() - width, header.center().y() - height / 2, width, height);
+}
+
+QRectF nodeEvoTaskBodyRect(const QRectF& section) {
+    const QRectF in = section.adjusted(12, 6, -12, -6);
+    return {in.left(), in.top() + 22, in.width(), in.height() - 22};
+}
+
+std::vector<QRectF> nodeEvoTaskRowRects(const QRectF& body, size_t count) {
+    const double rowH = 22;
+    const size_t fit = size_t(std::max(1, int((body.height() - 2) / rowH)));
+    std::vector<QRectF> rows;
+    for (size_t i = 0; i < std::min(count, fit); ++i)
+        rows.emplace_back(body.left(), body.top() + 2 + double(i) * rowH, body.width(), rowH - 2);
+    return rows;
 }
 
 std::vector<NodeEvoStockFigureArea> nodeEvoStockFigureAreas(const NodeEvoViewCardLayout& layout,

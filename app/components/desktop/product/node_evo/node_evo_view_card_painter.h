@@ -60,6 +60,8 @@ struct NodeEvoViewCardInput {
     // `taskChange` counts those changes so each one replays the fades.
     std::vector<TaskVo> previousTasks;
     int taskChange = 0;
+    // The view's current task, marked in the task section.
+    std::optional<QString> selectedTaskId;
     // The minimal card's overflow box: shown while the card is hovered, focused or its menu open.
     bool minOverflowShown = false;
 };
@@ -82,6 +84,11 @@ QString nodeEvoIdentityToolTip(const NodeEvoViewCardInput& input, bool compact);
 // none on the other cards.
 std::optional<QRectF> nodeEvoHeaderDrawingRect(const NodeEvoViewCardLayout& layout, const QRectF& header,
                                                qint64 count);
+
+// The task section's body below its title line, and the rows it shows `count` tasks in (as
+// many as fit, nearest deadline first); a press on a row makes its task the current one.
+QRectF nodeEvoTaskBodyRect(const QRectF& section);
+std::vector<QRectF> nodeEvoTaskRowRects(const QRectF& body, size_t count);
 
 // Where a card's stock figures sit (card units) and which movement records each opens: the
 // canvas sends a press there to the figure's records.

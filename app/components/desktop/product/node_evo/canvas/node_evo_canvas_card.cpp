@@ -136,6 +136,7 @@ void NodeEvoCanvasCard::fill(const std::shared_ptr<NodeVo>& node, int mode, int 
     content.viewInput.taskStructure = preview.taskStructureImpact();
     content.viewInput.transitions = &transitionsFor();
     content.viewInput.focusBatchId = _view->focusBatchId();
+    content.viewInput.selectedTaskId = _view->curTaskVo() ? _view->curTaskVo()->id : std::nullopt;
     _content = &content;
     _layout = content.viewCard;
     _cell = content.viewCard->cell;
@@ -276,7 +277,7 @@ std::optional<size_t> NodeEvoCanvasCard::hit(QPointF pos, QSizeF size) const {
 bool NodeEvoCanvasCard::release(QPointF pos, QSizeF size, QPoint globalPos) {
     const std::optional<size_t> index = hit(pos, size);
     if (!index)
-        return openDrawingButton(pos, size) || openFigure(pos, size) ||
+        return openDrawingButton(pos, size) || openFigure(pos, size) || selectTask(pos, size) ||
                openItemSwitcher(pos, size, globalPos);
     if (*index < _partition->visible.size()) {
         // A disabled button still takes the click, so that the card does not select under it.
@@ -609,4 +610,30 @@ void NodeEvoCanvasCard::restOnFigure(std::optional<int> figure, QPoint globalPos
 
 CommonStockBatchTooltip* NodeEvoCanvasCard::figureTooltip() const {
     return _figureTip;
+}
+
+bool NodeEvoCanvasCard::selectTask(QPointF pos, QSizeF size) {
+    if (!_layout || !_tasks || !_context || !_view || _cell.isEmpty() || size.isEmpty())
+        return false;
+    const NodeEvoCardSection* section = _layout->find(QStringLiteral("node-evo-tasks"));
+    if (!section)
+        return false;
+    const QPointF cellPos(pos.x() * _cell.width() / size.width(), pos.y() * _cell.height() / size.height());
+    const std::vector<QRectF> rows = nodeEvoTaskRowRects(nodeEvoTaskBodyRect(section->rect), _tasks->size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i].contains(cellPos))
+            continue;
+        // Choosing a task notifies the view, which rebuilds the canvas: after the release.
+        QPointer<ProductViewState> view = _view;
+        const TaskVo task = (*_tasks)[i];
+        QMetaObject::invokeMethod(
+            _context,
+            [view, task] {
+                if (view)
+                    view->setCurTaskVo(task);
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+    return false;
 }

@@ -111,6 +111,7 @@ private:
     bool openItemSwitcher(QPointF pos, QSizeF size, QPoint globalPos);
     bool openFigure(QPointF pos, QSizeF size);
     bool openDrawingButton(QPointF pos, QSizeF size);
+    bool selectTask(QPointF pos, QSizeF size);
     // Resting on a stock figure shows the batches behind it; elsewhere (none) it closes.
     void restOnFigure(std::optional<int> figure, QPoint globalPos);
     NodeEvoCardTransitions& transitionsFor();

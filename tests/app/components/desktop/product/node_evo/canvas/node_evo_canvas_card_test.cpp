@@ -714,4 +714,32 @@ TEST_F(NodeEvoCanvasCardTest, RestingOnAStockFigureShowsTheBatchesBehindIt) {
     EXPECT_FALSE(card.figureTooltip());
 }
 
+TEST_F(NodeEvoCanvasCardTest, APressedTaskRowBecomesTheViewsCurrentTask) {
+    // Listed nearest deadline first: T2, T3, T1.
+    stock->taskList = std::vector<TaskVo>{canvasTask("T1", 300), canvasTask("T2", 5), canvasTask("T3", 40)};
+    NodeCardContent content = viewContent(1, CardLevel::normal);
+    card.fill(stock, 0, 1, content);
+    EXPECT_FALSE(content.viewInput.selectedTaskId);
+    const QRectF section = content.viewCard->find(QStringLiteral("node-evo-tasks"))->rect;
+    const std::vector<QRectF> rows = nodeEvoTaskRowRects(nodeEvoTaskBodyRect(section), 3);
+    ASSERT_EQ(rows.size(), 2u);  // the production card's compact section fits two, "+1" tells the rest
+    const QSizeF size = content.viewCard->cell * 0.5;
+    EXPECT_TRUE(card.release(rows[1].center() * 0.5, size, QPoint()));
+    EXPECT_FALSE(view.curTaskVo());  // after the canvas has handled the release
+    ASSERT_TRUE(waitUntil([&] { return view.curTaskVo().has_value(); }));
+    EXPECT_EQ(view.curTaskVo()->id, QStringLiteral("T3"));
+
+    // The rebuilt card marks that row with the node's accent.
+    const QColor accent = NodeEvoStyles::fromName(stock->type).accent;
+    const QImage plain = paintCard(content);
+    card.fill(stock, 0, 1, content);
+    EXPECT_EQ(content.viewInput.selectedTaskId, QStringLiteral("T3"));
+    const QImage marked = paintCard(content);
+    saveShot(marked, QStringLiteral("node_evo_canvas_task_selected.png"));
+    EXPECT_GT(canvasCountColor(marked, rows[1].adjusted(-4, 0, 4, 0), accent.rgb()),
+              canvasCountColor(plain, rows[1].adjusted(-4, 0, 4, 0), accent.rgb()) + 40);
+    // Below the rows the press is the card's.
+    EXPECT_FALSE(card.release(QPointF(rows[1].center().x(), section.bottom() - 2) * 0.5, size, QPoint()));
+}
+
 }  // namespace
