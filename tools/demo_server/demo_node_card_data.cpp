@@ -74,7 +74,7 @@ JsonObject demoNodeCardBatch(const QString& nodeId, int index, qint64 stockType,
 
 }  // namespace
 
-void demoNodeCardFigures(JsonObject& node, const QDateTime& now) {
+void demoNodeCardFigures(JsonObject& node, const QDateTime& now, bool pictures) {
     const QString id = node.value(u"id").toString();
     const QString type = node.value(u"type").toString();
     const quint32 h = demoNodeCardHash(id);
@@ -90,7 +90,7 @@ void demoNodeCardFigures(JsonObject& node, const QDateTime& now) {
         node.insert(QStringLiteral("safeAmount"), JsonValue(demoNodeCardNumber(safe)));
     }
     node.insert(QStringLiteral("nodeFileCount"), JsonValue(qint64(h % 4)));
-    if (const std::optional<QString> picture = demoNodeCardPicturePath(id))
+    if (const std::optional<QString> picture = pictures ? demoNodeCardPicturePath(id) : std::nullopt)
         node.insert(QStringLiteral("picPath"), JsonValue(*picture));
 
     // Batches behind the figures: most of the good stock in two coded batches and the rest in

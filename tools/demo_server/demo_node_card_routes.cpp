@@ -17,9 +17,12 @@ struct DemoNodeCardProducts {
     QHash<QString, std::vector<size_t>> byNode;
 };
 
+// Only the hand-shaped products share nodes and show pictures: the generated one stays small.
 std::shared_ptr<const DemoNodeCardProducts> demoNodeCardProducts() {
     auto out = std::make_shared<DemoNodeCardProducts>();
-    for (const DemoProductGraph& graph : demoProductGraphs()) {
+    for (const DemoProductGraph& graph : demoProductGraphs(40)) {
+        if (!graph.pictures)
+            continue;
         const size_t index = out->products.size();
         out->products.push_back(graph.item);
         QSet<QString> seen;

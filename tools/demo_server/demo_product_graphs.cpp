@@ -341,6 +341,8 @@ DemoProductGraph demoLargeProductGraph(int nodeCount) {
         product.paths.push_back(std::move(out));
     }
     product.item.insert(QStringLiteral("realRootId"), JsonValue(trunk.last()));
+    // Two thousand pictures would only slow the demo down.
+    product.pictures = false;
     JsonObject score;
     score.insert(QStringLiteral("id"), JsonValue(QStringLiteral("sc-line")));
     score.insert(QStringLiteral("orderScore"), JsonValue(0.64));
@@ -375,7 +377,7 @@ JsonObject demoProductGraphReply(const DemoProductGraph& product, bool stockRows
                 for (const QString& key : stockKeys)
                     node.remove(key);
             } else {
-                demoNodeCardFigures(node, now);
+                demoNodeCardFigures(node, now, product.pictures);
             }
             nodes.append(JsonValue(std::move(node)));
         }
