@@ -4,6 +4,7 @@
 #include "components/desktop/product/node_evo/node_evo_view_card_layout.h"
 #include "components/desktop/product/node_evo/parts/node_evo_action_section.h"
 #include "components/desktop/product/node_evo/parts/node_evo_identity.h"
+#include "components/desktop/product/node_evo/parts/visibility_arrow_icon.h"
 #include "model/biz/node_vo.h"
 #include "model/biz/stock_vo.h"
 #include "model/biz/task_vo.h"
@@ -119,7 +120,25 @@ struct NodeEvoFigureLook {
     QColor shareColor;
     double shareRoom = 0;
     double shareScale = 1;
+    // What the hovered card button would do to the figure.
+    VisibilityArrow arrow = VisibilityArrow::none;
 };
+
+// The arrow beside a figure while a hovered card button would raise (green, up) or lower it
+// (red, down), centred at `c`.
+void nodeEvoArrow(QPainter& p, const QPointF& c, double size, VisibilityArrow arrow) {
+    if (arrow == VisibilityArrow::none)
+        return;
+    const bool up = arrow == VisibilityArrow::up;
+    const double h = size / 2;
+    const double dir = up ? -1 : 1;
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(up ? 0xFF18C147 : 0xFFF22F2E));
+    p.drawPolygon(QPolygonF{c + QPointF(-h, -dir * h * 0.6), c + QPointF(h, -dir * h * 0.6),
+                            c + QPointF(0, dir * h * 0.8)});
+    p.restore();
+}
 
 // A label above its figure, centred in `r`.
 void nodeEvoFigure(QPainter& p, const QRectF& r, const QString& label, const QString& value,
@@ -138,6 +157,9 @@ void nodeEvoFigure(QPainter& p, const QRectF& r, const QString& label, const QSt
     nodeEvoDrawFitted(
         p, QRectF(top.left() + 2, y + look.labelSize * 1.2 + gap, top.width() - 4, look.valueSize * 1.1),
         value, look.valueSize, look.weight, look.valueColor, Qt::AlignHCenter);
+    const double arrowSize = std::clamp(look.valueSize * 0.5, 7.0, 14.0);
+    nodeEvoArrow(p, QPointF(top.right() - arrowSize, y + look.labelSize * 1.2 + gap + look.valueSize * 0.55),
+                 arrowSize, look.arrow);
     if (look.share.isEmpty() || shareH <= 0)
         return;
     // The share grows in from three quarters of its size, its opacity following the scale.
@@ -434,9 +456,11 @@ private:
     // own value, and replays for each newly focused batch.
     void stockFigure(const QRectF& r, const char* id, const QString& label, const Decimal& value,
                      double labelSize, double valueSize, const QColor& color, QFont::Weight weight,
-                     const std::optional<Decimal>& focusedValue, double shareSize, const QColor& shareColor) {
+                     const std::optional<Decimal>& focusedValue, double shareSize, const QColor& shareColor,
+                     ButtonActionKind raise, ButtonActionKind lower) {
         const QString sid = QString::fromLatin1(id);
         NodeEvoFigureLook look;
+        look.arrow = visibilityArrowOf(_in.hoverActions, buttonAction(raise), buttonAction(lower));
         look.labelSize = ease(sid + QStringLiteral("-label"), labelSize);
         look.valueSize = ease(sid + QStringLiteral("-summary-value"), valueSize);
         look.gap = ease(sid + QStringLiteral("-gap"), focusedValue ? 3 : 7);
@@ -486,7 +510,8 @@ private:
         const QRectF stockR = rects.stock;
         stockFigure(stockR, "node-evo-current-stock", QStringLiteral("当前结存"), stock, pLabel, pValue,
                     stockMoving ? _style.accent : signedColor(stock, _style.accent), weight,
-                    shareOf(batch.goodAmount), pShare, _style.accent);
+                    shareOf(batch.goodAmount), pShare, _style.accent, ButtonActionKind::addStock,
+                    ButtonActionKind::subStock);
         double x = stockR.right();
         if (full) {
             nodeEvoDivider(_p, x, first.center().y(), first.height() * 0.5);
@@ -494,7 +519,8 @@ private:
             stockFigure(badR, "node-evo-bad-stock", QStringLiteral("不良数"), bad, oLabel, oValue,
                         badMoving ? _style.accent : signedColor(bad, kNodeEvoBody), weight,
                         shareOf(batch.badAmount), oShare,
-                        batch.badAmount.isZero() ? _style.accent : kNodeEvoNegative);
+                        batch.badAmount.isZero() ? _style.accent : kNodeEvoNegative, ButtonActionKind::addBad,
+                        ButtonActionKind::subBad);
             x = badR.right();
         }
         nodeEvoDivider(_p, x, first.center().y(), first.height() * 0.5);
@@ -503,7 +529,8 @@ private:
             full ? oLabel : pLabel, full ? oValue : pValue,
             movedMoving ? _style.accent : signedColor(moved, snap.transferredAccent.value_or(kNodeEvoBody)),
             weight, shareOf(batch.transferredAmount), full ? oShare : pShare,
-            snap.transferredAccent.value_or(_style.accent));
+            snap.transferredAccent.value_or(_style.accent), ButtonActionKind::addDistri,
+            ButtonActionKind::subDistri);
         if (!second)
             return;
         _p.setPen(QPen(kNodeEvoRule, 1));
@@ -517,11 +544,16 @@ private:
             const char* label;
             Decimal value;
             bool warning;
+            VisibilityArrow arrow;
         } items[] = {
-            {"待生产", moving(NodeQuantityField::waitingAmount, amount(&StockVo::watingAmount)).first, false},
-            {"可生产", moving(NodeQuantityField::enabledAmount, amount(&StockVo::enabledAmount)).first,
-             false},
-            {"返修", repairing, !repairing.isZero()},
+            {"待生产", moving(NodeQuantityField::waitingAmount, amount(&StockVo::watingAmount)).first, false,
+             visibilityArrowOf(_in.hoverActions, buttonAction(ButtonActionKind::addWaiting),
+                               buttonAction(ButtonActionKind::subWaiting))},
+            {"可生产", moving(NodeQuantityField::enabledAmount, amount(&StockVo::enabledAmount)).first, false,
+             VisibilityArrow::none},
+            {"返修", repairing, !repairing.isZero(),
+             visibilityArrowOf(_in.hoverActions, buttonAction(ButtonActionKind::addRepair),
+                               buttonAction(ButtonActionKind::subRepair))},
         };
         const double w = row.width() / 3;
         for (int i = 0; i < 3; ++i) {
@@ -543,6 +575,9 @@ private:
             nodeEvoDrawElided(_p, QRectF(left + lw + 5, cell.top(), vw + 1, cell.height()), value,
                               _sizes.compactValue, QFont::DemiBold,
                               items[i].warning ? _style.accent : kNodeEvoBody);
+            const double arrowSize = std::clamp(_sizes.compactValue * 0.6, 7.0, 12.0);
+            nodeEvoArrow(_p, QPointF(left + lw + 5 + vw + 3 + arrowSize / 2, cell.center().y()), arrowSize,
+                         items[i].arrow);
         }
     }
 

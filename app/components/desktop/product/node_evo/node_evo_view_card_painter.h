@@ -60,6 +60,8 @@ struct NodeEvoViewCardInput {
     // `taskChange` counts those changes so each one replays the fades.
     std::vector<TaskVo> previousTasks;
     int taskChange = 0;
+    // What the hovered card button does (CardState): its figures show an arrow up or down.
+    std::optional<QList<ButtonAction>> hoverActions;
     // The view's current task, marked in the task section.
     std::optional<QString> selectedTaskId;
     // The minimal card's overflow box: shown while the card is hovered, focused or its menu open.

@@ -83,6 +83,9 @@ QString nodeEvoCanvasSeriesName(const std::optional<QString>& seriesId) {
 NodeEvoCanvasCard::NodeEvoCanvasCard(ProductViewState& view, QWidget* context, std::function<void()> repaint)
     : _view(&view), _context(context), _repaint(std::move(repaint)) {
     QObject::connect(&_cardState, &CardState::changed, &_cardState, [this] {
+        // The figures a hovered button moves show their arrows.
+        if (_content)
+            _content->viewInput.hoverActions = _cardState.hoverActions();
         if (_repaint)
             _repaint();
     });
@@ -137,6 +140,7 @@ void NodeEvoCanvasCard::fill(const std::shared_ptr<NodeVo>& node, int mode, int 
     content.viewInput.transitions = &transitionsFor();
     content.viewInput.focusBatchId = _view->focusBatchId();
     content.viewInput.selectedTaskId = _view->curTaskVo() ? _view->curTaskVo()->id : std::nullopt;
+    content.viewInput.hoverActions = _cardState.hoverActions();
     _content = &content;
     _layout = content.viewCard;
     _cell = content.viewCard->cell;

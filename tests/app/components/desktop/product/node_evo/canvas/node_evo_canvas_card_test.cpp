@@ -742,4 +742,34 @@ TEST_F(NodeEvoCanvasCardTest, APressedTaskRowBecomesTheViewsCurrentTask) {
     EXPECT_FALSE(card.release(QPointF(rows[1].center().x(), section.bottom() - 2) * 0.5, size, QPoint()));
 }
 
+TEST_F(NodeEvoCanvasCardTest, AHoveredButtonMarksTheFiguresItMoves) {
+    NodeCardContent content = viewContent(1, CardLevel::normal);
+    card.fill(stock, 0, 1, content);
+    const QSizeF cell = content.viewCard->cell;
+    const std::vector<NodeEvoStockFigureArea> areas =
+        nodeEvoStockFigureAreas(*content.viewCard, NodeEvoCardPolicy::fromName(stock->type));
+    ASSERT_EQ(areas.size(), 3u);
+    const QRectF inventory = content.viewCard->find(QStringLiteral("node-evo-inventory"))->rect;
+    const QRectF secondRow(inventory.left(), areas[0].rect.bottom() + 6, inventory.width() / 3,
+                           inventory.bottom() - areas[0].rect.bottom() - 6);
+    constexpr QRgb kUp = 0xFF18C147;
+    constexpr QRgb kDown = 0xFFF22F2E;
+    const QImage rest = paintCard(content);
+    EXPECT_EQ(canvasCountColor(rest, inventory, kUp), 0);
+    EXPECT_EQ(canvasCountColor(rest, inventory, kDown), 0);
+    // "报工" adds stock and takes from what waits: the stock figure points up, waiting down.
+    const std::vector<QRectF> rects = card.buttonRects(cell);
+    card.hover(rects[0].center(), cell);
+    ASSERT_TRUE(content.viewInput.hoverActions);
+    const QImage hovered = paintCard(content);
+    saveShot(hovered, QStringLiteral("node_evo_canvas_hover_arrows.png"));
+    EXPECT_GT(canvasCountColor(hovered, areas[0].rect, kUp), 10);
+    EXPECT_EQ(canvasCountColor(hovered, areas[1].rect, kUp) + canvasCountColor(hovered, areas[1].rect, kDown),
+              0);
+    EXPECT_GT(canvasCountColor(hovered, secondRow, kDown), 5);
+    card.leave();
+    EXPECT_FALSE(content.viewInput.hoverActions);
+    EXPECT_EQ(canvasCountColor(paintCard(content), inventory, kUp), 0);
+}
+
 }  // namespace
