@@ -8,6 +8,7 @@
 #include "demo_master_data_routes.h"
 #include "demo_node_form_routes.h"
 #include "demo_picker_routes.h"
+#include "demo_product_panel_routes.h"
 #include "demo_product_routes.h"
 #include "demo_records_routes.h"
 #include "demo_session_routes.h"
@@ -47,6 +48,7 @@ DemoTagShelfMove installDemoRoutes(FakeMesServer& server, const QString& folder)
     installDemoStockRoutes(server);
     DemoTagShelfMove moveTagShelves = installDemoTagRoutes(server);
     installDemoTagLabelRoutes(server);
+    installDemoProductPanelRoutes(server);
     installDemoRecordsRoutes(server);
     installDemoDispatchRoutes(server);
     installLocalCacheDemoRoutes(server, QDir(dataFolder).filePath(QStringLiteral("local_cache.json")));
