@@ -45,8 +45,8 @@ JsonObject demoPanelOrder(const QString& id, const QString& itemId, const QStrin
     o.insert(QStringLiteral("itemId"), itemId);
     o.insert(QStringLiteral("customerId"), customer);
     o.insert(QStringLiteral("finishDate"), demoPanelServerTime(hours));
-    o.insert(QStringLiteral("realAmount"), JsonValue(JsonNumber::fromInt(real)));
-    o.insert(QStringLiteral("actualAmount"), JsonValue(JsonNumber::fromInt(actual)));
+    o.insert(QStringLiteral("realAmount"), JsonValue(QString::number(real)));
+    o.insert(QStringLiteral("actualAmount"), JsonValue(QString::number(actual)));
     o.insert(QStringLiteral("sts"), QStringLiteral("Y"));
     return o;
 }
@@ -134,8 +134,8 @@ JsonValue demoPanelBatch(const QString& id, const QString& code, const QString& 
     b.insert(QStringLiteral("batchPath"), path);
     b.insert(QStringLiteral("batchLevel"), JsonValue(JsonNumber::fromInt(level)));
     b.insert(QStringLiteral("createDate"), QStringLiteral("2026-12-01 08:00:00"));
-    b.insert(QStringLiteral("originAmount"), JsonValue(JsonNumber::fromInt(100)));
-    b.insert(QStringLiteral("totalAmount"), JsonValue(JsonNumber::fromInt(60)));
+    b.insert(QStringLiteral("originAmount"), JsonValue(QStringLiteral("100")));
+    b.insert(QStringLiteral("totalAmount"), JsonValue(QStringLiteral("60")));
     return JsonValue(std::move(b));
 }
 
@@ -178,10 +178,10 @@ void installDemoProductPanelRoutes(FakeMesServer& server) {
 
     server.route(QStringLiteral("biz/batch/rb/load_all_allocations.ajax"), [](const RecordedRequest&) {
         return FakeReply::success(JsonReader::parse(QStringLiteral(
-            R"([{"allocType":"RG","nodeStock":{"name":"来料","type":"Purchase"},"number":100,"createDate":"2026-12-01T08:00:00"},)"
-            R"({"allocType":"CS","nodeStock":{"name":"来料","type":"Purchase"},"relatedNodeStock":{"name":"加工"},"number":-100,)"
-            R"("createDate":"2026-12-01T10:00:00"},{"allocType":"RS","nodeStock":{"name":"加工","type":"Production"},"number":60,)"
-            R"("createDate":"2026-12-02T09:30:00"},{"allocType":"RP","nodeStock":{"name":"加工","type":"Production"},"number":2,)"
+            R"([{"allocType":"RG","nodeStock":{"name":"来料","type":"Purchase"},"number":"100","createDate":"2026-12-01T08:00:00"},)"
+            R"({"allocType":"CS","nodeStock":{"name":"来料","type":"Purchase"},"relatedNodeStock":{"name":"加工"},"number":"-100",)"
+            R"("createDate":"2026-12-01T10:00:00"},{"allocType":"RS","nodeStock":{"name":"加工","type":"Production"},"number":"60",)"
+            R"("createDate":"2026-12-02T09:30:00"},{"allocType":"RP","nodeStock":{"name":"加工","type":"Production"},"number":"2",)"
             R"("createDate":"2026-12-03T09:30:00","stockType":1}])")));
     });
     server.route(QStringLiteral("biz/batch/r/select_page.ajax"), [](const RecordedRequest& r) {

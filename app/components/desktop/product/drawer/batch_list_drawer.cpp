@@ -19,7 +19,6 @@
 #include "utils/date_format_utils.h"
 #include "utils/detached_task.h"
 
-#include <algorithm>
 #include <QCoroFuture>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,6 +28,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -141,7 +141,7 @@ BatchListDrawer::BatchListDrawer(ProductViewState& state, BatchListPorts ports, 
 
     const std::shared_ptr<ItemVo>& item = _state.curItemVo();
     if (item && item->materials)
-        _nodePaths = &*item->materials;
+        _nodePaths = item->materials;
     _focusBatchId = _state.focusBatchId();
     collect();
     startDetached(fillMissingRecords());
@@ -159,10 +159,9 @@ bool BatchListDrawer::alive() const {
 
 void BatchListDrawer::followView() {
     const std::shared_ptr<ItemVo>& item = _state.curItemVo();
-    const std::vector<ItemVo::NodePath>* paths = item && item->materials ? &*item->materials : nullptr;
-    if (paths && paths != _nodePaths) {
+    if (item && item->materials && item->materials != _nodePaths) {
         // The view reloaded the product: start again from its stock.
-        _nodePaths = paths;
+        _nodePaths = item->materials;
         _history = false;
         removeOverlay();
         collect();

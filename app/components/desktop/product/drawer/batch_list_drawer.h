@@ -87,7 +87,9 @@ private:
     std::optional<QString> _focusBatchId;
     std::vector<DrawerBatch> _current;
     std::vector<DrawerBatch> _shown;
-    const std::vector<ItemVo::NodePath>* _nodePaths = nullptr;
+    // The node paths gathered from, held by their nodes: a reload brings new node objects
+    // (the product record itself may stay the same), and a closed product frees its own.
+    std::optional<std::vector<ItemVo::NodePath>> _nodePaths;
     std::shared_ptr<SearchDataHolder> _holder;
     CommonPage _page;
     int _historyGeneration = 0;

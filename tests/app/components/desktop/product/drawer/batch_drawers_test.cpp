@@ -26,21 +26,21 @@ namespace {
 const char* kBatchGraph =
     R"({"id":"P1","name":"泵","materials":[[)"
     R"({"id":"N1","type":"Purchase","nextNodeId":"N2","unitId":"ge","allStockBatchList":[)"
-    R"({"nodeId":"N1","batchId":"B1","stockType":0,"amount":4,"matBatchVo":{"id":"B1","code":"LOT-A","batchPath":"0001","createDate":"2026-12-01 08:00:00"}},)"
-    R"({"nodeId":"N1","batchId":"B2","stockType":0,"amount":2}]},)"
+    R"({"nodeId":"N1","batchId":"B1","stockType":0,"amount":"4","matBatchVo":{"id":"B1","code":"LOT-A","batchPath":"0001","createDate":"2026-12-01 08:00:00"}},)"
+    R"({"nodeId":"N1","batchId":"B2","stockType":0,"amount":"2"}]},)"
     R"({"id":"N2","type":"Production","unitId":"ge","allStockBatchList":[)"
-    R"({"nodeId":"N2","batchId":"B1","stockType":0,"amount":6}]}]]})";
+    R"({"nodeId":"N2","batchId":"B1","stockType":0,"amount":"6"}]}]]})";
 
 const char* kDetail =
-    R"({"id":"B1","code":"LOT-A","totalAmount":"12.34","badTotalAmount":2,"originAmount":20,"unitId":"ge",)"
+    R"({"id":"B1","code":"LOT-A","totalAmount":"12.34","badTotalAmount":"2","originAmount":"20","unitId":"ge",)"
     R"("createDate":"2026-12-01 08:00:00","memo":"加急","eventNodeStock":{"id":"N1","name":"来料","type":"Purchase"},)"
-    R"("childrenBatchs":[{"id":"C1","code":"LOT-A-1","originAmount":5,"unitId":"ge","eventNodeId":"N2","eventItemId":"P1",)"
+    R"("childrenBatchs":[{"id":"C1","code":"LOT-A-1","originAmount":"5","unitId":"ge","eventNodeId":"N2","eventItemId":"P1",)"
     R"("eventNodeStock":{"name":"加工"}}],)"
     R"("compositionBatchs":[{"assembledBatchId":"B1","componentBatchId":"S1","batchCode":"SRC-1","eventNodeId":"N2",)"
-    R"("componentAmount":-3,"componentUnitId":"ge","eventNodeStock":{"name":"装配"}}],)"
-    R"("allocationFinalList":[{"allocType":"RS","nodeStock":{"name":"加工","type":"Production"},"number":10,"unitId":"ge",)"
+    R"("componentAmount":"-3","componentUnitId":"ge","eventNodeStock":{"name":"装配"}}],)"
+    R"("allocationFinalList":[{"allocType":"RS","nodeStock":{"name":"加工","type":"Production"},"number":"10","unitId":"ge",)"
     R"("createDate":"2026-12-02 09:30:00","belongItemId":"P1"},)"
-    R"({"allocType":"RP","nodeStock":{"name":"来料","type":"Purchase"},"number":5,"unitId":"ge","stockType":1,)"
+    R"({"allocType":"RP","nodeStock":{"name":"来料","type":"Purchase"},"number":"5","unitId":"ge","stockType":1,)"
     R"("createDate":"2026-12-03 10:00:00","belongItemId":"P9"}]})";
 
 std::shared_ptr<UnitVo> drawerUnit() {
@@ -52,13 +52,9 @@ std::shared_ptr<UnitVo> drawerUnit() {
     return u;
 }
 
-class BatchDrawersTest : public ::testing::Test {
+class BatchDrawersTest : public panel_test::ProviderTest {
 protected:
-    BatchDrawersTest() : view(QString::fromUtf8(kBatchGraph)) {
-        units.add(drawerUnit());
-        setDebugPrintHandler([this](const QString& text) { debug << text; });
-    }
-    ~BatchDrawersTest() override { setDebugPrintHandler({}); }
+    BatchDrawersTest() : view(QString::fromUtf8(kBatchGraph)) { units.add(drawerUnit()); }
 
     BatchDetailPorts detailPorts() {
         BatchDetailPorts p;
@@ -122,7 +118,7 @@ protected:
     Gate<std::optional<JsonArray>> allGate;
     Gate<std::vector<std::shared_ptr<MatBatchVo>>> recordsGate;
     std::vector<Gate<CommonPage>> pageGates;
-    QStringList loads, opened, debug, asked, searches, saves;
+    QStringList loads, opened, asked, searches, saves;
 };
 
 TEST_F(BatchDrawersTest, DetailShowsTheLoadedBatchAndFocusesRelatedOnes) {
@@ -175,20 +171,20 @@ TEST_F(BatchDrawersTest, LoadAllIsOneWayAndFailureKeepsTheLink) {
     BatchDetialDrawer drawer(start, *view.state, std::nullopt, {}, {}, detailPorts());
     auto failing = drawer.loadAllAllocations();
     EXPECT_TRUE(drawer.isLoadingAll());
-    EXPECT_EQ(loads.last(), QStringLiteral("biz/batch/rb/load_all_allocations.ajax?batchId=B%201"));
+    EXPECT_EQ(loads.last(), QStringLiteral("biz/batch/rb/load_all_allocations.ajax?batchId=B+1"));
     allGate.open(std::nullopt);
     awaitTask(std::move(failing));
     EXPECT_FALSE(drawer.isLoadingAll());
     EXPECT_FALSE(drawer.showAllAllocations());
-    ASSERT_FALSE(debug.isEmpty());
-    EXPECT_TRUE(debug.last().startsWith(QStringLiteral("加载全部流转记录失败: ")))
-        << debug.last().toStdString();
+    ASSERT_FALSE(debug().isEmpty());
+    EXPECT_TRUE(debug().last().startsWith(QStringLiteral("加载全部流转记录失败: ")))
+        << debug().last().toStdString();
     EXPECT_TRUE(drawer.shownTexts().contains(QStringLiteral("查看全部有效流转记录")));
 
     allGate = Gate<std::optional<JsonArray>>();
     auto loading = drawer.loadAllAllocations();
     allGate.open(
-        JsonReader::parse(R"([{"allocType":"CO","nodeStock":{"name":"成品"},"number":-4,"unitId":"ge"}])")
+        JsonReader::parse(R"([{"allocType":"CO","nodeStock":{"name":"成品"},"number":"-4","unitId":"ge"}])")
             .toArray());
     awaitTask(std::move(loading));
     EXPECT_TRUE(drawer.showAllAllocations());
@@ -314,7 +310,7 @@ TEST_F(BatchDrawersTest, HistoryNeedsAProjectedNode) {
 
 TEST_F(BatchDrawersTest, TargetDialogNeedsADateAndPostsTheCopy) {
     MatBatchVo batch = MatBatchVo::fromJson(JsonReader::parse(
-        R"({"id":"B1","code":"LOT-A","memo":"旧","isDefault":true,"targetNodeId":"N2","targetNodeStock":{"id":"N2","name":"成品"},"totalAmount":5})"));
+        R"({"id":"B1","code":"LOT-A","memo":"旧","isDefault":true,"targetNodeId":"N2","targetNodeStock":{"id":"N2","name":"成品"},"totalAmount":"5"})"));
     BatchTargetDialog dialog(batch, listPorts().doSave, clock);
     dialog.resize(480, 300);
     dialog.show();

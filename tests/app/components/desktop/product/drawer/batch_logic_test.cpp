@@ -43,22 +43,24 @@ TEST_F(BatchLogicTest, MovementLinesByCodeWithSignsAndUnknownCodes) {
         const char* text;
     };
     const Case cases[] = {
-        {R"({"allocType":"RS","nodeStock":{"name":"A"},"number":10,"unitId":"ge"})", "'A' 报工 - 数量: 10件"},
-        {R"({"allocType":"RST","nodeStock":{"name":"A"},"relatedNodeStock":{"name":"B"},"number":2,"unitId":"ge"})",
+        {R"({"allocType":"RS","nodeStock":{"name":"A"},"number":"10","unitId":"ge"})",
+         "'A' 报工 - 数量: 10件"},
+        {R"({"allocType":"RST","nodeStock":{"name":"A"},"relatedNodeStock":{"name":"B"},"number":"2","unitId":"ge"})",
          "'B' 生产退料到 'A' - 数量: 2件"},
-        {R"({"allocType":"CS","nodeStock":{"name":"A"},"relatedNodeStock":{"name":"B"},"number":-2,"unitId":"ge"})",
+        {R"({"allocType":"CS","nodeStock":{"name":"A"},"relatedNodeStock":{"name":"B"},"number":"-2","unitId":"ge"})",
          "'A' 生产流转到 'B' - 数量: -2件"},
-        {R"({"allocType":"RP","nodeStock":{"name":"A"},"number":5,"unitId":"ge"})", "'A' 盘盈 - 数量: +5件"},
+        {R"({"allocType":"RP","nodeStock":{"name":"A"},"number":"5","unitId":"ge"})",
+         "'A' 盘盈 - 数量: +5件"},
         {R"({"allocType":"ROT","nodeStock":{"name":"A"},"number":"1.23456","unitId":"ge"})",
          "'A' 退货 - 数量: +1.235件"},
-        {R"({"allocType":"ROT","nodeStock":{"name":"A"},"number":-5,"unitId":"ge"})",
+        {R"({"allocType":"ROT","nodeStock":{"name":"A"},"number":"-5","unitId":"ge"})",
          "'A' 退货 - 数量: -5件"},
-        {R"({"allocType":"RG","nodeStock":{"name":"A"},"number":5,"unitId":"he"})",
+        {R"({"allocType":"RG","nodeStock":{"name":"A"},"number":"5","unitId":"he"})",
          "'A' 采购入库 - 数量: 5盒"},
-        {R"({"allocType":"RWT","relatedNodeStock":{"name":"W"},"number":1,"unitId":"ge"})",
+        {R"({"allocType":"RWT","relatedNodeStock":{"name":"W"},"number":"1","unitId":"ge"})",
          "'W' 委外退料到 '' - 数量: 1件"},
         // A code the client does not know shows as it stands.
-        {R"({"allocType":"ZZ","nodeStock":{"name":"A"},"number":5,"unitId":"ge"})", "'A' ZZ - 数量: 5件"},
+        {R"({"allocType":"ZZ","nodeStock":{"name":"A"},"number":"5","unitId":"ge"})", "'A' ZZ - 数量: 5件"},
     };
     for (const Case& c : cases) {
         const StockAllocationVo record =
@@ -72,11 +74,11 @@ TEST_F(BatchLogicTest, RelatedTilesNegateSourcesAndTakeDestinationsAbsolute) {
         R"({"id":"B0","code":"X","childrenBatchs":[{"id":"C1","code":"X-1","originAmount":"12.34","unitId":"ge",)"
         R"("eventItemId":"P2","eventNodeId":"N2","targetNodeId":"T","eventNodeStock":{"name":"切割"}}],)"
         R"("compositionBatchs":[{"assembledBatchId":"B0","componentBatchId":"S1","batchCode":"S-1","eventNodeId":"N3",)"
-        R"("componentAmount":-3,"componentUnitId":"ge","eventNodeStock":{"name":"装配","partName":"左件"}},)"
+        R"("componentAmount":"-3","componentUnitId":"ge","eventNodeStock":{"name":"装配","partName":"左件"}},)"
         R"({"assembledBatchId":"B0","componentBatchId":"S2","batchCode":"S-2","eventNodeId":"N3",)"
-        R"("componentAmount":3,"componentUnitId":"ge"}],)"
+        R"("componentAmount":"3","componentUnitId":"ge"}],)"
         R"("assembledBatchs":[{"assembledBatchId":"D1","componentBatchId":"B0","batchCode":"D-1","eventNodeId":"N4",)"
-        R"("eventItemId":"P4","componentAmount":-0.1234,"componentUnitId":"ge","eventNodeStock":{"name":"总装"}}]})");
+        R"("eventItemId":"P4","componentAmount":"-0.1234","componentUnitId":"ge","eventNodeStock":{"name":"总装"}}]})");
     const auto tiles = batch_detail::relatedTiles(shown, units);
     ASSERT_EQ(tiles.size(), 4u);
     EXPECT_EQ(batch_detail::tileTitle(tiles[0]), QStringLiteral("#X-1 (数量: 12.3件) "));
@@ -107,7 +109,7 @@ TEST_F(BatchLogicTest, InformationRowsAndDefectiveLine) {
     EXPECT_EQ(batch_detail::infoRowLabels(full, true).first(), QStringLiteral("客户"));
     // A target node id without its record, and an empty memo, show no row.
     EXPECT_EQ(batch_detail::infoRowLabels(batch(R"({"targetNodeId":"T","memo":""})"), false).size(), 2);
-    for (const char* json : {R"({})", R"({"badTotalAmount":0})", R"({"badTotalAmount":-1})"})
+    for (const char* json : {R"({})", R"({"badTotalAmount":"0"})", R"({"badTotalAmount":"-1"})"})
         EXPECT_FALSE(batch_detail::showsDefective(batch(json))) << json;
     EXPECT_TRUE(batch_detail::showsDefective(batch(R"({"badTotalAmount":"0.5"})")));
 }
@@ -123,20 +125,20 @@ TEST_F(BatchLogicTest, ForeignRecordsColoursAndEncodedPaths) {
     EXPECT_EQ(batch_detail::detailPath(QStringLiteral("a&b=1")),
               QStringLiteral("biz/batch/rb/load_detail.ajax?batchId=a%26b%3D1"));
     EXPECT_EQ(batch_detail::allAllocationsPath(QStringLiteral("7 8")),
-              QStringLiteral("biz/batch/rb/load_all_allocations.ajax?batchId=7%208"));
+              QStringLiteral("biz/batch/rb/load_all_allocations.ajax?batchId=7+8"));
 }
 
 TEST_F(BatchLogicTest, GatheringAddsOnlyOrdinaryStockOfOneUnitType) {
     // B1 at three counted nodes (one in boxes) and at a weight node; B2 only defective or
     // handed on without a next node; B3 handed on properly.
     const JsonValue graph = JsonReader::parse(
-        R"([[{"id":"N1","unitId":"ge","allStockBatchList":[{"nodeId":"N1","batchId":"B1","stockType":0,"amount":2},)"
-        R"({"nodeId":"N1","batchId":"B2","stockType":1,"amount":7}],)"
-        R"("distributedList":[{"batchId":"B2","stockType":0,"amount":4},{"batchId":"B3","stockType":0,"nextNodeId":"N2","amount":1}]},)"
-        R"({"id":"N2","unitId":"he","allStockBatchList":[{"nodeId":"N2","batchId":"B1","stockType":0,"amount":30,)"
+        R"([[{"id":"N1","unitId":"ge","allStockBatchList":[{"nodeId":"N1","batchId":"B1","stockType":0,"amount":"2"},)"
+        R"({"nodeId":"N1","batchId":"B2","stockType":1,"amount":"7"}],)"
+        R"("distributedList":[{"batchId":"B2","stockType":0,"amount":"4"},{"batchId":"B3","stockType":0,"nextNodeId":"N2","amount":"1"}]},)"
+        R"({"id":"N2","unitId":"he","allStockBatchList":[{"nodeId":"N2","batchId":"B1","stockType":0,"amount":"30",)"
         R"("matBatchVo":{"id":"B1","code":"b1","batchPath":"0001"}}]},)"
-        R"({"id":"N3","unitId":"ge","allStockBatchList":[{"nodeId":"N3","batchId":"B1","stockType":0,"amount":5}]},)"
-        R"({"id":"N4","unitId":"kg","allStockBatchList":[{"nodeId":"N4","batchId":"B1","stockType":0,"amount":100}]}]])");
+        R"({"id":"N3","unitId":"ge","allStockBatchList":[{"nodeId":"N3","batchId":"B1","stockType":0,"amount":"5"}]},)"
+        R"({"id":"N4","unitId":"kg","allStockBatchList":[{"nodeId":"N4","batchId":"B1","stockType":0,"amount":"100"}]}]])");
     std::vector<ItemVo::NodePath> paths(1);
     for (const JsonValue& node : *graph.asArray()->at(0).asArray())
         paths[0].push_back(std::make_shared<StockVo>(StockVo::fromJson(node)));

@@ -60,12 +60,12 @@ TEST(OrderDrawerLogic, SharesRemainingAndTotal) {
         QString remaining;
     };
     const Case cases[] = {
-        {R"({"realAmount":10,"actualAmount":5})", QStringLiteral("50.0%"), 50, QStringLiteral("5")},
-        {R"({"realAmount":3,"actualAmount":1})", QStringLiteral("33.3%"), 100.0 / 3, QStringLiteral("2")},
-        {R"({"realAmount":10})", QStringLiteral("0%"), 0, QStringLiteral("10")},
-        {R"({"realAmount":0,"actualAmount":2})", QStringLiteral("0%"), 0, QStringLiteral("0")},
-        {R"({"actualAmount":2})", QStringLiteral("0%"), 0, QStringLiteral("0")},
-        {R"({"realAmount":4,"actualAmount":6})", QStringLiteral("150.0%"), 150, QStringLiteral("0")},
+        {R"({"realAmount":"10","actualAmount":"5"})", QStringLiteral("50.0%"), 50, QStringLiteral("5")},
+        {R"({"realAmount":"3","actualAmount":"1"})", QStringLiteral("33.3%"), 100.0 / 3, QStringLiteral("2")},
+        {R"({"realAmount":"10"})", QStringLiteral("0%"), 0, QStringLiteral("10")},
+        {R"({"realAmount":"0","actualAmount":"2"})", QStringLiteral("0%"), 0, QStringLiteral("0")},
+        {R"({"actualAmount":"2"})", QStringLiteral("0%"), 0, QStringLiteral("0")},
+        {R"({"realAmount":"4","actualAmount":"6"})", QStringLiteral("150.0%"), 150, QStringLiteral("0")},
     };
     std::vector<OrderVo> all;
     for (const Case& c : cases) {
@@ -82,7 +82,7 @@ TEST(OrderDrawerLogic, SharesRemainingAndTotal) {
 
 TEST(OrderDrawerLogic, ListPathEncodesIdsAndPrefersTheLockedNode) {
     EXPECT_EQ(order_drawer::listPath(QStringLiteral("P 1&x=2"), std::nullopt),
-              QStringLiteral("biz/order/r/list_by_item.ajax?itemId=P%201%26x%3D2"));
+              QStringLiteral("biz/order/r/list_by_item.ajax?itemId=P+1%26x%3D2"));
     EXPECT_EQ(order_drawer::listPath(QStringLiteral("P1"), QStringLiteral("N#1")),
               QStringLiteral("biz/order/r/list_by_node.ajax?nodeId=N%231"));
     auto node = std::make_shared<NodeVo>();
@@ -109,7 +109,7 @@ const char* kOrderGraph =
     R"({"id":"C","type":"Check"}]]})";
 
 // An order drawer over a view with product P1 open; each list request waits for the test.
-class OrderRightDrawerTest : public ::testing::Test {
+class OrderRightDrawerTest : public panel_test::ProviderTest {
 protected:
     OrderRightDrawerTest()
         : view(QString::fromUtf8(kOrderGraph),
@@ -152,7 +152,7 @@ protected:
     static JsonArray ordersJson() {
         return JsonReader::
             parse(R"([{"id":"O1","code":"SO-1","itemId":"P1","customerId":"C1","finishDate":"2026-12-18 12:00:00",)"
-                  R"("realAmount":10,"actualAmount":5},{"id":"O2","itemId":"P9","realAmount":4}])")
+                  R"("realAmount":"10","actualAmount":"5"},{"id":"O2","itemId":"P9","realAmount":"4"}])")
                 .toArray();
     }
 
@@ -172,7 +172,7 @@ protected:
 };
 
 TEST_F(OrderRightDrawerTest, WithoutTheReadRightNothingIsRequested) {
-    view.rights = {QStringLiteral("biz_order_w")};
+    view.rights = {QStringLiteral("basic_node_r"), QStringLiteral("biz_order_w")};
     openProduct();
     OrderRightDrawer drawer(*view.state, ports());
     processEventsFor(std::chrono::milliseconds(5));
@@ -215,12 +215,15 @@ TEST_F(OrderRightDrawerTest, SelectionEnablesActionsAndWritesNeedTheWriteRight) 
         EXPECT_TRUE(a->isEnabled());
     panel_test::saveShot(drawer, QStringLiteral("order_drawer.png"));
 
-    awaitTask(drawer.finishOrders());
+    auto finish = drawer.finishOrders();
     EXPECT_EQ(asked, QStringList{QStringLiteral("确认强制完成？")});
     EXPECT_EQ(posts, QStringList{QStringLiteral("biz/order/f/finish_list.do?listid=O1&listid=O2")});
     // The confirmed post refreshes the tables and reloads.
+    ASSERT_TRUE(waitUntil([&] { return gates.size() == 2; }));
     EXPECT_EQ(tableRefreshes, 1);
     EXPECT_EQ(paths.size(), 2);
+    gates[1].open(ordersJson());
+    awaitTask(std::move(finish));
 
     // Without the write right nothing is offered, even with a selection.
     view.rights.remove(QStringLiteral("biz_order_w"));
@@ -276,7 +279,7 @@ TEST_F(OrderRightDrawerTest, OnlyTheNewestReplyIsApplied) {
     OrderRightDrawer drawer(*view.state, ports());
     auto second = drawer.loadOrders();
     ASSERT_EQ(gates.size(), 2u);
-    gates[1].open(JsonReader::parse(R"([{"id":"NEW","itemId":"P1","realAmount":1}])").toArray());
+    gates[1].open(JsonReader::parse(R"([{"id":"NEW","itemId":"P1","realAmount":"1"}])").toArray());
     awaitTask(std::move(second));
     ASSERT_EQ(drawer.orders().size(), 1u);
     gates[0].open(ordersJson());
@@ -299,8 +302,11 @@ TEST_F(OrderRightDrawerTest, DialogResultsCountOnlyForTheSameProductAndNode) {
     EXPECT_EQ(dialogs[0].node, QStringLiteral("C"));
     EXPECT_EQ(dialogs[0].orders, 1u);
     dialogGates[0].open(QVariant(true));
-    awaitTask(std::move(ship));
+    // A true result refreshes the tables and reloads the list.
+    ASSERT_TRUE(waitUntil([&] { return gates.size() == 2; }));
     EXPECT_EQ(tableRefreshes, 1);
+    gates[1].open(ordersJson());
+    awaitTask(std::move(ship));
 
     // The drawer moved to a locked node while the dialog was open: no refresh.
     auto add = drawer.addOrder();

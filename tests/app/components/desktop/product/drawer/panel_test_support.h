@@ -2,13 +2,18 @@
 
 #include "components/desktop/product/state/product_view_state.h"
 #include "model/biz/item_vo.h"
+#include "utils/errors.h"
 #include "utils/json_reader.h"
+
+#include "core_state_fixture.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QCoroFuture>
+#include <QCoroSignal>
 #include <QDir>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QPromise>
 #include <QSet>
 #include <QWidget>
@@ -34,16 +39,27 @@ struct Gate {
     }
 };
 
+// A gate dropped unanswered (its test ended early) fails the waiting port instead of reading
+// a result that never came.
 template <class T>
 QCoro::Task<T> awaitGate(QFuture<T> future) {
-    co_return co_await future;
+    if (!future.isFinished()) {
+        QFutureWatcher<T> watcher;
+        watcher.setFuture(future);
+        co_await qCoro(&watcher, &QFutureWatcherBase::finished);
+    }
+    if (future.isCanceled() || future.resultCount() == 0)
+        throw StateError(QStringLiteral("The test dropped the gate unanswered"));
+    co_return future.result();
 }
 
-// A product view state whose product loads from `graph` (production mode by default).
+// A product view state whose product loads from `graph` (production mode by default). The
+// graph-reading right "basic_node_r" is always held: without it the view loads nothing.
 class ViewFixture {
 public:
     explicit ViewFixture(QString graph, QSet<QString> rights = {})
         : _graph(std::move(graph)), rights(std::move(rights)) {
+        this->rights.insert(QStringLiteral("basic_node_r"));
         ProductViewPorts ports;
         ports.load = [this](QString) -> QCoro::Task<std::optional<JsonObject>> {
             co_return JsonReader::parse(_graph).toObject();
@@ -63,6 +79,17 @@ public:
     QString _graph;
     QSet<QString> rights;
     std::unique_ptr<ProductViewState> state;
+};
+
+// The panels show names through the app's dictionaries (customers, users, units), so their
+// widget tests run with the app-wide state holder mounted against the fixture server.
+class ProviderTest : public CoreStateTest {
+protected:
+    void SetUp() override {
+        CoreStateTest::SetUp();
+        routeUser(signedInUser());
+        start();
+    }
 };
 
 }  // namespace panel_test

@@ -127,7 +127,8 @@ protected:
         p.selectFiles = [this](QString id, QString type,
                                QString prefix) -> QCoro::Task<std::optional<std::vector<FileVo>>> {
             lists << prefix + u'/' + type + u'/' + id;
-            co_return files;
+            // A copy: `co_return member;` would move the fixture's list out.
+            co_return std::optional<std::vector<FileVo>>(files);
         };
         p.uploadFile = [this](QString path, QString id, QString type, HttpProgressCallback progress,
                               QString prefix) -> QCoro::Task<std::optional<FileVo>> {

@@ -20,18 +20,20 @@ std::shared_ptr<UnitVo> mobileUnit() {
     return u;
 }
 
+using BatchDetailMobile = panel_test::ProviderTest;
+
 // The mobile page with the layout of the mobile build; no product view is involved.
-TEST(BatchDetailMobile, TilesOnlyHighlightAndDerivedBatchesCannotOpen) {
+TEST_F(BatchDetailMobile, TilesOnlyHighlightAndDerivedBatchesCannotOpen) {
     LocalUnitBloc units;
     units.add(mobileUnit());
     QStringList opened;
     BatchDetailPorts ports;
     ports.load = [](QString) -> QCoro::Task<std::optional<JsonObject>> {
         co_return JsonReader::parse(
-            R"({"id":"B1","code":"LOT-A","targetCustomerId":"c1","originAmount":20,"totalAmount":8,"unitId":"ge",)"
-            R"("childrenBatchs":[{"id":"C1","code":"LOT-A-1","originAmount":5,"unitId":"ge","eventItemId":"P1"}],)"
+            R"({"id":"B1","code":"LOT-A","targetCustomerId":"c1","originAmount":"20","totalAmount":"8","unitId":"ge",)"
+            R"("childrenBatchs":[{"id":"C1","code":"LOT-A-1","originAmount":"5","unitId":"ge","eventItemId":"P1"}],)"
             R"("assembledBatchs":[{"assembledBatchId":"D1","componentBatchId":"B1","batchCode":"D-1","eventNodeId":"N",)"
-            R"("eventItemId":"P4","componentAmount":-2,"componentUnitId":"ge"}]})")
+            R"("eventItemId":"P4","componentAmount":"-2","componentUnitId":"ge"}]})")
             .toObject();
     };
     ports.units = [&] { return &units; };
