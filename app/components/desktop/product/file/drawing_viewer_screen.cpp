@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -54,16 +55,17 @@ public:
         first->addWidget(name, 1);
         column->addLayout(first);
         auto* second = new QHBoxLayout();
-        second->addWidget(new QLabel(QStringLiteral("👤"), this));
         if (file.createUserId)
             second->addWidget(new ShowLocalByNamespace(QStringLiteral("user"), file.createUserId, {}, this),
                               1);
         else
             second->addStretch(1);
         column->addLayout(second);
-        column->addWidget(new QLabel(
-            QStringLiteral("🕒 ") + DateFormatUtils::formatToDateTime(file.createDate.value_or(QDateTime())),
-            this));
+        if (file.createDate) {
+            auto* when = new QLabel(DateFormatUtils::formatToDateTime(*file.createDate), this);
+            when->setStyleSheet(QStringLiteral("color:#667085;"));
+            column->addWidget(when);
+        }
         row->addLayout(column, 1);
         if (mayWrite) {
             auto* buttons = new QVBoxLayout();
@@ -74,7 +76,7 @@ public:
             QObject::connect(download, &QToolButton::clicked, this, std::move(onDownload));
             auto* remove = new QToolButton(this);
             remove->setObjectName(QStringLiteral("drawing-delete"));
-            remove->setText(QStringLiteral("🗑"));
+            remove->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
             remove->setAutoRaise(true);
             QObject::connect(remove, &QToolButton::clicked, this, std::move(onDelete));
             buttons->addWidget(download);
@@ -98,9 +100,9 @@ QWidget* drawingViewerState(const QString& title, const QString& text, QWidget* 
     auto* box = new QWidget(parent);
     auto* column = new QVBoxLayout(box);
     column->addStretch(1);
-    auto* icon = new QLabel(QStringLiteral("🗎"), box);
+    auto* icon = new QLabel(box);
+    icon->setPixmap(box->style()->standardIcon(QStyle::SP_FileIcon).pixmap(56, 56, QIcon::Disabled));
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("font-size:56px;color:#C2CAD7;"));
     column->addWidget(icon);
     auto* head = new QLabel(title, box);
     head->setAlignment(Qt::AlignCenter);

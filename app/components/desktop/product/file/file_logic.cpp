@@ -2,9 +2,9 @@
 
 #include "utils/string_utils.h"
 
-#include <algorithm>
 #include <QDir>
 #include <QUrl>
+#include <algorithm>
 
 namespace product_file {
 

@@ -10,8 +10,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPointer>
 #include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -36,16 +38,11 @@ private:
     std::function<void()> _onClick;
 };
 
-QString filePanelIcon(product_file::FileKind kind) {
-    switch (kind) {
-        case product_file::FileKind::picture:
-            return QStringLiteral("🖼");
-        case product_file::FileKind::pdf:
-            return QStringLiteral("📕");
-        case product_file::FileKind::other:
-            break;
-    }
-    return QStringLiteral("📄");
+// Drawn from the style: emoji glyphs are missing from many desktop fonts.
+QPixmap filePanelIcon(const QWidget* widget, product_file::FileKind kind) {
+    const QStyle::StandardPixmap icon =
+        kind == product_file::FileKind::other ? QStyle::SP_FileIcon : QStyle::SP_FileDialogContentsView;
+    return widget->style()->standardIcon(icon).pixmap(16, 16);
 }
 
 }  // namespace
@@ -233,7 +230,8 @@ void AppFileContent::rebuild() {
         row->setStyleSheet(QStringLiteral("#file-row:hover{background:#F5F7FA;border-radius:4px;}"));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(6, 3, 6, 3);
-        auto* icon = new QLabel(filePanelIcon(product_file::fileKind(file)), row);
+        auto* icon = new QLabel(row);
+        icon->setPixmap(filePanelIcon(row, product_file::fileKind(file)));
         icon->setFixedWidth(18);
         line->addWidget(icon);
         auto* name = new QLabel(file.originalName.value_or(QStringLiteral("未知文件名")), row);
@@ -243,7 +241,7 @@ void AppFileContent::rebuild() {
         if (mayDelete) {
             auto* remove = new QToolButton(row);
             remove->setObjectName(QStringLiteral("file-delete"));
-            remove->setText(QStringLiteral("🗑"));
+            remove->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
             remove->setAutoRaise(true);
             remove->setStyleSheet(QStringLiteral("color:#98A2B3;"));
             connect(remove, &QToolButton::clicked, this, [this, file] { startDetached(removeFile(file)); });

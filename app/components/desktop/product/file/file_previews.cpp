@@ -6,7 +6,6 @@
 #include "utils/detached_task.h"
 #include "utils/errors.h"
 
-#include <algorithm>
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
@@ -21,6 +20,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 
 // ---- ZoomPictureView
 
