@@ -4,7 +4,11 @@
 #include "components/desktop/basic/show_basic.h"
 #include "components/desktop/common/dialog_chrome.h"
 #include "components/desktop/common/simple_inputs.h"
+#include "components/desktop/common/workspace_business_window.h"
 #include "components/desktop/data_table/basic_data_source_async.h"
+#include "components/desktop/navigation/desktop_workspace_dialog.h"
+#include "components/desktop/navigation/route_page_registry.h"
+#include "components/desktop/navigation/router.h"
 #include "components/desktop/navigation/workspace_controls.h"
 #include "components/desktop/product/drawer/order_drawer_logic.h"
 #include "components/desktop/product/state/item_order_carrier.h"
@@ -14,6 +18,7 @@
 #include "model/biz/item_vo.h"
 #include "model/biz/node_vo.h"
 #include "state/bloc_provider.h"
+#include "state/local_bloc.h"
 #include "state/local_unit_bloc.h"
 #include "state/user_detail_bloc.h"
 #include "utils/app_clock.h"
@@ -23,7 +28,6 @@
 #include "utils/info_utils.h"
 #include "utils/num_utils.h"
 
-#include <algorithm>
 #include <QAction>
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -33,9 +37,12 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -67,16 +74,78 @@ OrderDrawerPorts OrderDrawerPorts::app() {
     ports.confirmPost = [](QString path, QString question, JsonObject parame) {
         return DaoUtils::postByUrl(std::move(path), std::move(question), std::move(parame));
     };
-    // The order dialogs belong to the order list pages and customer flow forms; until they
-    // are built the workspace has nothing to open.
-    ports.openOrderDialog = [](QWidget*, OrderDialogKind, std::shared_ptr<ItemVo>, std::shared_ptr<NodeVo>,
-                               std::vector<OrderVo>) -> QCoro::Task<std::optional<QVariant>> {
+    ports.findItem = [](const QString& itemId) -> std::shared_ptr<ItemVo> {
+        BlocProvider* provider = BlocProvider::instance();
+        LocalBLoC* items = provider ? provider->local(QStringLiteral("item")) : nullptr;
+        return items ? std::dynamic_pointer_cast<ItemVo>(items->get(itemId)) : nullptr;
+    };
+    // The dialogs and the list are screens of the order pages, opened by name in the
+    // drawer's workspace; a screen not registered yet shows its placeholder.
+    ports.openOrderDialog = [](QWidget* context, OrderDialogKind kind, std::shared_ptr<ItemVo> item,
+                               std::shared_ptr<NodeVo> stockNode,
+                               std::vector<OrderVo> orders) -> QCoro::Task<std::optional<QVariant>> {
+        const RoutePageContext screen =
+            orderDialogContext({kind, std::move(item), std::move(stockNode), std::move(orders)});
+        WorkspaceContentBuilder builder = [screen](QWidget* parent) {
+            return router().screens().build(screen, parent);
+        };
+        QFuture<QVariant> shown = showWorkspaceBusinessDialog(context, std::move(builder), true,
+                                                              DesktopWorkspaceControls::maybeOf(context));
+        try {
+            QVariant result = co_await shown;
+            co_return result;
+        } catch (const WorkspaceDialogUnavailable&) {
+        }
         co_return std::nullopt;
     };
-    ports.openOrderList = [](QWidget*, std::shared_ptr<ItemVo>) {};
+    ports.openOrderList = [](QWidget* context, std::shared_ptr<ItemVo> item) {
+        const RoutePageContext screen = orderListContext(item ? item->id : std::nullopt);
+        WorkspaceContentBuilder builder = [screen](QWidget* parent) {
+            QWidget* page = router().screens().build(screen, parent);
+            // Within 95 % of the screen each way.
+            if (QScreen* display = parent->screen())
+                page->setMaximumSize(display->availableSize() * 0.95);
+            return page;
+        };
+        openWorkspaceBusinessView(context, std::move(builder), DesktopWorkspaceControls::maybeOf(context));
+    };
     ports.refreshOrderTables = [] { DataSourceFactory::instance().refreshDatasource(TableId::OrderList); };
     ports.errorToast = [](const QString& text) { InfoUtils::error(text); };
     return ports;
+}
+
+QString orderDialogScreen(OrderDialogKind kind) {
+    switch (kind) {
+        case OrderDialogKind::add:
+            return QStringLiteral("AddOrderDialog");
+        case OrderDialogKind::ship:
+            return QStringLiteral("OutwarehsOrderDialog");
+        case OrderDialogKind::edit:
+            return QStringLiteral("UpdateOrderDialog");
+        case OrderDialogKind::giveBack:
+            return QStringLiteral("InwarehsOrderDialog");
+    }
+    return QString();
+}
+
+RoutePageContext orderDialogContext(const OrderDialogRequest& request) {
+    RoutePageContext context;
+    context.screen = orderDialogScreen(request.kind);
+    context.extra = QVariant::fromValue(request);
+    return context;
+}
+
+RoutePageContext orderListContext(const std::optional<QString>& itemId) {
+    RoutePageContext context;
+    context.path = QStringLiteral("/orders");
+    context.location = context.path;
+    context.screen = QStringLiteral("OrderListPage");
+    if (itemId) {
+        context.location +=
+            QStringLiteral("?itemId=") + QString::fromLatin1(QUrl::toPercentEncoding(*itemId));
+        context.arguments.insert(QStringLiteral("itemId"), *itemId);
+    }
+    return context;
 }
 
 // ---- OrderDataRow
@@ -371,6 +440,11 @@ QCoro::Task<> OrderRightDrawer::openDialog(OrderDialogKind kind, std::shared_ptr
     if (!_mayWrite || !_ports.openOrderDialog)
         co_return;
     std::shared_ptr<ItemVo> item = _state.curItemVo();
+    // A new order is for the product as the dictionary holds it, else as the view has it.
+    if (kind == OrderDialogKind::add && _ports.findItem) {
+        if (std::shared_ptr<ItemVo> known = _ports.findItem(_itemId))
+            item = std::move(known);
+    }
     const QString itemId = _itemId;
     const std::optional<QString> nodeId = _nodeId;
     QPointer<OrderRightDrawer> self(this);

@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 #include <QFrame>
+#include <QMetaType>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -22,13 +23,33 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
+struct RoutePageContext;
 
 // The order dialogs the drawer starts.
 enum class OrderDialogKind { add, ship, edit, giveBack };
 
+// What an order dialog opens on. The order pages register their dialogs as screens of the
+// router (orderDialogScreen) and read this from the screen context's extra.
+struct OrderDialogRequest {
+    OrderDialogKind kind = OrderDialogKind::add;
+    std::shared_ptr<ItemVo> item;
+    std::shared_ptr<NodeVo> stockNode;
+    std::vector<OrderVo> orders;
+};
+Q_DECLARE_METATYPE(OrderDialogRequest)
+
+// "AddOrderDialog", "OutwarehsOrderDialog", "UpdateOrderDialog", "InwarehsOrderDialog".
+QString orderDialogScreen(OrderDialogKind kind);
+// The screen of one order dialog, the request as its extra.
+RoutePageContext orderDialogContext(const OrderDialogRequest& request);
+// The full order list ("OrderListPage") filtered to a product.
+RoutePageContext orderListContext(const std::optional<QString>& itemId);
+
 // What the order drawer reaches outside the view state; app() wires the app's.
 struct OrderDrawerPorts {
     std::function<bool(const QString& right)> hasResource;
+    // The product as the local item dictionary holds it; none when it is not there.
+    std::function<std::shared_ptr<ItemVo>(const QString& itemId)> findItem;
     // POST without body; the list, none for a status other than 200; a refused envelope
     // throws StateError.
     std::function<QCoro::Task<std::optional<JsonArray>>(QString path)> listOrders;

@@ -1,5 +1,6 @@
 #include "components/desktop/product/drawer/order_right_drawer.h"
 #include "app/components/desktop/product/drawer/panel_test_support.h"
+#include "components/desktop/navigation/route_page_registry.h"
 #include "components/desktop/product/drawer/order_drawer_logic.h"
 #include "components/desktop/product/state/item_order_carrier.h"
 #include "dao/common_dao.h"
@@ -92,6 +93,47 @@ TEST(OrderDrawerLogic, ListPathEncodesIdsAndPrefersTheLockedNode) {
     EXPECT_EQ(order_drawer::lockedNodeId(node), QStringLiteral("N1"));
 }
 
+TEST(OrderDrawerLogic, DialogScreensCarryTheRequestToTheOrderPages) {
+    struct Case {
+        OrderDialogKind kind;
+        const char* screen;
+    };
+    for (const Case& c :
+         {Case{OrderDialogKind::add, "AddOrderDialog"}, Case{OrderDialogKind::ship, "OutwarehsOrderDialog"},
+          Case{OrderDialogKind::edit, "UpdateOrderDialog"},
+          Case{OrderDialogKind::giveBack, "InwarehsOrderDialog"}})
+        EXPECT_EQ(orderDialogScreen(c.kind), QString::fromUtf8(c.screen));
+
+    // A registered dialog gets the stock node and the selected orders from its context.
+    RoutePageRegistry screens;
+    QStringList seen;
+    screens.registerScreen(
+        QStringLiteral("OutwarehsOrderDialog"), [&](const RoutePageContext& context, QWidget* parent) {
+            const auto request = context.extra.value<OrderDialogRequest>();
+            seen << request.item->id.value_or(QString()) << request.stockNode->id.value_or(QString());
+            for (const OrderVo& order : request.orders)
+                seen << order.id.value_or(QString());
+            return new QWidget(parent);
+        });
+    OrderDialogRequest request;
+    request.kind = OrderDialogKind::ship;
+    request.item = std::make_shared<ItemVo>();
+    request.item->id = QStringLiteral("P1");
+    request.stockNode = std::make_shared<NodeVo>();
+    request.stockNode->id = QStringLiteral("C");
+    request.orders = {orderOf(R"({"id":"O1"})"), orderOf(R"({"id":"O2"})")};
+    QWidget host;
+    std::unique_ptr<QWidget> dialog(screens.build(orderDialogContext(request), &host));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("P1"), QStringLiteral("C"), QStringLiteral("O1"),
+                                 QStringLiteral("O2")}));
+
+    const RoutePageContext list = orderListContext(QStringLiteral("P 1"));
+    EXPECT_EQ(list.screen, QStringLiteral("OrderListPage"));
+    EXPECT_EQ(list.location, QStringLiteral("/orders?itemId=P%201"));
+    EXPECT_EQ(list.arguments.value(QStringLiteral("itemId")).toString(), QStringLiteral("P 1"));
+    EXPECT_EQ(orderListContext(std::nullopt).location, QStringLiteral("/orders"));
+}
+
 TEST(OrderDrawerLogic, RealStockNodeWalksEachPathFromItsEnd) {
     ItemVo item = ItemVo::fromJson(JsonReader::parse(
         R"({"id":"P1","realRootId":"R","materials":[[{"id":"A"},{"id":"B"}],[{"id":"C"},{"id":"R","name":"second"}]]})"));
@@ -130,10 +172,18 @@ protected:
             posts << CommonDao::encodedUrl(path, parame);
             co_return CommonMessage(true, QString());
         };
-        p.openOrderDialog = [this](QWidget*, OrderDialogKind kind, std::shared_ptr<ItemVo>,
+        p.findItem = [](const QString& itemId) {
+            // The dictionary's record of the product, with the name the dictionary gives it.
+            auto item = std::make_shared<ItemVo>();
+            item->id = itemId;
+            item->name = QStringLiteral("字典泵");
+            return itemId == u"P1" ? item : nullptr;
+        };
+        p.openOrderDialog = [this](QWidget*, OrderDialogKind kind, std::shared_ptr<ItemVo> item,
                                    std::shared_ptr<NodeVo> node,
                                    std::vector<OrderVo> orders) -> QCoro::Task<std::optional<QVariant>> {
-            dialogs.push_back({kind, node ? node->id.value_or(QString()) : QString(), orders.size()});
+            dialogs.push_back({kind, node ? node->id.value_or(QString()) : QString(), orders.size(),
+                               item ? item->name.value_or(QString()) : QString()});
             Gate<std::optional<QVariant>> gate;
             dialogGates.push_back(gate);
             co_return co_await panel_test::awaitGate(gate.future());
@@ -160,6 +210,7 @@ protected:
         OrderDialogKind kind;
         QString node;
         size_t orders;
+        QString item;
     };
 
     FakeClock clock{QDateTime(QDate(2026, 12, 17), QTime(4, 0), QTimeZone::utc())};
@@ -301,6 +352,7 @@ TEST_F(OrderRightDrawerTest, DialogResultsCountOnlyForTheSameProductAndNode) {
     EXPECT_EQ(dialogs[0].kind, OrderDialogKind::ship);
     EXPECT_EQ(dialogs[0].node, QStringLiteral("C"));
     EXPECT_EQ(dialogs[0].orders, 1u);
+    EXPECT_EQ(dialogs[0].item, QStringLiteral("泵"));
     dialogGates[0].open(QVariant(true));
     // A true result refreshes the tables and reloads the list.
     ASSERT_TRUE(waitUntil([&] { return gates.size() == 2; }));
@@ -310,6 +362,10 @@ TEST_F(OrderRightDrawerTest, DialogResultsCountOnlyForTheSameProductAndNode) {
 
     // The drawer moved to a locked node while the dialog was open: no refresh.
     auto add = drawer.addOrder();
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[1].kind, OrderDialogKind::add);
+    // A new order is for the product as the dictionary holds it.
+    EXPECT_EQ(dialogs[1].item, QStringLiteral("字典泵"));
     view.state->setCurNodeVo((*view.state->curItemVo()->materials)[0][1]);
     drawer.followView();
     dialogGates.back().open(QVariant(true));
