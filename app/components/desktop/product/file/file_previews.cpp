@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -18,6 +19,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSizePolicy>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
@@ -188,6 +190,11 @@ PreviewUnknowDialog::PreviewUnknowDialog(QString fileName, QString url, std::opt
     auto* statusRow = new QHBoxLayout();
     _status = new QLabel(this);
     _status->setObjectName(QStringLiteral("download-status"));
+    // Bold through the font, so that its width is measured bold; the bar gives way to it.
+    QFont bold = _status->font();
+    bold.setBold(true);
+    _status->setFont(bold);
+    _status->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     statusRow->addWidget(_status);
     _bar = new QProgressBar(this);
     _bar->setObjectName(QStringLiteral("download-progress"));
@@ -315,7 +322,7 @@ void PreviewUnknowDialog::sync() {
     _status->setText(_state.statusText());
     const std::optional<QColor> color = _state.statusColor();
     _status->setStyleSheet(
-        QStringLiteral("font-weight:bold;color:%1;").arg(color ? color->name() : QStringLiteral("#344054")));
+        QStringLiteral("color:%1;").arg(color ? color->name() : QStringLiteral("#344054")));
     _bar->setVisible(_state.downloading);
     _bar->setValue(int(std::clamp(_state.progress, 0.0, 100.0) * 10));
     _openFile->setVisible(_state.downloaded);

@@ -55,6 +55,10 @@ TEST_F(DrawerTabTest, TheChosenTabIsKeptAndOnlyItsDrawerExists) {
         EXPECT_FALSE(tabs.batchDrawer());
         EXPECT_EQ(paths, QStringList{QStringLiteral("biz/order/r/list_by_item.ajax?itemId=P1")});
 
+        tabs.resize(340, 420);
+        tabs.show();
+        processEventsFor(std::chrono::milliseconds(5));
+        panel_test::saveShot(tabs, QStringLiteral("drawer_tab_orders.png"));
         QTest::mouseClick(tabs.tabButton(1), Qt::LeftButton);
         EXPECT_EQ(stored.value(order_drawer::kInitDrawerIndexKey), 1);
         EXPECT_TRUE(tabs.batchDrawer());

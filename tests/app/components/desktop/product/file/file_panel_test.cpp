@@ -263,6 +263,8 @@ TEST_F(ProductFileTest, DownloadDialogStatesCancelAndRetry) {
     EXPECT_EQ(downloads, QStringList{documents.path() + QStringLiteral("/Tarno/File/图纸.dwg")});
     EXPECT_EQ(dialog->statusLabel()->text(), QStringLiteral("下载进度: 37.5%"));
     EXPECT_FALSE(dialog->mainButton()->isEnabled());
+    // The layout takes the new texts on the next turn of the event loop.
+    processEventsFor(std::chrono::milliseconds(5));
     panel_test::saveShot(*dialog, QStringLiteral("download_dialog_progress.png"));
     downloadGate.open(-1);
     awaitTask(std::move(first));
