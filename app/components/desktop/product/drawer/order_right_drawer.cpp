@@ -30,6 +30,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoroFuture>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
