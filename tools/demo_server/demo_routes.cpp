@@ -9,6 +9,7 @@
 #include "demo_node_card_routes.h"
 #include "demo_node_form_routes.h"
 #include "demo_picker_routes.h"
+#include "demo_product_panel_routes.h"
 #include "demo_product_routes.h"
 #include "demo_records_routes.h"
 #include "demo_session_routes.h"
@@ -48,6 +49,7 @@ DemoTagShelfMove installDemoRoutes(FakeMesServer& server, const QString& folder)
     installDemoStockRoutes(server);
     DemoTagShelfMove moveTagShelves = installDemoTagRoutes(server);
     installDemoTagLabelRoutes(server);
+    installDemoProductPanelRoutes(server);
     installDemoRecordsRoutes(server);
     installDemoDispatchRoutes(server);
     installLocalCacheDemoRoutes(server, QDir(dataFolder).filePath(QStringLiteral("local_cache.json")));
