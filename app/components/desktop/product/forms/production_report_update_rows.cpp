@@ -76,6 +76,9 @@ void ProductionReportUpdateRows::lineUp(StockAllocationVo& record, const std::sh
         ProcessFeedbackVo row = match ? recorded[*match] : newRow(*process, *node, record);
         if (match)
             used.insert(*match);
+        // A recorded row sent without its name would show none: it names its process.
+        if (match && !row.processName)
+            row.processName = process->name ? process->name : node->name;
         row.processMemo = process->memo;
         row.processParentId = process->parentId;
         row.processRequiredFlag = process->requiredFlag;

@@ -260,15 +260,16 @@ FeedbackHistoryList::FeedbackHistoryList(QString nodeId, QString allocType, AppC
     table.fontSize = 13;
     table.dataRowHeight = 58;
     table.compact = false;
-    // Today's totals follow each page that arrives, not every redraw of the table.
-    table.onDataChanged = [self] {
-        if (!self || !self->_hasRead)
+    // Today's totals follow each page that arrives, not every redraw of the table. The rows
+    // are handed over before the source turns to its data state: follow the state itself.
+    connect(_source, &BasicDataSourceAsync::changedNotified, this, [this] {
+        if (!_hasRead)
             return;
-        const bool arrived = self->_source->state() == BasicDataSourceAsync::LoadState::data;
-        if (arrived && !self->_totalsCurrent)
-            startDetached(self->_totals->reload());
-        self->_totalsCurrent = arrived;
-    };
+        const bool arrived = _source->state() == BasicDataSourceAsync::LoadState::data;
+        if (arrived && !_totalsCurrent)
+            startDetached(_totals->reload());
+        _totalsCurrent = arrived;
+    });
     _table = new BasicDataTable(std::move(table), clock, this);
     _table->setObjectName(QStringLiteral("feedbackHistoryTable"));
     layout->addWidget(_table, 1);

@@ -224,7 +224,7 @@ TaskSubmitConfirmContent::TaskSubmitConfirmContent(int taskCount, QWidget* paren
             [this](bool saveAnyway) { completeWorkspaceControl(this, QVariant(saveAnyway)); });
 }
 
-QCoro::Task<bool> confirmSubmitWithoutTask(QWidget* context, int taskCount) {
+QCoro::Task<bool> confirmDesktopSubmitWithoutTask(QWidget* context, int taskCount) {
     WorkspaceContentBuilder builder = [taskCount](QWidget* parent) -> QWidget* {
         return new TaskSubmitConfirmContent(taskCount, parent);
     };

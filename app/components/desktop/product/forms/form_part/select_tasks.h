@@ -84,4 +84,4 @@ private:
 
 // Asks before a form saves without a task although the node offers `taskCount`; true only
 // when the user chooses to save anyway.
-QCoro::Task<bool> confirmSubmitWithoutTask(QWidget* context, int taskCount);
+QCoro::Task<bool> confirmDesktopSubmitWithoutTask(QWidget* context, int taskCount);

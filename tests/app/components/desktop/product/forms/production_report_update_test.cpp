@@ -70,6 +70,8 @@ TEST(ProductionReportUpdateRowsTest, LinesUpRecordedRowsAndAppendsStaleOnes) {
     EXPECT_EQ(updateText(rows[0].unitId), "he");
     EXPECT_EQ(updateText(rows[0].memo), "夜班");
     EXPECT_EQ(updateText(rows[0].processMemo), "外圆");
+    // Sent without its name, it takes its process's.
+    EXPECT_EQ(updateText(rows[0].processName), "粗车");
     EXPECT_FALSE(rows[0].orphan);
     // A2 nobody recorded: a new alternative row at 0.
     EXPECT_EQ(updateText(rows[1].id), "-");

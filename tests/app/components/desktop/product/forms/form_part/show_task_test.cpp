@@ -15,7 +15,8 @@ QString showTaskPlain(const QString& html) {
 }
 
 const ShowTaskAmount kShowTaskAmount = [](const std::optional<Decimal>& q, const std::optional<QString>&,
-                                          bool showUnit) {
+                                          bool showUnit) -> QString {
+    // An explicit QString: a deduced string-builder type would refer to the dead temporaries.
     return q.value_or(Decimal()).toString() + (showUnit ? QStringLiteral("个") : QString());
 };
 
