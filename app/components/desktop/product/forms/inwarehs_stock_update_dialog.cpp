@@ -252,6 +252,7 @@ QWidget* InwarehsStockUpdateDialog::numberCell(int r) {
     config.amount = row->number;
     config.unitId = row->unitId ? row->unitId : _record->unitId;
     config.compareUnitId = _record->unitId;
+    config.chainUnitId = _record->unitId;
     config.onChanged = [this, r](const std::optional<Decimal>& amount, const std::optional<QString>& unitId) {
         // Stored as entered: the server converts the row's own unit.
         if (ProcessFeedbackVo* current = rowAt(r)) {
