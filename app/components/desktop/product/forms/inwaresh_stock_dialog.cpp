@@ -622,45 +622,8 @@ void InwareshStockDialog::buildStatic() {
     _body->addWidget(_materialSection);
 
     // Row 6: the tag binder.
-    BizTagBinderOptions options;
-    options.displayMode = BizTagBinderDisplayMode::full;
-    QPointer<InwareshStockDialog> self(this);
-    options.onChanged = [self](const BizTagList& tags) {
-        if (self)
-            self->tagsChanged(tags);
-    };
-    options.onTagAppended = [self](const BizTagRef&, const BizTagList& tags) {
-        if (self)
-            self->tagAppended(tags);
-    };
-    options.tagStatusType = QStringLiteral("STOCK");
-    const LocalUnitBloc* units = &_units;
-    options.toRealAmount = [units](const Decimal& quantity, const std::optional<QString>& unitId) {
-        return BizTagSplitLogic::toAmount(quantity, unitId, *units);
-    };
-    options.fromRealAmount = [units](const Decimal& amount, const std::optional<QString>& unitId) {
-        return BizTagSplitLogic::byAmount(amount, unitId, *units);
-    };
-    options.forceContextUnit = true;
-    options.checkUnitType = false;
-    options.compareUnitType = [units](const std::optional<QString>& a, const std::optional<QString>& b) {
-        return BizTagSplitLogic::sameBaseUnit(a, b, *units);
-    };
-    options.intent = _in.presetTags.empty() ? BizTagBinderIntent::bind : BizTagBinderIntent::readAppend;
-    if (!_in.presetTags.empty() && _in.presetTags.front())
-        options.primaryTag =
-            std::make_shared<BizTagVo>(ProductionReportSourceTags::primaryTagOf(*_in.presetTags.front()));
-    options.syncReadTagsToTotal = true;
-    options.quantitySyncStrategy = BizTagQuantitySyncStrategy::evenly;
-    options.printEnabled = true;
-    options.qrCreateEnabled = true;
-    options.initiallyExpanded = !_in.presetTags.empty();
-    options.collapsible = true;
-    options.validateNodeTasks = true;
-    options.listenGlobalCardScan = true;
-    options.splitEnabled = _in.presetTags.size() == 1;
-    options.startInSplit = _in.splitEnabled;
-    _binder = new BizTagBinder(BizTagBinderServices::fromApp(this), options, _tagController.get(), content);
+    _binderServices = std::make_unique<BizTagBinderServices>(BizTagBinderServices::fromApp(this));
+    _binder = new BizTagBinder(*_binderServices, binderOptions(), _tagController.get(), content);
     _binder->setObjectName(QStringLiteral("inwareshStockTagBinder"));
     _body->addWidget(_binder);
     _body->addStretch(1);
@@ -682,6 +645,7 @@ void InwareshStockDialog::buildStatic() {
         _showHistory = !_showHistory;
         refreshHistory();
     });
+    QPointer<InwareshStockDialog> self(this);
     ReportingMaterialActions::Config actions;
     actions.stockVo = _in.node;
     actions.allocationVo = _record;
@@ -709,6 +673,77 @@ void InwareshStockDialog::buildStatic() {
     layout->addWidget(_actions);
 }
 
+BizTagBinderOptions InwareshStockDialog::binderOptions() {
+    BizTagBinderOptions options;
+    options.displayMode = BizTagBinderDisplayMode::full;
+    BizTagList tags;
+    for (const BizTagVo& tag : _record->tagList.value_or(std::vector<BizTagVo>()))
+        tags.push_back(std::make_shared<BizTagVo>(tag));
+    options.value = std::move(tags);
+    QPointer<InwareshStockDialog> self(this);
+    options.onChanged = [self](const BizTagList& changed) {
+        if (self)
+            self->tagsChanged(changed);
+    };
+    options.onTagAppended = [self](const BizTagRef&, const BizTagList& all) {
+        if (self)
+            self->tagAppended(all);
+    };
+    options.defaultNumber = _record->number;
+    options.totalNumber = _record->number;
+    options.unitId = _record->unitId;
+    options.taskId = _record->taskId;
+    options.nodeId = _in.node->id;
+    options.shelfId = _record->shelfId;
+    options.belongItemId = _record->belongItemId;
+    options.batchId = _record->batchId;
+    options.batchCode = _record->batchCode;
+    options.partName = _in.node->partName;
+    options.tagStatusType = QStringLiteral("STOCK");
+    const LocalUnitBloc* units = &_units;
+    options.toRealAmount = [units](const Decimal& quantity, const std::optional<QString>& unitId) {
+        return BizTagSplitLogic::toAmount(quantity, unitId, *units);
+    };
+    options.fromRealAmount = [units](const Decimal& amount, const std::optional<QString>& unitId) {
+        return BizTagSplitLogic::byAmount(amount, unitId, *units);
+    };
+    options.forceContextUnit = true;
+    options.checkUnitType = false;
+    options.compareUnitType = [units](const std::optional<QString>& a, const std::optional<QString>& b) {
+        return BizTagSplitLogic::sameBaseUnit(a, b, *units);
+    };
+    // Labels carry the report's batch.
+    const std::shared_ptr<StockAllocationVo> record = _record;
+    auto print = _binderServices ? _binderServices->printTags : nullptr;
+    options.printTags = [self, record, print](BizTagList printed) -> QCoro::Task<bool> {
+        if (!self || !print)
+            co_return false;
+        BizTagList copies;
+        for (BizTagVo& copy : ProductionReportSourceTags::labelCopies(*record, printed))
+            copies.push_back(std::make_shared<BizTagVo>(std::move(copy)));
+        QCoro::Task<bool> job = print(std::move(copies), self.data());
+        co_return co_await std::move(job);
+    };
+    options.intent = _in.presetTags.empty() ? BizTagBinderIntent::bind : BizTagBinderIntent::readAppend;
+    if (!_in.presetTags.empty() && _in.presetTags.front())
+        options.primaryTag =
+            std::make_shared<BizTagVo>(ProductionReportSourceTags::primaryTagOf(*_in.presetTags.front()));
+    options.syncReadTagsToTotal = true;
+    options.quantitySyncStrategy = BizTagQuantitySyncStrategy::evenly;
+    options.printEnabled = true;
+    options.qrCreateEnabled = true;
+    options.initiallyExpanded = !_in.presetTags.empty();
+    options.collapsible = true;
+    options.validateNodeTasks = true;
+    options.listenGlobalCardScan = true;
+    options.quantityLocked = false;
+    options.splitEnabled = _in.presetTags.size() == 1;
+    options.startInSplit = _in.splitEnabled;
+    options.splitMaterials = _record->convertList.value_or(std::vector<StockConvertVo>());
+    options.splitSourceType = _record->materialSourceType;
+    return options;
+}
+
 void InwareshStockDialog::refresh() {
     const bool weightUnit = _units.getUnitType(_record->unitId) == QStringLiteral("W");
     _weightFields->setVisible(!weightUnit);
@@ -731,6 +766,16 @@ void InwareshStockDialog::refresh() {
     };
     _numberInput->setConfig(std::move(number));
 
+    // The binder follows the record; its own edits are already in the record's tags.
+    if (_binder) {
+        BizTagBinderOptions options = binderOptions();
+        const BizTagBinderOptions& shown = _binder->options();
+        if (!(BizTagBinderTarget::of(options) == BizTagBinderTarget::of(shown)) ||
+            options.totalNumber != shown.totalNumber || options.batchCode != shown.batchCode ||
+            options.splitSourceType != shown.splitSourceType ||
+            options.value.value_or(BizTagList()).size() != shown.value.value_or(BizTagList()).size())
+            _binder->setOptions(std::move(options), _tagController.get());
+    }
     refreshProcessSection();
     refreshMaterialTable();
     refreshBatchArea();

@@ -19,6 +19,8 @@ class AppClock;
 class AsyncCommonDialogButton;
 class BizTagBinder;
 class BizTagBinderController;
+struct BizTagBinderOptions;
+struct BizTagBinderServices;
 class DecimalBox;
 class FeedbackHistoryList;
 class LocalUnitBloc;
@@ -104,6 +106,7 @@ Q_SIGNALS:
 
 private:
     void buildStatic();
+    BizTagBinderOptions binderOptions();
     void refresh();
     void refreshProcessSection();
     void refreshMaterialTable();
@@ -149,6 +152,7 @@ private:
     int _taskCount = 0;
     ProductionReportTaskContent _taskContent;
     std::unique_ptr<BizTagBinderController> _tagController;
+    std::unique_ptr<BizTagBinderServices> _binderServices;
     std::unique_ptr<ProductionReportSourceTags> _sourceTags;
     bool _showHistory = false;
     std::shared_ptr<MatBatchDao> _batchDao;

@@ -5,6 +5,10 @@
 #include "components/desktop/basic/input_unit_number.h"
 #include "components/desktop/common/decimal_box.h"
 #include "components/desktop/product/forms/form_part/feedback_history_list.h"
+#include "components/desktop/product/forms/production_report_opener.h"
+#include "components/desktop/product/node_evo/button/card_button_define.h"
+#include "components/desktop/product/node_evo/operation/node_operation_launcher.h"
+#include "components/desktop/product/tag/biz_tag_binder.h"
 #include "demo_flow_form_routes.h"
 #include "model/basic/local/employe_vo.h"
 #include "model/biz/process/process_feedback_vo.h"
@@ -291,6 +295,14 @@ TEST_F(InwareshStockDialogTest, SavePostsTheRecordAndHandsTheReceiptOnce) {
                   .queryValue(QStringLiteral("taskId")),
               "T 1");
     dialog->quantityChanged(Decimal(5), QStringLiteral("ge"));
+    // The tag binder binds to the report as it now stands.
+    const BizTagBinderOptions& binder = dialog->tagBinder()->options();
+    EXPECT_EQ(binder.nodeId, QStringLiteral("n-turn"));
+    EXPECT_EQ(binder.taskId, QStringLiteral("T 1"));
+    EXPECT_EQ(binder.unitId, QStringLiteral("ge"));
+    EXPECT_EQ(inwareshStockText(binder.totalNumber), "5");
+    EXPECT_EQ(binder.intent, BizTagBinderIntent::bind);
+    EXPECT_FALSE(binder.splitEnabled);
     EXPECT_TRUE(awaitTask(dialog->save()));
 
     const auto saves = requestsTo(QStringLiteral("biz/allocation/w/insert_rs.do"));
@@ -378,4 +390,17 @@ TEST_F(InwareshStockDialogTest, TheHistorySwitchShowsTheNodesReports) {
     shoot(window.get(), QStringLiteral("production_report_with_history"));
     dialog->historyButton()->click();
     EXPECT_FALSE(dialog->historyList());
+}
+
+TEST_F(InwareshStockDialogTest, TheNodeCardsReportButtonOpensTheReport) {
+    NodeOperationOpeners openers;
+    EXPECT_FALSE(openers.find(NodeCardButtonId::productIn));
+    registerProductionReportOpener(openers);
+    const NodeOperationOpener opener = openers.find(NodeCardButtonId::productIn);
+    ASSERT_TRUE(opener);
+    // Without a card to open from nothing opens.
+    NodeOperationLaunchInputs inputs;
+    inputs.stock = node();
+    EXPECT_EQ(awaitTask(opener(inputs, {})), std::nullopt);
+    EXPECT_TRUE(window->findChildren<InwareshStockDialog*>().isEmpty());
 }
