@@ -34,6 +34,7 @@ struct DemoFlowFormState {
     QMutex mutex;
     JsonArray reports;
     QHash<QString, JsonArray> rows;
+    int serial = 0;
 };
 
 QString demoFlowFormText(const JsonObject& o, QStringView key) {
@@ -124,6 +125,34 @@ void installDemoFlowFormRoutes(FakeMesServer& server) {
             return FakeReply::success({}, QStringLiteral("撤销成功"));
         }
         return FakeReply::failure(QStringLiteral("记录不存在"));
+    });
+    // A task's process steps; the demo's tasks follow their node's processes.
+    server.route(QStringLiteral("biz/benches/r/load_schedules.ajax"),
+                 [](const RecordedRequest&) { return FakeReply::json(JsonValue(JsonArray())); });
+    // A production report: kept as a confirmed report of its node, with its process rows.
+    server.route(QStringLiteral("biz/allocation/w/insert_rs.do"), [state](const RecordedRequest& r) {
+        const JsonValue body = r.json();
+        const JsonObject* record = body.asObject();
+        const QString nodeId = record ? demoFlowFormText(*record, u"nodeId") : QString();
+        const QString number = record ? demoFlowFormText(*record, u"number") : QString();
+        if (nodeId.isEmpty() || !Decimal::tryParse(number))
+            return FakeReply::failure(QStringLiteral("请填写合格数"));
+        QMutexLocker lock(&state->mutex);
+        ++state->serial;
+        const QString id = QStringLiteral("al-rs-new-%1").arg(state->serial);
+        JsonObject report = *record;
+        report.insert(QStringLiteral("id"), id);
+        report.insert(QStringLiteral("serialNumber"),
+                      QStringLiteral("RS2505129%1").arg(state->serial, 2, 10, QLatin1Char('0')));
+        report.insert(QStringLiteral("sts"), QStringLiteral("Y"));
+        if (demoFlowFormText(report, u"realAmount").isEmpty())
+            report.insert(QStringLiteral("realAmount"), number);
+        report.insert(QStringLiteral("createDate"), QStringLiteral("2025-05-12T16:00:00.000"));
+        const JsonValue* rows = record->find(u"feedbackList");
+        state->rows.insert(id, rows && rows->isArray() ? rows->toArray() : JsonArray());
+        state->reports.append(JsonValue(std::move(report)));
+        return FakeReply::success(JsonValue(JsonObject{{QStringLiteral("id"), nodeId}}),
+                                  QStringLiteral("报工成功"));
     });
     server.route(QStringLiteral("biz/process/r/select_by_alloc.ajax"), [state](const RecordedRequest& r) {
         QMutexLocker lock(&state->mutex);

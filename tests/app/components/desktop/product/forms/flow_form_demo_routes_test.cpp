@@ -1,5 +1,6 @@
 #include "components/desktop/product/forms/form_part/feedback_history_list.h"
 #include "components/desktop/product/forms/inwarehs_stock_update_dialog.h"
+#include "components/desktop/product/forms/inwaresh_stock_dialog.h"
 
 #include "app/components/desktop/basic/picker_test_support.h"
 #include "components/desktop/data_table/basic_data_source_async.h"
@@ -9,6 +10,7 @@
 #include "demo_stock_routes.h"
 #include "model/biz/process/process_feedback_vo.h"
 #include "model/biz/stock_allocation_vo.h"
+#include "model/biz/stock_vo.h"
 #include "utils/app_global_keys.h"
 #include "utils/json_reader.h"
 
@@ -85,4 +87,30 @@ TEST_F(FlowFormDemoRoutesTest, HistoryCorrectionAndCancelRoundTrip) {
     ASSERT_TRUE(waitUntil([&] { return list->dataSource()->rows().size() == 1; }));
     ASSERT_TRUE(
         waitUntil([&] { return list->totals()->shownText().contains(QStringLiteral("今日合计：20")); }));
+}
+
+TEST_F(FlowFormDemoRoutesTest, AReportSavedAgainstTheDemoJoinsTheHistory) {
+    addUnits();
+    server.route(QStringLiteral("biz/benches/r/node_tasks.ajax"),
+                 [](const RecordedRequest&) { return FakeReply::json(JsonValue(JsonArray())); });
+    InwareshStockDialogInputs inputs;
+    inputs.node = std::make_shared<StockVo>(StockVo::fromJson(JsonReader::parse(QStringLiteral(
+        R"({"id":"n-turn","name":"车削","unitId":"ge","nodeProcessList":[{"id":"bp-rough","name":"粗车"}]})"))));
+    inputs.children = std::vector<std::shared_ptr<StockVo>>();
+    auto* dialog = new InwareshStockDialog(std::move(inputs), clock);
+    place(dialog);
+    dialog->quantityChanged(Decimal(7), QStringLiteral("ge"));
+    ASSERT_TRUE(awaitTask(dialog->save()));
+
+    auto* list = new FeedbackHistoryList(QStringLiteral("n-turn"), QStringLiteral("RS"), clock);
+    place(list);
+    ASSERT_TRUE(waitUntil([&] { return list->dataSource()->rows().size() == 3; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return list->totals()->shownText().contains(QStringLiteral("今日合计：29")); }));
+    // Its process row is kept for the correction.
+    const std::optional<JsonArray> stored = awaitTask(
+        CommonDao::loadList(QStringLiteral("biz/process/r/select_by_alloc.ajax?allocId=al-rs-new-1")));
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), 1);
+    EXPECT_EQ(ProcessFeedbackVo::fromJson(stored->at(0)).baseProcessId, QStringLiteral("bp-rough"));
 }
