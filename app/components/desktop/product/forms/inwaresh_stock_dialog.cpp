@@ -1,6 +1,7 @@
 #include "components/desktop/product/forms/inwaresh_stock_dialog.h"
 
 #include "components/common/product/grouped_reporting.h"
+#include "components/common/product/issued_material.h"
 #include "components/common/product/node_operation_amounts.h"
 #include "components/common/product/node_operation_receipt.h"
 #include "components/common/product/reporting_material_actions.h"
@@ -572,8 +573,8 @@ void InwareshStockDialog::buildStatic() {
 
     SelectMasterDataConfig shelf;
     shelf.value = _record->shelfId;
-    const std::optional<QString> area = _in.node->managedAreaId;
-    shelf.managedAreaGetter = [area] { return area; };
+    // The node's managed area is the store its shelves belong to.
+    shelf.warehsId = _in.node->managedAreaId;
     shelf.onChanged = [this](const BasicLocalVoPtr& choice) {
         _record->shelfId = choice ? choice->id : std::nullopt;
         applyTaskContext();
@@ -661,6 +662,13 @@ void InwareshStockDialog::buildStatic() {
             }
         }
         self->_sourceTags->setMaterials(self->_children);
+        // The issued batch each row now draws from.
+        const auto selected = selectedIssuedMaterialBatches(*self->_record, self->_children);
+        self->_materialBatchList.assign(selected.size(), nullptr);
+        for (std::size_t i = 0; i < selected.size(); ++i) {
+            if (selected[i])
+                self->_materialBatchList[i] = std::make_shared<StockDistributedVo>(*selected[i]);
+        }
         self->recomputeLinkableBatches();
         self->bumpMaterialRevision();
         self->refresh();

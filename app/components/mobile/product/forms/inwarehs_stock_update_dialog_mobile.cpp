@@ -14,12 +14,14 @@
 #include "model/biz/process/process_feedback_vo.h"
 #include "model/biz/stock_allocation_vo.h"
 #include "state/bloc_provider.h"
+#include "state/local_bloc.h"
 #include "state/local_unit_bloc.h"
 #include "state/user_detail_bloc.h"
 #include "utils/detached_task.h"
 #include "utils/errors.h"
 #include "utils/info_utils.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -247,11 +249,53 @@ QWidget* InwarehsStockUpdateDialogMobile::rowCard(int r) {
     memoInput->setObjectName(QStringLiteral("inwarehsUpdateMobileMemo_%1").arg(r));
     children << inwarehsUpdateMobileLabelled(QStringLiteral("备注"), memoInput);
 
-    QString title = row.processParentId ? QStringLiteral("↳ 可替代") : row.vname();
-    if (!row.processParentId && row.processRequiredFlag == QStringLiteral("Y"))
-        title = QStringLiteral("* ") + title;
-    auto* card = new InwarehsMobileCard(title, QIcon(), children);
+    // Above the inputs: the process memo and the employee type.
+    QList<QWidget*> head;
+    if (row.orphan) {
+        auto* stale = new QLabel(QStringLiteral("已过期"));
+        stale->setObjectName(QStringLiteral("inwarehsUpdateMobileStale_%1").arg(r));
+        stale->setStyleSheet(
+            QStringLiteral("background:#FEF3C7;color:#B45309;border-radius:6px;padding:2px 8px"));
+        stale->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
+        head << stale;
+    }
+    if (row.processMemo && !row.processMemo->isEmpty()) {
+        auto* memoText = new QLabel(*row.processMemo);
+        memoText->setObjectName(QStringLiteral("inwarehsUpdateMobileProcessMemo_%1").arg(r));
+        memoText->setStyleSheet(QStringLiteral("color:#909399;font-size:12px"));
+        head << memoText;
+    }
+    QString typeName;
+    if (BlocProvider* provider = BlocProvider::instance()) {
+        if (LocalBLoC* types = provider->local(QStringLiteral("employeType")); types && row.employeTypeId) {
+            if (const BasicLocalVoPtr type = types->get(row.employeTypeId); type && type->name)
+                typeName = *type->name;
+        }
+    }
+    auto* typeLine =
+        new QLabel(QStringLiteral("员工类型: ") + (typeName.isEmpty() ? QStringLiteral("-") : typeName));
+    typeLine->setObjectName(QStringLiteral("inwarehsUpdateMobileEmployeType_%1").arg(r));
+    head << typeLine;
+    children = head + children;
+
+    auto* card = new InwarehsMobileCard(QString(), QIcon(), children);
     card->setObjectName(QStringLiteral("inwarehsUpdateMobileRow_%1").arg(r));
+    // A required process is marked; an alternative says so before its name.
+    QString title;
+    if (!row.processParentId && row.processRequiredFlag == QStringLiteral("Y"))
+        title += QStringLiteral("<span style=\"color:#F56C6C;font-weight:bold\">* </span>");
+    if (row.processParentId)
+        title += QStringLiteral(
+            "<span style=\"color:#909399;font-size:12px;font-style:italic\">↳ 可替代</span>&nbsp;&nbsp;");
+    title += QStringLiteral("<b>") + row.vname().toHtmlEscaped() + QStringLiteral("</b>");
+    card->titleLabel()->setTextFormat(Qt::RichText);
+    card->titleLabel()->setText(title);
+    card->titleLabel()->setWordWrap(true);
+    card->titleLabel()->setMaximumHeight(card->titleLabel()->fontMetrics().lineSpacing() * 2 + 4);
+    // A stale row is drawn in amber.
+    if (auto* box = card->findChild<QFrame*>(QStringLiteral("inwarehsMobileCardBox")); box && row.orphan)
+        box->setStyleSheet(QStringLiteral(
+            "#inwarehsMobileCardBox{background:#FFFBEB;border:1px solid #F59E0B;border-radius:10px;}"));
     return card;
 }
 
@@ -275,8 +319,16 @@ void InwarehsStockUpdateDialogMobile::refresh() {
         _cards << card;
         _list->addWidget(card);
     }
+    if (count == 0 && _load.state() == State::Ready) {
+        auto* none = new QLabel(QStringLiteral("暂无加工记录"));
+        none->setObjectName(QStringLiteral("inwarehsUpdateMobileNoRows"));
+        none->setAlignment(Qt::AlignCenter);
+        none->setStyleSheet(QStringLiteral("color:#909399;padding:24px"));
+        _cards << none;
+        _list->addWidget(none);
+    }
     _save->setEnabled(!_saving && _load.canSave());
-    _save->setText(_saving ? QStringLiteral("保存中...") : QStringLiteral("保存"));
+    _save->setText(_saving ? QStringLiteral("保存中..") : QStringLiteral("保存"));
 }
 
 QCoro::Task<> InwarehsStockUpdateDialogMobile::load() {
@@ -305,7 +357,7 @@ QCoro::Task<bool> InwarehsStockUpdateDialogMobile::save() {
     }
     _saving = true;
     _save->setEnabled(false);
-    _save->setText(QStringLiteral("保存中..."));
+    _save->setText(QStringLiteral("保存中.."));
     std::shared_ptr<StockAllocationVo> record = _record;
     CommonMessage reply;
     try {

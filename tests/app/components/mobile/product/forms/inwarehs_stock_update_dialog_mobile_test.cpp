@@ -104,6 +104,12 @@ TEST_F(InwarehsStockUpdateMobileTest, ShowsTheDocumentAndOneCardPerRowAndSavesOn
     place(page);
     ASSERT_TRUE(waitUntil([&] { return page->loadState().canSave(); }));
     ASSERT_EQ(page->rowCards().size(), 4);  // A, A2, B and the stale row
+    // Only the stale row carries the badge; every row names its employee type, "-" without one.
+    EXPECT_FALSE(page->findChild<QLabel*>(QStringLiteral("inwarehsUpdateMobileStale_0")));
+    EXPECT_TRUE(page->findChild<QLabel*>(QStringLiteral("inwarehsUpdateMobileStale_3")));
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("inwarehsUpdateMobileEmployeType_3"))->text(),
+              "员工类型: -");
+    EXPECT_FALSE(page->findChild<QLabel*>(QStringLiteral("inwarehsUpdateMobileNoRows")));
     EXPECT_TRUE(page->findChild<QLabel*>(QStringLiteral("inwarehsUpdateMobileType"))
                     ->styleSheet()
                     .contains("#303133"));
@@ -120,7 +126,7 @@ TEST_F(InwarehsStockUpdateMobileTest, ShowsTheDocumentAndOneCardPerRowAndSavesOn
     page->saveButton()->click();
     ASSERT_TRUE(waitUntil([&] { return page->saving(); }));
     EXPECT_FALSE(page->saveButton()->isEnabled());
-    EXPECT_EQ(page->saveButton()->text(), "保存中...");
+    EXPECT_EQ(page->saveButton()->text(), "保存中..");
     EXPECT_FALSE(awaitTask(page->save()));
     saveGate->store(true);
     ASSERT_TRUE(waitUntil([&] { return saved.count() == 1; }));
