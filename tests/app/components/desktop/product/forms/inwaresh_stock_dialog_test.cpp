@@ -11,6 +11,7 @@
 #include "components/desktop/product/tag/biz_tag_binder.h"
 #include "demo_flow_form_routes.h"
 #include "model/basic/local/employe_vo.h"
+#include "model/biz/biz_tag_vo.h"
 #include "model/biz/process/process_feedback_vo.h"
 #include "model/biz/stock_allocation_vo.h"
 #include "model/biz/stock_convert_vo.h"
@@ -403,4 +404,41 @@ TEST_F(InwareshStockDialogTest, TheNodeCardsReportButtonOpensTheReport) {
     inputs.stock = node();
     EXPECT_EQ(awaitTask(opener(inputs, {})), std::nullopt);
     EXPECT_TRUE(window->findChildren<InwareshStockDialog*>().isEmpty());
+}
+
+TEST_F(InwareshStockDialogTest, OneReadTaskTagSetsTheCountTheTaskAndTheBindersReading) {
+    server.route(QStringLiteral("biz/benches/r/load_task.ajax"), [](const RecordedRequest&) {
+        return FakeReply::json(JsonReader::parse(QStringLiteral(R"({"id":"T 7","code":"PG-7"})")));
+    });
+    server.route(QStringLiteral("biz/benches/r/load_schedules.ajax"),
+                 [](const RecordedRequest&) { return FakeReply::json(JsonValue(JsonArray())); });
+    auto tag = std::make_shared<BizTagVo>();
+    tag->id = QStringLiteral("tag-1");
+    tag->tagNo = QStringLiteral("C-0001");
+    tag->taskId = QStringLiteral("T 7");
+    tag->tagStatusType = QStringLiteral("TASK");
+    tag->number = Decimal(8);
+    tag->unitId = QStringLiteral("ge");
+    InwareshStockDialogInputs inputs;
+    inputs.node = node();
+    inputs.children = children();
+    inputs.presetTags = {tag};
+    auto* dialog = open(std::move(inputs));
+    const StockAllocationVo& record = *dialog->allocationVo();
+    // The tag's count and task are the report's from the opening on; the task is loaded.
+    EXPECT_EQ(inwareshStockText(record.number), "8");
+    EXPECT_EQ(record.taskId, QStringLiteral("T 7"));
+    ASSERT_TRUE(record.tagList);
+    ASSERT_EQ(record.tagList->size(), 1U);
+    EXPECT_EQ(record.tagList->front().nodeId, QStringLiteral("n-turn"));
+    EXPECT_EQ(materialRow(record, 0), "-16/-/kg");
+    ASSERT_TRUE(
+        waitUntil([&] { return !requestsTo(QStringLiteral("biz/benches/r/load_task.ajax")).isEmpty(); }));
+    // The binder reads onto the one preset tag and may split it.
+    const BizTagBinderOptions& binder = dialog->tagBinder()->options();
+    EXPECT_EQ(binder.intent, BizTagBinderIntent::readAppend);
+    EXPECT_TRUE(binder.splitEnabled);
+    EXPECT_TRUE(binder.initiallyExpanded);
+    ASSERT_TRUE(binder.primaryTag);
+    EXPECT_EQ(binder.primaryTag->tagNo, QStringLiteral("C-0001"));
 }
