@@ -5,6 +5,7 @@
 #include "demo_data_path.h"
 #include "demo_dispatch_routes.h"
 #include "demo_enterprise_routes.h"
+#include "demo_flow_form_routes.h"
 #include "demo_master_data_routes.h"
 #include "demo_node_card_routes.h"
 #include "demo_node_form_routes.h"
@@ -62,6 +63,7 @@ DemoTagShelfMove installDemoRoutes(FakeMesServer& server, const QString& folder)
     installDemoMasterDataRoutes(server, QDir(dataFolder).filePath(QStringLiteral("local_cache.json")));
     installDemoProductRoutes(server);
     installDemoNodeCardRoutes(server);
+    installDemoFlowFormRoutes(server);
     server.setFallback([](const RecordedRequest& request) {
         std::fprintf(stderr, "demo_server: no route for %s %s\n", qPrintable(request.method),
                      qPrintable(request.path));
