@@ -24,7 +24,9 @@
 
 namespace {
 
-QString receivablePanelText(const std::optional<QString>& text) { return text.value_or(QString()); }
+QString receivablePanelText(const std::optional<QString>& text) {
+    return text.value_or(QString());
+}
 
 // Customer ("ROT") and order ("COT") returns read "退货"; every other line "发货".
 QString receivablePanelLineKind(const std::optional<QString>& allocType) {
@@ -52,8 +54,9 @@ QWidget* receivablePanelLineTable(const std::vector<CustomerReceivableBillLineVo
         table->setItem(row, 1, new QTableWidgetItem(receivablePanelLineKind(line.allocType)));
         table->setItem(row, 2, new QTableWidgetItem(receivablePanelText(line.orderCode)));
         table->setItem(row, 3, new QTableWidgetItem(NumUtils::DecimalToString(line.amount)));
-        table->setItem(row, 4, new QTableWidgetItem(amountsVisible ? customerFinanceMoneyText(line.sourceAmount)
-                                                                   : QStringLiteral("***")));
+        table->setItem(row, 4,
+                       new QTableWidgetItem(amountsVisible ? customerFinanceMoneyText(line.sourceAmount)
+                                                           : QStringLiteral("***")));
     }
     table->setMinimumHeight(140);
     return table;
@@ -274,7 +277,8 @@ void CustomerReceivableDetailPanel::rebuild() {
     if (_confirmingCancel) {
         const QString number = bill.code && !bill.code->isEmpty() ? *bill.code : bill.id.value_or(QString());
         layout->addWidget(buildInlineCancelConfirmationStrip(
-            QStringLiteral("确认撤销应收单 ") + number + QStringLiteral("？"), _busy, [self] { self->backFromCancel(); },
+            QStringLiteral("确认撤销应收单 ") + number + QStringLiteral("？"), _busy,
+            [self] { self->backFromCancel(); },
             [self] {
                 if (self)
                     startDetached(self->cancelDocument());
@@ -332,9 +336,11 @@ void CustomerReceivableDetailPanel::rebuild() {
         {QStringLiteral("应收单号"), codeValue},
         {QStringLiteral("实际应收"), amountValue},
         {QStringLiteral("币种"),
-         buildReadonlyDetailValue(dictionaryText(QStringLiteral("biz_customer_currency"), _draft.currency), info)},
+         buildReadonlyDetailValue(dictionaryText(QStringLiteral("biz_customer_currency"), _draft.currency),
+                                  info)},
         {QStringLiteral("状态"),
-         buildReadonlyDetailValue(dictionaryText(QStringLiteral("biz_customer_receivable_sts"), bill.sts), info)},
+         buildReadonlyDetailValue(dictionaryText(QStringLiteral("biz_customer_receivable_sts"), bill.sts),
+                                  info)},
     };
     int column = 0;
     for (const auto& [label, value] : fields) {
@@ -376,8 +382,8 @@ void CustomerReceivableDetailPanel::rebuild() {
         row->addWidget(buildDetailMeta(label, figure(*amount), emphasised, figures), 0, index++);
     }
     layout->addWidget(buildDetailSection(QStringLiteral("金额信息"), figures, body));
-    layout->addWidget(buildDetailSection(QStringLiteral("发货记录（") + QString::number(bill.lines.size()) +
-                                             QStringLiteral("）"),
-                                         receivablePanelLineTable(bill.lines, amountsVisible, body), body));
+    layout->addWidget(buildDetailSection(
+        QStringLiteral("发货记录（") + QString::number(bill.lines.size()) + QStringLiteral("）"),
+        receivablePanelLineTable(bill.lines, amountsVisible, body), body));
     layout->addStretch(1);
 }

@@ -4,17 +4,19 @@
 #include "fake_clock.h"
 #include "test_wait.h"
 
+#include <gtest/gtest.h>
 #include <QCoroFuture>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPromise>
 #include <QPushButton>
 #include <QTableWidget>
-#include <gtest/gtest.h>
 
 namespace {
 
-Decimal billAmount(const char* text) { return Decimal::parse(QString::fromLatin1(text)); }
+Decimal billAmount(const char* text) {
+    return Decimal::parse(QString::fromLatin1(text));
+}
 
 CustomerReceivableBillVo openReceivable(const char* id = "B1") {
     CustomerReceivableBillVo bill;
@@ -85,7 +87,8 @@ TEST_F(CustomerReceivableDetailPanelTest, SaveRefusalsAndTheBillDiscount) {
         QString message;
     };
     const Case cases[] = {
-        {"no date", std::nullopt, QStringLiteral("YS1"), QStringLiteral("80"), QStringLiteral("请选择应收日期")},
+        {"no date", std::nullopt, QStringLiteral("YS1"), QStringLiteral("80"),
+         QStringLiteral("请选择应收日期")},
         {"number cleared", QStringLiteral("2024-03-05"), QStringLiteral(" "), QStringLiteral("80"),
          QStringLiteral("请输入应收单号")},
         {"zero", QStringLiteral("2024-03-05"), QStringLiteral("YS1"), QStringLiteral("0"),
