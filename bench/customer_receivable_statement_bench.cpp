@@ -40,8 +40,9 @@ CustomerReceivableBillVo receivableStatementBenchBill(int lines) {
         line.id = QStringLiteral("L%1").arg(i);
         line.allocationId = QStringLiteral("A%1").arg(i);
         line.allocType = i % 9 == 0 ? QStringLiteral("ROT") : QStringLiteral("CO");
-        line.filledDate = QStringLiteral("2026-%1-%2").arg(i % 12 + 1, 2, 10, QLatin1Char('0')).arg(i % 28 + 1, 2, 10,
-                                                                                                  QLatin1Char('0'));
+        line.filledDate = QStringLiteral("2026-%1-%2")
+                              .arg(i % 12 + 1, 2, 10, QLatin1Char('0'))
+                              .arg(i % 28 + 1, 2, 10, QLatin1Char('0'));
         line.orderCode = QStringLiteral("SO-%1").arg(i, 6, 10, QLatin1Char('0'));
         line.amount = Decimal::parse(QStringLiteral("%1.125").arg(i % 50 + 1));
         line.unitId = i % 3 == 0 ? QStringLiteral("kg") : QStringLiteral("pc");
@@ -63,7 +64,8 @@ CustomerReceivableBillVo receivableStatementBenchBill(int lines) {
     return bill;
 }
 
-const char* receivableStatementBenchTemplate = R"({"pageTitle":"应收对账单","layout":{"type":"column","children":[
+const char* receivableStatementBenchTemplate =
+    R"({"pageTitle":"应收对账单","layout":{"type":"column","children":[
     {"type":"text","content":"{{companyName}} 应收对账单 {{code}}","style":{"bold":true,"fontSize":12}},
     {"type":"text","content":"客户：{{customer}}  打印时间：{{printTimeText}}","style":{"fontSize":9}},
     {"type":"divider"},
@@ -107,9 +109,9 @@ QByteArray receivableStatementBenchPlainPdf(int pages) {
 
 QByteArray receivableStatementBenchStatementPdf(const CustomerReceivableBillVo& bill, const JsonValue& tmpl,
                                                 const AsyncTemplateParser& parser, int* pages) {
-    const JsonObject data =
-        buildCustomerReceivablePrintData(bill, receivableStatementBenchAllocType, QStringLiteral("演示机械厂"),
-                                         receivableStatementBenchUnit, QDateTime(QDate(2026, 12, 17), QTime(9, 30)));
+    const JsonObject data = buildCustomerReceivablePrintData(
+        bill, receivableStatementBenchAllocType, QStringLiteral("演示机械厂"), receivableStatementBenchUnit,
+        QDateTime(QDate(2026, 12, 17), QTime(9, 30)));
     PdfDynamicEngine engine(&parser);
     QByteArray pdf = QCoro::waitFor(
         engine.generate(tmpl, TemplateValue::fromJson(JsonValue(data)), PdfPageFormat::a4(), false));
@@ -119,7 +121,8 @@ QByteArray receivableStatementBenchStatementPdf(const CustomerReceivableBillVo& 
 
 void BM_ReceivableStatementPdf(benchmark::State& state) {
     const int pages = static_cast<int>(state.range(0));
-    const CustomerReceivableBillVo bill = receivableStatementBenchBill(pages * receivableStatementBenchRowsPerPage);
+    const CustomerReceivableBillVo bill =
+        receivableStatementBenchBill(pages * receivableStatementBenchRowsPerPage);
     const JsonValue tmpl = JsonReader::parse(QByteArray(receivableStatementBenchTemplate));
     AsyncTemplateParser parser(false);
     int produced = 0;
@@ -142,7 +145,8 @@ void BM_ReceivableStatementPdf(benchmark::State& state) {
     state.counters["KB"] = static_cast<double>(bytes) / 1024;
     state.counters["statement_ms"] = static_cast<double>(statementNs) / runs / 1e6;
     state.counters["plain_ms"] = static_cast<double>(plainNs) / runs / 1e6;
-    state.counters["ratio"] = plainNs > 0 ? static_cast<double>(statementNs) / static_cast<double>(plainNs) : 0;
+    state.counters["ratio"] =
+        plainNs > 0 ? static_cast<double>(statementNs) / static_cast<double>(plainNs) : 0;
 }
 
 void BM_PlainPdfPages(benchmark::State& state) {

@@ -23,7 +23,9 @@ std::optional<QString> accountTabIdOf(const std::optional<T>& document) {
     return document ? document->id : std::nullopt;
 }
 
-bool accountTabHasId(const std::optional<QString>& id) { return id && !id->isEmpty(); }
+bool accountTabHasId(const std::optional<QString>& id) {
+    return id && !id->isEmpty();
+}
 
 }  // namespace
 

@@ -32,7 +32,8 @@ public:
         bool locked = false;
     };
 
-    CustomerAccountTabModel(CustomerAccountTab tab, QString customerId, Hooks hooks, QObject* parent = nullptr);
+    CustomerAccountTabModel(CustomerAccountTab tab, QString customerId, Hooks hooks,
+                            QObject* parent = nullptr);
 
     CustomerAccountTab tab() const { return _tab; }
     CustomerAccountTabState& state() { return _state; }
@@ -42,6 +43,8 @@ public:
     bool detailLoading() const { return _detailLoading; }
     bool interactionLocked() const;
     bool hasMore() const;
+    const CustomerReceivableController& hooksController() const { return *_hooks.controller; }
+    CustomerAccountMutationCoordinator& hooksCoordinator() const { return *_hooks.coordinator; }
 
     // The shown document of the tab's kind (at most one is set).
     const std::optional<CustomerReceivableBillVo>& receivableDetail() const { return _receivableDetail; }

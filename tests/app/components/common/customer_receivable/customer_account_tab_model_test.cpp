@@ -8,7 +8,8 @@
 namespace {
 
 JsonObject accountBill(const char* id, const char* code = nullptr) {
-    JsonObject bill{{QStringLiteral("id"), QString::fromLatin1(id)}, {QStringLiteral("customerId"), QStringLiteral("C1")}};
+    JsonObject bill{{QStringLiteral("id"), QString::fromLatin1(id)},
+                    {QStringLiteral("customerId"), QStringLiteral("C1")}};
     if (code)
         bill.insert(QStringLiteral("code"), QString::fromLatin1(code));
     return bill;
@@ -112,7 +113,8 @@ TEST_F(CustomerAccountTabModelTest, AWriteLocksEverythingButForcedReloads) {
     answerAll(JsonArray{accountBill("B1")});
     auto refused = tab->saveReceivable(CustomerReceivableBillVo());
     dao.answer = [](const auto&) -> std::optional<JsonValue> {
-        return JsonObject{{QStringLiteral("success"), false}, {QStringLiteral("message"), QStringLiteral("no")}};
+        return JsonObject{{QStringLiteral("success"), false},
+                          {QStringLiteral("message"), QStringLiteral("no")}};
     };
     EXPECT_FALSE(awaitTask(tab->syncAllocationSnapshot(QStringLiteral("B1"))));
     EXPECT_TRUE(awaitTask(std::move(refused)));
@@ -140,7 +142,8 @@ TEST_F(CustomerAccountTabModelTest, OnlyTheNewestDetailEndsTheDetailLoad) {
     awaitTask(std::move(older));
     EXPECT_TRUE(tab->detailLoading());
     EXPECT_EQ(tab->receiptDetail()->id, QStringLiteral("S2"));
-    dao.reply(1, JsonObject{{QStringLiteral("id"), QStringLiteral("S2")}, {QStringLiteral("code"), QStringLiteral("SK2")}});
+    dao.reply(1, JsonObject{{QStringLiteral("id"), QStringLiteral("S2")},
+                            {QStringLiteral("code"), QStringLiteral("SK2")}});
     awaitTask(std::move(newer));
     EXPECT_FALSE(tab->detailLoading());
     EXPECT_EQ(tab->receiptDetail()->code, QStringLiteral("SK2"));
