@@ -669,7 +669,9 @@ void MachineStatusPage::rebuild() {
     _canvasNotice->setVisible(!notice.isEmpty());
 
     // The status line while a task is known outside reconciliation mode.
-    const bool statusShown = s.reconciliationTask() && !s.isReconciliationMode();
+    // A latest-task reply without a task reads as a task without an id: nothing to show.
+    const bool statusShown =
+        s.reconciliationTask() && !s.reconciliationTask()->id.isEmpty() && !s.isReconciliationMode();
     _reconciliationStatus->setVisible(statusShown);
     if (statusShown)
         _reconciliationStatus->setTask(*s.reconciliationTask(), s.isLoadingReconciliation());
