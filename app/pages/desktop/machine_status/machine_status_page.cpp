@@ -187,6 +187,7 @@ MachineStatusPageEnvironment MachineStatusPageEnvironment::fromProvider(BlocProv
         }
         return areas;
     };
+    env.managedAreaDictionary = [p] { return p->local(u"managedArea"_qs); };
     env.fetchAuthIds = [p] { return p->userDetailBLoC().fetchAuthIds(); };
     env.hasPermission = [p](const QString& code, const std::optional<QString>& area, const QString& key) {
         return p->userDetailBLoC().hasPermission(code, area, key);

@@ -35,6 +35,7 @@ class DesktopTagReconciliationTaskStatus;
 class DesktopUnassignedShelfTagStrip;
 class FactoryStatusSseSource;
 class ImmersiveModeBLoC;
+class LocalBLoC;
 class MachineFloorPlanCanvas;
 class MachineFloorPlanViewController;
 class MachineStatusController;
@@ -120,6 +121,8 @@ struct MachineStatusPageEnvironment {
     // Reconciliation: the enabled managed areas, the areas the user may add records in (none:
     // no area list), area rights, and the stored choice of the start dialog.
     std::function<std::vector<BasicLocalVoPtr>()> managedAreas;
+    // The "managedArea" dictionary, from which the start dialog names the chosen areas.
+    std::function<LocalBLoC*()> managedAreaDictionary;
     std::function<std::optional<QStringList>()> fetchAuthIds;
     std::function<bool(const QString& code, const std::optional<QString>& areaId, const QString& key)>
         hasPermission;

@@ -14,7 +14,8 @@
 #include <cmath>
 
 DesktopTagReconciliationStartDialog::DesktopTagReconciliationStartDialog(
-    std::vector<BasicLocalVoPtr> candidates, QStringList selection, AppClock& clock, QWidget* parent)
+    std::vector<BasicLocalVoPtr> candidates, QStringList selection, LocalBLoC* dictionary, AppClock& clock,
+    QWidget* parent)
     : QWidget(parent), _selection(std::move(selection)) {
     setObjectName(QStringLiteral("tag-reconciliation-start-dialog"));
     setMachineStatusDialogSurface(this);
@@ -33,6 +34,7 @@ DesktopTagReconciliationStartDialog::DesktopTagReconciliationStartDialog(
     hint->setWordWrap(true);
     body->addWidget(hint);
     SelectLocalConfig picker;
+    picker.localBLoC = dictionary;
     picker.items = QList<BasicLocalVoPtr>(candidates.begin(), candidates.end());
     picker.values = _selection;
     picker.maxTags = 5;

@@ -10,6 +10,7 @@
 #include <vector>
 
 class AppClock;
+class LocalBLoC;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -21,8 +22,9 @@ class DesktopTagReconciliationStartDialog : public QWidget {
     Q_OBJECT
 
 public:
+    // `dictionary` (may be null) names the chosen areas.
     DesktopTagReconciliationStartDialog(std::vector<BasicLocalVoPtr> candidates, QStringList selection,
-                                        AppClock& clock, QWidget* parent = nullptr);
+                                        LocalBLoC* dictionary, AppClock& clock, QWidget* parent = nullptr);
 
     const QStringList& selection() const { return _selection; }
     SelectLocal* picker() const { return _picker; }
