@@ -144,8 +144,10 @@ T localCacheBenchAwait(QCoro::Task<T> task) {
         done = true;
     };
     auto running = runner();
+    // Blocks between events: the variant with a time limit never waits and spins the
+    // processor that the network and database threads of the measured path need.
     while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (failure)
         std::rethrow_exception(failure);
     if constexpr (!std::is_void_v<T>)

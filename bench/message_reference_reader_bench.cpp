@@ -2,7 +2,9 @@
 // 8 KiB each (query results with rows, every fifth a form draft), kept in memory. Against it,
 // in the same run, the project JSON reader parsing the same output texts once. Prints both rates
 // and the reader's share of the baseline, by processor time (goal: at least 1/6).
-// TARNO_BENCH_RECORDS sets the number of outputs (a smoke run uses fewer).
+// TARNO_BENCH_RECORDS sets the number of outputs (a smoke run uses fewer). A read takes longer
+// than the default minimum time, so one timed read decides the figure: --benchmark_min_time=5
+// gives a steadier one.
 #include "ai_harness/application/message_reference_reader.h"
 #include "ai_harness/core/work_projection.h"
 #include "bench_size.h"
@@ -114,11 +116,18 @@ void BM_MessageReferenceReaderRead(benchmark::State& state) {
     const MessageReferenceAnchor anchor{QStringLiteral("w1"), work.lastTurn,
                                         std::numeric_limits<qint64>::max()};
     qsizetype references = 0;
-    for (auto _ : state) {
-        // The in-memory history answers at once: the read finishes without the event loop.
+    // The in-memory history answers at once: the read finishes without the event loop.
+    const auto readOnce = [&]() -> std::optional<ReferenceInspections> {
         std::optional<ReferenceInspections> result;
         auto run = [&]() -> QCoro::Task<> { result = co_await reader.read(anchor); };
         auto task = run();
+        return result;
+    };
+    // One untimed read first: the process's first touch of that much fresh heap costs more
+    // than the read itself on some machines, and only one timed read fits the default time.
+    benchmark::DoNotOptimize(readOnce());
+    for (auto _ : state) {
+        std::optional<ReferenceInspections> result = readOnce();
         if (!result) {
             state.SkipWithError("the read did not finish synchronously");
             break;

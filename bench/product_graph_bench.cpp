@@ -14,8 +14,11 @@
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 
 namespace {
 
@@ -102,6 +105,14 @@ void BM_ProductGraphFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ProductGraphFrame)->Unit(benchmark::kMillisecond);
 
+double productGraphBareMs(const GraphCanvasModel& model);
+
+// Mean time per iteration over one bare frame (the counter divides the total time by it).
+benchmark::Counter productGraphRatioToBare(const benchmark::State& state, double bareMs) {
+    return benchmark::Counter(double(state.iterations()) * bareMs / 1000.0,
+                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // A frame at zoom 0.5 with the view cards' sections painted in every visible card.
 void BM_ProductGraphFrameCards(benchmark::State& state) {
     const auto& data = productGraphBenchData();
@@ -140,6 +151,7 @@ void BM_ProductGraphFrameCards(benchmark::State& state) {
         benchmark::DoNotOptimize(image.constBits());
     }
     state.counters["cards"] = double(painted);
+    state.counters["ratio_to_bare"] = productGraphRatioToBare(state, productGraphBareMs(model));
 }
 BENCHMARK(BM_ProductGraphFrameCards)->Unit(benchmark::kMillisecond);
 
@@ -159,34 +171,38 @@ void BM_ProductGraphSelectionChange(benchmark::State& state) {
 }
 BENCHMARK(BM_ProductGraphSelectionChange)->Unit(benchmark::kMillisecond);
 
-void BM_BarePaint2000(benchmark::State& state) {
-    const auto& data = productGraphBenchData();
-    EditorGraphProjection projection = buildEditorGraphProjection(data.paths);
-    applyGraphLayout(data.paths, projection, 0);
-    const GraphCanvasModel model = productGraphBenchModel(projection, productGraphBenchPick(projection, 40));
-    // Precomputed geometry: the same frames and edge paths.
+// The same frames and edge paths as the real frame, drawn from precomputed geometry.
+struct ProductGraphBareFrame {
     std::vector<std::pair<QPainterPath, QPen>> paths;
-    for (const PaintLine& edge : model.edges) {
-        QPen pen(edge.color, edge.strokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        paths.emplace_back(graphEdgePath(edge, false), pen);
-    }
     std::vector<std::pair<QRectF, QPen>> frames;
-    const double zoom = graphFitZoom(QSizeF(kProductGraphBenchFrame), model.canvasSize);
-    const CardLevel level = resolveScaleLevel(zoom, false);
-    for (const GraphCardPlacement& card : model.cards) {
-        const NodeEvoCardFrameStyle style = NodeEvoStyles::fromName(card.node->type)
-                                                .frameStyleFor(card.selected ? NodeEvoCardFrameState::selected
-                                                                             : NodeEvoCardFrameState::normal);
-        frames.emplace_back(card.rect, QPen(style.color, style.width * cardLevelScale(level)));
+    double zoom = 1;
+    double radius = 0;
+    double topInset = 0;
+
+    explicit ProductGraphBareFrame(const GraphCanvasModel& model) {
+        for (const PaintLine& edge : model.edges) {
+            QPen pen(edge.color, edge.strokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            paths.emplace_back(graphEdgePath(edge, false), pen);
+        }
+        zoom = graphFitZoom(QSizeF(kProductGraphBenchFrame), model.canvasSize);
+        const CardLevel level = resolveScaleLevel(zoom, false);
+        for (const GraphCardPlacement& card : model.cards) {
+            const NodeEvoCardFrameStyle style =
+                NodeEvoStyles::fromName(card.node->type)
+                    .frameStyleFor(card.selected ? NodeEvoCardFrameState::selected
+                                                 : NodeEvoCardFrameState::normal);
+            frames.emplace_back(card.rect, QPen(style.color, style.width * cardLevelScale(level)));
+        }
+        radius = nodeCardCornerRadius(0, 1, level);
+        topInset = model.params.topInset;
     }
-    const double radius = nodeCardCornerRadius(0, 1, level);
-    QImage image(kProductGraphBenchFrame, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
+
+    void paint(QImage& image) const {
         image.fill(QColor::fromRgba(0xFFF5F7FA));
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.scale(zoom, zoom);
-        painter.translate(0, model.params.topInset);
+        painter.translate(0, topInset);
         painter.setBrush(Qt::NoBrush);
         for (const auto& [path, pen] : paths) {
             painter.setPen(pen);
@@ -197,11 +213,114 @@ void BM_BarePaint2000(benchmark::State& state) {
             painter.setPen(pen);
             painter.drawRoundedRect(rect, radius, radius);
         }
-        painter.end();
+    }
+};
+
+void BM_BarePaint2000(benchmark::State& state) {
+    const auto& data = productGraphBenchData();
+    EditorGraphProjection projection = buildEditorGraphProjection(data.paths);
+    applyGraphLayout(data.paths, projection, 0);
+    const GraphCanvasModel model = productGraphBenchModel(projection, productGraphBenchPick(projection, 40));
+    const ProductGraphBareFrame bare(model);
+    QImage image(kProductGraphBenchFrame, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        bare.paint(image);
         benchmark::DoNotOptimize(image.constBits());
     }
 }
 BENCHMARK(BM_BarePaint2000)->Unit(benchmark::kMillisecond);
+
+// Milliseconds of one bare frame, for the ratios the card benchmarks report.
+double productGraphBareMs(const GraphCanvasModel& model) {
+    const ProductGraphBareFrame bare(model);
+    QImage image(kProductGraphBenchFrame, QImage::Format_ARGB32_Premultiplied);
+    bare.paint(image);  // warm-up
+    QElapsedTimer timer;
+    timer.start();
+    const int runs = 5;
+    for (int i = 0; i < runs; ++i)
+        bare.paint(image);
+    return std::max(1e-3, double(timer.nsecsElapsed()) / 1e6 / runs);
+}
+
+// The view-card layouts of a frame, made when a card first shows at a level and kept per
+// node type, level, style and identity band.
+class ProductGraphBenchLayouts {
+public:
+    const NodeEvoViewCardLayout& of(const NodeVo& node, std::optional<NodeType> type, CardLevel level) {
+        const bool identity = nodeEvoSmallIdentityHasContent(node, std::nullopt);
+        const QString key = QString::number(type ? int(*type) : -1) + u':' + QString::number(int(level)) +
+                            QStringLiteral(":1:") + QString::number(int(identity));
+        auto found = _cache.find(key);
+        if (found == _cache.end())
+            found = _cache.insert(key, nodeEvoViewCardLayout(1, level, type, identity));
+        return *found;
+    }
+    int size() const { return int(_cache.size()); }
+
+private:
+    QHash<QString, NodeEvoViewCardLayout> _cache;
+};
+
+// A level change: the zoom crosses 0.6 (small to mid and back), the canvas is placed again and
+// its next frame painted with the view cards of the new level.
+void BM_ProductGraphLevelChange(benchmark::State& state) {
+    const auto& data = productGraphBenchData();
+    EditorGraphProjection projection = buildEditorGraphProjection(data.paths);
+    applyGraphLayout(data.paths, projection, 0);
+    const std::shared_ptr<NodeVo> current = productGraphBenchPick(projection, 40);
+    const double bareMs = productGraphBareMs(productGraphBenchModel(projection, current));
+    QImage image(kProductGraphBenchFrame, QImage::Format_ARGB32_Premultiplied);
+    NodeCardShadowCache shadows;
+    ProductGraphBenchLayouts layouts;
+    bool up = false;
+    size_t painted = 0;
+    for (auto _ : state) {
+        up = !up;
+        const double zoom = up ? 0.65 : 0.55;
+        GraphCanvasInput input;
+        input.rows = &projection.visiblePaths;
+        input.nodesById = &projection.nodesById;
+        input.params = graphCanvasParams(0, 1, zoom, false);
+        input.current = current;
+        const GraphCanvasModel model = buildGraphCanvasModel(input);
+        const CardLevel level = resolveScaleLevel(zoom, false);
+        const QRectF visible(QPointF(0, 0), QSizeF(kProductGraphBenchFrame) / zoom);
+        image.fill(QColor::fromRgba(0xFFF5F7FA));
+        QPainter painter(&image);
+        painter.scale(zoom, zoom);
+        painter.translate(0, model.params.topInset);
+        paintGraphEdges(painter, model.edges, false);
+        painted = 0;
+        for (const GraphCardPlacement& card : model.cards) {
+            if (!visible.intersects(card.rect))
+                continue;
+            NodeCardFrameInput in;
+            in.mode = 0;
+            in.cardSizeStyle = 1;
+            in.level = level;
+            in.nodeType = card.node->type;
+            in.selected = card.selected;
+            const std::optional<NodeType> type =
+                card.node->type ? NodeTypes::byName(*card.node->type) : std::nullopt;
+            NodeCardContent content = nodeCardContent(*card.node, 0);
+            content.viewCard = layouts.of(*card.node, type, level);
+            content.viewInput.node = card.node.get();
+            content.viewInput.stock = dynamic_cast<const StockVo*>(card.node.get());
+            paintNodeCardFrame(painter, card.rect, nodeCardFrameLook(in), &shadows, NodeEvoStyles::of(type),
+                               &content, level);
+            ++painted;
+        }
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["cards"] = double(painted);
+    state.counters["layouts"] = double(layouts.size());
+    state.counters["bare_ms"] = bareMs;
+    // Mean milliseconds per level change and frame over one bare frame.
+    state.counters["ratio_to_bare"] = productGraphRatioToBare(state, bareMs);
+}
+BENCHMARK(BM_ProductGraphLevelChange)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,8 @@
 #include "demo_product_graphs.h"
 
+#include "demo_node_card_data.h"
+
+#include <QDateTime>
 #include <QHash>
 #include <QSet>
 #include <QStringList>
@@ -338,6 +341,8 @@ DemoProductGraph demoLargeProductGraph(int nodeCount) {
         product.paths.push_back(std::move(out));
     }
     product.item.insert(QStringLiteral("realRootId"), JsonValue(trunk.last()));
+    // Two thousand pictures would only slow the demo down.
+    product.pictures = false;
     JsonObject score;
     score.insert(QStringLiteral("id"), JsonValue(QStringLiteral("sc-line")));
     score.insert(QStringLiteral("orderScore"), JsonValue(0.64));
@@ -364,12 +369,15 @@ JsonObject demoProductGraphReply(const DemoProductGraph& product, bool stockRows
     if (!reply.contains(u"itemMid"))
         reply.insert(QStringLiteral("itemMid"), reply.value(u"id"));
     JsonArray materials;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const auto& path : product.paths) {
         JsonArray nodes;
         for (JsonObject node : path) {
             if (!stockRows) {
                 for (const QString& key : stockKeys)
                     node.remove(key);
+            } else {
+                demoNodeCardFigures(node, now, product.pictures);
             }
             nodes.append(JsonValue(std::move(node)));
         }

@@ -9,6 +9,7 @@
 struct DemoProductGraph {
     JsonObject item;  // id, name, code, typeId, sts, itemScore, realRootId, picPath
     std::vector<std::vector<JsonObject>> paths;
+    bool pictures = true;  // the nodes' stock rows name pictures the demo serves
 };
 
 // The demo products of the product graph: three hand-shaped ones of 20 to 30 nodes

@@ -5,9 +5,12 @@
 #include "demo_data_path.h"
 #include "demo_dispatch_routes.h"
 #include "demo_enterprise_routes.h"
+#include "demo_flow_form_routes.h"
 #include "demo_master_data_routes.h"
+#include "demo_node_card_routes.h"
 #include "demo_node_form_routes.h"
 #include "demo_picker_routes.h"
+#include "demo_product_panel_routes.h"
 #include "demo_product_routes.h"
 #include "demo_records_routes.h"
 #include "demo_session_routes.h"
@@ -47,6 +50,7 @@ DemoTagShelfMove installDemoRoutes(FakeMesServer& server, const QString& folder)
     installDemoStockRoutes(server);
     DemoTagShelfMove moveTagShelves = installDemoTagRoutes(server);
     installDemoTagLabelRoutes(server);
+    installDemoProductPanelRoutes(server);
     installDemoRecordsRoutes(server);
     installDemoDispatchRoutes(server);
     installLocalCacheDemoRoutes(server, QDir(dataFolder).filePath(QStringLiteral("local_cache.json")));
@@ -58,6 +62,8 @@ DemoTagShelfMove installDemoRoutes(FakeMesServer& server, const QString& folder)
     installDemoConfigRoutes(server, dataFolder);
     installDemoMasterDataRoutes(server, QDir(dataFolder).filePath(QStringLiteral("local_cache.json")));
     installDemoProductRoutes(server);
+    installDemoNodeCardRoutes(server);
+    installDemoFlowFormRoutes(server);
     server.setFallback([](const RecordedRequest& request) {
         std::fprintf(stderr, "demo_server: no route for %s %s\n", qPrintable(request.method),
                      qPrintable(request.path));

@@ -41,6 +41,15 @@ JsonObject formBusinessChoicesCandidateIssue(const QString& field, const QString
     return issue;
 }
 
+template <class List>
+JsonArray formBusinessChoicesArray(const List& values) {
+    JsonArray array;
+    array.reserve(values.size());
+    for (const auto& value : values)
+        array.append(value);
+    return array;
+}
+
 QString formBusinessChoicesLabel(const JsonObject& choice) {
     const JsonValue& text = choice.value(u"text");
     const JsonValue& label = text.isNull() ? choice.value(u"value") : text;
@@ -204,6 +213,51 @@ QList<JsonObject> FormBusinessChoicesTarget::finiteChoices(const QString& field)
         choices.append(std::move(choice));
     }
     return choices;
+}
+
+JsonObject FormBusinessChoicesTarget::disclosure(FormBusinessResolutionService* service,
+                                                 const QString& workId, const QString& field,
+                                                 bool inlineChoices) const {
+    constexpr qsizetype kInlineChoices = 10;
+    const FormFieldDefinition& definition = requireField(field);
+    JsonObject disclosed{{"operation", operation}, {"input", JsonObject{{"field", field}}}};
+    const auto view = fieldChoiceViews.constFind(field);
+    const bool served = view != fieldChoiceViews.cend();
+    if (served) {
+        for (const auto& [key, fact] : disclosures.value(view->operation))
+            disclosed.insert(key, fact);
+    }
+    if (definition.kind == FormFieldKind::reference)
+        disclosed.insert(QStringLiteral("status"),
+                         served ? QStringLiteral("available") : QStringLiteral("unavailable"));
+    if (const QStringList missing = missingSources.value(field); !served && !missing.isEmpty())
+        disclosed.insert(QStringLiteral("missing_required"), formBusinessChoicesArray(missing));
+    if (!inlineChoices)
+        return disclosed;
+    const auto answer = [&disclosed](const QList<JsonObject>& choices, bool more) {
+        if (more || choices.size() > kInlineChoices) {
+            disclosed.insert(QStringLiteral("more"), true);
+            return;
+        }
+        disclosed.insert(QStringLiteral("choices"), formBusinessChoicesArray(choices));
+        disclosed.insert(QStringLiteral("more"), false);
+    };
+    if (definition.kind == FormFieldKind::dictionary || definition.kind == FormFieldKind::unit) {
+        const QStringView key =
+            definition.kind == FormFieldKind::unit ? u"available_units" : u"available_choices";
+        if (extensions.value(field).contains(key))
+            answer(finiteChoices(field), false);
+    } else if (definition.kind == FormFieldKind::business) {
+        if (!service)
+            throw formBusinessChoicesFailure("projection_error");
+        try {
+            const FormBusinessResolutionService::Page page = read(*service, workId, field, kInlineChoices);
+            answer(page.choices, page.more);
+        } catch (const BusinessResolutionFailure&) {
+            disclosed.insert(QStringLiteral("status"), QStringLiteral("cache_unavailable"));
+        }
+    }
+    return disclosed;
 }
 
 FormBusinessResolutionService::Page FormBusinessChoicesTarget::read(FormBusinessResolutionService& service,

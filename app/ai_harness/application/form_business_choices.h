@@ -54,6 +54,12 @@ struct FormBusinessChoicesTarget {
     const FormFieldDefinition& requireField(const QString& field) const;
     // {"value", "text"} per option of a dictionary or unit field.
     QList<JsonObject> finiteChoices(const QString& field) const;
+    // What the model is told about the field's choices: the "form.view.choices" input, the facts of
+    // the view serving it and, inline, at most 10 choices ("more": true instead when there are
+    // more). A cache that is not ready answers "status": "cache_unavailable"; an inline business
+    // field without a resolution service fails "projection_error".
+    JsonObject disclosure(FormBusinessResolutionService* service, const QString& workId, const QString& field,
+                          bool inlineChoices) const;
     FormBusinessResolutionService::Page read(FormBusinessResolutionService& service, const QString& workId,
                                              const QString& field, qint64 limit, qint64 offset = 0,
                                              const QString& search = {}) const;

@@ -9,6 +9,7 @@
 #include "ai_harness/core/capability_schema.h"
 #include "ai_harness/core/harness_failure_taxonomy.h"
 #include "ai_harness/core/input_contract.h"
+#include "ai_harness/core/input_invocation.h"
 #include "ai_harness/core/input_type.h"
 #include "ai_harness/core/shared_definitions.h"
 #include "ai_harness/core/turn_cancellation_token.h"
@@ -193,6 +194,7 @@ JsonObject FormVNextRuntime::sharedResources(const QList<FormVNextEvaluation>& e
             if (const JsonValue* known = shared.find(key)) {
                 if (!CapabilityResultBoundary::jsonEquivalent(*known, value))
                     conflicts.insert(key);
+                shared.insert(key, value);  // the later value stands
             } else {
                 shared.appendUnique(key, value);
             }
@@ -221,76 +223,6 @@ JsonObject FormVNextRuntime::visibleResources(const QList<FormVNextEvaluation>& 
     return visible;
 }
 
-FormPublication FormVNextRuntime::preparePublication(const std::shared_ptr<FormVNext>& form,
-                                                     const FormVNextEvaluation& evaluation,
-                                                     bool inlineChoices) const {
-    const FormTypeDefinition& definition = form->registration->definition;
-    FormPublication publication;
-    publication.inlineChoices = inlineChoices;
-    publication.referenceEntries.append(formVNextCreateFormEntry(form));
-    std::function<JsonObject(const std::vector<FormChildListDefinition>&, const QString&,
-                             const QMap<QString, QList<CapabilityReferenceTreeNode>>&)>
-        lists = [&](const std::vector<FormChildListDefinition>& definitions, const QString& parent,
-                    const QMap<QString, QList<CapabilityReferenceTreeNode>>& rows) {
-            JsonObject out;
-            for (const FormChildListDefinition& list : definitions) {
-                const QString listReference = parent + u'.' + QString::number(list.segment);
-                FormReferenceNamespaceState space = form->treeState.value(listReference);
-                CapabilityReferenceEntryDraft listEntry{.reference = listReference,
-                                                        .origin = CapabilityReferenceOrigin::formNode,
-                                                        .parent = parent};
-                publication.referenceEntries.append(listEntry);
-                JsonObject rowCatalog;
-                for (const FormFieldDefinition& field : list.rowFieldsFor(evaluation.definitionVariant()))
-                    rowCatalog.insert(field.field, fieldCatalogEntry(field));
-                JsonArray projectedRows;
-                QSet<QString> seen;
-                for (const CapabilityReferenceTreeNode& row : rows.value(list.name)) {
-                    const QString key =
-                        row.sourceId() ? SharedDefinitions::canonical(*row.sourceId()) : QString();
-                    // Two rows under one source id would share one reference.
-                    if (!key.isEmpty() && seen.contains(key))
-                        throw formVNextCreateFailure("projection_error");
-                    seen.insert(key);
-                    qint64 ordinal = key.isEmpty() ? 0 : space.ordinals.value(key);
-                    if (ordinal == 0) {
-                        ordinal = space.next++;
-                        if (!key.isEmpty())
-                            space.ordinals.insert(key, ordinal);
-                    }
-                    const QString rowReference = listReference + u'.' + QString::number(ordinal);
-                    CapabilityReferenceEntryDraft rowEntry{.reference = rowReference,
-                                                           .origin = CapabilityReferenceOrigin::formNode,
-                                                           .parent = listReference,
-                                                           .operations = row.operations(),
-                                                           .addressable = !row.operations().isEmpty()};
-                    publication.referenceEntries.append(rowEntry);
-                    JsonObject projected{{"reference", rowReference}};
-                    for (const auto& [field, value] : row.object())
-                        projected.insert(field, value);
-                    if (!row.operations().isEmpty()) {
-                        JsonArray operations;
-                        for (const BoundOperationDeclaration& operation : row.operations()) {
-                            operations.append(operation.operation);
-                            publication.operationIds.insert(operation.operation);
-                        }
-                        projected.insert(QStringLiteral("operations"), operations);
-                    }
-                    for (const auto& [key, nested] : lists(list.nestedLists, rowReference, row.childLists()))
-                        projected.insert(key, nested);
-                    projectedRows.append(std::move(projected));
-                }
-                publication.treeState.insert(listReference, space);
-                out.insert(list.outputKey, JsonObject{{"reference", listReference},
-                                                      {"row_catalog", rowCatalog},
-                                                      {"rows", projectedRows}});
-            }
-            return out;
-        };
-    publication.listsProjection = lists(definition.childLists, form->form, evaluation.childLists());
-    return publication;
-}
-
 QCoro::Task<JsonObject> FormVNextRuntime::create(JsonObject arguments, const TurnCancellationToken& token,
                                                  CapabilityExecutionContext& context) {
     context.trackWriteDispatch();
@@ -308,6 +240,8 @@ QCoro::Task<JsonObject> FormVNextRuntime::create(JsonObject arguments, const Tur
         throw formVNextCreateFailure("invalid_arguments");
     const FormTypeDefinition& definition = registration->definition;
     const QString workId = context.call().workId;
+    // A new form has no reference yet: no choice read for another form can fill it.
+    const std::shared_ptr<FormInputAuthority> callAuthority = authority(context, std::nullopt);
 
     QStringList saveModes;
     QStringList sources;
@@ -315,14 +249,18 @@ QCoro::Task<JsonObject> FormVNextRuntime::create(JsonObject arguments, const Tur
         const JsonObject& form = forms->at(i).toObject();
         const QString path = formVNextCreateFormPath(int(i));
         std::optional<CapabilityFailure> rejected;
+        const JsonValue* source = form.find(u"source");
         try {
             validateCreateInput(definition, form, int(i));
+            // The operation must be invocable so, and a source must be a live reference bound to it.
+            resolveInputInvocation(*callAuthority, *_operations, CapabilityOperationKind::form,
+                                   JsonValue(definition.type), source ? *source : JsonValue(),
+                                   source != nullptr);
         } catch (const CapabilityFailure& failure) {
             rejected = locateFormInputFailure(failure, int(i));
         }
         if (rejected)
             throw *rejected;
-        const JsonValue* source = form.find(u"source");
         if (source)
             sources.append(source->toString());
         const JsonValue& mode = form.value(u"save_mode");
@@ -341,7 +279,7 @@ QCoro::Task<JsonObject> FormVNextRuntime::create(JsonObject arguments, const Tur
         std::optional<CapabilityFailure> located;
         try {
             auto evaluation =
-                createEvaluation(*registration, forms->at(i).toObject(), int(i), token, context);
+                createEvaluation(*registration, forms->at(i).toObject(), callAuthority, token, context);
             evaluations.append(co_await std::move(evaluation));
         } catch (const CapabilityFailure& failure) {
             located = locateFormInputFailure(failure, int(i));
@@ -403,17 +341,19 @@ QCoro::Task<JsonObject> FormVNextRuntime::create(JsonObject arguments, const Tur
 }
 
 QCoro::Task<FormTrackedEvaluation> FormVNextRuntime::createEvaluation(
-    const FormTypeRegistration& registration, JsonObject form, int index, const TurnCancellationToken& token,
-    CapabilityExecutionContext& context) {
-    Q_UNUSED(index);
+    const FormTypeRegistration& registration, JsonObject form, std::shared_ptr<FormInputAuthority> authority,
+    const TurnCancellationToken& token, CapabilityExecutionContext& context) {
     const FormTypeDefinition& definition = registration.definition;
     FormVNextSaveAdapter& adapter = *registration.adapter;
-    const QString workId = context.call().workId;
     adapter.ensureScope();
-    std::optional<ResolvedOperationTarget> target;
+    // Again after the gates: the source may have gone while they were taken.
     const JsonValue& source = form.value(u"source");
-    if (source.isString())
-        target = _references.resolveOperationTarget(source.toString(), definition.type, workId);
+    const ValidatedInvocation invocation =
+        resolveInputInvocation(*authority, *_operations, CapabilityOperationKind::form,
+                               JsonValue(definition.type), source, form.contains(u"source"));
+    std::optional<ResolvedOperationTarget> target;
+    if (invocation.targets.size() == 1)
+        target = invocation.targets.first();
     const JsonObject raw = createRaw(definition, form);
 
     QList<JsonObject> initialChanges;
@@ -432,10 +372,7 @@ QCoro::Task<FormTrackedEvaluation> FormVNextRuntime::createEvaluation(
         if (!given)
             defaulted.append(choice.field);
     }
-    InputEnvironment environment;
-    environment.turnCalendar = context.call().calendar;
-    environment.inputAuthority = std::make_shared<StoreInputAuthority>(_references, _references.tenantId(),
-                                                                       _references.userId(), workId);
+    const InputEnvironment environment = inputEnvironment(context, authority);
     if (!definition.initialFields.isEmpty()) {
         JsonObject initial;
         for (const FormFieldDefinition& field : definition.initialFields) {
@@ -641,7 +578,7 @@ QCoro::Task<JsonObject> FormVNextRuntime::finish(QList<std::shared_ptr<FormVNext
         call->publications.clear();
         for (qsizetype i = 0; i < forms.size(); ++i)
             call->publications.append(
-                preparePublication(forms[i], evaluations[i].evaluation, call->inlineChoices));
+                preparePublication(forms[i], evaluations[i].evaluation, workId, call->inlineChoices));
     };
     prepareAll();
     if (!fits(*call, budgetKeys)) {
@@ -745,16 +682,24 @@ QCoro::Task<JsonObject> FormVNextRuntime::finish(QList<std::shared_ptr<FormVNext
         // The adapter re-prepares the form for the evaluation it is about to write: the result must still
         // fit.
         std::function<void(const FormVNextEvaluation&)> prepare =
-            [this, call, form, i, budgetKeys](const FormVNextEvaluation& prepared) {
-                call->publications[i] = preparePublication(form, prepared, call->inlineChoices);
-                call->evaluations[i].evaluation = prepared;
-                form->evaluation->evaluation = prepared;
+            [this, call, form, i, budgetKeys, workId](const FormVNextEvaluation& prepared) {
+                // Checked as the draft it still is (its choices are read as a draft's); it goes back
+                // to submitting whatever the check finds.
                 form->state = FormVNextState::draft;
-                QList<FormVNextEvaluation> all;
-                for (const FormTrackedEvaluation& each : call->evaluations)
-                    all.append(each.evaluation);
-                sharedResources(all, &call->conflicting);
-                const bool fitting = fits(*call, budgetKeys);
+                bool fitting = false;
+                try {
+                    call->publications[i] = preparePublication(form, prepared, workId, call->inlineChoices);
+                    call->evaluations[i].evaluation = prepared;
+                    form->evaluation->evaluation = prepared;
+                    QList<FormVNextEvaluation> all;
+                    for (const FormTrackedEvaluation& each : call->evaluations)
+                        all.append(each.evaluation);
+                    sharedResources(all, &call->conflicting);
+                    fitting = fits(*call, budgetKeys);
+                } catch (...) {
+                    form->state = FormVNextState::submitting;
+                    throw;
+                }
                 form->state = FormVNextState::submitting;
                 if (!fitting)
                     throw formVNextCreateFailure("result_budget_exceeded");

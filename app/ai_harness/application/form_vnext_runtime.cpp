@@ -12,6 +12,7 @@
 #include "ai_harness/core/decimal_input_type.h"
 #include "ai_harness/core/input_acceptance.h"
 #include "ai_harness/core/input_locators.h"
+#include "ai_harness/core/input_type.h"
 #include "ai_harness/core/object_input_type.h"
 #include "ai_harness/core/turn_cancellation_token.h"
 #include "utils/errors.h"
@@ -129,9 +130,10 @@ public:
 
     BusinessSelectionResult selectCurrent(const BusinessResolverKey& key, const BusinessSelectionInput& value,
                                           const BusinessCandidateScope& scope,
-                                          bool blankMeansCleared) override {
+                                          bool /*blankMeansCleared*/) override {
         try {
-            return _inner->selectCurrent(key, value, scope, blankMeansCleared);
+            // A blank text in a form is a value the adapter judges, not a clearing.
+            return _inner->selectCurrent(key, value, scope, false);
         } catch (const BusinessResolutionFailure&) {
             return BusinessSelectionResult::unresolved(BusinessSelectionIssue{
                 QStringLiteral("cache_unavailable"), QStringLiteral("当前基础资料缓存尚未就绪。"), {}});
@@ -672,14 +674,7 @@ FormParsedInput FormVNextRuntime::parseInput(const JsonObject& input,
                                              const FormVNextEvaluation& evaluation,
                                              CapabilityExecutionContext& context,
                                              const std::optional<QString>& formReference) const {
-    InputEnvironment environment;
-    environment.turnCalendar = context.call().calendar;
-    environment.inputAuthority = std::make_shared<StoreInputAuthority>(
-        _references, _references.tenantId(), _references.userId(), context.call().workId);
-    if (_businessSessions) {
-        if (std::shared_ptr<BusinessResolutionSession> session = _businessSessions(context))
-            environment.businessSession = std::make_shared<FormVNextRuntimeSafeSession>(std::move(session));
-    }
+    const InputEnvironment environment = inputEnvironment(context, authority(context, formReference));
     FormFieldExtensions extensions;
     for (const FormFieldDefinition& field : fields) {
         JsonObject extension = evaluation.fieldExtensions().value(field.field);
@@ -692,6 +687,24 @@ FormParsedInput FormVNextRuntime::parseInput(const JsonObject& input,
                           FormInputOptions{.extensions = std::move(extensions),
                                            .owner = formReference,
                                            .scopes = evaluation.businessScopes()});
+}
+
+std::shared_ptr<FormInputAuthority> FormVNextRuntime::authority(
+    CapabilityExecutionContext& context, const std::optional<QString>& formReference) const {
+    return std::make_shared<FormInputAuthority>(_references, _references.tenantId(), _references.userId(),
+                                                context.call().workId, formReference);
+}
+
+InputEnvironment FormVNextRuntime::inputEnvironment(CapabilityExecutionContext& context,
+                                                    std::shared_ptr<FormInputAuthority> authority) const {
+    InputEnvironment environment;
+    environment.turnCalendar = context.call().calendar;
+    environment.inputAuthority = std::move(authority);
+    if (_businessSessions) {
+        if (std::shared_ptr<BusinessResolutionSession> session = _businessSessions(context))
+            environment.businessSession = std::make_shared<FormVNextRuntimeSafeSession>(std::move(session));
+    }
+    return environment;
 }
 
 QCoro::Task<FormTrackedEvaluation> FormVNextRuntime::evaluateInput(

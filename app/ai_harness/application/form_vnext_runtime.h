@@ -28,8 +28,10 @@ class BusinessResolutionSession;
 class CapabilityExecutionContext;
 class CapabilityOperationCatalog;
 class FormBusinessResolutionService;
+class FormInputAuthority;
 struct FormParsedInput;
 class InputAcceptance;
+struct InputEnvironment;
 class TurnCancellationToken;
 
 enum class FormVNextState { draft, submitting, finalized, outcomeUnknown };
@@ -41,6 +43,23 @@ struct FormReferenceNamespaceState {
 };
 // List path -> its namespace; empty for a new form and for a form that is no longer a draft.
 using FormReferenceTreeState = QMap<QString, FormReferenceNamespaceState>;
+
+// Gives the rows of one publication their ordinals: a row keeps the ordinal its source id had,
+// and ordinals freed by removed rows are never handed out again.
+class FormReferenceTreeBuilder {
+public:
+    explicit FormReferenceTreeBuilder(FormReferenceTreeState previous = {})
+        : _previous(std::move(previous)) {}
+
+    // CapabilityFailure "projection_error" for a list path allocated twice or a source id repeated.
+    QList<qint64> allocate(const QString& listPath, const QList<CapabilityReferenceTreeNode>& rows);
+    // The namespaces allocated so far.
+    const FormReferenceTreeState& state() const { return _built; }
+
+private:
+    FormReferenceTreeState _previous;
+    FormReferenceTreeState _built;
+};
 
 // What one form publishes with one evaluation.
 struct FormPublication {
@@ -186,10 +205,14 @@ public:
                                    QList<FormTrackedEvaluation> evaluations, QStringList saveModes,
                                    bool saveNow, const TurnCancellationToken& token,
                                    CapabilityExecutionContext& context);
-    // The form's entry and its lists with their rows, whose ordinals stay stable by source id.
+    // The form's entry, its field choices and operations, and its lists with their rows, whose
+    // ordinals stay stable by source id. At most 40 business choices are disclosed inline.
     FormPublication preparePublication(const std::shared_ptr<FormVNext>& form,
-                                       const FormVNextEvaluation& evaluation,
+                                       const FormVNextEvaluation& evaluation, const QString& workId,
                                        bool inlineChoices = true) const;
+    // The child lists name exactly the definition's lists, at every depth; else "projection_error".
+    static void validateCompleteTree(const CapabilityReferenceTreeDefinition& definition,
+                                     const QMap<QString, QList<CapabilityReferenceTreeNode>>& childLists);
     // Resources the drafts share (keys they disagree on left out), then those of terminal forms.
     static JsonObject visibleResources(const QList<FormVNextEvaluation>& drafts,
                                        const QList<FormVNextEvaluation>& terminal,
@@ -215,9 +238,11 @@ public:
 private:
     struct ResultProjection;
     struct FinishCall;
+    struct Publisher;
 
     QCoro::Task<FormTrackedEvaluation> createEvaluation(const FormTypeRegistration& registration,
-                                                        JsonObject form, int index,
+                                                        JsonObject form,
+                                                        std::shared_ptr<FormInputAuthority> authority,
                                                         const TurnCancellationToken& token,
                                                         CapabilityExecutionContext& context);
     JsonObject buildResult(const QList<std::shared_ptr<FormVNext>>& forms, const ResultProjection& projection,
@@ -232,6 +257,12 @@ private:
     void validateChildMutationBinding(const FormChildListDefinition& list,
                                       const BoundOperationDeclaration& declaration,
                                       const QList<FormChildMutationKind>& allowed) const;
+    // The reference store seen by one call's Work, for the form being edited (none on create).
+    std::shared_ptr<FormInputAuthority> authority(CapabilityExecutionContext& context,
+                                                  const std::optional<QString>& formReference) const;
+    // The calendar, the form-scoped authority and the tenant's selection session of one call.
+    InputEnvironment inputEnvironment(CapabilityExecutionContext& context,
+                                      std::shared_ptr<FormInputAuthority> authority) const;
     FormParsedInput parseInput(const JsonObject& input, const QList<FormFieldDefinition>& fields,
                                const FormVNextEvaluation& evaluation, CapabilityExecutionContext& context,
                                const std::optional<QString>& formReference) const;

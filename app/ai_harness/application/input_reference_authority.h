@@ -3,6 +3,7 @@
 #include "ai_harness/core/input_invocation.h"
 
 #include <QString>
+#include <optional>
 
 class CapabilityReferenceStore;
 
@@ -25,4 +26,19 @@ public:
 private:
     CapabilityReferenceStore& _store;
     QString _workId;
+};
+
+// The authority of form calls. A choice read through "form.view.choices" carries its operands
+// scoped to the form it was read for: such an operand fills only that form's field of the same
+// key, never another form or a new one ("form_reference_scope_mismatch").
+class FormInputAuthority final : public StoreInputAuthority {
+public:
+    FormInputAuthority(CapabilityReferenceStore& store, const QString& tenantId, const QString& userId,
+                       QString workId, std::optional<QString> formReference);
+
+    const std::optional<QString>& formReference() const { return _formReference; }
+    JsonValue resolveOperand(const QString& reference, const QString& key) override;
+
+private:
+    std::optional<QString> _formReference;
 };

@@ -1,5 +1,6 @@
 #include "ai_harness/application/message_reference_reader.h"
 
+#include "ai_harness/adapters/storage/application_ai_harness_storage.h"
 #include "ai_harness/adapters/storage/work_turn_repository_port.h"
 #include "ai_harness/core/shared_definition_index.h"
 #include "ai_harness/core/shared_definitions.h"
@@ -66,13 +67,13 @@ const JsonObject* messageReferenceReaderFirstWith(const JsonArray& list, QString
     return nullptr;
 }
 
-ReferenceInspectionPtr messageReferenceReaderFocused(const ReferenceInspectionPtr& owner,
-                                                     const QString& focus) {
-    if (!owner->as<ViewInspection>() && !owner->as<FormInspection>() && !owner->as<QueryInspection>())
-        return owner;
-    auto copy = std::make_shared<ReferenceInspection>(*owner);
-    copy->focus = focus;
-    return copy;
+// Views, forms and queries are read at their children; other records stand for themselves.
+void messageReferenceReaderPutChild(ReferenceInspections& result, const QString& reference,
+                                    const ReferenceInspectionPtr& owner) {
+    if (owner->as<ViewInspection>() || owner->as<FormInspection>() || owner->as<QueryInspection>())
+        result.putFocused(reference, owner);
+    else
+        result.put(reference, owner);
 }
 
 void messageReferenceReaderChildren(const JsonValue& value, QString parent,
@@ -90,7 +91,7 @@ void messageReferenceReaderChildren(const JsonValue& value, QString parent,
     if (reference.isString() && reference.toString().startsWith(parent + u'.') &&
         messageReferenceReaderIsBusiness(reference) &&
         (declaredRowFields || object->contains(u"operations") || object->contains(u"row_catalog"))) {
-        result.put(reference.toString(), messageReferenceReaderFocused(owner, reference.toString()));
+        messageReferenceReaderPutChild(result, reference.toString(), owner);
         parent = reference.toString();
     }
     static const QSet<QString> skipped{"fields",           "value", "values", "available_choices",
@@ -123,6 +124,7 @@ void messageReferenceReaderQueryRows(const JsonObject& resultObject, const Refer
     const QString prefix = resultObject.value(u"reference").isString()
                                ? resultObject.value(u"reference").toString() + u'.'
                                : QString();
+    bool namesChecked = false;
     for (const JsonValue& row : *rows) {
         const JsonArray* cells = row.asArray();
         if (!cells || cells->size() != columns->size())
@@ -131,13 +133,21 @@ void messageReferenceReaderQueryRows(const JsonObject& resultObject, const Refer
         if (prefix.isEmpty() || !reference.isString() || !reference.toString().startsWith(prefix) ||
             !messageReferenceReaderIsBusiness(reference))
             continue;
-        result.put(reference.toString(), messageReferenceReaderFocused(inspection, reference.toString()));
-        JsonObject object;
-        for (qsizetype i = 0; i < columns->size(); ++i) {
-            if (!columns->at(i).isString())
-                throw FormatException(QStringLiteral("Query result column name must be a text"));
-            object.insert(columns->at(i).toString(), cells->at(i));
+        messageReferenceReaderPutChild(result, reference.toString(), inspection);
+        if (!namesChecked) {
+            for (const JsonValue& column : *columns) {
+                if (!column.isString())
+                    throw FormatException(QStringLiteral("Query result column name must be a text"));
+            }
+            namesChecked = true;
         }
+        // Only a cell holding an object or a list can name references below the row.
+        if (std::none_of(cells->begin(), cells->end(),
+                         [](const JsonValue& cell) { return cell.isObject() || cell.isArray(); }))
+            continue;
+        JsonObject object;
+        for (qsizetype i = 0; i < columns->size(); ++i)
+            object.insert(columns->at(i).toString(), cells->at(i));
         messageReferenceReaderChildren(object, reference.toString(), inspection, result);
     }
 }
@@ -390,47 +400,85 @@ JsonObject ReferenceInspection::toJson() const {
 
 QStringList ReferenceInspections::references() const {
     QStringList out;
-    out.reserve(_entries.size());
-    for (const QString& reference : _slots) {
-        if (!reference.isEmpty())
-            out.append(reference);
+    out.reserve(_slotOf.size());
+    for (const Slot& slot : _slots) {
+        if (slot.inspection)
+            out.append(slot.reference);
     }
     return out;
 }
 
+ReferenceInspectionPtr ReferenceInspections::value(const QString& reference) const {
+    const auto found = _slotOf.constFind(reference);
+    if (found == _slotOf.cend())
+        return nullptr;
+    const Slot& slot = _slots[size_t(*found)];
+    if (!slot.focused)
+        return slot.inspection;
+    auto copy = std::make_shared<ReferenceInspection>(*slot.inspection);
+    copy->focus = reference;
+    return copy;
+}
+
 void ReferenceInspections::put(const QString& reference, ReferenceInspectionPtr inspection) {
-    if (!_entries.contains(reference)) {
-        _slotOf.insert(reference, qsizetype(_slots.size()));
-        _slots.push_back(reference);
-        if (const qsizetype dot = reference.indexOf(u'.'); dot > 0)
-            _below[reference.left(dot)].append(reference);
+    place(reference, std::move(inspection), false);
+}
+
+void ReferenceInspections::putFocused(const QString& reference, ReferenceInspectionPtr owner) {
+    place(reference, std::move(owner), true);
+}
+
+void ReferenceInspections::place(const QString& reference, ReferenceInspectionPtr inspection, bool focused) {
+    // One lookup whether the reference is new or not.
+    const qsizetype known = _slotOf.size();
+    qsizetype& slotIndex = _slotOf[reference];
+    if (_slotOf.size() == known) {
+        Slot& slot = _slots[size_t(slotIndex)];
+        slot.inspection = std::move(inspection);
+        slot.focused = focused;
+        return;
     }
-    _entries.insert(reference, std::move(inspection));
+    const qsizetype index = qsizetype(_slots.size());
+    slotIndex = index;
+    _slots.push_back(Slot{reference, std::move(inspection), focused});
+    if (const qsizetype dot = reference.indexOf(u'.'); dot > 0) {
+        const QStringView root = QStringView(reference).left(dot);
+        if (root != _lastRoot)
+            _lastRoot = root.toString();
+        _below[_lastRoot].push_back(index);
+    }
 }
 
 void ReferenceInspections::remove(const QString& reference) {
-    if (!_entries.remove(reference))
+    const auto found = _slotOf.constFind(reference);
+    if (found == _slotOf.cend())
         return;
-    _slots[size_t(_slotOf.take(reference))].clear();
+    Slot& slot = _slots[size_t(*found)];
+    _slotOf.erase(found);
+    slot = Slot{};
 }
 
 void ReferenceInspections::removeBelow(const QString& root) {
     const QString prefix = root + u'.';
-    QStringList kept;
-    for (const QString& reference : _below.take(root.section(u'.', 0, 0))) {
-        if (reference.startsWith(prefix))
-            remove(reference);
-        else if (_entries.contains(reference))
-            kept.append(reference);
+    const QString top = root.section(u'.', 0, 0);
+    std::vector<qsizetype> kept;
+    for (const qsizetype index : _below.take(top)) {
+        const Slot& slot = _slots[size_t(index)];
+        if (!slot.inspection)
+            continue;
+        if (slot.reference.startsWith(prefix))
+            remove(QString(slot.reference));
+        else
+            kept.push_back(index);
     }
-    if (!kept.isEmpty())
-        _below.insert(root.section(u'.', 0, 0), kept);
+    if (!kept.empty())
+        _below.insert(top, std::move(kept));
 }
 
 void ReferenceInspections::removeIf(const std::function<bool(const ReferenceInspection&)>& predicate) {
-    for (const QString& reference : references()) {
-        if (predicate(*_entries.value(reference)))
-            remove(reference);
+    for (const Slot& slot : _slots) {
+        if (slot.inspection && predicate(*slot.inspection))
+            remove(QString(slot.reference));
     }
 }
 
@@ -440,6 +488,18 @@ MessageReferenceReader::MessageReferenceReader(WorkTurnRepositoryPort& storage,
     : _storage(storage)
     , _publishedFiles(std::move(publishedFiles))
     , _canReadMemory(std::move(canReadMemory)) {}
+
+MessageReferenceReader::MessageReferenceReader(ApplicationAiHarnessStorage& storage,
+                                               MemoryPermission canReadMemory)
+    : MessageReferenceReader(storage, publishedFilesOf(storage), std::move(canReadMemory)) {}
+
+MessageReferenceReader::PublishedFileLoader MessageReferenceReader::publishedFilesOf(
+    ApplicationAiHarnessStorage& storage) {
+    // Not a coroutine itself: the store is asked at once, nothing of the closure is kept.
+    return [&storage](QString reference, QString workId) {
+        return storage.loadPublishedWorkFile(std::move(workId), std::move(reference));
+    };
+}
 
 bool MessageReferenceReader::isBusinessReference(const QString& text) {
     return messageReferenceReaderBusinessSyntax().match(text).hasMatch();

@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+class ApplicationAiHarnessStorage;
 class WorkTurnRepositoryPort;
 
 // Where a message stands in its Work: items of the anchor turn after `position` (a replay
@@ -92,23 +93,35 @@ using ReferenceInspectionPtr = std::shared_ptr<const ReferenceInspection>;
 class ReferenceInspections {
 public:
     QStringList references() const;
-    qsizetype size() const { return _entries.size(); }
-    bool isEmpty() const { return _entries.isEmpty(); }
-    ReferenceInspectionPtr value(const QString& reference) const { return _entries.value(reference); }
-    bool contains(const QString& reference) const { return _entries.contains(reference); }
+    qsizetype size() const { return _slotOf.size(); }
+    bool isEmpty() const { return _slotOf.isEmpty(); }
+    // A child's record is its owner's, focused on the child; it is built when asked for.
+    ReferenceInspectionPtr value(const QString& reference) const;
+    bool contains(const QString& reference) const { return _slotOf.contains(reference); }
 
     // Replaces an existing record in place, else appends.
     void put(const QString& reference, ReferenceInspectionPtr inspection);
+    // As `put`, with the owner's record read back focused on `reference`.
+    void putFocused(const QString& reference, ReferenceInspectionPtr owner);
     void remove(const QString& reference);
     // Drops every record below `root` ("F2.1", "F2.3.4" for "F2") without looking at the others.
     void removeBelow(const QString& root);
     void removeIf(const std::function<bool(const ReferenceInspection&)>& predicate);
 
 private:
-    std::vector<QString> _slots;  // first-met order; a removed reference leaves an empty slot
+    struct Slot {
+        QString reference;  // empty once removed
+        ReferenceInspectionPtr inspection;
+        bool focused = false;
+    };
+
+    void place(const QString& reference, ReferenceInspectionPtr inspection, bool focused);
+
+    std::vector<Slot> _slots;  // first-met order; a removed reference leaves an empty slot
     QHash<QString, qsizetype> _slotOf;
-    QHash<QString, ReferenceInspectionPtr> _entries;
-    QHash<QString, QStringList> _below;  // root reference -> the dotted references under it
+    QHash<QString, std::vector<qsizetype>>
+        _below;         // root reference -> slots of the dotted references under it
+    QString _lastRoot;  // the root of the last dotted reference, so that a run of rows costs no copy
 };
 
 // Rebuilds from a Work's stored turns and items what each business reference named in a message
@@ -123,6 +136,12 @@ public:
     // Without a file loader the storage is the in-memory fallback: no file is ever inspected.
     MessageReferenceReader(WorkTurnRepositoryPort& storage, PublishedFileLoader publishedFiles = {},
                            MemoryPermission canReadMemory = {});
+    // Over the persistent store: its turns, and its published files.
+    explicit MessageReferenceReader(ApplicationAiHarnessStorage& storage,
+                                    MemoryPermission canReadMemory = {});
+
+    // The store's published file of a reference in a Work.
+    static PublishedFileLoader publishedFilesOf(ApplicationAiHarnessStorage& storage);
 
     QCoro::Task<ReferenceInspections> read(MessageReferenceAnchor anchor) const;
 

@@ -2,6 +2,8 @@
 
 #include "components/desktop/common/async_node_dialog_route.h"
 #include "components/desktop/navigation/route_page_registry.h"
+#include "components/desktop/product/forms/production_report_opener.h"
+#include "components/desktop/product/node_evo/operation/node_operation_launcher.h"
 #include "pages/desktop/basic_local/add_item_page.h"
 #include "pages/desktop/basic_local/basic_local_page.h"
 #include "pages/desktop/basic_local/master_data_list_page.h"
@@ -46,4 +48,6 @@ void registerAppScreens(RoutePageRegistry& screens) {
         MasterDataListPage::registerRoutes(screens);
     if (!screens.hasScreen(QStringLiteral("AddItemPage")))
         AddItemPage::registerRoute(screens);
+    // The node cards' production report.
+    registerProductionReportOpener(NodeOperationOpeners::instance());
 }

@@ -71,6 +71,13 @@ protected:
             return;
         QPainter painter(this);
         painter.fillRect(rect(), _route->barrierColor());
+        // A modal dialog sits on a white card: contents leave parts (their footers) unpainted.
+        if (_content) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::white);
+            painter.drawRoundedRect(QRectF(_scroll->geometry()), 6, 6);
+        }
     }
     void mousePressEvent(QMouseEvent* event) override {
         event->accept();

@@ -1,6 +1,8 @@
 #include "ai_harness/application/form_vnext_runtime.h"
 
 #include "ai_harness/application/capability_reference_store.h"
+#include "ai_harness/application/form_business_choices.h"
+#include "ai_harness/application/input_reference_authority.h"
 #include "ai_harness/core/capability_execution_context.h"
 #include "ai_harness/core/capability_executor.h"
 #include "ai_harness/core/capability_operation.h"
@@ -43,7 +45,8 @@ FormFieldDefinition formRuntimeField(const char* name, FormFieldKind kind = Form
     return field;
 }
 
-std::shared_ptr<const CapabilityOperationCatalog> formRuntimeCatalog() {
+std::shared_ptr<const CapabilityOperationCatalog> formRuntimeCatalog(QList<Mode> createModes = {
+                                                                         Mode::direct}) {
     const auto op = [](const char* id, CapabilityOperationKind kind, QList<Mode> modes) {
         CapabilityOperationOptions options;
         options.invocationModes = std::move(modes);
@@ -52,9 +55,11 @@ std::shared_ptr<const CapabilityOperationCatalog> formRuntimeCatalog() {
                                    UnavailableCapabilityExecutor::instance(), options);
     };
     return std::make_shared<const CapabilityOperationCatalog>(
-        QList<CapabilityOperation>{op("order.form.create", CapabilityOperationKind::form, {Mode::direct}),
+        QList<CapabilityOperation>{op("order.form.create", CapabilityOperationKind::form, createModes),
                                    op("order.form.add_line", CapabilityOperationKind::form, {Mode::bound}),
                                    op("order.form.remove_line", CapabilityOperationKind::form, {Mode::bound}),
+                                   op("order.form.update_line", CapabilityOperationKind::form, {Mode::bound}),
+                                   op("order.view.history", CapabilityOperationKind::view, {Mode::bound}),
                                    op("order.view.stock", CapabilityOperationKind::view, {Mode::bound}),
                                    op("form.view.choices", CapabilityOperationKind::view, {Mode::bound})},
         CapabilityOperationCatalog::systemVersion());
@@ -71,9 +76,14 @@ public:
             throw CapabilityFailure(QStringLiteral("reference_expired"));
     }
     QCoro::Task<FormVNextEvaluation> evaluate(std::optional<FormVNextEvaluation> current,
-                                              std::optional<ResolvedOperationTarget>,
+                                              std::optional<ResolvedOperationTarget> target,
                                               QList<JsonObject> changes, const TurnCancellationToken&,
                                               CapabilityExecutionContext&) override {
+        if (target) {
+            const QString* bound = std::any_cast<QString>(&target->target);
+            targets.append(target->sourceReference + u'/' + target->operationId + u'/' +
+                           (bound ? *bound : QString()));
+        }
         JsonObject values = current ? current->values() : initial;
         if (!current && values.isEmpty())
             values = formRuntimeOrderValues();
@@ -115,6 +125,7 @@ public:
     QStringList saved;  // the quantity of each form sent to be saved
     QList<std::function<FormVNextSaveReceipt(const FormVNextSaveEntry&)>> saves;
     QStringList evaluatedFields;
+    QStringList targets;  // "<source>/<operation>/<bound target>" of each evaluation given one
     std::function<FormVNextEvaluation(const FormVNextEvaluation&)> rework;
     std::function<FormChildMutationEvaluationResult(const FormVNextEvaluation&)> mutationResult =
         [](const FormVNextEvaluation& evaluation) {
@@ -197,15 +208,39 @@ public:
     }
 };
 
+// `count` candidates per field ("<field>-1", ...), or a cache that is not ready.
+class FormRuntimeCandidates final : public FormBusinessResolutionService {
+public:
+    Page searchCandidates(const BusinessResolverKey& key, const std::optional<JsonArray>&, qint64 limit,
+                          qint64 offset, const BusinessCandidateScope&, const QString&,
+                          const QString&) override {
+        if (!ready)
+            throw BusinessResolutionFailure(QStringLiteral("not loaded"));
+        ++reads;
+        resolvers.append(key.name);
+        Page page;
+        const int available = counts.value(key.name, count);
+        for (qint64 i = offset; i < available && i < offset + limit; ++i)
+            page.choices.append(JsonObject{{"value", QString(key.name + u'-' + QString::number(i + 1))}});
+        page.more = offset + limit < available;
+        return page;
+    }
+
+    int count = 3;
+    QHash<QString, int> counts;  // resolver name -> its own count
+    bool ready = true;
+    int reads = 0;
+    QStringList resolvers;  // the resolver of each page read, in order
+};
+
 struct FormRuntimeFixture {
     FormRuntimeFixture() { build({FormTypeRegistration{formRuntimeOrder(), adapter}}); }
 
     void build(QList<FormTypeRegistration> registrations) {
         runtime = std::make_unique<FormVNextRuntime>(
-            nullptr, FormVNextRuntime::CandidateViewPages{},
-            QSet<QString>{QStringLiteral("order.view.stock")}, CapabilitySchema::jsonObject(), catalog, store,
-            std::move(registrations), CapabilitySchema::jsonObject(), CapabilitySchema::jsonObject(), offered,
-            [](const CapabilityExecutionContext&) { return std::make_shared<FormRuntimeSession>(); });
+            candidates, pages, QSet<QString>{QStringLiteral("order.view.stock")},
+            CapabilitySchema::jsonObject(), catalog, store, std::move(registrations),
+            CapabilitySchema::jsonObject(), CapabilitySchema::jsonObject(), offered, sessions);
     }
 
     std::shared_ptr<FormVNext> draft(FormVNextEvaluation evaluation,
@@ -234,6 +269,11 @@ struct FormRuntimeFixture {
                                    },
                                    QStringLiteral("t"), QStringLiteral("u")};
     std::shared_ptr<FakeOrderFormAdapter> adapter = std::make_shared<FakeOrderFormAdapter>();
+    std::shared_ptr<FormRuntimeCandidates> candidates = std::make_shared<FormRuntimeCandidates>();
+    FormVNextRuntime::CandidateViewPages pages;
+    FormVNextRuntime::BusinessSessionProvider sessions = [](const CapabilityExecutionContext&) {
+        return std::make_shared<FormRuntimeSession>();
+    };
     std::unique_ptr<FormVNextRuntime> runtime;
     TestCallContext call;
     TurnCancellationToken token;
@@ -855,6 +895,56 @@ TEST(FormVNextRuntimeTest, CreateAndSaveStopsAfterAnUncertainSave) {
         << "a save the call could not record is uncertain";
 }
 
+namespace {
+
+// Finds, after an uncertain save, what the server made of the form with quantity "2".
+class FormRuntimeRecoveringAdapter final : public FakeOrderFormAdapter, public FormVNextSaveRecovery {
+public:
+    std::optional<FormVNextSaveResult> recoveryResult(const FormVNextEvaluation& evaluation) override {
+        asked.append(evaluation.values().value(u"quantity").toString());
+        if (evaluation.values().value(u"quantity") != JsonValue("2"))
+            return std::nullopt;
+        return FormVNextSaveResult{.type = QStringLiteral("business_save_result"),
+                                   .node = CapabilityReferenceTreeNode(CapabilityReferenceTreeNodeData{
+                                       .object = JsonObject{{"code", "SO-2"}}})};
+    }
+
+    QStringList asked;  // the quantity of each form whose result was looked for
+};
+
+}  // namespace
+
+TEST(FormVNextRuntimeTest, CreateAndSaveRecoversTheResultOfAnUncertainSave) {
+    FormRuntimeFixture fixture;
+    const auto recovering = std::make_shared<FormRuntimeRecoveringAdapter>();
+    fixture.adapter = recovering;
+    fixture.build({FormTypeRegistration{formRuntimeOrder(), fixture.adapter}});
+    const auto uncertain = [](const FormVNextSaveEntry&) -> FormVNextSaveReceipt {
+        throw FormVNextSaveFailure(QStringLiteral("server_timeout"), QStringLiteral("超时"), false);
+    };
+    // The first save succeeds, the second is uncertain and the third is never attempted.
+    fixture.adapter->saves = {formRuntimeSavedWithResult, uncertain};
+    const auto created = formRuntimeCreate(fixture, formRuntimeCreateArguments(3, true));
+    ASSERT_TRUE(created.first) << created.second->code().toStdString();
+    EXPECT_EQ(recovering->asked, QStringList{"2"}) << "only the uncertain form is looked for";
+    EXPECT_EQ(JsonWriter::write(created.first->value(u"results")),
+              QStringLiteral(R"([{"reference":"V1","type":"business_save_result","code":"SO-1"},)"
+                             R"({"reference":"V2","type":"business_save_result","code":"SO-2"}])"));
+    for (const JsonValue& outcome : created.first->value(u"save_outcomes").toArray()) {
+        const JsonObject entry = outcome.toObject();
+        EXPECT_EQ(entry.value(u"recovery_reference"),
+                  entry.value(u"form") == JsonValue("F2") ? JsonValue("V2") : JsonValue())
+            << JsonWriter::write(entry).toStdString();
+    }
+    EXPECT_EQ(created.first->value(u"forms").toArray().at(1).toObject().value(u"state").toString(),
+              u"outcome_unknown")
+        << "a recovered result does not make the save certain";
+
+    awaitTask(fixture.call.context.settle(true));
+    EXPECT_NE(fixture.store.liveEntry(QStringLiteral("V2"), QStringLiteral("w1")), nullptr)
+        << "the recovered result can be named once the call settles";
+}
+
 TEST(FormVNextRuntimeTest, CreateAndSaveReportsRefusalsAndUnreadyForms) {
     const struct {
         const char* name;
@@ -1086,17 +1176,547 @@ TEST(FormVNextRuntimeTest, PublicationKeepsRowReferencesBySourceAndNeverReusesTh
     const FormVNextEvaluation first =
         evaluationWithRows({formRuntimeRow("a", "螺栓"), formRuntimeRow("b", "螺母")});
     const auto form = fixture.draft(first);
-    const FormPublication published = fixture.runtime->preparePublication(form, first);
+    const FormPublication published = fixture.runtime->preparePublication(form, first, QStringLiteral("w1"));
     EXPECT_EQ(rowReferences(published), u"F2 F2.7 F2.7.1 F2.7.2");
 
     // "a" was removed and "c" added: "b" keeps its reference and "c" does not take the freed one.
     form->treeState = published.treeState;
     const FormVNextEvaluation second =
         evaluationWithRows({formRuntimeRow("b", "螺母"), formRuntimeRow("c", "垫片")});
-    EXPECT_EQ(rowReferences(fixture.runtime->preparePublication(form, second)), u"F2 F2.7 F2.7.2 F2.7.3");
+    EXPECT_EQ(rowReferences(fixture.runtime->preparePublication(form, second, QStringLiteral("w1"))),
+              u"F2 F2.7 F2.7.2 F2.7.3");
 
     const FormVNextEvaluation repeated =
         evaluationWithRows({formRuntimeRow("a", "螺栓"), formRuntimeRow("a", "螺母")});
-    EXPECT_EQ(failureCodeOf([&] { fixture.runtime->preparePublication(form, repeated); }),
+    EXPECT_EQ(
+        failureCodeOf([&] { fixture.runtime->preparePublication(form, repeated, QStringLiteral("w1")); }),
+        u"projection_error");
+}
+
+namespace {
+
+std::shared_ptr<const InputAcceptance> formRuntimeAcceptanceWithViews() {
+    return std::make_shared<InputAcceptance>(std::vector<std::pair<QString, QString>>{
+        {QStringLiteral("form.update"), QStringLiteral("form_update")},
+        {QStringLiteral("form.submit"), QStringLiteral("form_submit")},
+        {QStringLiteral("view.load"), QStringLiteral("view_load")}});
+}
+
+// Five business fields, each with its own resolver, and a dictionary unit.
+FormTypeDefinition formRuntimeChoicesForm() {
+    FormTypeDefinition form = formRuntimeOrder();
+    form.creationChoices.clear();
+    form.creationLockedFields.clear();
+    form.fields.clear();
+    for (int i = 1; i <= 5; ++i) {
+        FormFieldDefinition field =
+            formRuntimeField(QStringLiteral("c%1").arg(i).toUtf8().constData(), FormFieldKind::business);
+        field.resolver = BusinessResolverKey{field.field};
+        form.fields.append(field);
+    }
+    form.fields.append(formRuntimeField("unit", FormFieldKind::dictionary));
+    return form;
+}
+
+FormVNextEvaluation formRuntimeChoicesEvaluation() {
+    FormVNextEvaluationParts parts = formRuntimeOrderParts();
+    JsonArray units;
+    for (int i = 1; i <= 10; ++i)
+        units.append(QStringLiteral("单位%1").arg(i));
+    parts.fieldExtensions = {{QStringLiteral("unit"), JsonObject{{"available_choices", units}}}};
+    return FormVNextEvaluation(
+        std::any(), formRuntimeJson(R"({"c1":null,"c2":null,"c3":null,"c4":null,"c5":null,"unit":null})"),
+        parts);
+}
+
+// "<choices>/<more>/<call>" of a disclosure, "-" for an absent member.
+QString formRuntimeDisclosed(const JsonObject& disclosure) {
+    const JsonValue* choices = disclosure.find(u"choices");
+    const JsonValue* more = disclosure.find(u"more");
+    return (choices ? QString::number(choices->toArray().size()) : QStringLiteral("-")) + u'/' +
+           (more ? JsonWriter::write(*more) : QStringLiteral("-")) + u'/' +
+           (disclosure.contains(u"call") ? QStringLiteral("call") : QStringLiteral("-"));
+}
+
+QString formRuntimeDisclosures(const FormPublication& publication) {
+    QStringList out;
+    for (const auto& [field, disclosure] : publication.businessChoices.asKeyValueRange())
+        out.append(field + u'=' + formRuntimeDisclosed(disclosure));
+    return out.join(u' ');
+}
+
+}  // namespace
+
+TEST(FormVNextRuntimeTest, PublicationDisclosesAtMostFortyBusinessChoicesInline) {
+    const struct {
+        const char* name;
+        int count;
+        QHash<QString, int> counts;
+        const char* disclosed;
+        int reads;
+    } cases[] = {
+        {"ten each: four fit, the fifth keeps only its call",
+         10,
+         {},
+         "c1=10/false/call c2=10/false/call c3=10/false/call c4=10/false/call c5=-/-/call unit=10/false/call",
+         4},
+        {"eleven each: more, nothing spent",
+         11,
+         {},
+         "c1=-/true/call c2=-/true/call c3=-/true/call c4=-/true/call c5=-/true/call unit=10/false/call",
+         5},
+        {"35 spent, then ten do not fit",
+         10,
+         {{"c4", 5}},
+         "c1=10/false/call c2=10/false/call c3=10/false/call c4=5/false/call c5=-/true/call "
+         "unit=10/false/call",
+         5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormRuntimeFixture fixture;
+        fixture.offered = formRuntimeAcceptanceWithViews();
+        fixture.candidates->count = c.count;
+        fixture.candidates->counts = c.counts;
+        fixture.build({FormTypeRegistration{formRuntimeChoicesForm(), fixture.adapter}});
+        const FormVNextEvaluation evaluation = formRuntimeChoicesEvaluation();
+        const auto form = fixture.draft(evaluation);
+        const FormPublication publication = fixture.runtime->preparePublication(form, evaluation, "w1");
+        EXPECT_EQ(formRuntimeDisclosures(publication), QString::fromUtf8(c.disclosed));
+        EXPECT_EQ(fixture.candidates->reads, c.reads) << "no read for a field the budget cannot show";
+        EXPECT_EQ(JsonWriter::write(publication.businessChoices.value("c1").value(u"call")),
+                  QStringLiteral(R"({"tool":"view_load","arguments":{"operation":"form.view.choices",)"
+                                 R"("source":"F2","input":{"field":"c1"}}})"));
+        EXPECT_EQ(publication.businessChoices.value("c1").value(u"source").toString(), u"F2");
+        EXPECT_EQ(JsonWriter::write(publication.fieldOperations.value("c5")),
+                  QStringLiteral(R"(["form.view.choices"])"));
+    }
+}
+
+TEST(FormVNextRuntimeTest, PublicationWithoutInlineChoicesOffersOnlyTheChoicesView) {
+    FormRuntimeFixture fixture;
+    fixture.offered = formRuntimeAcceptanceWithViews();
+    fixture.build({FormTypeRegistration{formRuntimeChoicesForm(), fixture.adapter}});
+    const FormVNextEvaluation evaluation = formRuntimeChoicesEvaluation();
+    const auto form = fixture.draft(evaluation);
+    const FormPublication publication = fixture.runtime->preparePublication(form, evaluation, "w1", false);
+    EXPECT_EQ(formRuntimeDisclosures(publication),
+              u"c1=-/-/- c2=-/-/- c3=-/-/- c4=-/-/- c5=-/-/- unit=-/-/-");
+    EXPECT_EQ(JsonWriter::write(publication.businessChoices.value("c1")),
+              QStringLiteral(R"({"operation":"form.view.choices","input":{"field":"c1"},"source":"F2"})"));
+    EXPECT_EQ(fixture.candidates->reads, 0);
+    EXPECT_TRUE(publication.fieldOperations.value("c1").isEmpty());
+    EXPECT_TRUE(publication.operationIds.contains(QStringLiteral("form.view.choices")));
+    // The form itself then offers the choices view as a call.
+    const JsonObject shown =
+        fixture.runtime->snapshot(*form, evaluation, QStringLiteral("save"), publication).projection;
+    EXPECT_TRUE(JsonWriter::write(shown.value(u"calls")).contains(u"\"operation\":\"form.view.choices\""));
+}
+
+TEST(FormVNextRuntimeTest, PublicationChoiceFailuresAreAnswersOrProjectionErrors) {
+    FormRuntimeFixture fixture;
+    fixture.candidates->ready = false;
+    fixture.build({FormTypeRegistration{formRuntimeChoicesForm(), fixture.adapter}});
+    const FormVNextEvaluation evaluation = formRuntimeChoicesEvaluation();
+    const auto form = fixture.draft(evaluation);
+    const FormPublication cold = fixture.runtime->preparePublication(form, evaluation, "w1");
+    EXPECT_EQ(cold.businessChoices.value("c1").value(u"status").toString(), u"cache_unavailable");
+    EXPECT_FALSE(cold.businessChoices.value("c1").contains(u"choices"));
+
+    fixture.candidates = nullptr;
+    fixture.build({FormTypeRegistration{formRuntimeChoicesForm(), fixture.adapter}});
+    const auto unserved = fixture.draft(evaluation);
+    EXPECT_EQ(failureCodeOf([&] { fixture.runtime->preparePublication(unserved, evaluation, "w1"); }),
+              u"projection_error")
+        << "a business field cannot be disclosed inline without a resolution service";
+    EXPECT_EQ(failureCodeOf([&] { fixture.runtime->preparePublication(unserved, evaluation, "w1", false); }),
+              u"");
+}
+
+TEST(FormVNextRuntimeTest, PublicationBindsFormOperationsAndFieldViews) {
+    FormRuntimeFixture fixture;
+    fixture.pages = {{QStringLiteral("order.view.stock"),
+                      formRuntimeJson(R"({"search":true,"page":{"default_limit":20}})")}};
+    fixture.build({FormTypeRegistration{formRuntimeOrder(), fixture.adapter}});
+    const auto evaluationWith = [](QList<FormBoundOperationDeclaration> bound) {
+        FormVNextEvaluationParts parts = formRuntimeOrderParts();
+        parts.boundOperations = std::move(bound);
+        return FormVNextEvaluation(std::any(), formRuntimeOrderValues(), parts);
+    };
+    const FormBoundOperationDeclaration history{{QStringLiteral("order.view.history"), {}},
+                                                {"quantity", "urgent"}};
+    const FormBoundOperationDeclaration stock{{QStringLiteral("order.view.stock"), {}}, {"customer"}};
+    const FormVNextEvaluation evaluation = evaluationWith({history, stock});
+    const auto form = fixture.draft(evaluation);
+    const FormPublication publication = fixture.runtime->preparePublication(form, evaluation, "w1");
+
+    EXPECT_EQ(JsonWriter::write(publication.fieldOperations.value("quantity")),
+              QStringLiteral(R"(["order.view.history"])"));
+    EXPECT_EQ(JsonWriter::write(publication.fieldOperations.value("customer")),
+              QStringLiteral(R"(["form.view.choices"])"))
+        << "a field view serves the choices, it is not an operation of the form";
+    QStringList formOperations;
+    for (const BoundOperationDeclaration& operation : publication.referenceEntries.first().operations)
+        formOperations.append(operation.operation);
+    EXPECT_EQ(formOperations, (QStringList{"order.view.history", "form.view.choices"}));
+    EXPECT_EQ(publication.referenceEntries.first().origin, CapabilityReferenceOrigin::form);
+    // A field a view serves carries that view's facts, which tell how to page and search it.
+    const JsonObject customer = publication.businessChoices.value("customer");
+    EXPECT_TRUE(customer.value(u"search").toBool());
+    EXPECT_EQ(JsonWriter::write(customer.value(u"page")), QStringLiteral(R"({"default_limit":20})"));
+
+    const auto target = std::any_cast<std::shared_ptr<const FormBusinessChoicesTarget>>(
+        publication.referenceEntries.first().operations.last().target);
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->formReference, u"F2");
+    EXPECT_EQ(target->fieldChoiceViews.value("customer").operation, u"order.view.stock");
+    EXPECT_NO_THROW(target->checkCurrent());
+    fixture.adapter->scopeLost = true;
+    EXPECT_EQ(failureCodeOf([&] { target->checkCurrent(); }), u"state_conflict");
+    fixture.adapter->scopeLost = false;
+    form->state = FormVNextState::finalized;
+    EXPECT_EQ(failureCodeOf([&] { target->checkCurrent(); }), u"state_conflict");
+
+    const FormBoundOperationDeclaration direct{{QStringLiteral("order.form.create"), {}}, {}};
+    for (const auto& bound : {QList<FormBoundOperationDeclaration>{history, history},
+                              QList<FormBoundOperationDeclaration>{direct}}) {
+        const FormVNextEvaluation broken = evaluationWith(bound);
+        EXPECT_EQ(
+            failureCodeOf([&] { fixture.runtime->preparePublication(fixture.draft(broken), broken, "w1"); }),
+            u"projection_error");
+    }
+}
+
+namespace {
+
+// Order lines whose rows pick an item and a unit; rows are added and updated through bound operations.
+FormTypeDefinition formRuntimePickedLinesForm() {
+    FormTypeDefinition form = formRuntimeOrder();
+    FormChildListDefinition& lines = form.childLists.front();
+    FormFieldDefinition item = formRuntimeField("item", FormFieldKind::business);
+    item.resolver = BusinessResolverKey{QStringLiteral("item")};
+    lines.rowFields = {item, formRuntimeField("quantity", FormFieldKind::decimal),
+                       formRuntimeField("unit", FormFieldKind::unit)};
+    lines.readOnlyByVariant.clear();
+    lines.mutationOperations = {{FormChildMutationKind::add, QStringLiteral("order.form.add_line")},
+                                {FormChildMutationKind::update, QStringLiteral("order.form.update_line")}};
+    return form;
+}
+
+FormVNextEvaluation formRuntimePickedLines() {
+    FormChildMutationBindingTarget update{
+        .kind = FormChildMutationKind::update,
+        .list = QStringLiteral("lines"),
+        .fieldFacts = {{QStringLiteral("unit"), formRuntimeJson(R"({"available_units":["千克","克"]})")}}};
+    const CapabilityReferenceTreeNode row(CapabilityReferenceTreeNodeData{
+        .sourceId = JsonValue("a"),
+        .object = formRuntimeJson(R"({"item":"item-2","quantity":"1","unit":"千克"})"),
+        .operations = {BoundOperationDeclaration{QStringLiteral("order.form.update_line"), update}}});
+    FormVNextEvaluationParts parts = formRuntimeOrderParts();
+    parts.childLists = {{QStringLiteral("lines"), {row}}};
+    parts.childListBindings = {
+        {QStringLiteral("lines"),
+         {BoundOperationDeclaration{QStringLiteral("order.form.add_line"),
+                                    FormChildMutationBindingTarget{.kind = FormChildMutationKind::add,
+                                                                   .list = QStringLiteral("lines")}}}}};
+    return FormVNextEvaluation(std::any(), formRuntimeOrderValues(), parts);
+}
+
+}  // namespace
+
+TEST(FormVNextRuntimeTest, PublicationDecoratesRowsAndListsWithTheirChoices) {
+    FormRuntimeFixture fixture;
+    fixture.offered = formRuntimeAcceptanceWithViews();
+    fixture.build({FormTypeRegistration{formRuntimePickedLinesForm(), fixture.adapter}});
+    const FormVNextEvaluation evaluation = formRuntimePickedLines();
+    const auto form = fixture.draft(evaluation);
+    const FormPublication publication = fixture.runtime->preparePublication(form, evaluation, "w1");
+
+    const JsonObject lines = publication.listsProjection.value(u"lines").toObject();
+    EXPECT_EQ(lines.keys(), (QStringList{"reference", "row_catalog", "operations", "calls", "rows"}));
+    EXPECT_EQ(JsonWriter::write(lines.value(u"operations")),
+              QStringLiteral(R"(["order.form.add_line","form.view.choices"])"));
+    EXPECT_EQ(JsonWriter::write(lines.value(u"calls")),
+              QStringLiteral(R"([{"tool":"form_update","arguments":{"forms":[{"form":"F2","child_changes":)"
+                             R"([{"operation":"order.form.add_line","source":"F2.7"}]}]}}])"))
+        << "the choices view is called per field, never bare";
+    const JsonObject catalog = lines.value(u"row_catalog").toObject();
+    EXPECT_EQ(formRuntimeDisclosed(catalog.value(u"item").toObject().value(u"business_choices").toObject()),
+              u"3/false/call");
+    EXPECT_EQ(
+        catalog.value(u"item").toObject().value(u"business_choices").toObject().value(u"source").toString(),
+        u"F2.7");
+    EXPECT_FALSE(catalog.value(u"quantity").toObject().contains(u"business_choices"));
+
+    const JsonObject row = lines.value(u"rows").toArray().at(0).toObject();
+    EXPECT_EQ(row.value(u"reference").toString(), u"F2.7.1");
+    EXPECT_EQ(JsonWriter::write(row.value(u"operations")),
+              QStringLiteral(R"(["order.form.update_line","form.view.choices"])"));
+    const JsonObject businessFields = row.value(u"business_fields").toObject();
+    EXPECT_EQ(businessFields.keys(), (QStringList{"item", "unit"}));
+    EXPECT_EQ(formRuntimeDisclosed(businessFields.value(u"item").toObject()), u"3/false/call");
+    EXPECT_EQ(JsonWriter::write(businessFields.value(u"unit").toObject().value(u"choices")),
+              QStringLiteral(R"([{"value":"千克","text":"千克"},{"value":"克","text":"克"}])"))
+        << "the update binding's facts give the row its units";
+    EXPECT_EQ(businessFields.value(u"unit").toObject().value(u"source").toString(), u"F2.7.1");
+
+    bool rowOffersChoices = false;
+    for (const CapabilityReferenceEntryDraft& entry : publication.referenceEntries) {
+        if (entry.reference != u"F2.7.1")
+            continue;
+        for (const BoundOperationDeclaration& operation : entry.operations)
+            rowOffersChoices = rowOffersChoices || operation.operation == u"form.view.choices";
+    }
+    EXPECT_TRUE(rowOffersChoices);
+    EXPECT_EQ(fixture.candidates->resolvers, (QStringList{"customer", "item", "item"}))
+        << "one page for the form's own customer, one for the list's catalogue, one for the row";
+
+    // A form whose save is uncertain shows no choices and nothing editable in its rows.
+    form->state = FormVNextState::outcomeUnknown;
+    const FormPublication unknown = fixture.runtime->preparePublication(form, evaluation, "w1");
+    const JsonObject frozen = unknown.listsProjection.value(u"lines").toObject();
+    for (const auto& [field, entry] : frozen.value(u"row_catalog").toObject()) {
+        EXPECT_FALSE(entry.toObject().value(u"editable").toBool()) << field.toStdString();
+        EXPECT_FALSE(entry.toObject().value(u"clearable").toBool()) << field.toStdString();
+        EXPECT_FALSE(entry.toObject().contains(u"business_choices"));
+    }
+    EXPECT_FALSE(frozen.value(u"rows").toArray().at(0).toObject().contains(u"business_fields"));
+    EXPECT_TRUE(unknown.businessChoices.isEmpty());
+}
+
+TEST(FormVNextRuntimeTest, CompleteTreeNamesExactlyTheDefinedLists) {
+    FormTypeDefinition form = formRuntimeOrder();
+    FormChildListDefinition serials{
+        .name = QStringLiteral("serials"), .outputKey = QStringLiteral("serials"), .segment = 90};
+    serials.rowFields = {formRuntimeField("serial")};
+    form.childLists.front().nestedLists = {serials};
+    const CapabilityReferenceTreeDefinition tree = form.effectiveReferenceTree();
+    const auto row = [](QMap<QString, QList<CapabilityReferenceTreeNode>> nested) {
+        return CapabilityReferenceTreeNode(CapabilityReferenceTreeNodeData{.childLists = std::move(nested)});
+    };
+    using Lists = QMap<QString, QList<CapabilityReferenceTreeNode>>;
+    const struct {
+        const char* name;
+        Lists lists;
+        const char* code;
+    } cases[] = {
+        {"complete", {{"lines", {row({{"serials", {}}})}}}, ""},
+        {"no rows at all", {{"lines", {}}}, ""},
+        {"list missing", {}, "projection_error"},
+        {"extra list", {{"lines", {}}, {"notes", {}}}, "projection_error"},
+        {"nested list missing", {{"lines", {row({})}}}, "projection_error"},
+        {"nested list extra", {{"lines", {row({{"serials", {}}, {"boxes", {}}})}}}, "projection_error"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(failureCodeOf([&] { FormVNextRuntime::validateCompleteTree(tree, c.lists); }),
+                  QString::fromUtf8(c.code))
+            << c.name;
+}
+
+TEST(FormVNextRuntimeTest, TreeBuilderKeepsOrdinalsBySourceAndNeverReusesThem) {
+    const auto rows = [](QList<const char*> sources) {
+        QList<CapabilityReferenceTreeNode> out;
+        for (const char* source : sources)
+            out.append(CapabilityReferenceTreeNode(CapabilityReferenceTreeNodeData{
+                .sourceId =
+                    source ? std::optional<JsonValue>(JsonValue(QString::fromUtf8(source))) : std::nullopt}));
+        return out;
+    };
+    FormReferenceTreeBuilder first;
+    EXPECT_EQ(first.allocate("F1.7", rows({"a", "b", "c"})), (QList<qint64>{1, 2, 3}));
+    EXPECT_EQ(first.allocate("F1.8", rows({})), QList<qint64>{});
+    EXPECT_EQ(failureCodeOf([&] { first.allocate("F1.7", rows({"a"})); }), u"projection_error")
+        << "one list path per publication";
+
+    // "b" is removed and a row added: it takes 4, the others keep theirs; rows without a source
+    // id always take new ordinals.
+    FormReferenceTreeBuilder second(first.state());
+    EXPECT_EQ(second.allocate("F1.7", rows({"c", "a", "d", nullptr})), (QList<qint64>{3, 1, 4, 5}));
+    EXPECT_EQ(second.state().value("F1.7").next, 6);
+    EXPECT_EQ(second.state().value("F1.7").ordinals.keys().size(), 3);
+    EXPECT_FALSE(second.state().contains("F1.8")) << "only the lists of this publication";
+    FormReferenceTreeBuilder third(second.state());
+    EXPECT_EQ(third.allocate("F1.7", rows({nullptr, "b"})), (QList<qint64>{6, 7}));
+    EXPECT_EQ(failureCodeOf([&] {
+                  FormReferenceTreeBuilder(second.state()).allocate("F1.7", rows({"a", "a"}));
+              }),
               u"projection_error");
+}
+
+namespace {
+
+// A result row "R4.1" whose operands were read through the choices view of form F1, next to a
+// plain operand.
+void formRuntimePublishChoiceRow(CapabilityReferenceStore& store) {
+    CapabilityReferenceEntryDraft result{
+        .reference = QStringLiteral("R4"), .origin = CapabilityReferenceOrigin::result, .addressable = true};
+    CapabilityReferenceEntryDraft row{.reference = QStringLiteral("R4.1"),
+                                      .origin = CapabilityReferenceOrigin::resultRow,
+                                      .parent = QStringLiteral("R4"),
+                                      .addressable = true,
+                                      .carriesOperands = true};
+    row.operands = JsonObject{
+        {"node", formScopedChoiceOperandJson({QStringLiteral("F1"), QStringLiteral("node"), JsonValue(7)})},
+        {"other", formScopedChoiceOperandJson({QStringLiteral("F1"), QStringLiteral("node"), JsonValue(8)})},
+        {"plain", 5}};
+    CapabilityReferenceEntryDraft plainRow = row;
+    plainRow.reference = QStringLiteral("R4.2");
+    plainRow.operands = JsonObject{{"node", 9}};
+    store.stageGeneration({result, row, plainRow}, QStringLiteral("w1"))->activate();
+}
+
+}  // namespace
+
+TEST(FormVNextRuntimeTest, FormAuthorityTakesAChoiceOnlyForItsOwnFormAndKey) {
+    FormRuntimeFixture fixture;
+    formRuntimePublishChoiceRow(fixture.store);
+    const auto resolved = [&](std::optional<QString> form, const char* key) -> QString {
+        FormInputAuthority authority(fixture.store, QStringLiteral("t"), QStringLiteral("u"),
+                                     QStringLiteral("w1"), std::move(form));
+        try {
+            return JsonWriter::write(
+                authority.resolveOperand(QStringLiteral("R4.1"), QString::fromUtf8(key)));
+        } catch (const CapabilityFailure& failure) {
+            return failure.code();
+        }
+    };
+    const struct {
+        const char* name;
+        std::optional<QString> form;
+        const char* key;
+        const char* answer;
+    } cases[] = {
+        {"its own form and key", QStringLiteral("F1"), "node", "7"},
+        {"another form", QStringLiteral("F2"), "node", "form_reference_scope_mismatch"},
+        {"a form being created", std::nullopt, "node", "form_reference_scope_mismatch"},
+        {"read for another key", QStringLiteral("F1"), "other", "form_reference_scope_mismatch"},
+        {"a plain operand", std::nullopt, "plain", "5"},
+        {"no such operand", QStringLiteral("F1"), "missing", "invalid_arguments"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(resolved(c.form, c.key), QString::fromUtf8(c.answer)) << c.name;
+}
+
+TEST(FormVNextRuntimeTest, CreateResolvesEachSourceForTheOperationBeforeEvaluating) {
+    // The first form's source is always good; the second's varies.
+    const struct {
+        const char* name;
+        const char* source;
+        const char* code;  // empty: created
+        const char* reason;
+    } cases[] = {
+        {"a source nobody published", "R9", "reference_expired", "published_source"},
+        {"a source not bound to the operation", "R4", "operation_not_available", "exact_operation_binding"},
+        {"a source bound to it", "R5", "", ""},
+    };
+    for (const auto& c : cases) {
+        FormRuntimeFixture fixture;
+        fixture.catalog = formRuntimeCatalog({Mode::bound});
+        FormTypeDefinition sourced = formRuntimeOrder();
+        sourced.sourceRequirement = FormSourceRequirement::operationBinding;
+        fixture.build({FormTypeRegistration{sourced, fixture.adapter}});
+        const CapabilityReferenceEntryDraft unbound{.reference = QStringLiteral("R4"),
+                                                    .origin = CapabilityReferenceOrigin::result,
+                                                    .addressable = true};
+        const CapabilityReferenceEntryDraft bound{
+            .reference = QStringLiteral("R5"),
+            .origin = CapabilityReferenceOrigin::result,
+            .operations = {BoundOperationDeclaration{QStringLiteral("order.form.create"),
+                                                     QStringLiteral("报价 7")}},
+            .addressable = true};
+        fixture.store.stageGeneration({unbound, bound}, QStringLiteral("w1"))->activate();
+        const auto created =
+            formRuntimeCreate(fixture, formRuntimeCreateArguments(2, false, [&](int i, JsonObject& each) {
+                                  each.insert(QStringLiteral("source"),
+                                              i == 0 ? QStringLiteral("R5") : QString::fromUtf8(c.source));
+                              }));
+        if (!*c.code) {
+            ASSERT_TRUE(created.first) << c.name << ": " << created.second->code().toStdString();
+            EXPECT_EQ(fixture.adapter->targets,
+                      (QStringList{"R5/order.form.create/报价 7", "R5/order.form.create/报价 7"}))
+                << c.name << ": each form is evaluated on the target its source was published with";
+            continue;
+        }
+        ASSERT_TRUE(created.second) << c.name;
+        EXPECT_EQ(created.second->code(), QString::fromUtf8(c.code)) << c.name;
+        ASSERT_TRUE(created.second->argumentIssue()) << c.name;
+        EXPECT_EQ(created.second->argumentIssue()->path, u"source") << c.name;
+        EXPECT_EQ(created.second->argumentIssue()->reason, QString::fromUtf8(c.reason)) << c.name;
+        EXPECT_TRUE(fixture.adapter->evaluatedFields.isEmpty())
+            << c.name << ": refused before the first form is evaluated";
+    }
+}
+
+TEST(FormVNextRuntimeTest, CreateTakesPublishedOperandsButNoChoiceReadForAnotherForm) {
+    const struct {
+        const char* name;
+        const char* reference;
+        const char* code;  // empty: created
+    } cases[] = {
+        {"a choice read for another form's field", "R4.1", "form_reference_scope_mismatch"},
+        {"a plain published operand", "R4.2", ""},
+        {"a reference nobody published", "R9.1", "reference_expired"},
+    };
+    for (const auto& c : cases) {
+        FormRuntimeFixture fixture;
+        FormTypeDefinition form = formRuntimeOrder();
+        form.fields.append(formRuntimeField("node", FormFieldKind::reference));
+        fixture.build({FormTypeRegistration{form, fixture.adapter}});
+        fixture.adapter->initial = formRuntimeOrderValues();
+        fixture.adapter->initial.insert(QStringLiteral("node"), JsonValue());
+        formRuntimePublishChoiceRow(fixture.store);
+        const QString reference = QString::fromUtf8(c.reference);
+        const auto created =
+            formRuntimeCreate(fixture, formRuntimeCreateArguments(1, false, [&](int, JsonObject& each) {
+                                  JsonObject input = each.value(u"input").toObject();
+                                  input.insert(QStringLiteral("node"), JsonObject{{"ref", reference}});
+                                  each.insert(QStringLiteral("input"), input);
+                              }));
+        if (!*c.code) {
+            ASSERT_TRUE(created.first) << c.name << ": " << created.second->code().toStdString();
+            EXPECT_EQ(fixture.adapter->evaluatedFields, (QStringList{"mode", "node", "quantity"}))
+                << c.name << ": the creation choice, then the reference before the other fields";
+            continue;
+        }
+        ASSERT_TRUE(created.second) << c.name;
+        EXPECT_EQ(created.second->code(), QString::fromUtf8(c.code)) << c.name;
+        ASSERT_TRUE(created.second->argumentIssue()) << c.name;
+        EXPECT_EQ(created.second->argumentIssue()->path, u"arguments.forms[0].input.node") << c.name;
+        EXPECT_EQ(fixture.adapter->evaluatedFields, QStringList{"mode"})
+            << c.name << ": only the creation choice was evaluated";
+    }
+}
+
+namespace {
+
+// A tenant cache that is never ready.
+class FormRuntimeColdSession final : public BusinessResolutionSession {
+public:
+    BusinessSelectionResult selectCurrent(const BusinessResolverKey&, const BusinessSelectionInput&,
+                                          const BusinessCandidateScope&, bool) override {
+        throw BusinessResolutionFailure(QStringLiteral("not loaded"));
+    }
+    std::optional<BusinessSelectionResult> currentByIdentity(const BusinessResolverKey&,
+                                                             const QString&) override {
+        throw BusinessResolutionFailure(QStringLiteral("not loaded"));
+    }
+};
+
+}  // namespace
+
+TEST(FormVNextRuntimeTest, CreateLeavesABusinessFieldUnresolvedWhileTheCacheIsCold) {
+    FormRuntimeFixture fixture;
+    fixture.sessions = [](const CapabilityExecutionContext&) {
+        return std::make_shared<FormRuntimeColdSession>();
+    };
+    fixture.build({FormTypeRegistration{formRuntimeOrder(), fixture.adapter}});
+    const auto created =
+        formRuntimeCreate(fixture, formRuntimeCreateArguments(1, false, [](int, JsonObject& each) {
+                              each.insert(QStringLiteral("input"), JsonObject{{"customer", "甲公司"}});
+                          }));
+    ASSERT_TRUE(created.first) << created.second->code().toStdString();
+    const JsonObject form = created.first->value(u"forms").toArray().at(0).toObject();
+    const QString issues = JsonWriter::write(form.value(u"issues"));
+    EXPECT_TRUE(issues.contains(u"\"code\":\"cache_unavailable\"")) << issues.toStdString();
+    EXPECT_TRUE(issues.contains(u"当前基础资料缓存尚未就绪。")) << issues.toStdString();
 }

@@ -1,4 +1,9 @@
 #include "ai_harness/application/message_reference_reader.h"
+#include "ai_harness/adapters/storage/application_ai_harness_storage.h"
+#include "ai_harness/adapters/storage/sqlite_work_repository.h"
+#include "ai_harness/core/work_aggregate.h"
+#include "ai_harness/core/work_input.h"
+#include "utils/sqlite/sqlite_connection.h"
 
 #include "ai_harness/core/work_projection.h"
 #include "utils/json_reader.h"
@@ -9,6 +14,7 @@
 #include "test_wait.h"
 
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 #include <QTimeZone>
 #include <functional>
 #include <limits>
@@ -296,4 +302,132 @@ TEST(MessageReferenceReaderTest, SafeFileNamesAndReferenceSyntax) {
         EXPECT_FALSE(MessageReferenceReader::isBusinessReference(QString::fromUtf8(invalid))) << invalid;
     EXPECT_TRUE(MessageReferenceReader::isMessageReference(QStringLiteral("X4")));
     EXPECT_TRUE(MessageReferenceReader::isMessageReference(u"M_" + QString(48, u'a')));
+}
+
+namespace {
+
+ReferenceInspectionPtr readerRecord(const char* reference,
+                                    ReferenceInspection::Details details = FormInspection{}) {
+    auto inspection = std::make_shared<ReferenceInspection>();
+    inspection->reference = QString::fromUtf8(reference);
+    inspection->frozen = std::make_shared<const JsonObject>(JsonObject{{"reference", inspection->reference}});
+    inspection->details = std::move(details);
+    return inspection;
+}
+
+}  // namespace
+
+TEST(MessageReferenceReaderTest, InspectionsKeepFirstMetOrderAndDropOnlyTheChildrenAsked) {
+    ReferenceInspections records;
+    const ReferenceInspectionPtr form = readerRecord("F2");
+    records.put(QStringLiteral("Q1"), readerRecord("Q1", QueryInspection{}));
+    records.put(QStringLiteral("F2"), form);
+    for (const char* child : {"F2.7", "F2.7.1", "F2.8"})
+        records.putFocused(QString::fromUtf8(child), form);
+    records.put(QStringLiteral("F20.1"), readerRecord("F20.1"));
+    records.put(QStringLiteral("M_1"), readerRecord("M_1", MemoryDocumentInspection{}));
+
+    const ReferenceInspectionPtr row = records.value(QStringLiteral("F2.7.1"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->reference, u"F2") << "a child reads as its owner's record";
+    EXPECT_EQ(row->focus, QStringLiteral("F2.7.1"));
+    EXPECT_EQ(row->frozen, form->frozen) << "focused on the child, sharing the owner's data";
+    EXPECT_EQ(records.value(QStringLiteral("F2")), form);
+    EXPECT_FALSE(records.value(QStringLiteral("F2.9")));
+
+    records.put(QStringLiteral("F2"), readerRecord("F2"));
+    EXPECT_EQ(records.references(), (QStringList{"Q1", "F2", "F2.7", "F2.7.1", "F2.8", "F20.1", "M_1"}))
+        << "a replaced record keeps its place";
+
+    const struct {
+        const char* root;
+        QStringList left;
+    } steps[] = {
+        {"F2.7", {"Q1", "F2", "F2.7", "F2.8", "F20.1", "M_1"}},
+        {"F2", {"Q1", "F2", "F20.1", "M_1"}},
+        {"F20", {"Q1", "F2", "M_1"}},
+        {"F20", {"Q1", "F2", "M_1"}},
+    };
+    for (const auto& step : steps) {
+        records.removeBelow(QString::fromUtf8(step.root));
+        EXPECT_EQ(records.references(), step.left) << "below " << step.root;
+        EXPECT_EQ(records.size(), step.left.size()) << "below " << step.root;
+    }
+
+    records.putFocused(QStringLiteral("F2.7"), form);
+    records.put(QStringLiteral("F2.7"), readerRecord("F2.7"));
+    EXPECT_FALSE(records.value(QStringLiteral("F2.7"))->focus) << "a plain record replaces a focused one";
+    records.remove(QStringLiteral("Q1"));
+    records.put(QStringLiteral("Q1"), readerRecord("Q1", QueryInspection{}));
+    records.removeIf([](const ReferenceInspection& each) { return each.as<MemoryDocumentInspection>(); });
+    EXPECT_EQ(records.references(), (QStringList{"F2", "F2.7", "Q1"})) << "a record met again comes last";
+    EXPECT_FALSE(records.contains(QStringLiteral("M_1")));
+}
+
+namespace {
+
+QCoro::Task<SqliteWorkRepository*> readerStoreRepository(ApplicationAiHarnessStorage& storage) {
+    co_return co_await storage.store();
+}
+
+QCoro::Task<> readerStoreClose(ApplicationAiHarnessStorage& storage) {
+    co_await storage.close();
+}
+
+}  // namespace
+
+TEST(MessageReferenceReaderTest, TheStoreGivesTheReaderTheFilesItPublished) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("ai-harness.sqlite"));
+    ApplicationAiHarnessStorage storage([path]() -> QCoro::Task<std::unique_ptr<SqliteWorkRepository>> {
+        co_return co_await SqliteWorkRepository::openApplicationPartition(path, QStringLiteral("u"),
+                                                                          QStringLiteral("t"));
+    });
+    SqliteWorkRepository* repository = awaitTask(readerStoreRepository(storage));
+    const QDateTime start(QDate(2026, 3, 5), QTime(9, 0), Qt::UTC);
+    WorkInputAdmission admission;
+    admission.submissionId = QStringLiteral("s1");
+    admission.workId = QStringLiteral("w1");
+    admission.turnId = QStringLiteral("t1");
+    admission.userMessage = QStringLiteral("导出本周出库单");
+    admission.admittedAt = start;
+    admission.newWork = WorkAggregate::create("w1", admission.userMessage);
+    awaitTask(repository->admitInput(admission));
+    awaitTask(repository->registerCapabilityCall(
+        "document.pdf", QStringLiteral("fc-call-1"),
+        QStringLiteral(
+            R"({"type":"function_call","status":"completed","call_id":"call-1","name":"pdf","arguments":"{}"})"),
+        1, start, "t1", "w1"));
+    {
+        SqliteConnection raw;
+        raw.open(repository->databasePath());
+        raw.setBusyTimeout(5000);
+        raw.exec(
+            QStringLiteral("INSERT INTO work_file_result (user_id, tenant_id, client_instance_id, work_id, "
+                           "turn_id, call_id, output_ordinal, reference, storage_key, format, display_name, "
+                           "byte_count, digest, state) VALUES ('u', 't', '%1', 'w1', 't1', 'call-1', 0, "
+                           "'X1', 'key-1', 'pdf', '出库单.pdf', 1200, '%2', 'bytesReady')")
+                .arg(repository->partition().clientInstanceId, QString(64, u'c'))
+                .toUtf8()
+                .constData());
+    }
+    awaitTask(repository->completeCapabilityExchange("call-1", start.addSecs(5), R"({"ok":true})",
+                                                     WorkCapabilityCallStatus::succeeded, "t1", "w1"));
+
+    const MessageReferenceAnchor anchor{QStringLiteral("w1"), QStringLiteral("t1"), 1000};
+    const ReferenceInspections persistent = awaitTask(MessageReferenceReader(storage).read(anchor));
+    ASSERT_TRUE(persistent.contains(QStringLiteral("X1")))
+        << persistent.references().join(u' ').toStdString();
+    const ReferenceInspectionPtr file = persistent.value(QStringLiteral("X1"));
+    ASSERT_TRUE(file->as<FileInspection>());
+    EXPECT_EQ(file->as<FileInspection>()->callId, u"call-1");
+    EXPECT_EQ(file->as<FileInspection>()->turnId, u"t1");
+    EXPECT_EQ(file->data().value(u"name").toString(), u"出库单.pdf");
+
+    // Read as turns alone (the in-memory fallback), no file is ever inspected.
+    const ReferenceInspections turnsOnly =
+        awaitTask(MessageReferenceReader(static_cast<WorkTurnRepositoryPort&>(storage)).read(anchor));
+    EXPECT_FALSE(turnsOnly.contains(QStringLiteral("X1")));
+    awaitTask(readerStoreClose(storage));
 }

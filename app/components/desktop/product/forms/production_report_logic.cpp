@@ -10,6 +10,7 @@
 #include "model/biz/task_process_vo.h"
 #include "model/biz/task_vo.h"
 #include "state/local_unit_bloc.h"
+#include "utils/errors.h"
 
 #include <algorithm>
 #include <map>
@@ -236,4 +237,20 @@ std::vector<std::pair<qint64, QString>> ProductionReportLogic::groupChoices(cons
         choices.emplace_back(group, group == 1 ? QStringLiteral("主工序")
                                                : QStringLiteral("替代工序") + QString::number(group));
     return choices;
+}
+
+void ProductionReportLogic::quantityTyped(StockAllocationVo& record, const std::optional<Decimal>& number,
+                                          const std::optional<QString>& unitId, const LocalUnitBloc& units) {
+    record.number = number;
+    record.unitId = unitId;
+    if (!record.realAmount)
+        return;
+    record.realAmount.reset();
+    if (!number || !unitId)
+        return;
+    try {
+        record.realAmount = units.toAmount(*number, unitId);
+    } catch (const StateError&) {
+        // An unconvertible unit leaves no base amount rather than a stale one.
+    }
 }

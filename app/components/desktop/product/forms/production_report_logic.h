@@ -60,6 +60,11 @@ public:
     static bool employeeFits(const std::optional<QString>& employeId,
                              const std::optional<QString>& employeTypeId,
                              const ReportEmployeTypes& employeTypes);
+    // The worker typed the qualified count or changed its unit. A base amount once taken from
+    // tags is worked out again from what now stands, so it never outlives the count it came
+    // from; none while count or unit is missing or the unit chain cannot convert.
+    static void quantityTyped(StockAllocationVo& record, const std::optional<Decimal>& number,
+                              const std::optional<QString>& unitId, const LocalUnitBloc& units);
     // Every row back to the report's count and unit (alternatives to 0 in balanced mode).
     static void numberRows(StockAllocationVo& record);
     // The material consumption for good plus bad output; the bad share repeated in badNumber.

@@ -8,6 +8,7 @@
 #include "components/desktop/product/graph/factory_schedule_panel.h"
 #include "components/desktop/product/graph/org_chart_painter.h"
 #include "components/desktop/product/node/node_factory.h"
+#include "components/desktop/product/node_evo/canvas/node_evo_canvas_card.h"
 #include "components/desktop/product/state/product_view_state.h"
 #include "components/desktop/product/view/production_dialogs.h"
 #include "model/basic/local/unit_vo.h"
@@ -73,7 +74,8 @@ private:
 
 class WorkPanelCardItem final : public QGraphicsItem {
 public:
-    explicit WorkPanelCardItem(WorkPanel* panel) : _panel(panel) {
+    explicit WorkPanelCardItem(WorkPanel* panel)
+        : _panel(panel), _evo(panel->_state, panel, [this] { update(); }) {
         setAcceptHoverEvents(true);
         setAcceptedMouseButtons(Qt::LeftButton);
         setZValue(1);
@@ -101,6 +103,7 @@ public:
         else if (mode != 0 && style != 2)
             fillEditorCard(style, level);
         _tipsStale = true;
+        _evo.fill(_node, mode, style, _content);
         setData(0, QStringLiteral("product-node-card-frame"));
         update();
     }
@@ -116,7 +119,9 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
         const NodeCardFrameLook s = look();
         _painted = paintNodeCardFrame(*painter, QRectF(QPointF(0, 0), _size), s, &_panel->_shadows,
-                                      NodeEvoStyles::fromName(_input.nodeType), &_content, _input.level);
+                                      NodeEvoStyles::fromName(_input.nodeType),
+                                      _evo.paintsRow() ? nullptr : &_content, _input.level);
+        _evo.paintRow(*painter, QRectF(QPointF(0, 0), _size));
         _tipsStale = false;
     }
     bool names(const QString& ns, const QString& id) const {
@@ -148,15 +153,19 @@ public:
     }
 
 protected:
-    void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override {
-        if (_content.editorCard)
-            setToolTip(tipAt(event->pos()));
-    }
     void hoverEnterEvent(QGraphicsSceneHoverEvent*) override {
         _input.hovered = true;
         update();
     }
+    void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override {
+        // Editor cards tip their own texts; view cards tip through their parts.
+        if (_content.editorCard)
+            setToolTip(tipAt(event->pos()));
+        else
+            setToolTip(_evo.hover(event->pos(), _size, event->screenPos()));
+    }
     void hoverLeaveEvent(QGraphicsSceneHoverEvent*) override {
+        _evo.leave();
         _input.hovered = false;
         _input.pressed = false;
         update();
@@ -169,6 +178,8 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override {
         _input.pressed = false;
         update();
+        if (_evo.release(event->pos(), _size, event->screenPos()))
+            return;
         if (QRectF(QPointF(0, 0), _size).contains(event->pos())) {
             // The panel may rebuild (and drop this item) while handling the click.
             QPointer<WorkPanel> panel(_panel);
@@ -228,6 +239,7 @@ private:
     std::vector<NodeEvoEditorCardReference> _references;
     NodeEvoEditorCardChips _painted;
     bool _tipsStale = true;
+    NodeEvoCanvasCard _evo;
 };
 
 // The composition count on a link: how much of the node goes into one unit of its successor.

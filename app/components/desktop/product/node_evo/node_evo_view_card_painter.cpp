@@ -1,17 +1,22 @@
 #include "components/desktop/product/node_evo/node_evo_view_card_painter.h"
 
+#include "components/desktop/product/node_evo/motion/node_evo_card_transitions.h"
 #include "components/desktop/product/node_evo/node_evo_view_card_layout.h"
 #include "components/desktop/product/node_evo/parts/node_evo_action_section.h"
 #include "components/desktop/product/node_evo/parts/node_evo_identity.h"
+#include "components/desktop/product/node_evo/parts/visibility_arrow_icon.h"
 #include "model/biz/node_vo.h"
 #include "model/biz/stock_vo.h"
 #include "model/biz/task_vo.h"
 #include "utils/num_utils.h"
 
+#include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -21,6 +26,13 @@ const QColor kNodeEvoBody = QColor::fromRgba(0xFF1D2939);
 const QColor kNodeEvoNegative = QColor::fromRgba(0xFFE84D37);
 const QColor kNodeEvoWarning = QColor::fromRgba(0xFFF79009);
 const QColor kNodeEvoRule = QColor::fromRgba(0xFFE4E7EC);
+// Font sizes, gaps and the minimal card's overflow box change over 120 ms; a focused batch's
+// share counts over 160 ms; the task body fades out over 280 ms and the new one in over 360.
+constexpr double kNodeEvoDrawingText = 12;
+constexpr std::chrono::milliseconds kNodeEvoSizeChange{120};
+constexpr std::chrono::milliseconds kNodeEvoShareCount{160};
+constexpr std::chrono::milliseconds kNodeEvoTasksOut{280};
+constexpr std::chrono::milliseconds kNodeEvoTasksIn{360};
 
 // Font sizes of the stock figures per card: primary label/value, other label/value, second row label/value.
 struct NodeEvoFigureSizes {
@@ -86,32 +98,107 @@ QString nodeEvoAmount(const Decimal& value, const Decimal& unitQuantity) {
 }
 
 // A focused share in the node's unit: whole, or with exactly two decimals.
-QString nodeEvoShare(const Decimal& value, const Decimal& unitQuantity) {
-    const double v = (unitQuantity.isZero() ? value : value / unitQuantity).toDouble();
+QString nodeEvoShare(double v) {
     return std::abs(v - std::round(v)) < 1e-9 ? QString::number(std::llround(v)) : QString::number(v, 'f', 2);
 }
 
-// A label above its figure, centred in `r`.
-void nodeEvoFigure(QPainter& p, const QRectF& r, const QString& label, const QString& value, double labelSize,
-                   double valueSize, const QColor& valueColor, QFont::Weight weight = QFont::DemiBold,
-                   const QString& share = {}, double shareSize = 0, const QColor& shareColor = {}) {
-    if (!share.isEmpty()) {
-        // The focused batch's share goes below the figure; the figure moves up to make room.
-        const double shareH = shareSize * 1.1;
-        const QRectF top(r.left(), r.top(), r.width(), r.height() - shareH);
-        nodeEvoFigure(p, top, label, value, labelSize, valueSize, valueColor, weight);
-        nodeEvoDrawFitted(p, QRectF(r.left() + 2, top.bottom() - 2, r.width() - 4, shareH), share, shareSize,
-                          QFont::DemiBold, shareColor, Qt::AlignHCenter);
+double nodeEvoUnits(const Decimal& value, const Decimal& unitQuantity) {
+    return (unitQuantity.isZero() ? value : value / unitQuantity).toDouble();
+}
+
+// How one figure of the stock row looks at this moment of its transitions.
+struct NodeEvoFigureLook {
+    double labelSize = 13;
+    double valueSize = 26;
+    QColor valueColor;
+    QFont::Weight weight = QFont::DemiBold;
+    double gap = 7;  // between label and figure; shrinks first when the row is tight
+    // The focused batch's share below the figure, the room it takes (0..1 while the column
+    // grows or shrinks) and its appearance (scale 0.75..1).
+    QString share;
+    double shareSize = 0;
+    QColor shareColor;
+    double shareRoom = 0;
+    double shareScale = 1;
+    // What the hovered card button would do to the figure.
+    VisibilityArrow arrow = VisibilityArrow::none;
+};
+
+// The arrow beside a figure while a hovered card button would raise (green, up) or lower it
+// (red, down), centred at `c`.
+void nodeEvoArrow(QPainter& p, const QPointF& c, double size, VisibilityArrow arrow) {
+    if (arrow == VisibilityArrow::none)
         return;
+    const bool up = arrow == VisibilityArrow::up;
+    const double h = size / 2;
+    const double dir = up ? -1 : 1;
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(up ? 0xFF18C147 : 0xFFF22F2E));
+    p.drawPolygon(QPolygonF{c + QPointF(-h, -dir * h * 0.6), c + QPointF(h, -dir * h * 0.6),
+                            c + QPointF(0, dir * h * 0.8)});
+    p.restore();
+}
+
+// A label above its figure, centred in `r`.
+void nodeEvoFigure(QPainter& p, const QRectF& r, const QString& label, const QString& value,
+                   const NodeEvoFigureLook& look) {
+    // The share takes what the label and figure leave, but never less than a third of the row.
+    const double shareFull =
+        std::min(look.shareSize * 1.1,
+                 std::max(r.height() / 3, r.height() - look.labelSize * 1.2 - look.valueSize * 1.1));
+    const double shareH = shareFull * std::clamp(look.shareRoom, 0.0, 1.0);
+    const QRectF top(r.left(), r.top(), r.width(), r.height() - shareH);
+    const double gap = std::clamp(top.height() - look.labelSize * 1.2 - look.valueSize * 1.1, 0.0, look.gap);
+    const double total = look.labelSize * 1.2 + gap + look.valueSize * 1.1;
+    const double y = top.center().y() - total / 2;
+    nodeEvoDrawElided(p, QRectF(top.left() + 2, y, top.width() - 4, look.labelSize * 1.2), label,
+                      look.labelSize, QFont::Normal, kNodeEvoLabel, Qt::AlignHCenter);
+    nodeEvoDrawFitted(
+        p, QRectF(top.left() + 2, y + look.labelSize * 1.2 + gap, top.width() - 4, look.valueSize * 1.1),
+        value, look.valueSize, look.weight, look.valueColor, Qt::AlignHCenter);
+    const double arrowSize = std::clamp(look.valueSize * 0.5, 7.0, 14.0);
+    nodeEvoArrow(p, QPointF(top.right() - arrowSize, y + look.labelSize * 1.2 + gap + look.valueSize * 0.55),
+                 arrowSize, look.arrow);
+    if (look.share.isEmpty() || shareH <= 0)
+        return;
+    // The share grows in from three quarters of its size, its opacity following the scale.
+    const double opacity = std::clamp((look.shareScale - 0.75) * 4, 0.0, 1.0);
+    if (opacity <= 0)
+        return;
+    const QRectF box(r.left() + 2, top.bottom() - 2, r.width() - 4, shareFull);
+    p.save();
+    p.setOpacity(p.opacity() * opacity);
+    p.translate(box.center());
+    p.scale(look.shareScale, look.shareScale);
+    p.translate(-box.center());
+    nodeEvoDrawFitted(p, box, look.share, shareFull / 1.1, QFont::DemiBold, look.shareColor,
+                      Qt::AlignHCenter);
+    p.restore();
+}
+
+// The first row of an inventory section: current stock, bad stock and what was handed on in
+// widths 5 : 3 : 3 (the small section: current and handed on, halves).
+struct NodeEvoFirstRow {
+    QRectF row;
+    QRectF stock;
+    std::optional<QRectF> bad;
+    QRectF transferred;
+};
+
+NodeEvoFirstRow nodeEvoFirstRow(const QRectF& section, bool full, bool second, double primaryRow) {
+    NodeEvoFirstRow out;
+    const QRectF in = section.adjusted(12, 6, -12, -6);
+    out.row = second ? QRectF(in.left(), in.top(), in.width(), primaryRow - 12) : in;
+    const double unit = out.row.width() / (full ? 11.0 : 2.0);
+    out.stock = QRectF(out.row.left(), out.row.top(), unit * (full ? 5 : 1), out.row.height());
+    double x = out.stock.right();
+    if (full) {
+        out.bad = QRectF(x, out.row.top(), unit * 3, out.row.height());
+        x = out.bad->right();
     }
-    // The gap shrinks before the figure does when the row is tight.
-    const double gap = std::clamp(r.height() - labelSize * 1.2 - valueSize * 1.1, 2.0, 7.0);
-    const double total = labelSize * 1.2 + gap + valueSize * 1.1;
-    const double top = r.center().y() - total / 2;
-    nodeEvoDrawElided(p, QRectF(r.left() + 2, top, r.width() - 4, labelSize * 1.2), label, labelSize,
-                      QFont::Normal, kNodeEvoLabel, Qt::AlignHCenter);
-    nodeEvoDrawFitted(p, QRectF(r.left() + 2, top + labelSize * 1.2 + gap, r.width() - 4, valueSize * 1.1),
-                      value, valueSize, weight, valueColor, Qt::AlignHCenter);
+    out.transferred = QRectF(x, out.row.top(), out.row.right() - x, out.row.height());
+    return out;
 }
 
 void nodeEvoDivider(QPainter& p, double x, double centerY, double height) {
@@ -188,11 +275,37 @@ private:
         _p.drawRoundedRect(badge, h * 0.18, h * 0.18);
         nodeEvoDrawFitted(_p, badge, _policy.label.left(1), h * 0.36, QFont::Bold, _style.accent,
                           Qt::AlignHCenter);
-        const QRectF text(badge.right() + h * 0.22, r.top(), r.right() - badge.right() - h * 0.22, h);
+        // The normal and mid cards show the drawings at the header's right.
+        const std::optional<QRectF> drawings = nodeEvoHeaderDrawingRect(_layout, r, drawingCount());
+        if (drawings)
+            drawingButton(*drawings);
+        const double right = drawings ? drawings->left() - 8 : r.right();
+        const QRectF text(badge.right() + h * 0.22, r.top(), right - badge.right() - h * 0.22, h);
         nodeEvoDrawElided(_p, QRectF(text.left(), text.top() + h * 0.08, text.width(), h * 0.38),
                           _policy.label, h * 0.26, QFont::DemiBold, _style.accent);
         nodeEvoDrawElided(_p, QRectF(text.left(), text.top() + h * 0.44, text.width(), h * 0.48), name(),
                           h * 0.34, QFont::DemiBold, kNodeEvoBody);
+    }
+
+    qint64 drawingCount() const { return _in.stock ? _in.stock->nodeFileCount.value_or(0) : 0; }
+
+    // The drawing button: an attachment mark and "N 图纸", blue with drawings, grey without.
+    void drawingButton(const QRectF& r) {
+        const qint64 n = drawingCount();
+        const QColor ink = QColor::fromRgba(n > 0 ? 0xFF3498DB : 0xFF999999);
+        _p.setPen(Qt::NoPen);
+        _p.setBrush(QColor::fromRgba(n > 0 ? 0xFFE8F4FD : 0xFFF5F5F5));
+        _p.drawRoundedRect(r, 4, 4);
+        // A paper clip of 12: two nested rounded strokes.
+        const QRectF clip(r.left() + 8, r.center().y() - 6, 7, 12);
+        _p.setPen(QPen(ink, 1.2));
+        _p.setBrush(Qt::NoBrush);
+        _p.drawRoundedRect(clip, 3.5, 3.5);
+        _p.drawLine(QPointF(clip.center().x(), clip.top() + 3),
+                    QPointF(clip.center().x(), clip.bottom() - 3));
+        nodeEvoDrawElided(_p, QRectF(clip.right() + 4, r.top(), r.right() - clip.right() - 8, r.height()),
+                          QString::number(n) + QStringLiteral(" 图纸"), kNodeEvoDrawingText, QFont::Normal,
+                          ink);
     }
 
     QString dash(const QString& text) const { return text.isEmpty() ? QStringLiteral("-") : text; }
@@ -243,7 +356,8 @@ private:
         const bool compact = _layout.card == u"NodeEvoMidViewCard";
         const double detail = compact ? 15 : 12;
         const double partSize = compact ? 20 : 16;
-        const double cover = std::min(compact ? 74.0 : 58.0, r.height());
+        const QRectF square = nodeEvoIdentityCoverRect(_layout, r);
+        const double cover = square.width();
         QStringList lines;
         std::vector<std::pair<double, QColor>> looks;
         if (id.hasPrimaryLine()) {
@@ -265,8 +379,16 @@ private:
                               lines[i], looks[size_t(i)].first,
                               i == 0 && id.hasPartName ? QFont::DemiBold : QFont::Normal,
                               looks[size_t(i)].second);
-        // The cover square; the default picture stands in until the canvas loads the thumbnail.
-        const QRectF square(r.right() - cover, r.center().y() - cover / 2, cover, cover);
+        // The cover square: the thumbnail once the canvas has it, else the type's mark.
+        if (!_in.cover.isNull()) {
+            const QSizeF fit = QSizeF(_in.cover.size()).scaled(square.size(), Qt::KeepAspectRatio);
+            _p.save();
+            _p.setRenderHint(QPainter::SmoothPixmapTransform);
+            _p.drawImage(QRectF(square.center() - QPointF(fit.width() / 2, fit.height() / 2), fit),
+                         _in.cover);
+            _p.restore();
+            return;
+        }
         _p.setPen(QPen(kNodeEvoRule, 1));
         _p.setBrush(_style.subtleBackground());
         _p.drawRoundedRect(square, 6, 6);
@@ -323,11 +445,49 @@ private:
         Q_UNUSED(y);
     }
 
+    // What a transition key shows now; without the card's transitions, its end at once.
+    double ease(const QString& key, double target, std::chrono::milliseconds duration = kNodeEvoSizeChange,
+                NodeEvoEase curve = NodeEvoEase::outCubic, std::optional<double> from = std::nullopt) {
+        return _in.transitions ? _in.transitions->to(key, target, duration, curve, from) : target;
+    }
+
+    // One figure of the stock row: label, gap and figure sizes ease over 120 ms when a batch is
+    // focused or released; the batch's share grows in below it, counting from the figure's
+    // own value, and replays for each newly focused batch.
+    void stockFigure(const QRectF& r, const char* id, const QString& label, const Decimal& value,
+                     double labelSize, double valueSize, const QColor& color, QFont::Weight weight,
+                     const std::optional<Decimal>& focusedValue, double shareSize, const QColor& shareColor,
+                     ButtonActionKind raise, ButtonActionKind lower) {
+        const QString sid = QString::fromLatin1(id);
+        NodeEvoFigureLook look;
+        look.arrow = visibilityArrowOf(_in.hoverActions, buttonAction(raise), buttonAction(lower));
+        look.labelSize = ease(sid + QStringLiteral("-label"), labelSize);
+        look.valueSize = ease(sid + QStringLiteral("-summary-value"), valueSize);
+        look.gap = ease(sid + QStringLiteral("-gap"), focusedValue ? 3 : 7);
+        look.shareRoom = ease(sid + QStringLiteral("-batch-room"), focusedValue ? 1 : 0);
+        look.valueColor = color;
+        look.weight = weight;
+        if (focusedValue) {
+            const QString batch =
+                sid + QStringLiteral("-batch-value:") + _in.focusBatchId.value_or(QString());
+            const double shown =
+                ease(batch, nodeEvoUnits(*focusedValue, _in.unitQuantity), kNodeEvoShareCount,
+                     NodeEvoEase::outCubic, nodeEvoUnits(value, _in.unitQuantity));
+            look.share = nodeEvoShare(shown);
+            look.shareScale =
+                ease(batch + QStringLiteral("-scale"), 1, kNodeEvoSizeChange, NodeEvoEase::outCubic, 0.75);
+            look.shareSize = shareSize;
+            look.shareColor = shareColor;
+        }
+        nodeEvoFigure(_p, r, label, nodeEvoAmount(value, _in.unitQuantity), look);
+    }
+
     void inventory(const NodeEvoCardSection& s, bool full) {
         nodeEvoSectionFrame(_p, s.rect, s.radius, Qt::white, kNodeEvoRule);
         const QRectF in = s.rect.adjusted(12, 6, -12, -6);
         const bool second = full && _policy.hasProduction;
-        const QRectF first = second ? QRectF(in.left(), in.top(), in.width(), _sizes.primaryRow - 12) : in;
+        const NodeEvoFirstRow rects = nodeEvoFirstRow(s.rect, full, second, _sizes.primaryRow);
+        const QRectF first = rects.row;
         const auto [stock, stockMoving] =
             moving(NodeQuantityField::stockAmount, amount(&StockVo::stockAmount));
         const auto [bad, badMoving] = moving(NodeQuantityField::badAmount, amount(&StockVo::badAmount));
@@ -343,34 +503,34 @@ private:
         const double pValue = emphasized ? _sizes.compactValue : _sizes.primaryValue;
         const double oLabel = emphasized ? _sizes.compactLabel : _sizes.label;
         const double oValue = emphasized ? _sizes.compactValue : _sizes.value;
-        const double pShare = emphasized ? _sizes.primaryValue * 0.8 : _sizes.supportingBatch;
-        const double oShare = emphasized ? _sizes.value * 0.8 : _sizes.supportingBatch;
+        const double pShare = emphasized ? _sizes.primaryValue : _sizes.supportingBatch;
+        const double oShare = emphasized ? _sizes.value : _sizes.supportingBatch;
         const QFont::Weight weight = emphasized ? QFont::Normal : QFont::DemiBold;
-        auto share = [&](const Decimal& v) {
-            return focused ? nodeEvoShare(v, _in.unitQuantity) : QString();
-        };
-        const double unit = first.width() / (full ? 11.0 : 2.0);
-        const QRectF stockR(first.left(), first.top(), unit * (full ? 5 : 1), first.height());
-        nodeEvoFigure(_p, stockR, QStringLiteral("当前结存"), nodeEvoAmount(stock, _in.unitQuantity), pLabel,
-                      pValue, stockMoving ? _style.accent : signedColor(stock, _style.accent), weight,
-                      share(batch.goodAmount), pShare, _style.accent);
+        auto shareOf = [&](const Decimal& v) { return focused ? std::optional<Decimal>(v) : std::nullopt; };
+        const QRectF stockR = rects.stock;
+        stockFigure(stockR, "node-evo-current-stock", QStringLiteral("当前结存"), stock, pLabel, pValue,
+                    stockMoving ? _style.accent : signedColor(stock, _style.accent), weight,
+                    shareOf(batch.goodAmount), pShare, _style.accent, ButtonActionKind::addStock,
+                    ButtonActionKind::subStock);
         double x = stockR.right();
         if (full) {
             nodeEvoDivider(_p, x, first.center().y(), first.height() * 0.5);
-            const QRectF badR(x, first.top(), unit * 3, first.height());
-            nodeEvoFigure(_p, badR, QStringLiteral("不良数"), nodeEvoAmount(bad, _in.unitQuantity), oLabel,
-                          oValue, badMoving ? _style.accent : signedColor(bad, kNodeEvoBody), weight,
-                          share(batch.badAmount), oShare,
-                          batch.badAmount.isZero() ? _style.accent : kNodeEvoNegative);
+            const QRectF badR = *rects.bad;
+            stockFigure(badR, "node-evo-bad-stock", QStringLiteral("不良数"), bad, oLabel, oValue,
+                        badMoving ? _style.accent : signedColor(bad, kNodeEvoBody), weight,
+                        shareOf(batch.badAmount), oShare,
+                        batch.badAmount.isZero() ? _style.accent : kNodeEvoNegative, ButtonActionKind::addBad,
+                        ButtonActionKind::subBad);
             x = badR.right();
         }
         nodeEvoDivider(_p, x, first.center().y(), first.height() * 0.5);
-        nodeEvoFigure(
-            _p, QRectF(x, first.top(), first.right() - x, first.height()), QStringLiteral("已转交数"),
-            nodeEvoAmount(moved, _in.unitQuantity), full ? oLabel : pLabel, full ? oValue : pValue,
+        stockFigure(
+            rects.transferred, "node-evo-transferred-stock", QStringLiteral("已转交数"), moved,
+            full ? oLabel : pLabel, full ? oValue : pValue,
             movedMoving ? _style.accent : signedColor(moved, snap.transferredAccent.value_or(kNodeEvoBody)),
-            weight, share(batch.transferredAmount), full ? oShare : pShare,
-            snap.transferredAccent.value_or(_style.accent));
+            weight, shareOf(batch.transferredAmount), full ? oShare : pShare,
+            snap.transferredAccent.value_or(_style.accent), ButtonActionKind::addDistri,
+            ButtonActionKind::subDistri);
         if (!second)
             return;
         _p.setPen(QPen(kNodeEvoRule, 1));
@@ -384,11 +544,16 @@ private:
             const char* label;
             Decimal value;
             bool warning;
+            VisibilityArrow arrow;
         } items[] = {
-            {"待生产", moving(NodeQuantityField::waitingAmount, amount(&StockVo::watingAmount)).first, false},
-            {"可生产", moving(NodeQuantityField::enabledAmount, amount(&StockVo::enabledAmount)).first,
-             false},
-            {"返修", repairing, !repairing.isZero()},
+            {"待生产", moving(NodeQuantityField::waitingAmount, amount(&StockVo::watingAmount)).first, false,
+             visibilityArrowOf(_in.hoverActions, buttonAction(ButtonActionKind::addWaiting),
+                               buttonAction(ButtonActionKind::subWaiting))},
+            {"可生产", moving(NodeQuantityField::enabledAmount, amount(&StockVo::enabledAmount)).first, false,
+             VisibilityArrow::none},
+            {"返修", repairing, !repairing.isZero(),
+             visibilityArrowOf(_in.hoverActions, buttonAction(ButtonActionKind::addRepair),
+                               buttonAction(ButtonActionKind::subRepair))},
         };
         const double w = row.width() / 3;
         for (int i = 0; i < 3; ++i) {
@@ -410,6 +575,9 @@ private:
             nodeEvoDrawElided(_p, QRectF(left + lw + 5, cell.top(), vw + 1, cell.height()), value,
                               _sizes.compactValue, QFont::DemiBold,
                               items[i].warning ? _style.accent : kNodeEvoBody);
+            const double arrowSize = std::clamp(_sizes.compactValue * 0.6, 7.0, 12.0);
+            nodeEvoArrow(_p, QPointF(left + lw + 5 + vw + 3 + arrowSize / 2, cell.center().y()), arrowSize,
+                         items[i].arrow);
         }
     }
 
@@ -489,17 +657,11 @@ private:
         }
     }
 
-    std::vector<const TaskVo*> openTasks() const {
+    std::vector<const TaskVo*> openTasks() {
+        _shownTasks = nodeEvoShownTasks(_in.stock, _in.node, _in.taskStructure);
         std::vector<const TaskVo*> out;
-        if (_in.stock && _in.stock->taskList)
-            for (const TaskVo& t : *_in.stock->taskList)
-                out.push_back(&t);
-        // The nearest deadline first; tasks without one last.
-        std::stable_sort(out.begin(), out.end(), [](const TaskVo* a, const TaskVo* b) {
-            if (!a->planTime || !b->planTime)
-                return a->planTime.has_value() && !b->planTime.has_value();
-            return a->planTime->wallMicroseconds() < b->planTime->wallMicroseconds();
-        });
+        for (const TaskVo& t : _shownTasks)
+            out.push_back(&t);
         return out;
     }
 
@@ -514,18 +676,57 @@ private:
         nodeEvoDrawElided(_p, QRectF(in.left(), in.top(), in.width() * 0.6, 20),
                           QStringLiteral("派工单（") + QString::number(list.size()) + QStringLiteral("）"),
                           13, QFont::DemiBold, kNodeEvoBody);
+        const QRectF body = nodeEvoTaskBodyRect(s.rect);
+        // A changed number of tasks: the old body fades out while the new one fades in, growing
+        // from 96 % anchored at the left.
+        double in01 = 1;
+        if (_in.taskChange > 0) {
+            const QString change = QString::number(_in.taskChange);
+            const double out01 = ease(QStringLiteral("node-evo-tasks-out#") + change, 0, kNodeEvoTasksOut,
+                                      NodeEvoEase::inCubic, 1);
+            in01 = ease(QStringLiteral("node-evo-tasks-in#") + change, 1, kNodeEvoTasksIn,
+                        NodeEvoEase::outCubic, 0);
+            if (out01 > 0) {
+                std::vector<const TaskVo*> previous;
+                for (const TaskVo& t : _in.previousTasks)
+                    previous.push_back(&t);
+                _p.save();
+                _p.setOpacity(_p.opacity() * out01);
+                taskBody(body, previous, in.top());
+                _p.restore();
+            }
+        }
+        if (in01 <= 0)
+            return;
+        _p.save();
+        _p.setOpacity(_p.opacity() * in01);
+        const double scale = 0.96 + 0.04 * in01;
+        _p.translate(body.left(), body.center().y());
+        _p.scale(scale, scale);
+        _p.translate(-body.left(), -body.center().y());
+        taskBody(body, list, in.top());
+        _p.restore();
+    }
+
+    // The rows of the task section below its title, or "暂无派工单"; the "+N" of the tasks that
+    // do not fit sits on the title line at `titleTop`.
+    void taskBody(const QRectF& body, const std::vector<const TaskVo*>& list, double titleTop) {
         if (list.empty()) {
-            nodeEvoDrawElided(_p, QRectF(in.left(), in.top() + 22, in.width(), in.height() - 22),
-                              QStringLiteral("暂无派工单"), 12, QFont::Normal, kNodeEvoLabel,
+            nodeEvoDrawElided(_p, body, QStringLiteral("暂无派工单"), 12, QFont::Normal, kNodeEvoLabel,
                               Qt::AlignHCenter);
             return;
         }
-        const double rowH = 22;
-        const int fit = std::max(1, int((in.height() - 24) / rowH));
-        const int shown = int(std::min<size_t>(list.size(), size_t(fit)));
+        const std::vector<QRectF> rows = nodeEvoTaskRowRects(body, list.size());
+        const int shown = int(rows.size());
         for (int i = 0; i < shown; ++i) {
             const TaskVo& t = *list[size_t(i)];
-            const QRectF row(in.left(), in.top() + 24 + i * rowH, in.width(), rowH - 2);
+            const QRectF row = rows[size_t(i)];
+            // The view's current task: a 2-pixel border in the accent on the lightest colour.
+            if (_in.selectedTaskId && t.id == _in.selectedTaskId) {
+                _p.setPen(QPen(_style.accent, 2));
+                _p.setBrush(_style.lightest);
+                _p.drawRoundedRect(row.adjusted(-4, 0, 4, 0), 4, 4);
+            }
             const NodeEvoTaskDeadline d = nodeEvoTaskDeadline(t, _in.now);
             const QColor mark = d == NodeEvoTaskDeadline::overdue   ? kNodeEvoNegative
                                 : d == NodeEvoTaskDeadline::warning ? kNodeEvoWarning
@@ -548,7 +749,7 @@ private:
                 Qt::AlignRight);
         }
         if (int(list.size()) > shown)
-            nodeEvoDrawElided(_p, QRectF(in.left() + in.width() * 0.6, in.top(), in.width() * 0.4, 20),
+            nodeEvoDrawElided(_p, QRectF(body.left() + body.width() * 0.6, titleTop, body.width() * 0.4, 20),
                               u'+' + QString::number(list.size() - size_t(shown)), 12, QFont::DemiBold,
                               _style.accent, Qt::AlignRight);
     }
@@ -606,7 +807,8 @@ private:
             _p.drawLine(QPointF(c.x() - 80, c.y()), QPointF(c.x() + 80, c.y()));
         }
         if (const auto* s = _layout.find(QStringLiteral("node-evo-min-stock"))) {
-            const Decimal stock = amount(&StockVo::stockAmount);
+            const auto [stock, stockMoving] =
+                moving(NodeQuantityField::stockAmount, amount(&StockVo::stockAmount));
             nodeEvoDrawElided(_p, QRectF(s->rect.left(), s->rect.top(), s->rect.width(), 40),
                               QStringLiteral("当前结存"), 26, QFont::Normal, kNodeEvoLabel, Qt::AlignHCenter);
             // The figure in the accent and the unit in grey, side by side, shrunk together to fit.
@@ -623,12 +825,41 @@ private:
             const double left = row.center().x() - (vw + uw) * shrink / 2;
             const double baseline = row.center().y() + 64 * shrink * 0.35;
             _p.setFont(vf);
-            _p.setPen(signedColor(stock, _style.accent));
+            _p.setPen(stockMoving ? _style.accent : signedColor(stock, _style.accent));
             _p.drawText(QPointF(left, baseline), value);
             _p.setFont(uf);
             _p.setPen(kNodeEvoLabel);
             _p.drawText(QPointF(left + vw * shrink, baseline), unit);
         }
+        if (const auto* s = _layout.find(QStringLiteral("node-evo-min-overflow")); s && _in.buttons)
+            minOverflow(s->rect);
+    }
+
+    // The minimal card keeps every operation behind one overflow trigger in its top-right box,
+    // which fades in over 120 ms while the card is hovered, focused or its menu is open.
+    void minOverflow(const QRectF& box) {
+        const double opacity = ease(QStringLiteral("node-evo-min-overflow"), _in.minOverflowShown ? 1 : 0);
+        if (opacity <= 0)
+            return;
+        const double ratio = nodeEvoActionRatio(_layout.card);
+        _p.save();
+        _p.setOpacity(_p.opacity() * opacity);
+        const QRectF trigger = box.adjusted(10, 10, -10, -10);
+        _p.setPen(QPen(QColor::fromRgba(0xFFBEC7D3), 1));
+        _p.setBrush(Qt::white);
+        _p.drawRoundedRect(trigger, 4 * ratio, 4 * ratio);
+        // The "more" mark, 18 × ratio wide, with a small chevron below it.
+        const QPointF c = trigger.center() - QPointF(0, 4);
+        const double step = 18 * ratio / 3;
+        _p.setPen(Qt::NoPen);
+        _p.setBrush(kNodeEvoLabel);
+        for (int i = -1; i <= 1; ++i)
+            _p.drawEllipse(c + QPointF(i * step, 0), 1.6 * ratio, 1.6 * ratio);
+        _p.setPen(QPen(kNodeEvoLabel, 1.2 * ratio / 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        _p.setBrush(Qt::NoBrush);
+        const QPointF v = c + QPointF(0, 6 * ratio);
+        _p.drawPolyline(QPolygonF{v + QPointF(-3, -2), v + QPointF(0, 1), v + QPointF(3, -2)});
+        _p.restore();
     }
 
     QPainter& _p;
@@ -637,6 +868,7 @@ private:
     const NodeEvoTypeStyle& _style;
     NodeEvoFigureSizes _sizes;
     NodeEvoCardPolicy _policy;
+    std::vector<TaskVo> _shownTasks;
 };
 
 }  // namespace
@@ -661,11 +893,127 @@ NodeEvoTaskDeadline nodeEvoTaskDeadline(const TaskVo& task, const QDateTime& now
     return left < 72 * 3600 ? NodeEvoTaskDeadline::warning : NodeEvoTaskDeadline::normal;
 }
 
+std::vector<TaskVo> nodeEvoShownTasks(const StockVo* stock, const NodeVo* node,
+                                      const std::optional<NodeTaskStructureImpact>& change) {
+    std::vector<TaskVo> out;
+    const bool mine = change && node && node->id == change->nodeId;
+    if (stock && stock->taskList) {
+        for (const TaskVo& t : *stock->taskList) {
+            // A task the operation took away leaves the preview at once.
+            if (mine && change->action == NodeTaskStructureAction::remove && t.id == change->taskId)
+                continue;
+            out.push_back(t);
+        }
+    }
+    // A task the operation adds shows before the reload brings the real one.
+    if (mine && change->action == NodeTaskStructureAction::create)
+        out.push_back(nodeEvoPreviewTask(*change));
+    std::stable_sort(out.begin(), out.end(), [](const TaskVo& a, const TaskVo& b) {
+        if (!a.planTime || !b.planTime)
+            return a.planTime.has_value() && !b.planTime.has_value();
+        return a.planTime->wallMicroseconds() < b.planTime->wallMicroseconds();
+    });
+    return out;
+}
+
+TaskVo nodeEvoPreviewTask(const NodeTaskStructureImpact& change) {
+    TaskVo task;
+    task.id = change.previewTaskId();
+    task.number = change.amount;
+    task.finishAmount = Decimal(0);
+    task.planTime = change.planTime;
+    task.repairTask = change.repairTask;
+    task.nodeId = change.nodeId;
+    return task;
+}
+
+QRectF nodeEvoIdentityCoverRect(const NodeEvoViewCardLayout& layout, const QRectF& section) {
+    const bool compact = layout.card == u"NodeEvoMidViewCard";
+    const double cover = std::min(compact ? 74.0 : 58.0, section.height());
+    return {section.right() - cover, section.center().y() - cover / 2, cover, cover};
+}
+
+QString nodeEvoIdentityToolTip(const NodeEvoViewCardInput& input, bool compact) {
+    if (!input.node)
+        return {};
+    const NodeEvoIdentity id = NodeEvoIdentity::of(*input.node);
+    QStringList lines;
+    if (id.hasPartName)
+        lines << *input.node->partName;
+    else if (id.partNameMissing)
+        lines << QStringLiteral("后继为组装节点，必须定义部件名称");
+    if (!input.attributeNames.isEmpty())
+        lines << input.attributeNames.join(QStringLiteral("  "));
+    auto dashed = [](const QString& text) { return text.isEmpty() ? QStringLiteral("-") : text; };
+    lines << QStringLiteral("单位 ") + dashed(input.unitName);
+    if (id.hasWeight) {
+        QString weight = NumUtils::DecimalToString(input.node->singleWeight, 4, QStringLiteral("0"));
+        if (!input.weightUnitName.isEmpty())
+            weight += u' ' + input.weightUnitName;
+        lines << QStringLiteral("单重 ") + weight;
+    }
+    if (!(compact && id.hasWeight))
+        lines << id.serialText;
+    lines << QStringLiteral("辖区 ") + dashed(input.areaName);
+    if (input.node->spec && !input.node->spec->trimmed().isEmpty())
+        lines << QStringLiteral("规格 ") + *input.node->spec;
+    return lines.join(u'\n');
+}
+
+std::optional<QRectF> nodeEvoHeaderDrawingRect(const NodeEvoViewCardLayout& layout, const QRectF& header,
+                                               qint64 count) {
+    if (layout.card != u"NodeEvoNormalViewCard" && layout.card != u"NodeEvoMidViewCard")
+        return std::nullopt;
+    QFont font;
+    font.setPixelSize(int(kNodeEvoDrawingText));
+    const double text =
+        QFontMetricsF(font).horizontalAdvance(QString::number(count) + QStringLiteral(" 图纸"));
+    const double height = std::min(26.0, header.height() * 0.5);
+    const double width = 8 + 7 + 4 + text + 10;
+    return QRectF(header.right() - width, header.center().y() - height / 2, width, height);
+}
+
+QRectF nodeEvoTaskBodyRect(const QRectF& section) {
+    const QRectF in = section.adjusted(12, 6, -12, -6);
+    return {in.left(), in.top() + 22, in.width(), in.height() - 22};
+}
+
+std::vector<QRectF> nodeEvoTaskRowRects(const QRectF& body, size_t count) {
+    const double rowH = 22;
+    const size_t fit = size_t(std::max(1, int((body.height() - 2) / rowH)));
+    std::vector<QRectF> rows;
+    for (size_t i = 0; i < std::min(count, fit); ++i)
+        rows.emplace_back(body.left(), body.top() + 2 + double(i) * rowH, body.width(), rowH - 2);
+    return rows;
+}
+
+std::vector<NodeEvoStockFigureArea> nodeEvoStockFigureAreas(const NodeEvoViewCardLayout& layout,
+                                                            const NodeEvoCardPolicy& policy) {
+    std::vector<NodeEvoStockFigureArea> out;
+    const double primaryRow = nodeEvoFigureSizes(layout.card).primaryRow;
+    for (const NodeEvoCardSection& s : layout.sections) {
+        const bool full = s.key == u"node-evo-inventory";
+        if (full || s.key == u"node-evo-small-inventory") {
+            const NodeEvoFirstRow row =
+                nodeEvoFirstRow(s.rect, full, full && policy.hasProduction, primaryRow);
+            out.push_back({ExtraMode::stockList, row.stock});
+            if (row.bad)
+                out.push_back({ExtraMode::stockBadList, *row.bad});
+            out.push_back({ExtraMode::distributedList, row.transferred});
+        } else if (s.key == u"node-evo-min-stock") {
+            out.push_back({ExtraMode::stockList, s.rect});
+        }
+    }
+    return out;
+}
+
 double nodeEvoActionRatio(const QString& card) {
     if (card == u"NodeEvoMidViewCard")
         return 1.3;
     if (card == u"NodeEvoSmallViewCard")
         return 2.0;
+    if (card == u"NodeEvoMinViewCard")
+        return 3.0;
     return 1.0;
 }
 

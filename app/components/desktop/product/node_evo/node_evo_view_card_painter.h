@@ -4,9 +4,13 @@
 #include "components/desktop/product/node_evo/button/card_button_define.h"
 #include "components/desktop/product/node_evo/motion/node_evo_animated_quantity.h"
 #include "components/desktop/product/node_evo/node_evo_inventory_snapshot.h"
+#include "components/desktop/product/node_evo/operation/node_operation_impact.h"
+#include "components/desktop/product/node_evo/parts/node_evo_draw_button.h"
+#include "model/biz/task_vo.h"
 #include "utils/decimal.h"
 
 #include <QDateTime>
+#include <QImage>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -14,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+class NodeEvoCardTransitions;
 class NodeVo;
 class QPainter;
 class StockVo;
@@ -43,9 +48,60 @@ struct NodeEvoViewCardInput {
     bool accentHighlighted = false;
     // The node's process template is a system one: its steps are named by the node.
     bool systemProcessTemplate = false;
+    // The cover's thumbnail once loaded; null: the type's mark stands in.
+    QImage cover;
+    // The task an operation adds or takes away, shown until the reload applies.
+    std::optional<NodeTaskStructureImpact> taskStructure;
+    // The card's short transitions (font sizes, gaps, fades); none: every value at its end.
+    NodeEvoCardTransitions* transitions = nullptr;
+    // The batch focused in the product view: its shares replay their appearance per batch.
+    std::optional<QString> focusBatchId;
+    // The task body before the number of tasks last changed, fading out under the new one;
+    // `taskChange` counts those changes so each one replays the fades.
+    std::vector<TaskVo> previousTasks;
+    int taskChange = 0;
+    // What the hovered card button does (CardState): its figures show an arrow up or down.
+    std::optional<QList<ButtonAction>> hoverActions;
+    // The view's current task, marked in the task section.
+    std::optional<QString> selectedTaskId;
+    // The minimal card's overflow box: shown while the card is hovered, focused or its menu open.
+    bool minOverflowShown = false;
 };
 
-// The button size factor of a view card's action row: 1.0 normal, 1.3 mid, 2.0 small.
+// The tasks a view card shows: the node's list with an operation's added task or without its
+// removed one, the nearest deadline first and tasks without one last.
+std::vector<TaskVo> nodeEvoShownTasks(const StockVo* stock, const NodeVo* node,
+                                      const std::optional<NodeTaskStructureImpact>& change);
+
+// The temporary task the task section shows for an operation that creates one.
+TaskVo nodeEvoPreviewTask(const NodeTaskStructureImpact& change);
+
+// Where the identity section puts its cover square.
+QRectF nodeEvoIdentityCoverRect(const NodeEvoViewCardLayout& layout, const QRectF& section);
+// The full texts of the identity section, for its tooltip: part name (or its warning),
+// attribute values, unit, weight, serial, managed area and specification.
+QString nodeEvoIdentityToolTip(const NodeEvoViewCardInput& input, bool compact);
+
+// Where the normal and mid cards put their drawing button ("N 图纸") in the header section;
+// none on the other cards.
+std::optional<QRectF> nodeEvoHeaderDrawingRect(const NodeEvoViewCardLayout& layout, const QRectF& header,
+                                               qint64 count);
+
+// The task section's body below its title line, and the rows it shows `count` tasks in (as
+// many as fit, nearest deadline first); a press on a row makes its task the current one.
+QRectF nodeEvoTaskBodyRect(const QRectF& section);
+std::vector<QRectF> nodeEvoTaskRowRects(const QRectF& body, size_t count);
+
+// Where a card's stock figures sit (card units) and which movement records each opens: the
+// canvas sends a press there to the figure's records.
+struct NodeEvoStockFigureArea {
+    ExtraMode mode;
+    QRectF rect;
+};
+std::vector<NodeEvoStockFigureArea> nodeEvoStockFigureAreas(const NodeEvoViewCardLayout& layout,
+                                                            const NodeEvoCardPolicy& policy);
+
+// The button size factor of a view card's action row: 1.0 normal, 1.3 mid, 2.0 small, 3.0 min.
 double nodeEvoActionRatio(const QString& card);
 // Where a painted action row puts its direct buttons and, last when there is an overflow, the
 // overflow trigger; the canvas hit-tests clicks against them.

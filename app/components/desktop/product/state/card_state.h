@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <optional>
 
@@ -27,9 +28,14 @@ public:
         Q_EMIT changed();
     }
 
+    // Where the card's own flyouts attach (FlyoutTargetContainer sets it).
+    QObject* flyoutTarget() const { return _flyoutTarget; }
+    void setFlyoutTarget(QObject* target) { _flyoutTarget = target; }
+
 Q_SIGNALS:
     void changed();
 
 private:
     std::optional<QList<ButtonAction>> _hoverActions;
+    QPointer<QObject> _flyoutTarget;
 };

@@ -120,6 +120,10 @@ ProductViewState::ProductViewState(ProductViewStateOptions options, ProductViewP
     startRefresh(options.initCurNodeId);
 }
 
+void ProductViewState::setItemOrderCarrier(std::unique_ptr<ItemOrderCarrier> carrier) {
+    _itemOrderCarrier = std::move(carrier);
+}
+
 ProductViewState::~ProductViewState() {
     dispose();
 }

@@ -103,6 +103,7 @@ public:
     const std::optional<QString>& focusBatchTargetNodeId() const { return _focusBatchTargetNodeId; }
     const std::optional<QString>& focusBatchEventId() const { return _focusBatchEventId; }
     ItemOrderCarrier* itemOrderCarrier() const { return _itemOrderCarrier.get(); }
+    void setItemOrderCarrier(std::unique_ptr<ItemOrderCarrier> carrier);
     bool loading() const { return _loading; }
     const std::shared_ptr<NodeVo>& curNodeVo() const { return _curNodeVo; }
     const std::optional<TaskVo>& curTaskVo() const { return _curTaskVo; }

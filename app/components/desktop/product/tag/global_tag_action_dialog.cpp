@@ -3,6 +3,7 @@
 #include "components/common/tag/biz_tag_status_presentation.h"
 #include "components/desktop/common/adaptive_confirm_dialog.h"
 #include "components/desktop/common/pdf_preview_page.h"
+#include "components/desktop/product/node/node_factory.h"
 #include "components/desktop/product/tag/global_tag_process_preview.h"
 #include "components/desktop/product/tag/tag_icons.h"
 #include "components/desktop/product/tag/tag_screen_parts.h"
@@ -458,7 +459,8 @@ QWidget* GlobalTagActionDialog::buildNodeStrip(const BizTagActionPlan& plan, QWi
         QString second = QStringLiteral("辖区:") + areaName;
         if (!globalTagDialogBlank(entry->partName))
             second += u' ' + *entry->partName;
-        card->setText(entry->type.value_or(QString()) + u'\n' +
+        // The header names the node's type as every node card does, never its wire name.
+        card->setText(NodeFactory::getInformation(entry->type).label + u'\n' +
                       card->fontMetrics().elidedText(name, Qt::ElideRight, 150) + u'\n' + second);
         card->setToolTip(name);
         card->setStyleSheet(

@@ -4,6 +4,7 @@
 #include "components/desktop/common/simple_inputs.h"
 #include "components/desktop/product/biz_tag_read_input.h"
 #include "components/desktop/product/editor_interaction/node_editor_toolbar.h"
+#include "components/desktop/product/mrp/mrp_button.h"
 #include "components/desktop/product/state/product_view_state.h"
 #include "components/desktop/product/view/product_view_icons.h"
 #include "components/desktop/product/view/product_view_layout_controls.h"
@@ -85,6 +86,9 @@ ProductButtonPanelPorts ProductButtonPanelPorts::app() {
     };
     ports.tagInput = [](ProductViewState& state, QWidget* parent) -> QWidget* {
         return new BizTagReadInput(state, BizTagReadInput::tagActionDialog(), parent);
+    };
+    ports.mrpButton = [](ProductViewState& state, QWidget* parent) -> QWidget* {
+        return new MrpButton(state, MrpPorts::app(), parent);
     };
     ports.openDialog = [](QWidget* context, std::function<QWidget*(QWidget * parent)> content) {
         startDetached([](QPointer<QWidget> at, WorkspaceContentBuilder builder) -> QCoro::Task<> {

@@ -1,5 +1,6 @@
 #include "components/desktop/product/view/product_view_content.h"
 
+#include "components/desktop/product/drawer/drawer_tab.h"
 #include "components/desktop/product/editor_interaction/node_editor_interaction.h"
 #include "components/desktop/product/graph/factory_schedule_controller.h"
 #include "components/desktop/product/graph/work_panel.h"
@@ -92,13 +93,7 @@ ProductViewContent::ProductViewContent(ProductViewState& state, QWidget* parent)
         QStringLiteral("#product-side-panel{background:white;border:1px solid #E4E7EC;"
                        "border-radius:10px;}"));
     auto* sideColumn = new QVBoxLayout(_side);
-    auto* hide = new QToolButton(_side);
-    hide->setObjectName(QStringLiteral("hide-sidebar"));
-    hide->setText(QStringLiteral("收起"));
-    hide->setAutoRaise(true);
-    connect(hide, &QToolButton::clicked, this, [this] { _state.setSidebarVisible(false); });
-    sideColumn->addWidget(hide, 0, Qt::AlignRight);
-    sideColumn->addStretch(1);
+    sideColumn->addWidget(new ProductSidePanel(_state, _side));
     _sideAnimation = new QVariantAnimation(this);
     _sideAnimation->setDuration(240);
     _sideAnimation->setEasingCurve(QEasingCurve::OutCubic);

@@ -165,3 +165,23 @@ TEST_F(NavigatorTest, PausedExitWaitsForTheTickersOrFinishExit) {
     settleEvents();
     EXPECT_TRUE(guard.isNull());
 }
+
+TEST_F(NavigatorTest, ModalContentSitsOnAWhiteCardOverTheBarrier) {
+    navigator->push(new PageRoute(QStringLiteral("page"), navigatorTestField));
+    // A content that paints nothing of its own, like a dialog whose footer has no background.
+    navigator->push(new PopupRoute(QStringLiteral("dialog"), [](QWidget* parent) {
+        auto* box = new QWidget(parent);
+        auto* column = new QVBoxLayout(box);
+        column->addSpacerItem(new QSpacerItem(200, 100));
+        return box;
+    }));
+    QWidget* surface = navigator->topRoute()->widget();
+    auto* scroll = surface->findChild<QWidget*>(QStringLiteral("popupScroll"));
+    ASSERT_TRUE(scroll);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->width() >= 200; }));
+    const QImage image = surface->grab().toImage();
+    const QColor centre = image.pixelColor(image.rect().center());
+    const QColor corner = image.pixelColor(2, 2);
+    EXPECT_EQ(centre, QColor(Qt::white)) << centre.name().toStdString();
+    EXPECT_NE(corner, QColor(Qt::white)) << "the barrier around the card stays dimmed";
+}

@@ -197,28 +197,44 @@ void paintTableViewRow(QPainter& p, const QRectF& rect, const TableViewRow& row,
         tableCellBorder(p, r);
     }
     // The operation cell: its direct buttons, outlined, and the overflow mark.
-    const QRectF ops = cells.back().adjusted(10, 11, -10, -11);
-    double x = ops.left();
     QFont font = p.font();
     font.setPixelSize(11);
     font.setWeight(QFont::DemiBold);
-    const QFontMetricsF metrics(font);
-    for (const QString& label : row.buttonLabels) {
-        const double w = metrics.horizontalAdvance(label) + 16;
-        if (x + w > ops.right() - 30)
-            break;
-        const QRectF b(x, ops.top(), w, ops.height());
+    const std::vector<QRectF> buttons = tableRowButtonRects(cells.back(), row.buttonLabels, row.hasOverflow);
+    const size_t fitted = buttons.size() - (row.hasOverflow ? 1 : 0);
+    for (int i = 0; i < row.buttonLabels.size() && size_t(i) < fitted; ++i) {
+        const QRectF& b = buttons[size_t(i)];
         p.setPen(QPen(QColor::fromRgba(0xFFBEC7D3), 1));
         p.setBrush(Qt::white);
         p.drawRoundedRect(b, 4, 4);
         p.setFont(font);
         p.setPen(kTableBody);
-        p.drawText(b, Qt::AlignCenter, label);
+        p.drawText(b, Qt::AlignCenter, row.buttonLabels[i]);
+    }
+    if (row.hasOverflow && !buttons.empty())
+        tableDrawText(p, buttons.back(), QStringLiteral("⋯"), 16, kTableLabel);
+    p.restore();
+}
+
+std::vector<QRectF> tableRowButtonRects(const QRectF& operationCell, const QStringList& labels,
+                                        bool hasOverflow) {
+    std::vector<QRectF> rects;
+    const QRectF ops = operationCell.adjusted(10, 11, -10, -11);
+    QFont font;
+    font.setPixelSize(11);
+    font.setWeight(QFont::DemiBold);
+    const QFontMetricsF metrics(font);
+    double x = ops.left();
+    for (const QString& label : labels) {
+        const double w = metrics.horizontalAdvance(label) + 16;
+        if (x + w > ops.right() - 30)
+            break;
+        rects.emplace_back(x, ops.top(), w, ops.height());
         x += w + 10;
     }
-    if (row.hasOverflow)
-        tableDrawText(p, QRectF(x, ops.top(), 24, ops.height()), QStringLiteral("⋯"), 16, kTableLabel);
-    p.restore();
+    if (hasOverflow)
+        rects.emplace_back(x, ops.top(), 24, ops.height());
+    return rects;
 }
 
 void paintTableEditRow(QPainter& p, const QRectF& rect, const TableEditRow& row) {

@@ -73,6 +73,11 @@ TableEditRow tableEditRow(const NodeVo& node, const TableEditRowNames& names);
 // The cell rectangles of one row for the columns; the flexible column takes what is left.
 std::vector<QRectF> tableCellRects(const QRectF& row, const std::vector<TableColumnDef>& columns);
 
+// Where the operation cell puts its direct buttons that fit and, last when there is an
+// overflow, its trigger; the canvas hit-tests clicks against them.
+std::vector<QRectF> tableRowButtonRects(const QRectF& operationCell, const QStringList& labels,
+                                        bool hasOverflow);
+
 // Paints one row; `hover` is the card state's hovered actions (arrows on unfocused rows).
 void paintTableViewRow(QPainter& painter, const QRectF& rect, const TableViewRow& row,
                        const std::optional<QList<ButtonAction>>& hover);

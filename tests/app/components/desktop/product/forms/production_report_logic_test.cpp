@@ -289,3 +289,39 @@ TEST(ProductionReportLogicTest, ReportTypeAndMaterialSource) {
 }
 
 }  // namespace
+
+TEST(ProductionReportLogicTest, RetypedCountRecomputesTheBaseAmountTakenFromTags) {
+    TagTestUnits units;
+    struct Case {
+        const char* what;
+        const char* before;  // realAmount before, null for never set
+        const char* number;
+        const char* unit;
+        const char* expected;  // "-" for none
+    };
+    const Case cases[] = {
+        {"never taken from tags", nullptr, "5", "box", "-"},
+        {"retyped count", "24", "3", "box", "36"},
+        {"unit changed", "24", "2", "pc", "2"},
+        {"count cleared", "24", nullptr, "box", "-"},
+        {"unit cleared", "24", "2", nullptr, "-"},
+        {"circular unit chain", "24", "2", "loopA", "-"},
+    };
+    for (const Case& c : cases) {
+        StockAllocationVo record;
+        record.number = tagDec("2");
+        record.unitId = QStringLiteral("box");
+        if (c.before)
+            record.realAmount = tagDec(c.before);
+        const std::optional<Decimal> number =
+            c.number ? std::optional<Decimal>(tagDec(c.number)) : std::nullopt;
+        const std::optional<QString> unit =
+            c.unit ? std::optional<QString>(QString::fromLatin1(c.unit)) : std::nullopt;
+        ProductionReportLogic::quantityTyped(record, number, unit, units.units);
+        EXPECT_EQ(record.number, number) << c.what;
+        EXPECT_EQ(record.unitId, unit) << c.what;
+        EXPECT_EQ(record.realAmount ? record.realAmount->toString() : QStringLiteral("-"),
+                  QString::fromLatin1(c.expected))
+            << c.what;
+    }
+}

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QSet>
+#include <functional>
 
 namespace {
 
@@ -466,6 +467,93 @@ TEST_F(NodeEvoViewCardPaintTest, MovingFiguresTakeTheAccentWhileTheyCount) {
     save(moving, QStringLiteral("node_evo_Production_vertical_normal_motion.png"));
     EXPECT_EQ(countColor(resting, badColumn, accent.rgba()), 0);
     EXPECT_GT(countColor(moving, badColumn, accent.rgba()), 10);
+}
+
+}  // namespace
+
+namespace {
+
+class NodeEvoViewCardPreviewTest : public NodeEvoViewCardPaintTest {
+protected:
+    QImage renderWith(const StockVo& s, CardLevel level,
+                      const std::function<void(NodeEvoViewCardInput&)>& adjust) {
+        NodeCardContent content = nodeCardContent(s, 0);
+        content.viewCard = nodeEvoViewCardLayout(1, level, NodeTypes::byName(*s.type), true);
+        content.viewInput.node = &s;
+        content.viewInput.stock = &s;
+        content.viewInput.now = kNow;
+        adjust(content.viewInput);
+        const NodeCardSize size = NodeCardSize::sized(0, 1);
+        QImage image(int(size.width), int(size.height), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        paintNodeEvoViewCard(p, QRectF(0, 0, size.width, size.height), *content.viewCard, content.viewInput,
+                             NodeEvoStyles::fromName(s.type));
+        p.end();
+        return image;
+    }
+};
+
+TEST_F(NodeEvoViewCardPreviewTest, TaskStructurePreviewShowsTheAddedTaskAndHidesTheRemovedOne) {
+    StockVo s = stock("Cutting");
+    s.taskList->resize(2);
+    (*s.taskList)[0].id = QStringLiteral("T1");
+    (*s.taskList)[1].id = QStringLiteral("T2");
+    const NodeEvoViewCardLayout layout = nodeEvoViewCardLayout(1, CardLevel::normal, NodeType::Cutting, true);
+    const NodeEvoCardSection* tasks = layout.find(QStringLiteral("node-evo-tasks"));
+    ASSERT_TRUE(tasks);
+    const auto section = [&](const QImage& image) { return image.copy(tasks->rect.toRect()); };
+    const QImage plain = renderWith(s, CardLevel::normal, [](NodeEvoViewCardInput&) {});
+
+    NodeTaskStructureImpact created;
+    created.action = NodeTaskStructureAction::create;
+    created.nodeId = QStringLiteral("n1");
+    created.amount = Decimal(40);
+    created.planTime = IsoDateTime::fromDateTime(kNow.addSecs(10 * 3600));
+    const TaskVo preview = nodeEvoPreviewTask(created);
+    EXPECT_EQ(preview.id, QStringLiteral("__node_evo_preview_task__n1"));
+    EXPECT_EQ(preview.number, Decimal(40));
+    const QImage withCreated =
+        renderWith(s, CardLevel::normal, [&](NodeEvoViewCardInput& in) { in.taskStructure = created; });
+    EXPECT_NE(section(withCreated), section(plain));
+    save(withCreated, QStringLiteral("node_evo_task_preview_created.png"));
+
+    NodeTaskStructureImpact removed;
+    removed.action = NodeTaskStructureAction::remove;
+    removed.nodeId = QStringLiteral("n1");
+    removed.taskId = QStringLiteral("T2");
+    const QImage withRemoved =
+        renderWith(s, CardLevel::normal, [&](NodeEvoViewCardInput& in) { in.taskStructure = removed; });
+    EXPECT_NE(section(withRemoved), section(plain));
+    // The same picture as a node that has only the first task.
+    StockVo one = s;
+    one.taskList->resize(1);
+    EXPECT_EQ(section(withRemoved),
+              section(renderWith(one, CardLevel::normal, [](NodeEvoViewCardInput&) {})));
+
+    // Another node's change leaves this card alone.
+    created.nodeId = QStringLiteral("other");
+    EXPECT_EQ(section(renderWith(s, CardLevel::normal,
+                                 [&](NodeEvoViewCardInput& in) { in.taskStructure = created; })),
+              section(plain));
+}
+
+TEST_F(NodeEvoViewCardPreviewTest, TheLoadedThumbnailFillsTheCoverSquare) {
+    const StockVo s = stock("Production");
+    QImage thumbnail(40, 40, QImage::Format_ARGB32);
+    thumbnail.fill(QColor::fromRgba(0xFF12AB34));
+    const NodeEvoViewCardLayout layout =
+        nodeEvoViewCardLayout(1, CardLevel::normal, NodeType::Production, true);
+    const NodeEvoCardSection* identity = layout.find(QStringLiteral("node-evo-identity"));
+    ASSERT_TRUE(identity);
+    const QRectF cover = nodeEvoIdentityCoverRect(layout, identity->rect);
+    EXPECT_DOUBLE_EQ(cover.width(), 58);
+    const QImage without = renderWith(s, CardLevel::normal, [](NodeEvoViewCardInput&) {});
+    const QImage with =
+        renderWith(s, CardLevel::normal, [&](NodeEvoViewCardInput& in) { in.cover = thumbnail; });
+    EXPECT_EQ(countColor(without, cover, 0xFF12AB34), 0);
+    EXPECT_GT(countColor(with, cover, 0xFF12AB34), int(cover.width() * cover.height() * 0.8));
+    save(with, QStringLiteral("node_evo_cover_thumbnail.png"));
 }
 
 }  // namespace

@@ -253,7 +253,10 @@ protected:
 
 TEST_F(GlobalTagActionDialogTest, StockTagShowsItsPathAndRecommendedAction) {
     auto dialog = open(globalTagAt("STOCK", "n-cut"));
-    ASSERT_TRUE(dialog->findChild<QWidget*>(QStringLiteral("globalTagNode-n-check")));
+    auto* checkCard = button(dialog.get(), QStringLiteral("globalTagNode-n-check"));
+    ASSERT_TRUE(checkCard);
+    // The card's header is the type's label, not its wire name.
+    EXPECT_EQ(checkCard->text().section(u'\n', 0, 0), QStringLiteral("检验"));
     ASSERT_TRUE(dialog->state().selectedAction());
     EXPECT_EQ(dialog->state().selectedAction()->action, QStringLiteral("DISPATCH"));
     EXPECT_EQ(dialog->formIdentity(), QStringLiteral("tag-action-form-DISPATCH-/dispatch-n-turn-false"));

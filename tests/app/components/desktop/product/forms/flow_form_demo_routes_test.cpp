@@ -1,0 +1,116 @@
+#include "components/desktop/product/forms/form_part/feedback_history_list.h"
+#include "components/desktop/product/forms/inwarehs_stock_update_dialog.h"
+#include "components/desktop/product/forms/inwaresh_stock_dialog.h"
+
+#include "app/components/desktop/basic/picker_test_support.h"
+#include "components/desktop/data_table/basic_data_source_async.h"
+#include "dao/common_dao.h"
+#include "dao/dao_utils.h"
+#include "demo_flow_form_routes.h"
+#include "demo_stock_routes.h"
+#include "model/biz/process/process_feedback_vo.h"
+#include "model/biz/stock_allocation_vo.h"
+#include "model/biz/stock_vo.h"
+#include "utils/app_global_keys.h"
+#include "utils/json_reader.h"
+
+#include <gtest/gtest.h>
+#include <QLineEdit>
+
+namespace {
+
+// The history and the correction against the demo server's reports of 车削.
+class FlowFormDemoRoutesTest : public PickerWindowTest {
+protected:
+    void SetUp() override {
+        rights = {QStringLiteral("biz_allocation_r"), QStringLiteral("biz_product_price_w")};
+        PickerWindowTest::SetUp();
+        window->resize(1300, 560);
+        installDemoStockRoutes(server);
+        installDemoFlowFormRoutes(server);
+        homeKey().bind(&home);
+        DaoUtils::setConfirmPostDialog(
+            [](QObject*, ConfirmPostRequest request) -> QCoro::Task<std::optional<CommonMessage>> {
+                co_return co_await request.action();
+            });
+    }
+    void TearDown() override {
+        PickerWindowTest::TearDown();
+        DaoUtils::setConfirmPostDialog({});
+        homeKey().unbind(&home);
+    }
+    QWidget home;
+
+    JsonObject historyRow(FeedbackHistoryList* list, const QString& id) {
+        for (const DataTableRow& row : list->dataSource()->rows()) {
+            if (row.record.value(u"id").toString() == id)
+                return row.record;
+        }
+        return {};
+    }
+};
+
+}  // namespace
+
+TEST_F(FlowFormDemoRoutesTest, HistoryCorrectionAndCancelRoundTrip) {
+    auto* list = new FeedbackHistoryList(QStringLiteral("n-turn"), QStringLiteral("RS"), clock);
+    place(list);
+    // Only confirmed reports are listed; today's totals sum them.
+    ASSERT_TRUE(waitUntil([&] { return list->dataSource()->rows().size() == 2; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return list->totals()->shownText().contains(QStringLiteral("今日合计：22")); }));
+
+    // The correction lines the recorded row up with 粗车 and adds 精车.
+    auto record = std::make_shared<StockAllocationVo>(
+        StockAllocationVo::fromJson(JsonValue(historyRow(list, QStringLiteral("al-rs-1")))));
+    auto* dialog = new InwarehsStockUpdateDialog(record);
+    place(dialog);
+    ASSERT_TRUE(waitUntil([&] { return dialog->loadState().canSave(); }));
+    ASSERT_EQ(record->feedbackList->size(), 2U);
+    EXPECT_EQ(record->feedbackList->at(0).id, QStringLiteral("pf-1"));
+    EXPECT_EQ(record->feedbackList->at(1).baseProcessId, QStringLiteral("bp-finish"));
+    EXPECT_EQ(record->feedbackList->at(1).nodeProcessId, QStringLiteral("np-finish"));
+    auto* memo = dialog->findChild<QLineEdit*>(QStringLiteral("inwarehsStockUpdateMemo_1"));
+    ASSERT_TRUE(memo);
+    memo->setText(QStringLiteral("补录精车"));
+    EXPECT_TRUE(awaitTask(dialog->save()));
+
+    // The server keeps the corrected rows.
+    const std::optional<JsonArray> stored =
+        awaitTask(CommonDao::loadList(QStringLiteral("biz/process/r/select_by_alloc.ajax?allocId=al-rs-1")));
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), 2);
+    EXPECT_EQ(ProcessFeedbackVo::fromJson(stored->at(1)).memo, QStringLiteral("补录精车"));
+
+    // Cancelling drops the report from the confirmed list.
+    awaitTask(list->cancel(JsonObject{{QStringLiteral("id"), QStringLiteral("al-rs-2")}}));
+    ASSERT_TRUE(waitUntil([&] { return list->dataSource()->rows().size() == 1; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return list->totals()->shownText().contains(QStringLiteral("今日合计：20")); }));
+}
+
+TEST_F(FlowFormDemoRoutesTest, AReportSavedAgainstTheDemoJoinsTheHistory) {
+    addUnits();
+    server.route(QStringLiteral("biz/benches/r/node_tasks.ajax"),
+                 [](const RecordedRequest&) { return FakeReply::json(JsonValue(JsonArray())); });
+    InwareshStockDialogInputs inputs;
+    inputs.node = std::make_shared<StockVo>(StockVo::fromJson(JsonReader::parse(QStringLiteral(
+        R"({"id":"n-turn","name":"车削","unitId":"ge","nodeProcessList":[{"id":"bp-rough","name":"粗车"}]})"))));
+    inputs.children = std::vector<std::shared_ptr<StockVo>>();
+    auto* dialog = new InwareshStockDialog(std::move(inputs), clock);
+    place(dialog);
+    dialog->quantityChanged(Decimal(7), QStringLiteral("ge"));
+    ASSERT_TRUE(awaitTask(dialog->save()));
+
+    auto* list = new FeedbackHistoryList(QStringLiteral("n-turn"), QStringLiteral("RS"), clock);
+    place(list);
+    ASSERT_TRUE(waitUntil([&] { return list->dataSource()->rows().size() == 3; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return list->totals()->shownText().contains(QStringLiteral("今日合计：29")); }));
+    // Its process row is kept for the correction.
+    const std::optional<JsonArray> stored = awaitTask(
+        CommonDao::loadList(QStringLiteral("biz/process/r/select_by_alloc.ajax?allocId=al-rs-new-1")));
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), 1);
+    EXPECT_EQ(ProcessFeedbackVo::fromJson(stored->at(0)).baseProcessId, QStringLiteral("bp-rough"));
+}

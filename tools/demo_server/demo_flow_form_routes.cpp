@@ -1,0 +1,175 @@
+#include "demo_flow_form_routes.h"
+
+#include "fake_mes_server.h"
+#include "utils/decimal.h"
+#include "utils/json_reader.h"
+#include "utils/json_value.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QString>
+#include <memory>
+
+namespace {
+
+// Two confirmed reports of 车削 (one with its rows, one whose row belongs to a process
+// since removed) and a cancelled one.
+const char* kDemoFlowFormReports = R"([
+  {"id":"al-rs-1","serialNumber":"RS250512001","nodeId":"n-turn","belongItemId":"i-gearbox","allocType":"RS",
+   "sts":"Y","stockType":0,"number":"20","unitId":"u-pcs","realAmount":"20","employeId":"e-wang","batchId":"b-turn-0503",
+   "batchCode":"CX250503","memo":"早班","createDate":"2025-05-12T08:30:00.000"},
+  {"id":"al-rs-2","serialNumber":"RS250512002","nodeId":"n-turn","belongItemId":"i-gearbox","allocType":"RS",
+   "sts":"Y","stockType":1,"number":"2","unitId":"u-pcs","realAmount":"2","memo":"崩刃","createDate":"2025-05-12T10:05:00.000"},
+  {"id":"al-rs-3","serialNumber":"RS250511007","nodeId":"n-turn","belongItemId":"i-gearbox","allocType":"RS",
+   "sts":"R","stockType":0,"number":"5","unitId":"u-pcs","realAmount":"5","createDate":"2025-05-11T16:40:00.000"}])";
+
+const char* kDemoFlowFormRows = R"({
+  "al-rs-1":[{"id":"pf-1","allocationId":"al-rs-1","baseProcessId":"bp-rough","nodeId":"n-turn","employeId":"e-wang",
+              "employeTypeId":"et-turner","number":"20","unitId":"u-pcs","duration":"3.5","singlePrice":"0.8"}],
+  "al-rs-2":[{"id":"pf-2","allocationId":"al-rs-2","baseProcessId":"bp-old","processName":"旧倒角","nodeId":"n-turn",
+              "number":"2","unitId":"u-pcs"}]})";
+
+struct DemoFlowFormState {
+    QMutex mutex;
+    JsonArray reports;
+    QHash<QString, JsonArray> rows;
+    int serial = 0;
+};
+
+QString demoFlowFormText(const JsonObject& o, QStringView key) {
+    const JsonValue* v = o.find(key);
+    return v && v->isString() ? v->toString() : QString();
+}
+
+// The reports the list's fixed search selects.
+JsonArray demoFlowFormMatching(const JsonArray& reports, const JsonObject& search) {
+    JsonArray out;
+    for (const JsonValue& report : reports) {
+        const JsonObject& o = report.toObject();
+        bool keep = true;
+        for (const auto& [param, key] :
+             {std::pair{u"simple#nodeId", u"nodeId"}, std::pair{u"simple#allocType", u"allocType"},
+              std::pair{u"simple#sts", u"sts"}}) {
+            const QString wanted = demoFlowFormText(search, param);
+            if (!wanted.isEmpty() && demoFlowFormText(o, key) != wanted)
+                keep = false;
+        }
+        if (keep)
+            out.append(report);
+    }
+    return out;
+}
+
+Decimal demoFlowFormAmount(const JsonObject& o, QStringView key) {
+    const JsonValue* v = o.find(key);
+    if (v && v->isNumber())
+        return Decimal::parse(v->toNumber().text());
+    if (v && v->isString())
+        return Decimal::tryParse(v->toString()).value_or(Decimal());
+    return Decimal();
+}
+
+qint64 demoFlowFormInt(const JsonObject& o, QStringView key, qint64 fallback) {
+    const JsonValue* v = o.find(key);
+    return v && v->isNumber() ? v->toNumber().text().toLongLong() : fallback;
+}
+
+}  // namespace
+
+void installDemoFlowFormRoutes(FakeMesServer& server) {
+    auto state = std::make_shared<DemoFlowFormState>();
+    state->reports = JsonReader::parse(QString::fromUtf8(kDemoFlowFormReports)).toArray();
+    const JsonValue rows = JsonReader::parse(QString::fromUtf8(kDemoFlowFormRows));
+    for (const auto& [id, list] : rows.toObject())
+        state->rows.insert(id, list.toArray());
+
+    server.route(QStringLiteral("biz/allocation/r/list.ajax"), [state](const RecordedRequest& r) {
+        const JsonObject search = r.json().isObject() ? r.json().toObject() : JsonObject();
+        QMutexLocker lock(&state->mutex);
+        const JsonArray matching = demoFlowFormMatching(state->reports, search);
+        const qint64 begin = demoFlowFormInt(search, u"begin", 0);
+        const qint64 size = demoFlowFormInt(search, u"pageSize", 20);
+        JsonArray page;
+        for (qint64 i = begin; i < matching.size() && i < begin + size; ++i)
+            page.append(matching[i]);
+        return FakeReply::json(JsonValue(JsonObject{{QStringLiteral("dataList"), JsonValue(std::move(page))},
+                                                    {QStringLiteral("begin"), begin},
+                                                    {QStringLiteral("pageSize"), size},
+                                                    {QStringLiteral("total"), qint64(matching.size())}}));
+    });
+    server.route(QStringLiteral("biz/allocation/r/sum.ajax"), [state](const RecordedRequest& r) {
+        const JsonObject search = r.json().isObject() ? r.json().toObject() : JsonObject();
+        QMutexLocker lock(&state->mutex);
+        Decimal real;
+        Decimal secondary;
+        for (const JsonValue& report : demoFlowFormMatching(state->reports, search)) {
+            real += demoFlowFormAmount(report.toObject(), u"realAmount");
+            secondary += demoFlowFormAmount(report.toObject(), u"secRealAmount");
+        }
+        return FakeReply::success(
+            JsonValue(JsonObject{{QStringLiteral("realAmountSum"), real.toString()},
+                                 {QStringLiteral("secRealAmountSum"), secondary.toString()}}));
+    });
+    server.route(QStringLiteral("biz/allocation/d/cancel_list.do"), [state](const RecordedRequest& r) {
+        const QString id = r.queryValue(QStringLiteral("listid"));
+        QMutexLocker lock(&state->mutex);
+        for (JsonValue& report : state->reports) {
+            JsonObject o = report.toObject();
+            if (demoFlowFormText(o, u"id") != id)
+                continue;
+            if (demoFlowFormText(o, u"sts") == u"R")
+                return FakeReply::failure(QStringLiteral("该记录已撤销"));
+            o.insert(QStringLiteral("sts"), QStringLiteral("R"));
+            report = JsonValue(std::move(o));
+            return FakeReply::success({}, QStringLiteral("撤销成功"));
+        }
+        return FakeReply::failure(QStringLiteral("记录不存在"));
+    });
+    // A task's process steps; the demo's tasks follow their node's processes.
+    server.route(QStringLiteral("biz/benches/r/load_schedules.ajax"),
+                 [](const RecordedRequest&) { return FakeReply::json(JsonValue(JsonArray())); });
+    // A production report: kept as a confirmed report of its node, with its process rows.
+    server.route(QStringLiteral("biz/allocation/w/insert_rs.do"), [state](const RecordedRequest& r) {
+        const JsonValue body = r.json();
+        const JsonObject* record = body.asObject();
+        const QString nodeId = record ? demoFlowFormText(*record, u"nodeId") : QString();
+        const QString number = record ? demoFlowFormText(*record, u"number") : QString();
+        if (nodeId.isEmpty() || !Decimal::tryParse(number))
+            return FakeReply::failure(QStringLiteral("请填写合格数"));
+        QMutexLocker lock(&state->mutex);
+        ++state->serial;
+        const QString id = QStringLiteral("al-rs-new-%1").arg(state->serial);
+        JsonObject report = *record;
+        report.insert(QStringLiteral("id"), id);
+        report.insert(QStringLiteral("serialNumber"),
+                      QStringLiteral("RS2505129%1").arg(state->serial, 2, 10, QLatin1Char('0')));
+        report.insert(QStringLiteral("sts"), QStringLiteral("Y"));
+        if (demoFlowFormText(report, u"realAmount").isEmpty())
+            report.insert(QStringLiteral("realAmount"), number);
+        report.insert(QStringLiteral("createDate"), QStringLiteral("2025-05-12T16:00:00.000"));
+        const JsonValue* rows = record->find(u"feedbackList");
+        state->rows.insert(id, rows && rows->isArray() ? rows->toArray() : JsonArray());
+        state->reports.append(JsonValue(std::move(report)));
+        return FakeReply::success(JsonValue(JsonObject{{QStringLiteral("id"), nodeId}}),
+                                  QStringLiteral("报工成功"));
+    });
+    server.route(QStringLiteral("biz/process/r/select_by_alloc.ajax"), [state](const RecordedRequest& r) {
+        QMutexLocker lock(&state->mutex);
+        return FakeReply::json(JsonValue(state->rows.value(r.queryValue(QStringLiteral("allocId")))));
+    });
+    server.route(QStringLiteral("biz/process/w/update_by_allocation.do"), [state](const RecordedRequest& r) {
+        const JsonValue body = r.json();
+        const JsonObject* record = body.asObject();
+        const QString id = record ? demoFlowFormText(*record, u"id") : QString();
+        const JsonValue* list = record ? record->find(u"feedbackList") : nullptr;
+        QMutexLocker lock(&state->mutex);
+        bool known = false;
+        for (const JsonValue& report : state->reports)
+            known = known || demoFlowFormText(report.toObject(), u"id") == id;
+        if (id.isEmpty() || !known || !list || !list->isArray())
+            return FakeReply::failure(QStringLiteral("加工记录不存在"));
+        state->rows.insert(id, list->toArray());
+        return FakeReply::success({}, QStringLiteral("保存成功"));
+    });
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+class FakeMesServer;
+
+// The production reports of the demo tenant's turning node: the history list with today's
+// totals, the cancel, and the process rows of a report with their correction.
+void installDemoFlowFormRoutes(FakeMesServer& server);
