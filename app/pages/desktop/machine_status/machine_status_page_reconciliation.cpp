@@ -90,9 +90,10 @@ QCoro::Task<> MachineStatusPage::showStartTagReconciliationDialog() {
                 page->controller()->endForegroundRefreshBlocker(lease);
         }
     } end{self, _controller->beginForegroundRefreshBlocker(true)};
-    WorkspaceContentBuilder builder = [candidates, selection,
+    LocalBLoC* dictionary = _env.managedAreaDictionary ? _env.managedAreaDictionary() : nullptr;
+    WorkspaceContentBuilder builder = [candidates, selection, dictionary,
                                        clock = _env.clock](QWidget* parent) -> QWidget* {
-        return new DesktopTagReconciliationStartDialog(candidates, selection, *clock, parent);
+        return new DesktopTagReconciliationStartDialog(candidates, selection, dictionary, *clock, parent);
     };
     const std::optional<QVariant> answer = co_await showBlockedDialog(std::move(builder));
     const auto stillHere = [&] { return self && (!source || source->alive()); };
