@@ -4,7 +4,7 @@
 #include "app/pages/desktop/machine_status/machine_status_page_fixture.h"
 
 #include "components/desktop/common/adaptive_confirm_dialog.h"
-#include "model/sys/basic_local_vo.h"
+#include "model/biz/item_vo.h"
 #include "utils/linked_hash_map.h"
 
 namespace {
@@ -287,7 +287,7 @@ TEST_F(MachineStatusPageShelfLotsTest, ASecondLotActionWhileOneLoadsEndsSilently
 
 TEST_F(MachineStatusPageShelfLotsTest, FloorPlanLotsAreNamedFromTheLocalDictionaries) {
     auto items = std::make_shared<LinkedHashMap<BasicLocalVoPtr>>();
-    auto gear = std::make_shared<BasicLocalVo>();
+    auto gear = std::make_shared<ItemVo>();
     gear->name = u"齿轮箱"_qs;
     items->insert(u"i-gearbox"_qs, gear);
     adjust = [items](MachineStatusPageEnvironment& env) { env.items = [items] { return items.get(); }; };
