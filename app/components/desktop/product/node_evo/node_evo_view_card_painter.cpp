@@ -738,10 +738,8 @@ private:
         const Decimal count =
             movingTask(NodeQuantityField::taskCount, Decimal(qint64(server.size())), std::nullopt).first;
         const Decimal shownTotal = movingTask(NodeQuantityField::taskTotal, total, std::nullopt).first;
-        // The summary rows show a node without tasks as a bare "0".
-        const QString totalText = plainZero && server.empty() && shownTotal.isZero()
-                                      ? QStringLiteral("0")
-                                      : nodeEvoAmount(shownTotal, _in.unitQuantity) + _in.unitName;
+        const QString totalText =
+            nodeEvoTaskTotalText(shownTotal, !server.empty(), _in.unitQuantity, _in.unitName, plainZero);
         const QFont title = nodeEvoFont(_p, titleSize, QFont::DemiBold);
         const QFont detail = nodeEvoFont(_p, detailSize);
         const QFontMetricsF tm(title);
@@ -1081,6 +1079,13 @@ std::optional<QRectF> nodeEvoHeaderDrawingRect(const NodeEvoViewCardLayout& layo
 QRectF nodeEvoTaskBodyRect(const QRectF& section) {
     const QRectF in = section.adjusted(12, 6, -12, -6);
     return {in.left(), in.top() + 22, in.width(), in.height() - 22};
+}
+
+QString nodeEvoTaskTotalText(const Decimal& total, bool hasTasks, const Decimal& unitQuantity,
+                             const QString& unitName, bool plainZero) {
+    if (plainZero && !hasTasks && total.isZero())
+        return QStringLiteral("0");
+    return nodeEvoAmount(total, unitQuantity) + unitName;
 }
 
 NodeEvoTaskStrip nodeEvoTaskStrip(const QRectF& body, size_t count, double offset) {

@@ -95,6 +95,11 @@ std::optional<QRectF> nodeEvoHeaderDrawingRect(const NodeEvoViewCardLayout& layo
 // The task section's body below its title line.
 QRectF nodeEvoTaskBodyRect(const QRectF& section);
 
+// The remaining total of a node's tasks in its unit with two decimals, the unit's name right
+// after it; with `plainZero` (the mid cards' summary) a node without tasks reads a bare "0".
+QString nodeEvoTaskTotalText(const Decimal& total, bool hasTasks, const Decimal& unitQuantity,
+                             const QString& unitName, bool plainZero);
+
 // The task strip: tiles 104 wide and 8 apart in list order, three to an arrow click.
 inline constexpr double kNodeEvoTaskTileWidth = 104;
 inline constexpr double kNodeEvoTaskTileGap = 8;

@@ -591,6 +591,30 @@ TEST_F(NodeEvoViewCardPreviewTest, TaskTilesBarTheirDeadlinesAndPurchaseOnlyThos
     }
 }
 
+TEST(NodeEvoViewCardPainterTest, TaskTotalsInTheNodesUnitAndABareZeroInTheSummary) {
+    const struct {
+        const char* total;
+        bool hasTasks;
+        int unitQuantity;
+        const char* unit;
+        bool plainZero;
+        const char* text;
+    } cases[] = {
+        {"0", false, 1, "件", true, "0"},     // the mid cards' summary of a node without tasks
+        {"0", false, 1, "件", false, "0件"},  // the task section keeps the unit
+        {"0", false, 1, "", false, "0"},
+        {"0", true, 1, "件", true, "0件"},  // tasks that are all done still name the unit
+        {"30", true, 10, "箱", true, "3箱"},
+        {"25", true, 10, "箱", false, "2.5箱"},
+        {"1", true, 3, "", false, "0.33"},  // two decimals
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(nodeEvoTaskTotalText(Decimal::parse(QString::fromUtf8(c.total)), c.hasTasks,
+                                       Decimal(c.unitQuantity), QString::fromUtf8(c.unit), c.plainZero),
+                  QString::fromUtf8(c.text))
+            << c.total << "/" << c.unitQuantity << " " << c.plainZero;
+}
+
 TEST(NodeEvoViewCardPainterTest, TheTaskStripOffersMoreOnlyBeyondThreeTiles) {
     for (const NodeType type : {NodeType::Production, NodeType::Purchase, NodeType::Cutting}) {
         const NodeEvoViewCardLayout layout = nodeEvoViewCardLayout(1, CardLevel::normal, type, true);
