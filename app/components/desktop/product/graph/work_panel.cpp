@@ -220,6 +220,13 @@ private:
             }
             if (const std::shared_ptr<UnitVo> unit = units.unit(_node->unitId))
                 in.unitName = unit->vname();
+            in.taskUnitQuantity = [&units](const QString& unitId) -> std::optional<Decimal> {
+                try {
+                    return units.getUnitQuantity(unitId);
+                } catch (const std::exception&) {
+                    return std::nullopt;
+                }
+            };
         }
     }
 

@@ -670,6 +670,13 @@ private:
     }
 
     Decimal remaining(const TaskVo& t) const { return t.lackedAmount(); }
+    // A task counts in its own unit, which may differ from the node's.
+    Decimal taskUnitQuantity(const TaskVo& t) const {
+        if (!t.unitId || !_in.taskUnitQuantity)
+            return _in.unitQuantity;
+        const std::optional<Decimal> q = _in.taskUnitQuantity(*t.unitId);
+        return q && !q->isZero() ? *q : _in.unitQuantity;
+    }
     bool isType(NodeType type) const {
         return _in.node && _in.node->type && NodeTypes::byName(*_in.node->type) == type;
     }
@@ -811,7 +818,7 @@ private:
         const double line = column.height() / (partner ? 3.0 : 2.0);
         // The remaining quantity, counting with the operation's motion; a repair task's mark after it.
         const auto [left, leftMoving] = movingTask(NodeQuantityField::taskRemaining, remaining(t), t.id);
-        const QString amount = nodeEvoAmount(left, _in.unitQuantity);
+        const QString amount = nodeEvoAmount(left, taskUnitQuantity(t));
         const bool repair = t.repairTask.value_or(false);
         const QRectF amountRow(column.left(), column.top(), column.width(), line);
         const double markW = repair ? 16 : 0;

@@ -68,6 +68,8 @@ struct NodeEvoViewCardInput {
     bool minOverflowShown = false;
     // Where the task strip should stand (pixels scrolled); the strip moves there over 300 ms.
     double taskScroll = 0;
+    // The base quantity of a task's own unit; none (or no answer): the node's unit quantity.
+    std::function<std::optional<Decimal>(const QString& unitId)> taskUnitQuantity;
     // A name from a local dictionary ("supplier", "partner"): the task tiles of purchase and
     // outsourcing nodes show their supplier or partner; none or unknown: "-".
     std::function<std::optional<QString>(const QString& dictionary, const QString& id)> dictionaryName;

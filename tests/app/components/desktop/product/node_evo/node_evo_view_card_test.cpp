@@ -661,6 +661,38 @@ TEST(NodeEvoViewCardPainterTest, TheTaskStripOffersMoreOnlyBeyondThreeTiles) {
     }
 }
 
+TEST_F(NodeEvoViewCardPreviewTest, ATaskTileCountsInTheTasksOwnUnit) {
+    StockVo s = stock("Production");
+    std::vector<TaskVo> tasks(1);
+    tasks[0].id = QStringLiteral("T1");
+    tasks[0].realAmount = Decimal(120);
+    s.taskList = tasks;
+    const NodeEvoViewCardLayout layout =
+        nodeEvoViewCardLayout(1, CardLevel::normal, NodeType::Production, true);
+    const QRectF body = nodeEvoTaskBodyRect(layout.find(QStringLiteral("node-evo-tasks"))->rect);
+    const QRect tile = nodeEvoTaskStrip(body, 1, 0).tiles[0].toRect();
+    const auto render = [&](std::optional<QString> unitId, Decimal taskUnit, Decimal nodeUnit) {
+        StockVo copy = s;
+        (*copy.taskList)[0].unitId = unitId;
+        return renderWith(copy, CardLevel::normal,
+                          [&](NodeEvoViewCardInput& in) {
+                              in.unitQuantity = nodeUnit;
+                              in.taskUnitQuantity = [taskUnit](const QString& id) -> std::optional<Decimal> {
+                                  return id == u"box" ? std::optional<Decimal>(taskUnit) : std::nullopt;
+                              };
+                          })
+            .copy(tile);
+    };
+    // 120 in boxes of 12 reads 10, as does 120 in a node unit of 12 for a task without a unit.
+    EXPECT_EQ(render(QStringLiteral("box"), Decimal(12), Decimal(1)),
+              render(std::nullopt, Decimal(1), Decimal(12)));
+    EXPECT_NE(render(QStringLiteral("box"), Decimal(12), Decimal(1)),
+              render(std::nullopt, Decimal(1), Decimal(1)));
+    // An unknown unit falls back to the node's.
+    EXPECT_EQ(render(QStringLiteral("lost"), Decimal(12), Decimal(1)),
+              render(std::nullopt, Decimal(1), Decimal(1)));
+}
+
 TEST_F(NodeEvoViewCardPreviewTest, TheLoadedThumbnailFillsTheCoverSquare) {
     const StockVo s = stock("Production");
     QImage thumbnail(40, 40, QImage::Format_ARGB32);
