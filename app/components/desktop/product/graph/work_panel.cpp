@@ -22,6 +22,7 @@
 #include "utils/app_clock.h"
 #include "utils/detached_task.h"
 
+#include <QFocusEvent>
 #include <QFrame>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
@@ -78,6 +79,8 @@ public:
         : _panel(panel), _evo(panel->_state, panel, [this] { update(); }) {
         setAcceptHoverEvents(true);
         setAcceptedMouseButtons(Qt::LeftButton);
+        // Keyboard focus (a click or Tab) shows what the pointer would, e.g. the minimal card's box.
+        setFlag(QGraphicsItem::ItemIsFocusable);
         setZValue(1);
     }
     void set(const GraphCardPlacement& placement, int mode, int style, CardLevel level, bool waitingPaste,
@@ -170,6 +173,8 @@ protected:
         _input.pressed = false;
         update();
     }
+    void focusInEvent(QFocusEvent*) override { _evo.setFocused(true); }
+    void focusOutEvent(QFocusEvent*) override { _evo.setFocused(false); }
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override {
         _input.pressed = true;
         event->accept();
@@ -200,6 +205,7 @@ private:
         in.node = _node.get();
         in.stock = dynamic_cast<const StockVo*>(_node.get());
         in.now = _panel->now();
+        in.dictionaryName = _panel->editorLookup();
         if (in.stock)
             in.snapshot =
                 NodeEvoInventorySnapshot::resolve(NodeEvoInventorySelection::of(_panel->_state), *in.stock);
@@ -214,6 +220,13 @@ private:
             }
             if (const std::shared_ptr<UnitVo> unit = units.unit(_node->unitId))
                 in.unitName = unit->vname();
+            in.taskUnitQuantity = [&units](const QString& unitId) -> std::optional<Decimal> {
+                try {
+                    return units.getUnitQuantity(unitId);
+                } catch (const std::exception&) {
+                    return std::nullopt;
+                }
+            };
         }
     }
 

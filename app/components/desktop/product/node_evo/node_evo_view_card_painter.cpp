@@ -8,6 +8,7 @@
 #include "model/biz/node_vo.h"
 #include "model/biz/stock_vo.h"
 #include "model/biz/task_vo.h"
+#include "utils/date_format_utils.h"
 #include "utils/num_utils.h"
 
 #include <QFont>
@@ -33,6 +34,9 @@ constexpr std::chrono::milliseconds kNodeEvoSizeChange{120};
 constexpr std::chrono::milliseconds kNodeEvoShareCount{160};
 constexpr std::chrono::milliseconds kNodeEvoTasksOut{280};
 constexpr std::chrono::milliseconds kNodeEvoTasksIn{360};
+constexpr std::chrono::milliseconds kNodeEvoTaskScroll{300};
+const QColor kNodeEvoTaskOverdue = QColor::fromRgba(0xFFE74C3C);
+const QColor kNodeEvoTaskWarning = QColor::fromRgba(0xFFF39C12);
 
 // Font sizes of the stock figures per card: primary label/value, other label/value, second row label/value.
 struct NodeEvoFigureSizes {
@@ -665,18 +669,38 @@ private:
         return out;
     }
 
-    Decimal remaining(const TaskVo& t) const {
-        return t.number.value_or(Decimal()) - t.finishAmount.value_or(Decimal());
+    Decimal remaining(const TaskVo& t) const { return t.lackedAmount(); }
+    // A task counts in its own unit, which may differ from the node's.
+    Decimal taskUnitQuantity(const TaskVo& t) const {
+        if (!t.unitId || !_in.taskUnitQuantity)
+            return _in.unitQuantity;
+        const std::optional<Decimal> q = _in.taskUnitQuantity(*t.unitId);
+        return q && !q->isZero() ? *q : _in.unitQuantity;
+    }
+    bool isType(NodeType type) const {
+        return _in.node && _in.node->type && NodeTypes::byName(*_in.node->type) == type;
+    }
+
+    // A task's figure counting with the operation's motion under its own key.
+    std::pair<Decimal, bool> movingTask(NodeQuantityField field, const Decimal& value,
+                                        const std::optional<QString>& taskId) const {
+        if (!_in.quantityFrame || !_in.node || !_in.node->id)
+            return {value, false};
+        const NodeEvoQuantityFrame f =
+            _in.quantityFrame(NodeQuantityKey{*_in.node->id, field, taskId}, value);
+        return {f.value, f.tone != NodeEvoQuantityFrame::Tone::rest};
     }
 
     void tasks(const NodeEvoCardSection& s) {
         nodeEvoSectionFrame(_p, s.rect, s.radius, Qt::white, kNodeEvoRule);
         const QRectF in = s.rect.adjusted(12, 6, -12, -6);
+        taskTitle(QRectF(in.left(), in.top(), in.width(), 20));
         const std::vector<const TaskVo*> list = openTasks();
-        nodeEvoDrawElided(_p, QRectF(in.left(), in.top(), in.width() * 0.6, 20),
-                          QStringLiteral("派工单（") + QString::number(list.size()) + QStringLiteral("）"),
-                          13, QFont::DemiBold, kNodeEvoBody);
         const QRectF body = nodeEvoTaskBodyRect(s.rect);
+        const double offset =
+            ease(QStringLiteral("node-evo-task-scroll"),
+                 std::clamp(_in.taskScroll, 0.0, nodeEvoTaskStrip(body, list.size(), 0).maxOffset),
+                 kNodeEvoTaskScroll);
         // A changed number of tasks: the old body fades out while the new one fades in, growing
         // from 96 % anchored at the left.
         double in01 = 1;
@@ -692,7 +716,7 @@ private:
                     previous.push_back(&t);
                 _p.save();
                 _p.setOpacity(_p.opacity() * out01);
-                taskBody(body, previous, in.top());
+                taskBody(body, previous, offset);
                 _p.restore();
             }
         }
@@ -704,82 +728,168 @@ private:
         _p.translate(body.left(), body.center().y());
         _p.scale(scale, scale);
         _p.translate(-body.left(), -body.center().y());
-        taskBody(body, list, in.top());
+        taskBody(body, list, offset);
         _p.restore();
     }
 
-    // The rows of the task section below its title, or "暂无派工单"; the "+N" of the tasks that
-    // do not fit sits on the title line at `titleTop`.
-    void taskBody(const QRectF& body, const std::vector<const TaskVo*>& list, double titleTop) {
+    // "派工单" and, in grey, "（N笔 / 总数 T unit）": the count and the remaining total of the
+    // node's tasks as the server sent them, counting with an operation's motion. The brackets
+    // keep their room; a long total is elided between them.
+    void taskTitle(const QRectF& line, double titleSize = 14, double detailSize = 12,
+                   bool plainZero = false) {
+        const std::vector<TaskVo> server =
+            _in.stock && _in.stock->taskList ? *_in.stock->taskList : std::vector<TaskVo>();
+        Decimal total;
+        for (const TaskVo& t : server)
+            total = total + t.lackedAmount();
+        const Decimal count =
+            movingTask(NodeQuantityField::taskCount, Decimal(qint64(server.size())), std::nullopt).first;
+        const Decimal shownTotal = movingTask(NodeQuantityField::taskTotal, total, std::nullopt).first;
+        const QString totalText =
+            nodeEvoTaskTotalText(shownTotal, !server.empty(), _in.unitQuantity, _in.unitName, plainZero);
+        const QFont title = nodeEvoFont(_p, titleSize, QFont::DemiBold);
+        const QFont detail = nodeEvoFont(_p, detailSize);
+        const QFontMetricsF tm(title);
+        const QFontMetricsF dm(detail);
+        const QString lead = QStringLiteral("（") + count.round(0).toString() + QStringLiteral("笔 / 总数 ");
+        const QString close = QStringLiteral("）");
+        double x = line.left();
+        nodeEvoDrawElided(_p, QRectF(x, line.top(), line.width(), line.height()), QStringLiteral("派工单"),
+                          titleSize, QFont::DemiBold, kNodeEvoBody);
+        x += tm.horizontalAdvance(QStringLiteral("派工单"));
+        const double leadW = std::min(dm.horizontalAdvance(lead), std::max(0.0, line.right() - x));
+        nodeEvoDrawElided(_p, QRectF(x, line.top(), leadW, line.height()), lead, detailSize, QFont::Normal,
+                          kNodeEvoLabel);
+        x += leadW;
+        const double closeW = dm.horizontalAdvance(close);
+        const double totalW = std::max(0.0, line.right() - x - closeW);
+        const double fitted = std::min(totalW, dm.horizontalAdvance(totalText));
+        nodeEvoDrawElided(_p, QRectF(x, line.top(), fitted, line.height()), totalText, detailSize,
+                          QFont::Normal, kNodeEvoLabel);
+        nodeEvoDrawElided(_p, QRectF(x + fitted, line.top(), closeW, line.height()), close, detailSize,
+                          QFont::Normal, kNodeEvoLabel);
+    }
+
+    // The strip of task tiles in list order, scrolled by `offset`, or "暂无派工单"; a back
+    // control at the left edge while it can scroll back, "+N" at the right while it can go on.
+    void taskBody(const QRectF& body, const std::vector<const TaskVo*>& list, double offset) {
         if (list.empty()) {
             nodeEvoDrawElided(_p, body, QStringLiteral("暂无派工单"), 12, QFont::Normal, kNodeEvoLabel,
                               Qt::AlignHCenter);
             return;
         }
-        const std::vector<QRectF> rows = nodeEvoTaskRowRects(body, list.size());
-        const int shown = int(rows.size());
-        for (int i = 0; i < shown; ++i) {
-            const TaskVo& t = *list[size_t(i)];
-            const QRectF row = rows[size_t(i)];
-            // The view's current task: a 2-pixel border in the accent on the lightest colour.
-            if (_in.selectedTaskId && t.id == _in.selectedTaskId) {
-                _p.setPen(QPen(_style.accent, 2));
-                _p.setBrush(_style.lightest);
-                _p.drawRoundedRect(row.adjusted(-4, 0, 4, 0), 4, 4);
-            }
-            const NodeEvoTaskDeadline d = nodeEvoTaskDeadline(t, _in.now);
-            const QColor mark = d == NodeEvoTaskDeadline::overdue   ? kNodeEvoNegative
-                                : d == NodeEvoTaskDeadline::warning ? kNodeEvoWarning
-                                                                    : _style.color3;
-            _p.setPen(Qt::NoPen);
-            _p.setBrush(mark);
-            _p.drawRoundedRect(QRectF(row.left(), row.top() + 4, 3, row.height() - 8), 1.5, 1.5);
-            const QString code = (t.repairTask.value_or(false) ? QStringLiteral("返修工单 ") : QString()) +
-                                 t.code.value_or(QStringLiteral("-"));
-            nodeEvoDrawElided(_p, QRectF(row.left() + 8, row.top(), row.width() * 0.55, row.height()), code,
-                              12, QFont::Normal, kNodeEvoBody);
-            const QString date =
-                t.planTime ? t.planTime->toDateTime().toString(QStringLiteral("MM-dd HH:mm")) : QString();
-            nodeEvoDrawElided(
-                _p, QRectF(row.left() + row.width() * 0.55, row.top(), row.width() * 0.2, row.height()), date,
-                11, QFont::Normal, d == NodeEvoTaskDeadline::normal ? kNodeEvoLabel : mark);
-            nodeEvoDrawFitted(
-                _p, QRectF(row.left() + row.width() * 0.75, row.top(), row.width() * 0.25, row.height()),
-                nodeEvoAmount(remaining(t), _in.unitQuantity), 12, QFont::DemiBold, _style.accent,
-                Qt::AlignRight);
+        const NodeEvoTaskStrip strip = nodeEvoTaskStrip(body, list.size(), offset);
+        _p.save();
+        _p.setClipRect(body.adjusted(0, -2, 0, 2), Qt::IntersectClip);
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (strip.tiles[i].intersects(body))
+                taskTile(strip.tiles[i], *list[i]);
         }
-        if (int(list.size()) > shown)
-            nodeEvoDrawElided(_p, QRectF(body.left() + body.width() * 0.6, titleTop, body.width() * 0.4, 20),
-                              u'+' + QString::number(list.size() - size_t(shown)), 12, QFont::DemiBold,
-                              _style.accent, Qt::AlignRight);
+        _p.restore();
+        if (strip.back)
+            taskBackControl(*strip.back);
+        if (strip.more)
+            taskMoreControl(*strip.more, int(list.size()) - kNodeEvoTaskScrollStep);
     }
 
+    void taskTile(const QRectF& tile, const TaskVo& t) {
+        const bool selected = _in.selectedTaskId && t.id == _in.selectedTaskId;
+        if (selected) {
+            _p.setPen(QPen(_style.accent, 2));
+            _p.setBrush(_style.lightest);
+            _p.drawRoundedRect(tile.adjusted(1, 1, -1, -1), 6, 6);
+        } else {
+            _p.setPen(QPen(QColor::fromRgba(0xFFD0D5DD), 1));
+            _p.setBrush(Qt::white);
+            _p.drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        }
+        const NodeEvoTaskDeadline d = nodeEvoTaskDeadline(t, _in.now);
+        const QColor state = d == NodeEvoTaskDeadline::overdue   ? kNodeEvoTaskOverdue
+                             : d == NodeEvoTaskDeadline::warning ? kNodeEvoTaskWarning
+                                                                 : _style.accent;
+        // Purchase tiles only mark deadlines that need attention.
+        if (!isType(NodeType::Purchase) || d != NodeEvoTaskDeadline::normal) {
+            _p.setPen(Qt::NoPen);
+            _p.setBrush(state);
+            _p.drawRoundedRect(QRectF(tile.left() + 4, tile.top() + 8, 3, tile.height() - 16), 1.5, 1.5);
+        }
+        const QRectF column = tile.adjusted(10, 4, -6, -4);
+        const bool partner = isType(NodeType::Purchase) || isType(NodeType::Outsource);
+        const double line = column.height() / (partner ? 3.0 : 2.0);
+        // The remaining quantity, counting with the operation's motion; a repair task's mark after it.
+        const auto [left, leftMoving] = movingTask(NodeQuantityField::taskRemaining, remaining(t), t.id);
+        const QString amount = nodeEvoAmount(left, taskUnitQuantity(t));
+        const bool repair = t.repairTask.value_or(false);
+        const QRectF amountRow(column.left(), column.top(), column.width(), line);
+        const double markW = repair ? 16 : 0;
+        const QFont af = nodeEvoFont(_p, 15, QFont::DemiBold);
+        const double aw = std::min(QFontMetricsF(af).horizontalAdvance(amount), amountRow.width() - markW);
+        const double ax = amountRow.center().x() - (aw + markW) / 2;
+        nodeEvoDrawElided(_p, QRectF(ax, amountRow.top(), aw, amountRow.height()), amount, 15,
+                          QFont::DemiBold, leftMoving ? _style.accent : kNodeEvoBody);
+        if (repair) {
+            const QRectF mark(ax + aw + 3, amountRow.center().y() - 6.5, 13, 13);
+            _p.setPen(Qt::NoPen);
+            _p.setBrush(kNodeEvoTaskWarning);
+            _p.drawEllipse(mark);
+            nodeEvoDrawFitted(_p, mark, QStringLiteral("返"), 9, QFont::DemiBold, Qt::white,
+                              Qt::AlignHCenter);
+        }
+        const QString date =
+            t.planTime ? DateFormatUtils::formatToMD(t.planTime->toDateTime()) : QStringLiteral("-");
+        nodeEvoDrawElided(_p, QRectF(column.left(), column.top() + line, column.width(), line), date, 12,
+                          QFont::Normal, d == NodeEvoTaskDeadline::normal ? kNodeEvoLabel : state,
+                          Qt::AlignHCenter);
+        if (partner) {
+            const bool purchase = isType(NodeType::Purchase);
+            const std::optional<QString>& id = purchase ? t.supplierId : t.partnerId;
+            const std::optional<QString> found =
+                _in.dictionaryName && id
+                    ? _in.dictionaryName(purchase ? QStringLiteral("supplier") : QStringLiteral("partner"),
+                                         *id)
+                    : std::nullopt;
+            const QString name = found.value_or(QString());
+            nodeEvoDrawElided(_p, QRectF(column.left(), column.top() + 2 * line, column.width(), line),
+                              name.isEmpty() ? QStringLiteral("-") : name, 11, QFont::Normal, kNodeEvoLabel,
+                              Qt::AlignHCenter);
+        }
+    }
+
+    // The scroller's chevron control at 0.8 scale.
+    void taskBackControl(const QRectF& r) {
+        _p.setPen(QPen(QColor::fromRgba(0xFFD0D5DD), 1));
+        _p.setBrush(QColor::fromRgba(0xF2FFFFFF));
+        _p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        const double h = 12 * 0.8 / 2;
+        const QPointF c = r.center();
+        _p.setPen(QPen(kNodeEvoBody, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        _p.drawPolyline(QPolygonF{c + QPointF(h / 2, -h), c + QPointF(-h / 2, 0), c + QPointF(h / 2, h)});
+    }
+
+    // "+N" above a small chevron: the tasks beyond the first three.
+    void taskMoreControl(const QRectF& r, int beyond) {
+        _p.setPen(QPen(QColor::fromRgba(0xFFD0D5DD), 1));
+        _p.setBrush(QColor::fromRgba(0xF2FFFFFF));
+        _p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        const QRectF text(r.left(), r.center().y() - 16, r.width(), 18);
+        nodeEvoDrawFitted(_p, text.adjusted(2, 0, -2, 0), u'+' + QString::number(std::max(0, beyond)), 13,
+                          QFont::DemiBold, _style.accent, Qt::AlignHCenter);
+        const QPointF c(r.center().x(), r.center().y() + 9);
+        _p.setPen(QPen(_style.accent, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        _p.setBrush(Qt::NoBrush);
+        _p.drawPolyline(QPolygonF{c + QPointF(-2.5, -4), c + QPointF(2.5, 0), c + QPointF(-2.5, 4)});
+    }
+
+    // The mid cards' one-line summary: "派工单（N笔 / 总数 T）" at the card's sizes, framed with
+    // the card's inner spacing.
     void taskSummary(const NodeEvoCardSection& s) {
         nodeEvoSectionFrame(_p, s.rect, s.radius, Qt::white, kNodeEvoRule);
-        const std::vector<const TaskVo*> list = openTasks();
-        Decimal total;
-        bool overdue = false;
-        bool warning = false;
-        for (const TaskVo* t : list) {
-            total = total + remaining(*t);
-            const NodeEvoTaskDeadline d = nodeEvoTaskDeadline(*t, _in.now);
-            overdue = overdue || d == NodeEvoTaskDeadline::overdue;
-            warning = warning || d == NodeEvoTaskDeadline::warning;
-        }
-        const double size = std::clamp(s.rect.height() * 0.34, 11.0, 17.0);
-        const QRectF in = s.rect.adjusted(12, 0, -12, 0);
-        const QString text = list.empty()
-                                 ? QStringLiteral("暂无派工单")
-                                 : QStringLiteral("派工单 ") + QString::number(list.size()) +
-                                       QStringLiteral(" 笔 / 总数 ") + nodeEvoAmount(total, _in.unitQuantity);
-        const QColor mark = overdue ? kNodeEvoNegative : warning ? kNodeEvoWarning : kNodeEvoLabel;
-        if (overdue || warning) {
-            _p.setPen(Qt::NoPen);
-            _p.setBrush(mark);
-            _p.drawEllipse(QRectF(in.left(), in.center().y() - 4, 8, 8));
-        }
-        nodeEvoDrawElided(_p, in.adjusted(overdue || warning ? 14 : 0, 0, 0, 0), text, size, QFont::Normal,
-                          list.empty() ? kNodeEvoLabel : kNodeEvoBody);
+        const bool horizontal = _layout.card == u"NodeEvoHorizontalMidViewCard";
+        const double titleSize = horizontal ? 14 : 18;
+        const double detailSize = horizontal ? 12 : 16;
+        const QRectF in = s.rect.adjusted(horizontal ? 10 : 12, horizontal ? 5 : 6, horizontal ? -10 : -12,
+                                          horizontal ? -5 : -6);
+        taskTitle(in, titleSize, detailSize, true);
     }
 
     void paintMin() {
@@ -908,11 +1018,6 @@ std::vector<TaskVo> nodeEvoShownTasks(const StockVo* stock, const NodeVo* node,
     // A task the operation adds shows before the reload brings the real one.
     if (mine && change->action == NodeTaskStructureAction::create)
         out.push_back(nodeEvoPreviewTask(*change));
-    std::stable_sort(out.begin(), out.end(), [](const TaskVo& a, const TaskVo& b) {
-        if (!a.planTime || !b.planTime)
-            return a.planTime.has_value() && !b.planTime.has_value();
-        return a.planTime->wallMicroseconds() < b.planTime->wallMicroseconds();
-    });
     return out;
 }
 
@@ -920,6 +1025,11 @@ TaskVo nodeEvoPreviewTask(const NodeTaskStructureImpact& change) {
     TaskVo task;
     task.id = change.previewTaskId();
     task.number = change.amount;
+    task.realAmount = change.amount;
+    task.nodeType = change.nodeType;
+    task.supplierId = change.supplierId;
+    task.partnerId = change.partnerId;
+    task.unitId = change.unitId;
     task.finishAmount = Decimal(0);
     task.planTime = change.planTime;
     task.repairTask = change.repairTask;
@@ -978,13 +1088,33 @@ QRectF nodeEvoTaskBodyRect(const QRectF& section) {
     return {in.left(), in.top() + 22, in.width(), in.height() - 22};
 }
 
-std::vector<QRectF> nodeEvoTaskRowRects(const QRectF& body, size_t count) {
-    const double rowH = 22;
-    const size_t fit = size_t(std::max(1, int((body.height() - 2) / rowH)));
-    std::vector<QRectF> rows;
-    for (size_t i = 0; i < std::min(count, fit); ++i)
-        rows.emplace_back(body.left(), body.top() + 2 + double(i) * rowH, body.width(), rowH - 2);
-    return rows;
+QString nodeEvoTaskTotalText(const Decimal& total, bool hasTasks, const Decimal& unitQuantity,
+                             const QString& unitName, bool plainZero) {
+    if (plainZero && !hasTasks && total.isZero())
+        return QStringLiteral("0");
+    return nodeEvoAmount(total, unitQuantity) + unitName;
+}
+
+NodeEvoTaskStrip nodeEvoTaskStrip(const QRectF& body, size_t count, double offset) {
+    NodeEvoTaskStrip strip;
+    const double pitch = kNodeEvoTaskTileWidth + kNodeEvoTaskTileGap;
+    const double content = count == 0 ? 0 : double(count) * pitch - kNodeEvoTaskTileGap;
+    strip.maxOffset = std::max(0.0, content - body.width());
+    offset = std::clamp(offset, 0.0, strip.maxOffset);
+    for (size_t i = 0; i < count; ++i)
+        strip.tiles.emplace_back(body.left() + double(i) * pitch - offset, body.top(), kNodeEvoTaskTileWidth,
+                                 body.height());
+    // Half a pixel of rounding never shows a control.
+    if (offset > 0.5)
+        strip.back = QRectF(body.left(), body.center().y() - 16, 22, 32);
+    if (strip.maxOffset - offset > 0.5)
+        strip.more = QRectF(body.right() - 34, body.center().y() - 24, 34, 48);
+    return strip;
+}
+
+double nodeEvoTaskScrollTarget(double offset, double maxOffset, bool forward) {
+    const double delta = (kNodeEvoTaskTileWidth + kNodeEvoTaskTileGap) * kNodeEvoTaskScrollStep;
+    return std::clamp(offset + (forward ? delta : -delta), 0.0, std::max(0.0, maxOffset));
 }
 
 std::vector<NodeEvoStockFigureArea> nodeEvoStockFigureAreas(const NodeEvoViewCardLayout& layout,

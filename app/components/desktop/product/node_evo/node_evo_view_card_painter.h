@@ -66,10 +66,17 @@ struct NodeEvoViewCardInput {
     std::optional<QString> selectedTaskId;
     // The minimal card's overflow box: shown while the card is hovered, focused or its menu open.
     bool minOverflowShown = false;
+    // Where the task strip should stand (pixels scrolled); the strip moves there over 300 ms.
+    double taskScroll = 0;
+    // The base quantity of a task's own unit; none (or no answer): the node's unit quantity.
+    std::function<std::optional<Decimal>(const QString& unitId)> taskUnitQuantity;
+    // A name from a local dictionary ("supplier", "partner"): the task tiles of purchase and
+    // outsourcing nodes show their supplier or partner; none or unknown: "-".
+    std::function<std::optional<QString>(const QString& dictionary, const QString& id)> dictionaryName;
 };
 
-// The tasks a view card shows: the node's list with an operation's added task or without its
-// removed one, the nearest deadline first and tasks without one last.
+// The tasks a view card shows, in the node's order: the list with an operation's added task
+// last, or without its removed one.
 std::vector<TaskVo> nodeEvoShownTasks(const StockVo* stock, const NodeVo* node,
                                       const std::optional<NodeTaskStructureImpact>& change);
 
@@ -87,10 +94,28 @@ QString nodeEvoIdentityToolTip(const NodeEvoViewCardInput& input, bool compact);
 std::optional<QRectF> nodeEvoHeaderDrawingRect(const NodeEvoViewCardLayout& layout, const QRectF& header,
                                                qint64 count);
 
-// The task section's body below its title line, and the rows it shows `count` tasks in (as
-// many as fit, nearest deadline first); a press on a row makes its task the current one.
+// The task section's body below its title line.
 QRectF nodeEvoTaskBodyRect(const QRectF& section);
-std::vector<QRectF> nodeEvoTaskRowRects(const QRectF& body, size_t count);
+
+// The remaining total of a node's tasks in its unit with two decimals, the unit's name right
+// after it; with `plainZero` (the mid cards' summary) a node without tasks reads a bare "0".
+QString nodeEvoTaskTotalText(const Decimal& total, bool hasTasks, const Decimal& unitQuantity,
+                             const QString& unitName, bool plainZero);
+
+// The task strip: tiles 104 wide and 8 apart in list order, three to an arrow click.
+inline constexpr double kNodeEvoTaskTileWidth = 104;
+inline constexpr double kNodeEvoTaskTileGap = 8;
+inline constexpr int kNodeEvoTaskScrollStep = 3;
+struct NodeEvoTaskStrip {
+    std::vector<QRectF> tiles;   // one per task, moved by the offset (some outside the body)
+    std::optional<QRectF> back;  // while the strip can scroll back
+    std::optional<QRectF> more;  // "+N", while it can scroll forward
+    double maxOffset = 0;
+};
+// The strip in `body` scrolled by `offset` (clamped to its ends).
+NodeEvoTaskStrip nodeEvoTaskStrip(const QRectF& body, size_t count, double offset);
+// Where a control press takes the strip: three tiles forward or back, within the ends.
+double nodeEvoTaskScrollTarget(double offset, double maxOffset, bool forward);
 
 // Where a card's stock figures sit (card units) and which movement records each opens: the
 // canvas sends a press there to the figure's records.

@@ -281,7 +281,7 @@ std::optional<size_t> NodeEvoCanvasCard::hit(QPointF pos, QSizeF size) const {
 bool NodeEvoCanvasCard::release(QPointF pos, QSizeF size, QPoint globalPos) {
     const std::optional<size_t> index = hit(pos, size);
     if (!index)
-        return openDrawingButton(pos, size) || openFigure(pos, size) || selectTask(pos, size) ||
+        return openDrawingButton(pos, size) || openFigure(pos, size) || pressTasks(pos, size) ||
                openItemSwitcher(pos, size, globalPos);
     if (*index < _partition->visible.size()) {
         // A disabled button still takes the click, so that the card does not select under it.
@@ -475,11 +475,13 @@ void NodeEvoCanvasCard::followTasks(NodeCardContent& content) {
     } else if (_taskNodeId != nodeId) {
         _previousTasks.clear();
         _taskChange = 0;
+        _taskScroll = 0;
     }
     _taskNodeId = nodeId;
     _tasks = std::move(shown);
     in.previousTasks = _previousTasks;
     in.taskChange = _taskChange;
+    in.taskScroll = _taskScroll;
 }
 
 std::vector<CardButtonDefine> NodeEvoCanvasCard::overflowOnlyButtons(bool offered) {
@@ -616,16 +618,30 @@ CommonStockBatchTooltip* NodeEvoCanvasCard::figureTooltip() const {
     return _figureTip;
 }
 
-bool NodeEvoCanvasCard::selectTask(QPointF pos, QSizeF size) {
+bool NodeEvoCanvasCard::pressTasks(QPointF pos, QSizeF size) {
     if (!_layout || !_tasks || !_context || !_view || _cell.isEmpty() || size.isEmpty())
         return false;
     const NodeEvoCardSection* section = _layout->find(QStringLiteral("node-evo-tasks"));
     if (!section)
         return false;
     const QPointF cellPos(pos.x() * _cell.width() / size.width(), pos.y() * _cell.height() / size.height());
-    const std::vector<QRectF> rows = nodeEvoTaskRowRects(nodeEvoTaskBodyRect(section->rect), _tasks->size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (!rows[i].contains(cellPos))
+    const QRectF body = nodeEvoTaskBodyRect(section->rect);
+    if (!body.contains(cellPos))
+        return false;
+    // Where the strip stands now, also while it is still moving.
+    const double shown =
+        _transitions ? _transitions->current(QStringLiteral("node-evo-task-scroll")).value_or(0) : 0;
+    const NodeEvoTaskStrip strip = nodeEvoTaskStrip(body, _tasks->size(), shown);
+    const bool forward = strip.more && strip.more->contains(cellPos);
+    if (forward || (strip.back && strip.back->contains(cellPos))) {
+        _taskScroll = nodeEvoTaskScrollTarget(shown, strip.maxOffset, forward);
+        if (_content)
+            _content->viewInput.taskScroll = _taskScroll;
+        _repaint();
+        return true;
+    }
+    for (size_t i = 0; i < strip.tiles.size(); ++i) {
+        if (!strip.tiles[i].contains(cellPos))
             continue;
         // Choosing a task notifies the view, which rebuilds the canvas: after the release.
         QPointer<ProductViewState> view = _view;

@@ -111,7 +111,9 @@ private:
     bool openItemSwitcher(QPointF pos, QSizeF size, QPoint globalPos);
     bool openFigure(QPointF pos, QSizeF size);
     bool openDrawingButton(QPointF pos, QSizeF size);
-    bool selectTask(QPointF pos, QSizeF size);
+    // A press on a task tile makes its task the current one; on the strip's controls it
+    // scrolls the strip three tiles.
+    bool pressTasks(QPointF pos, QSizeF size);
     // Resting on a stock figure shows the batches behind it; elsewhere (none) it closes.
     void restOnFigure(std::optional<int> figure, QPoint globalPos);
     NodeEvoCardTransitions& transitionsFor();
@@ -168,4 +170,5 @@ private:
     std::optional<std::vector<TaskVo>> _tasks;
     std::vector<TaskVo> _previousTasks;
     int _taskChange = 0;
+    double _taskScroll = 0;  // where the task strip goes, pixels
 };

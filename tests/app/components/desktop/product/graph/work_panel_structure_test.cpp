@@ -16,6 +16,8 @@
 #include <QCoroFuture>
 #include <QDir>
 #include <QFrame>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QLabel>
 #include <QPromise>
@@ -261,6 +263,41 @@ TEST_F(WorkPanelEditorCardsTest, ProductionModeAndTableStyleDrawNoEditorCards) {
     ASSERT_TRUE(waitUntil([&] { return state->curItemVo()->materials && !state->loading(); }));
     processEventsFor(30ms);
     EXPECT_TRUE(tipsOf(QStringLiteral("r-fine")).isEmpty());
+}
+
+TEST_F(WorkPanelEditorCardsTest, KeyboardFocusOnAMinimalCardShowsItsOverflowBox) {
+    open(1, 0);
+    panel->setTransformation(QTransform::fromScale(0.3, 0.3));
+    processEventsFor(30ms);
+    ASSERT_EQ(panel->cardLevel(), CardLevel::min);
+    window->activateWindow();
+    panel->view()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return panel->scene()->isActive(); }));
+    QGraphicsItem* card = nullptr;
+    for (QGraphicsItem* item : panel->scene()->items()) {
+        const QRect shown = panel->view()->mapFromScene(item->sceneBoundingRect()).boundingRect();
+        if (item->data(0) == QStringLiteral("product-node-card-frame") &&
+            panel->view()->viewport()->rect().contains(shown)) {
+            card = item;
+            break;
+        }
+    }
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(card->flags() & QGraphicsItem::ItemIsFocusable);
+    const auto cardShot = [&] {
+        processEventsFor(200ms);  // past the box's 120 ms fade
+        const QRect r = panel->view()->mapFromScene(card->sceneBoundingRect()).boundingRect();
+        return panel->view()->viewport()->grab(r).toImage();
+    };
+    const QImage plain = cardShot();
+    card->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(card->hasFocus());
+    const QImage focused = cardShot();
+    EXPECT_NE(focused, plain);
+    shoot(QStringLiteral("work_panel_min_card_focused.png"));
+    // Focus elsewhere hides the box again.
+    card->clearFocus();
+    EXPECT_EQ(cardShot(), plain);
 }
 
 }  // namespace

@@ -187,6 +187,7 @@ protected:
             TaskVo t;
             t.code = QString::fromUtf8(codes[i]);
             t.number = Decimal(100 * (i + 1));
+            t.realAmount = t.number;
             t.finishAmount = Decimal(20);
             t.planTime = IsoDateTime::fromDateTime(kNow.addSecs(hours[i] * 3600));
             t.repairTask = i == 2;
@@ -512,7 +513,8 @@ TEST_F(NodeEvoViewCardPreviewTest, TaskStructurePreviewShowsTheAddedTaskAndHides
     created.planTime = IsoDateTime::fromDateTime(kNow.addSecs(10 * 3600));
     const TaskVo preview = nodeEvoPreviewTask(created);
     EXPECT_EQ(preview.id, QStringLiteral("__node_evo_preview_task__n1"));
-    EXPECT_EQ(preview.number, Decimal(40));
+    EXPECT_EQ(preview.realAmount, Decimal(40));
+    EXPECT_EQ(preview.lackedAmount(), Decimal(40));
     const QImage withCreated =
         renderWith(s, CardLevel::normal, [&](NodeEvoViewCardInput& in) { in.taskStructure = created; });
     EXPECT_NE(section(withCreated), section(plain));
@@ -525,17 +527,170 @@ TEST_F(NodeEvoViewCardPreviewTest, TaskStructurePreviewShowsTheAddedTaskAndHides
     const QImage withRemoved =
         renderWith(s, CardLevel::normal, [&](NodeEvoViewCardInput& in) { in.taskStructure = removed; });
     EXPECT_NE(section(withRemoved), section(plain));
-    // The same picture as a node that has only the first task.
+    // The same strip as a node that has only the first task (the title counts the server's list).
     StockVo one = s;
     one.taskList->resize(1);
-    EXPECT_EQ(section(withRemoved),
-              section(renderWith(one, CardLevel::normal, [](NodeEvoViewCardInput&) {})));
+    const QRect body = nodeEvoTaskBodyRect(tasks->rect).toRect();
+    EXPECT_EQ(withRemoved.copy(body),
+              renderWith(one, CardLevel::normal, [](NodeEvoViewCardInput&) {}).copy(body));
 
     // Another node's change leaves this card alone.
     created.nodeId = QStringLiteral("other");
     EXPECT_EQ(section(renderWith(s, CardLevel::normal,
                                  [&](NodeEvoViewCardInput& in) { in.taskStructure = created; })),
               section(plain));
+}
+
+TEST_F(NodeEvoViewCardPreviewTest, TaskTilesBarTheirDeadlinesAndPurchaseOnlyThoseNeedingAttention) {
+    constexpr QRgb kOverdue = 0xFFE74C3C;
+    constexpr QRgb kWarning = 0xFFF39C12;
+    const struct {
+        const char* type;
+        bool normalBar;
+    } cases[] = {{"Production", true}, {"Purchase", false}, {"Outsource", true}};
+    for (const auto& c : cases) {
+        StockVo s = stock(c.type);
+        // In list order: due in 200 h (normal), overdue by 20 h, due in 71 h (warning).
+        std::vector<TaskVo> tasks(3);
+        const int hours[] = {200, -20, 71};
+        for (int i = 0; i < 3; ++i) {
+            tasks[size_t(i)].id = QStringLiteral("T%1").arg(i);
+            tasks[size_t(i)].realAmount = Decimal(10);
+            tasks[size_t(i)].planTime = IsoDateTime::fromDateTime(kNow.addSecs(hours[i] * 3600));
+        }
+        tasks[0].supplierId = QStringLiteral("S1");
+        tasks[0].partnerId = QStringLiteral("P1");
+        s.taskList = tasks;
+        const std::optional<NodeType> type = NodeTypes::byName(QString::fromUtf8(c.type));
+        const NodeEvoViewCardLayout layout = nodeEvoViewCardLayout(1, CardLevel::normal, type, true);
+        const QRectF body = nodeEvoTaskBodyRect(layout.find(QStringLiteral("node-evo-tasks"))->rect);
+        const NodeEvoTaskStrip strip = nodeEvoTaskStrip(body, 3, 0);
+        const auto bar = [&](size_t i) {
+            const QRectF t = strip.tiles[i];
+            return QRectF(t.left() + 3, t.top() + 10, 5, t.height() - 20);
+        };
+        // Purchase tiles name the supplier, outsourcing tiles the partner, the others neither.
+        QStringList asked;
+        const QImage image = renderWith(s, CardLevel::normal, [&](NodeEvoViewCardInput& in) {
+            in.dictionaryName = [&](const QString& dictionary, const QString& id) -> std::optional<QString> {
+                asked << dictionary + u':' + id;
+                return id == u"S1" ? QStringLiteral("华东钢材供应") : QStringLiteral("精工协作厂");
+            };
+        });
+        save(image, QStringLiteral("node_evo_%1_task_tiles.png").arg(QString::fromUtf8(c.type)));
+        const QString expected = type == NodeType::Purchase    ? QStringLiteral("supplier:S1")
+                                 : type == NodeType::Outsource ? QStringLiteral("partner:P1")
+                                                               : QString();
+        EXPECT_EQ(asked.contains(expected), !expected.isEmpty()) << c.type;
+        EXPECT_EQ(asked.isEmpty(), expected.isEmpty()) << c.type;
+        const QRgb accent = NodeEvoStyles::fromName(s.type).accent.rgb();
+        EXPECT_EQ(countColor(image, bar(0), accent) > 10, c.normalBar) << c.type;
+        EXPECT_GT(countColor(image, bar(1), kOverdue), 10) << c.type;
+        EXPECT_GT(countColor(image, bar(2), kWarning), 10) << c.type;
+        EXPECT_EQ(countColor(image, bar(2), kOverdue), 0) << c.type;
+    }
+}
+
+TEST(NodeEvoViewCardPainterTest, TaskTotalsInTheNodesUnitAndABareZeroInTheSummary) {
+    const struct {
+        const char* total;
+        bool hasTasks;
+        int unitQuantity;
+        const char* unit;
+        bool plainZero;
+        const char* text;
+    } cases[] = {
+        {"0", false, 1, "件", true, "0"},     // the mid cards' summary of a node without tasks
+        {"0", false, 1, "件", false, "0件"},  // the task section keeps the unit
+        {"0", false, 1, "", false, "0"},
+        {"0", true, 1, "件", true, "0件"},  // tasks that are all done still name the unit
+        {"30", true, 10, "箱", true, "3箱"},
+        {"25", true, 10, "箱", false, "2.5箱"},
+        {"1", true, 3, "", false, "0.33"},  // two decimals
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(nodeEvoTaskTotalText(Decimal::parse(QString::fromUtf8(c.total)), c.hasTasks,
+                                       Decimal(c.unitQuantity), QString::fromUtf8(c.unit), c.plainZero),
+                  QString::fromUtf8(c.text))
+            << c.total << "/" << c.unitQuantity << " " << c.plainZero;
+}
+
+TEST(NodeEvoViewCardPainterTest, TheTaskStripOffersMoreOnlyBeyondThreeTiles) {
+    for (const NodeType type : {NodeType::Production, NodeType::Purchase, NodeType::Cutting}) {
+        const NodeEvoViewCardLayout layout = nodeEvoViewCardLayout(1, CardLevel::normal, type, true);
+        const QRectF body = nodeEvoTaskBodyRect(layout.find(QStringLiteral("node-evo-tasks"))->rect);
+        EXPECT_FALSE(nodeEvoTaskStrip(body, 3, 0).more) << int(type);
+        EXPECT_TRUE(nodeEvoTaskStrip(body, 4, 0).more) << int(type);
+    }
+    // A body of exactly three tiles and two gaps.
+    const QRectF body(10, 0, 3 * 104 + 2 * 8, 60);
+    const struct {
+        size_t count;
+        double offset;
+        bool back;
+        bool more;
+        double maxOffset;
+        double forward;
+        double backward;
+    } cases[] = {
+        {0, 0, false, false, 0, 0, 0},
+        {3, 0, false, false, 0, 0, 0},
+        {4, 0, false, true, 112, 112, 0},
+        {4, 112, true, false, 112, 112, 0},
+        {10, 0, false, true, 784, 336, 0},
+        {10, 336, true, true, 784, 672, 0},
+        {10, 700, true, true, 784, 784, 364},
+        {10, 900, true, false, 784, 784, 448},  // beyond the end: clamped
+    };
+    for (const auto& c : cases) {
+        const NodeEvoTaskStrip strip = nodeEvoTaskStrip(body, c.count, c.offset);
+        const double at = std::min(c.offset, strip.maxOffset);
+        EXPECT_EQ(strip.tiles.size(), c.count);
+        EXPECT_EQ(strip.back.has_value(), c.back) << c.count << " at " << c.offset;
+        EXPECT_EQ(strip.more.has_value(), c.more) << c.count << " at " << c.offset;
+        EXPECT_EQ(strip.maxOffset, c.maxOffset) << c.count;
+        EXPECT_EQ(nodeEvoTaskScrollTarget(at, strip.maxOffset, true), c.forward)
+            << c.count << " at " << c.offset;
+        EXPECT_EQ(nodeEvoTaskScrollTarget(at, strip.maxOffset, false), c.backward)
+            << c.count << " at " << c.offset;
+        if (c.count > 1) {
+            EXPECT_EQ(strip.tiles[0].left(), body.left() - at);
+            EXPECT_EQ(strip.tiles[1].left() - strip.tiles[0].right(), 8);
+            EXPECT_EQ(strip.tiles[0].width(), 104);
+        }
+    }
+}
+
+TEST_F(NodeEvoViewCardPreviewTest, ATaskTileCountsInTheTasksOwnUnit) {
+    StockVo s = stock("Production");
+    std::vector<TaskVo> tasks(1);
+    tasks[0].id = QStringLiteral("T1");
+    tasks[0].realAmount = Decimal(120);
+    s.taskList = tasks;
+    const NodeEvoViewCardLayout layout =
+        nodeEvoViewCardLayout(1, CardLevel::normal, NodeType::Production, true);
+    const QRectF body = nodeEvoTaskBodyRect(layout.find(QStringLiteral("node-evo-tasks"))->rect);
+    const QRect tile = nodeEvoTaskStrip(body, 1, 0).tiles[0].toRect();
+    const auto render = [&](std::optional<QString> unitId, Decimal taskUnit, Decimal nodeUnit) {
+        StockVo copy = s;
+        (*copy.taskList)[0].unitId = unitId;
+        return renderWith(copy, CardLevel::normal,
+                          [&](NodeEvoViewCardInput& in) {
+                              in.unitQuantity = nodeUnit;
+                              in.taskUnitQuantity = [taskUnit](const QString& id) -> std::optional<Decimal> {
+                                  return id == u"box" ? std::optional<Decimal>(taskUnit) : std::nullopt;
+                              };
+                          })
+            .copy(tile);
+    };
+    // 120 in boxes of 12 reads 10, as does 120 in a node unit of 12 for a task without a unit.
+    EXPECT_EQ(render(QStringLiteral("box"), Decimal(12), Decimal(1)),
+              render(std::nullopt, Decimal(1), Decimal(12)));
+    EXPECT_NE(render(QStringLiteral("box"), Decimal(12), Decimal(1)),
+              render(std::nullopt, Decimal(1), Decimal(1)));
+    // An unknown unit falls back to the node's.
+    EXPECT_EQ(render(QStringLiteral("lost"), Decimal(12), Decimal(1)),
+              render(std::nullopt, Decimal(1), Decimal(1)));
 }
 
 TEST_F(NodeEvoViewCardPreviewTest, TheLoadedThumbnailFillsTheCoverSquare) {

@@ -95,6 +95,7 @@ protected:
         t.id = QString::fromLatin1(id);
         t.code = QStringLiteral("PG-") + t.id.value_or(QString());
         t.number = Decimal(50);
+        t.realAmount = Decimal(50);
         t.finishAmount = Decimal(10);
         t.planTime =
             IsoDateTime::fromDateTime(QDateTime(QDate(2026, 1, 1), QTime(0, 0)).addSecs(hoursAhead * 3600));
@@ -714,32 +715,96 @@ TEST_F(NodeEvoCanvasCardTest, RestingOnAStockFigureShowsTheBatchesBehindIt) {
     EXPECT_FALSE(card.figureTooltip());
 }
 
-TEST_F(NodeEvoCanvasCardTest, APressedTaskRowBecomesTheViewsCurrentTask) {
-    // Listed nearest deadline first: T2, T3, T1.
+TEST_F(NodeEvoCanvasCardTest, APressedTaskTileBecomesTheViewsCurrentTask) {
+    // Tiles follow the node's list, whatever the deadlines.
     stock->taskList = std::vector<TaskVo>{canvasTask("T1", 300), canvasTask("T2", 5), canvasTask("T3", 40)};
     NodeCardContent content = viewContent(1, CardLevel::normal);
     card.fill(stock, 0, 1, content);
     EXPECT_FALSE(content.viewInput.selectedTaskId);
     const QRectF section = content.viewCard->find(QStringLiteral("node-evo-tasks"))->rect;
-    const std::vector<QRectF> rows = nodeEvoTaskRowRects(nodeEvoTaskBodyRect(section), 3);
-    ASSERT_EQ(rows.size(), 2u);  // the production card's compact section fits two, "+1" tells the rest
+    const NodeEvoTaskStrip strip = nodeEvoTaskStrip(nodeEvoTaskBodyRect(section), 3, 0);
+    ASSERT_EQ(strip.tiles.size(), 3u);
+    EXPECT_FALSE(strip.more);  // three tiles fit the normal card: no "+N"
     const QSizeF size = content.viewCard->cell * 0.5;
-    EXPECT_TRUE(card.release(rows[1].center() * 0.5, size, QPoint()));
+    EXPECT_TRUE(card.release(strip.tiles[1].center() * 0.5, size, QPoint()));
     EXPECT_FALSE(view.curTaskVo());  // after the canvas has handled the release
     ASSERT_TRUE(waitUntil([&] { return view.curTaskVo().has_value(); }));
-    EXPECT_EQ(view.curTaskVo()->id, QStringLiteral("T3"));
+    EXPECT_EQ(view.curTaskVo()->id, QStringLiteral("T2"));
 
-    // The rebuilt card marks that row with the node's accent.
+    // The rebuilt card frames that tile with the node's accent.
     const QColor accent = NodeEvoStyles::fromName(stock->type).accent;
     const QImage plain = paintCard(content);
     card.fill(stock, 0, 1, content);
-    EXPECT_EQ(content.viewInput.selectedTaskId, QStringLiteral("T3"));
+    EXPECT_EQ(content.viewInput.selectedTaskId, QStringLiteral("T2"));
     const QImage marked = paintCard(content);
     saveShot(marked, QStringLiteral("node_evo_canvas_task_selected.png"));
-    EXPECT_GT(canvasCountColor(marked, rows[1].adjusted(-4, 0, 4, 0), accent.rgb()),
-              canvasCountColor(plain, rows[1].adjusted(-4, 0, 4, 0), accent.rgb()) + 40);
-    // Below the rows the press is the card's.
-    EXPECT_FALSE(card.release(QPointF(rows[1].center().x(), section.bottom() - 2) * 0.5, size, QPoint()));
+    EXPECT_GT(canvasCountColor(marked, strip.tiles[1], accent.rgb()),
+              canvasCountColor(plain, strip.tiles[1], accent.rgb()) + 40);
+    // Between the tiles and below the strip the press is the card's.
+    EXPECT_FALSE(
+        card.release(QPointF(strip.tiles[1].right() + 4, strip.tiles[1].center().y()) * 0.5, size, QPoint()));
+    EXPECT_FALSE(
+        card.release(QPointF(strip.tiles[1].center().x(), section.bottom() - 2) * 0.5, size, QPoint()));
+}
+
+TEST_F(NodeEvoCanvasCardTest, TheTaskStripScrollsThreeTilesPerControlPress) {
+    card.setClock(clock);
+    std::vector<TaskVo> tasks;
+    for (int i = 0; i < 8; ++i)
+        tasks.push_back(canvasTask(QStringLiteral("T%1").arg(i).toLatin1().constData(), 10 + i));
+    stock->taskList = tasks;
+    NodeCardContent content = viewContent(1, CardLevel::normal);
+    card.fill(stock, 0, 1, content);
+    const QSizeF cell = content.viewCard->cell;
+    const QRectF body = nodeEvoTaskBodyRect(content.viewCard->find(QStringLiteral("node-evo-tasks"))->rect);
+    paintCard(content);
+    const NodeEvoTaskStrip start = nodeEvoTaskStrip(body, tasks.size(), 0);
+    ASSERT_TRUE(start.more);
+    EXPECT_FALSE(start.back);
+    saveShot(paintCard(content), QStringLiteral("node_evo_canvas_task_strip_start.png"));
+
+    // "+5" moves the strip by three tiles over 300 ms.
+    EXPECT_TRUE(card.release(start.more->center(), cell, QPoint()));
+    EXPECT_EQ(content.viewInput.taskScroll, 3 * (kNodeEvoTaskTileWidth + kNodeEvoTaskTileGap));
+    paintCard(content);
+    clock.advance(std::chrono::milliseconds(150));
+    paintCard(content);
+    EXPECT_GT(shown("node-evo-task-scroll"), 0);
+    EXPECT_LT(shown("node-evo-task-scroll"), 336);
+    clock.advance(std::chrono::milliseconds(150));
+    paintCard(content);
+    EXPECT_EQ(shown("node-evo-task-scroll"), 336);
+    saveShot(paintCard(content), QStringLiteral("node_evo_canvas_task_strip_scrolled.png"));
+
+    // The tiles moved with it: the fourth task now sits where the first was.
+    const NodeEvoTaskStrip moved = nodeEvoTaskStrip(body, tasks.size(), 336);
+    ASSERT_TRUE(moved.back);
+    EXPECT_EQ(moved.tiles[3].left(), start.tiles[0].left());
+    EXPECT_TRUE(card.release(moved.tiles[3].center(), cell, QPoint()));
+    ASSERT_TRUE(waitUntil([&] { return view.curTaskVo().has_value(); }));
+    EXPECT_EQ(view.curTaskVo()->id, QStringLiteral("T3"));
+
+    // Forward again stops at the end, where "+N" leaves; back returns three tiles.
+    card.fill(stock, 0, 1, content);
+    ASSERT_TRUE(moved.more);
+    EXPECT_TRUE(card.release(moved.more->center(), cell, QPoint()));
+    EXPECT_EQ(content.viewInput.taskScroll, moved.maxOffset);
+    paintCard(content);
+    clock.advance(std::chrono::milliseconds(300));
+    paintCard(content);
+    const NodeEvoTaskStrip end = nodeEvoTaskStrip(body, tasks.size(), moved.maxOffset);
+    EXPECT_FALSE(end.more);
+    ASSERT_TRUE(end.back);
+    EXPECT_TRUE(card.release(end.back->center(), cell, QPoint()));
+    EXPECT_EQ(content.viewInput.taskScroll, moved.maxOffset - 336);
+
+    // Another node in the item starts at the beginning.
+    auto other = std::make_shared<StockVo>(*stock);
+    other->id = QStringLiteral("N2");
+    stock = other;
+    NodeCardContent otherContent = viewContent(1, CardLevel::normal);
+    card.fill(stock, 0, 1, otherContent);
+    EXPECT_EQ(otherContent.viewInput.taskScroll, 0);
 }
 
 TEST_F(NodeEvoCanvasCardTest, AHoveredButtonMarksTheFiguresItMoves) {
