@@ -211,13 +211,14 @@ void demoCustomerReceivableSeed(DemoCustomerReceivableState& state) {
         {QStringLiteral("balanceAmount"), QStringLiteral("3000")}};
     // 03: shipments and returns not yet on a bill (one still waits for its price).
     state.lines << demoCustomerReceivableLine(QStringLiteral("L01"), QStringLiteral("T1xCu03"),
-                                              QStringLiteral("CS"), day("02-01"), "10", "12.5")
+                                              QStringLiteral("CO"), day("02-01"), "10", "12.5")
                 << demoCustomerReceivableLine(QStringLiteral("L02"), QStringLiteral("T1xCu03"),
-                                              QStringLiteral("CS"), day("02-03"), "4", "80")
+                                              QStringLiteral("CO"), day("02-03"), "4", "80")
                 << demoCustomerReceivableLine(QStringLiteral("L03"), QStringLiteral("T1xCu03"),
-                                              QStringLiteral("RS"), day("02-05"), "1", "80");
+                                              QStringLiteral("ROT"), day("02-05"), "1", "80");
     JsonObject pending = demoCustomerReceivableLine(QStringLiteral("L04"), QStringLiteral("T1xCu03"),
-                                                    QStringLiteral("CS"), day("02-06"), "2", "0");
+                                                    QStringLiteral("CO"), day("02-06"), "2", "0");
+    pending.remove(QStringLiteral("settlementEligible"));
     pending.insert(QStringLiteral("pricingPending"), true);
     state.lines << pending;
     // 04: without price permission.
@@ -248,6 +249,12 @@ void demoCustomerReceivableSeed(DemoCustomerReceivableState& state) {
     // 06: everything settled.
     state.bills << demoCustomerReceivableBill(QStringLiteral("RB08"), QStringLiteral("T1xCu06"),
                                               QStringLiteral("Y"), day("01-12"), "640", "40", "600");
+}
+
+// Customer and order returns lower the amount; shipments ("CO") raise it.
+bool demoCustomerReceivableIsReturn(const JsonObject& line) {
+    const QString type = demoCustomerReceivableText(line.value(u"allocType"));
+    return type == u"ROT" || type == u"COT";
 }
 
 bool demoCustomerReceivableInRange(const QString& date, const JsonObject& parameters) {
@@ -282,7 +289,7 @@ JsonObject demoCustomerReceivableSummary(const DemoCustomerReceivableState& stat
             !demoCustomerReceivableInRange(demoCustomerReceivableText(line.value(u"filledDate")), parameters))
             continue;
         const Decimal amount = demoCustomerReceivableAmount(line, u"sourceAmount");
-        const bool isReturn = demoCustomerReceivableText(line.value(u"allocType")).startsWith(u'R');
+        const bool isReturn = demoCustomerReceivableIsReturn(line);
         (isReturn ? back : send) = (isReturn ? back : send) + amount;
         pending = isReturn ? pending - amount : pending + amount;
         ++pendingLines;
@@ -516,7 +523,7 @@ void installDemoCustomerReceivableRoutes(FakeMesServer& server) {
                 line.contains(u"receivableId"))
                 continue;
             line.insert(QStringLiteral("receivableId"), id);
-            const bool isReturn = demoCustomerReceivableText(line.value(u"allocType")).startsWith(u'R');
+            const bool isReturn = demoCustomerReceivableIsReturn(line);
             (isReturn ? back : send) =
                 (isReturn ? back : send) + demoCustomerReceivableAmount(line, u"sourceAmount");
         }

@@ -12,6 +12,7 @@
 #include "components/desktop/customer_receivable/customer_account_dialog.h"
 #include "components/desktop/customer_receivable/customer_advance_dialog.h"
 #include "components/desktop/customer_receivable/customer_receipt_dialog.h"
+#include "components/desktop/customer_receivable/customer_receivable_dialog.h"
 #include "components/desktop/customer_receivable/customer_receivable_summary_bar.h"
 #include "components/desktop/data_table/basic_data_source_async.h"
 #include "components/desktop/data_table/basic_data_table.h"
@@ -84,6 +85,15 @@ QWidget* customerReceivablePageAmountCell(const QString& text, const QString& be
         layout->addWidget(count, 0, Qt::AlignRight);
     }
     return cell;
+}
+
+// Runs a row action on the page while it lives; by value, as the row's button may go first.
+QCoro::Task<> customerReceivablePageRun(QPointer<CustomerReceivablePage> page,
+                                        std::function<QCoro::Task<>(CustomerReceivablePage&)> action) {
+    if (!page)
+        co_return;
+    auto task = action(*page);
+    co_await std::move(task);
 }
 
 }  // namespace
@@ -292,10 +302,7 @@ QWidget* CustomerReceivablePage::actionCell(const DataTableRow& row, QWidget* pa
     const QString id = summary.customerId.value_or(QString());
     auto item = [self](const QString& label, bool enabled,
                        std::function<QCoro::Task<>(CustomerReceivablePage&)> action) {
-        RowButtonItem button{label, {}, [self, action]() -> QCoro::Task<> {
-                                 if (self)
-                                     co_await action(*self);
-                             }};
+        RowButtonItem button{label, {}, [self, action] { return customerReceivablePageRun(self, action); }};
         button.disabled = !enabled;
         return button;
     };
@@ -418,9 +425,27 @@ QCoro::Task<> CustomerReceivablePage::toggleSummary() {
 // ---- Row actions ---------------------------------------------------------------------------
 
 QCoro::Task<> CustomerReceivablePage::showReceivableDialog(CustomerReceivableSummaryVo row) {
-    // The create-bill dialog is not on this page yet; the action stays inert.
-    Q_UNUSED(row);
-    co_return;
+    if (!row.customerId || row.customerId->isEmpty())
+        co_return;
+    QPointer<CustomerReceivablePage> self(this);
+    std::function<QWidget*(QWidget*)> builder =
+        [customerId = *row.customerId, start = _holder->statisticsStartDate(),
+         end = _holder->statisticsEndDate(), dao = _ports.dao, clock = _ports.clock](QWidget* parent) {
+            return static_cast<QWidget*>(
+                new CustomerReceivableDialog(customerId, start, end, dao, *clock, parent));
+        };
+    auto dialog = _listState.showListBusinessDialog(std::move(builder));
+    const std::optional<QVariant> result = co_await std::move(dialog);
+    if (!self)
+        co_return;
+    std::function<QCoro::Task<>()> refresh = [self]() -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        auto refreshing = self->refreshFinanceData();
+        co_await std::move(refreshing);
+    };
+    auto refreshing = refreshCustomerBalanceIfChanged(result, std::move(refresh));
+    co_await std::move(refreshing);
 }
 
 QCoro::Task<> CustomerReceivablePage::showReceiptDialog(CustomerReceivableSummaryVo row) {
@@ -455,8 +480,10 @@ QCoro::Task<> CustomerReceivablePage::showReceiptDialog(CustomerReceivableSummar
         co_return result && result->typeId() == QMetaType::Bool && result->toBool();
     };
     auto refresh = [self]() -> QCoro::Task<> {
-        if (self)
-            co_await self->refreshFinanceData();
+        if (!self)
+            co_return;
+        auto refreshing = self->refreshFinanceData();
+        co_await std::move(refreshing);
     };
     try {
         auto action = _receiptActions->run(customerId, onEmpty, openDialog, refresh);
