@@ -67,6 +67,7 @@ public:
     void setCallbacks(MachineFloorPlanCallbacks callbacks) { _callbacks = std::move(callbacks); }
     void setMachineDelegate(std::shared_ptr<MachineFloorPlanMachineDelegate> delegate);
     void setTextLookup(MachineFloorPlanTextLookup lookup);
+    const MachineFloorPlanTextLookup& textLookup() const { return _texts; }
 
     const MachineFloorPlanScene& scene() const { return _scene; }
     const MachineFloorPlanInputs& inputs() const { return _inputs; }

@@ -346,6 +346,10 @@ void MachineStatusPage::buildFrame() {
     auto* grid = new QGridLayout(_canvasBox);
     grid->setContentsMargins(0, 0, 0, 0);
     _canvas = new MachineFloorPlanCanvas(*_view, *_env.clock, _canvasBox);
+    QPointer<MachineStatusPage> named(this);
+    _canvas->setTextLookup(
+        {[named](const QString& id) { return named ? named->localItemName(id) : QString(); },
+         [named](const QString& id) { return named ? named->localUnitName(id) : QString(); }});
     _block = std::make_shared<DesktopMachineBlock>([this](const QString& id) {
         _controller->selectMachine(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
     });
@@ -565,11 +569,7 @@ void MachineStatusPage::buildReconciliationTray(QGridLayout* grid) {
             c->loadTagReconciliationGroups(qint64(c->state().reconciliationGroups().size()) / 30 + 1));
     };
     DesktopTagReconciliationTrayLookups lookups;
-    lookups.itemName = [self](const QString& id) {
-        const LinkedHashMap<BasicLocalVoPtr>* items = self && self->_env.items ? self->_env.items() : nullptr;
-        const BasicLocalVoPtr* item = items ? items->find(id) : nullptr;
-        return item && *item ? (*item)->name.value_or(QString()) : QString();
-    };
+    lookups.itemName = [self](const QString& id) { return self ? self->localItemName(id) : QString(); };
     lookups.anomalyTypeName = [self](const QString& code) {
         return self && self->_env.dictionaryEntry
                    ? self->_env.dictionaryEntry(u"biz_tag_reconciliation_anomaly_type"_qs, code).first
@@ -993,6 +993,16 @@ bool MachineStatusPage::readShelfLayerPreference() const {
     if (!_env.readShelfLayerPreference)
         return true;
     return _env.readShelfLayerPreference().value_or(true);
+}
+
+QString MachineStatusPage::localItemName(const QString& id) const {
+    const LinkedHashMap<BasicLocalVoPtr>* items = _env.items ? _env.items() : nullptr;
+    const BasicLocalVoPtr* item = items ? items->find(id) : nullptr;
+    return item && *item ? (*item)->name.value_or(QString()) : QString();
+}
+
+QString MachineStatusPage::localUnitName(const QString& id) const {
+    return _env.unitName ? _env.unitName(id) : QString();
 }
 
 QCoro::Task<> MachineStatusPage::enterEditMode() {

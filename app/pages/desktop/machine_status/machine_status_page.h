@@ -254,6 +254,9 @@ private:
     bool canUseTagReconciliation() const;
     bool immersive() const;
     bool readShelfLayerPreference() const;
+    // Names from the local dictionaries; empty when unknown.
+    QString localItemName(const QString& id) const;
+    QString localUnitName(const QString& id) const;
 
     void buildFrame();
     void rebuild();

@@ -163,11 +163,7 @@ QCoro::Task<> MachineStatusPage::showShelfDetailById(QString shelfId) {
         maxHeight = screen ? int(screen->availableGeometry().height() * 0.94) : 780;
     }
     ShelfDetailLookups lookups;
-    lookups.itemName = [self](const QString& id) {
-        const LinkedHashMap<BasicLocalVoPtr>* items = self && self->_env.items ? self->_env.items() : nullptr;
-        const BasicLocalVoPtr* item = items ? items->find(id) : nullptr;
-        return item && *item ? (*item)->name.value_or(QString()) : QString();
-    };
+    lookups.itemName = [self](const QString& id) { return self ? self->localItemName(id) : QString(); };
     lookups.unitName = [self](const QString& id) {
         return self && self->_env.unitName ? self->_env.unitName(id) : QString();
     };
@@ -572,16 +568,10 @@ void MachineStatusPage::syncUnassignedShelfTagStrip() {
                 self->handleShelfTagDragChanged(payload);
         },
         std::move(callbacks), _auxiliaryHost);
-    _tagStrip->setTextLookup(
-        [self](const QString& id) {
-            const LinkedHashMap<BasicLocalVoPtr>* items =
-                self && self->_env.items ? self->_env.items() : nullptr;
-            const BasicLocalVoPtr* item = items ? items->find(id) : nullptr;
-            return item && *item ? (*item)->name.value_or(QString()) : QString();
-        },
-        [self](const QString& id) {
-            return self && self->_env.unitName ? self->_env.unitName(id) : QString();
-        });
+    _tagStrip->setTextLookup([self](const QString& id) { return self ? self->localItemName(id) : QString(); },
+                             [self](const QString& id) {
+                                 return self && self->_env.unitName ? self->_env.unitName(id) : QString();
+                             });
     _auxiliaryHost->layout()->addWidget(_tagStrip);
     _tagStrip->show();
 }

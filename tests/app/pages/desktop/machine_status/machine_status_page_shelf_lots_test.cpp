@@ -4,6 +4,8 @@
 #include "app/pages/desktop/machine_status/machine_status_page_fixture.h"
 
 #include "components/desktop/common/adaptive_confirm_dialog.h"
+#include "model/biz/item_vo.h"
+#include "utils/linked_hash_map.h"
 
 namespace {
 
@@ -281,4 +283,18 @@ TEST_F(MachineStatusPageShelfLotsTest, ASecondLotActionWhileOneLoadsEndsSilently
     EXPECT_EQ(toasts, QStringList{u"加载标签节点路径失败：节点路径不可用"_qs});
     EXPECT_FALSE(page->foregroundActionLoading());
     EXPECT_FALSE(page->controller()->hasForegroundRefreshBlocker());
+}
+
+TEST_F(MachineStatusPageShelfLotsTest, FloorPlanLotsAreNamedFromTheLocalDictionaries) {
+    auto items = std::make_shared<LinkedHashMap<BasicLocalVoPtr>>();
+    auto gear = std::make_shared<ItemVo>();
+    gear->name = u"齿轮箱"_qs;
+    items->insert(u"i-gearbox"_qs, gear);
+    adjust = [items](MachineStatusPageEnvironment& env) { env.items = [items] { return items.get(); }; };
+    open();
+    const MachineFloorPlanTextLookup& texts = page->canvas()->textLookup();
+    ASSERT_TRUE(texts.itemName && texts.unitName) << "the floor plan would show every lot as unknown";
+    EXPECT_EQ(texts.itemName(u"i-gearbox"_qs), u"齿轮箱"_qs);
+    EXPECT_EQ(texts.itemName(u"i-missing"_qs), QString());
+    EXPECT_EQ(texts.unitName(u"u-pcs"_qs), u"件"_qs);
 }
