@@ -2,6 +2,7 @@
 
 #include "demo_agent_provider_routes.h"
 #include "demo_config_routes.h"
+#include "demo_customer_receivable_routes.h"
 #include "demo_data_path.h"
 #include "demo_dispatch_routes.h"
 #include "demo_enterprise_routes.h"
@@ -64,6 +65,8 @@ DemoTagShelfMove installDemoRoutes(FakeMesServer& server, const QString& folder)
     installDemoProductRoutes(server);
     installDemoNodeCardRoutes(server);
     installDemoFlowFormRoutes(server);
+    // After the records routes: the stateful receivables replace their read-only ones.
+    installDemoCustomerReceivableRoutes(server);
     server.setFallback([](const RecordedRequest& request) {
         std::fprintf(stderr, "demo_server: no route for %s %s\n", qPrintable(request.method),
                      qPrintable(request.path));

@@ -10,6 +10,7 @@
 #include "pages/desktop/config/config_page.h"
 #include "pages/desktop/config/role_list_page.h"
 #include "pages/desktop/config/user_list_page.h"
+#include "pages/desktop/customer_receivable/customer_receivable_page.h"
 #include "pages/desktop/login_page.h"
 #include "pages/desktop/machine_status/machine_status_page.h"
 #include "pages/desktop/production/production_page.h"
@@ -41,6 +42,9 @@ void registerAppScreens(RoutePageRegistry& screens) {
     // "/machine_status": the machine status board.
     if (!screens.hasScreen(QStringLiteral("MachineStatusPage")))
         MachineStatusPage::registerRoute(screens);
+    // "/customer_receivable": the customers' receivables.
+    if (!screens.hasScreen(QStringLiteral("CustomerReceivablePage")))
+        CustomerReceivablePage::registerRoute(screens);
     // "/basic_local": the basic-data frame and its master-data lists.
     if (!screens.hasScreen(QStringLiteral("BasicLocalPage")))
         BasicLocalPage::registerRoute(screens);
