@@ -84,7 +84,7 @@ TEST_F(LocalCacheDemoSyncTest, EntersEachDemoTenantAndReusesTheCacheAfterARestar
     EXPECT_EQ(coordinator->status().phase, LocalCacheSyncPhase::ready);
     EXPECT_EQ(names(QStringLiteral("user")), (QStringList{"张工", "李班长", "演示用户"}));
     EXPECT_EQ(names(QStringLiteral("customer")),
-              (QStringList{"华东机电", "南方设备", "华北重工", "西部精机", "东海船舶", "北方农机"}));
+              (QStringList{"东海船舶", "北方农机", "华东机电", "华北重工", "南方设备", "西部精机"}));
     EXPECT_EQ(blocs["material"]->getVoName(QStringLiteral("T1xMa02")), u"M6 螺栓");
     // Master 6 records, tenant 1: 57 records, each at its own revision.
     EXPECT_EQ(coordinator->projectedCursors(), (LocalCacheCursorPair{6, 57}));
