@@ -426,45 +426,9 @@ void InwareshStockDialog::buildStatic() {
 }
 
 BizTagBinderOptions InwareshStockDialog::binderOptions() {
-    BizTagBinderOptions options;
-    options.displayMode = BizTagBinderDisplayMode::full;
-    BizTagList tags;
-    for (const BizTagVo& tag : _s->record()->tagList.value_or(std::vector<BizTagVo>()))
-        tags.push_back(std::make_shared<BizTagVo>(tag));
-    options.value = std::move(tags);
-    QPointer<InwareshStockDialog> self(this);
-    options.onChanged = [self](const BizTagList& changed) {
-        if (self)
-            self->tagsChanged(changed);
-    };
-    options.onTagAppended = [self](const BizTagRef&, const BizTagList& all) {
-        if (self)
-            self->tagAppended(all);
-    };
-    options.defaultNumber = _s->record()->number;
-    options.totalNumber = _s->record()->number;
-    options.unitId = _s->record()->unitId;
-    options.taskId = _s->record()->taskId;
-    options.nodeId = _in.node->id;
-    options.shelfId = _s->record()->shelfId;
-    options.belongItemId = _s->record()->belongItemId;
-    options.batchId = _s->record()->batchId;
-    options.batchCode = _s->record()->batchCode;
-    options.partName = _in.node->partName;
-    options.tagStatusType = QStringLiteral("STOCK");
-    const LocalUnitBloc* units = &_units;
-    options.toRealAmount = [units](const Decimal& quantity, const std::optional<QString>& unitId) {
-        return BizTagSplitLogic::toAmount(quantity, unitId, *units);
-    };
-    options.fromRealAmount = [units](const Decimal& amount, const std::optional<QString>& unitId) {
-        return BizTagSplitLogic::byAmount(amount, unitId, *units);
-    };
-    options.forceContextUnit = true;
-    options.checkUnitType = false;
-    options.compareUnitType = [units](const std::optional<QString>& a, const std::optional<QString>& b) {
-        return BizTagSplitLogic::sameBaseUnit(a, b, *units);
-    };
+    BizTagBinderOptions options = _s->binderOptions();
     // Labels carry the report's batch.
+    QPointer<InwareshStockDialog> self(this);
     const std::shared_ptr<StockAllocationVo> record = _s->record();
     auto print = _binderServices ? _binderServices->printTags : nullptr;
     options.printTags = [self, record, print](BizTagList printed) -> QCoro::Task<bool> {
@@ -476,23 +440,8 @@ BizTagBinderOptions InwareshStockDialog::binderOptions() {
         QCoro::Task<bool> job = print(std::move(copies), self.data());
         co_return co_await std::move(job);
     };
-    options.intent = _in.presetTags.empty() ? BizTagBinderIntent::bind : BizTagBinderIntent::readAppend;
-    if (!_in.presetTags.empty() && _in.presetTags.front())
-        options.primaryTag =
-            std::make_shared<BizTagVo>(ProductionReportSourceTags::primaryTagOf(*_in.presetTags.front()));
-    options.syncReadTagsToTotal = true;
-    options.quantitySyncStrategy = BizTagQuantitySyncStrategy::evenly;
     options.printEnabled = true;
     options.qrCreateEnabled = true;
-    options.initiallyExpanded = !_in.presetTags.empty();
-    options.collapsible = true;
-    options.validateNodeTasks = true;
-    options.listenGlobalCardScan = true;
-    options.quantityLocked = false;
-    options.splitEnabled = _in.presetTags.size() == 1;
-    options.startInSplit = _in.splitEnabled;
-    options.splitMaterials = _s->record()->convertList.value_or(std::vector<StockConvertVo>());
-    options.splitSourceType = _s->record()->materialSourceType;
     return options;
 }
 

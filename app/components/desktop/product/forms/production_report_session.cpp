@@ -7,6 +7,7 @@
 #include "components/common/tag/biz_tag_binder_controller.h"
 #include "components/desktop/product/forms/flow_form_steps.h"
 #include "components/desktop/product/forms/production_report_tags.h"
+#include "components/desktop/product/tag/biz_tag_binder_logic.h"
 #include "dao/app_dio.h"
 #include "dao/common_dao.h"
 #include "dao/mat_batch_dao.h"
@@ -394,6 +395,62 @@ void ProductionReportSession::materialBatchPicked(int row, std::shared_ptr<Stand
     if (row >= 0 && row < static_cast<int>(_materialBatchList.size()))
         _materialBatchList[static_cast<std::size_t>(row)] = std::move(batch);
     recomputeLinkableBatches();
+}
+
+// ---- the tag binder ------------------------------------------------------------------------
+
+BizTagBinderOptions ProductionReportSession::binderOptions() {
+    BizTagBinderOptions options;
+    options.displayMode = BizTagBinderDisplayMode::full;
+    options.value = recordTags();
+    QPointer<ProductionReportSession> self(this);
+    options.onChanged = [self](const BizTagList& changed) {
+        if (self)
+            self->tagsChanged(changed);
+    };
+    options.onTagAppended = [self](const BizTagRef&, const BizTagList& all) {
+        if (self)
+            self->tagAppended(all);
+    };
+    options.defaultNumber = _record->number;
+    options.totalNumber = _record->number;
+    options.unitId = _record->unitId;
+    options.taskId = _record->taskId;
+    options.nodeId = _in.node->id;
+    options.shelfId = _record->shelfId;
+    options.belongItemId = _record->belongItemId;
+    options.batchId = _record->batchId;
+    options.batchCode = _record->batchCode;
+    options.partName = _in.node->partName;
+    options.tagStatusType = QStringLiteral("STOCK");
+    const LocalUnitBloc* units = &_units;
+    options.toRealAmount = [units](const Decimal& quantity, const std::optional<QString>& unitId) {
+        return BizTagSplitLogic::toAmount(quantity, unitId, *units);
+    };
+    options.fromRealAmount = [units](const Decimal& amount, const std::optional<QString>& unitId) {
+        return BizTagSplitLogic::byAmount(amount, unitId, *units);
+    };
+    options.forceContextUnit = true;
+    options.checkUnitType = false;
+    options.compareUnitType = [units](const std::optional<QString>& a, const std::optional<QString>& b) {
+        return BizTagSplitLogic::sameBaseUnit(a, b, *units);
+    };
+    options.intent = _in.presetTags.empty() ? BizTagBinderIntent::bind : BizTagBinderIntent::readAppend;
+    if (!_in.presetTags.empty() && _in.presetTags.front())
+        options.primaryTag =
+            std::make_shared<BizTagVo>(ProductionReportSourceTags::primaryTagOf(*_in.presetTags.front()));
+    options.syncReadTagsToTotal = true;
+    options.quantitySyncStrategy = BizTagQuantitySyncStrategy::evenly;
+    options.initiallyExpanded = !_in.presetTags.empty();
+    options.collapsible = true;
+    options.validateNodeTasks = true;
+    options.listenGlobalCardScan = true;
+    options.quantityLocked = false;
+    options.splitEnabled = _in.presetTags.size() == 1;
+    options.startInSplit = _in.splitEnabled;
+    options.splitMaterials = _record->convertList.value_or(std::vector<StockConvertVo>());
+    options.splitSourceType = _record->materialSourceType;
+    return options;
 }
 
 // ---- saving ---------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 
 class AppClock;
 class BizTagBinderController;
+struct BizTagBinderOptions;
 class LocalUnitBloc;
 class MatBatchDao;
 class MatBatchVo;
@@ -81,6 +82,8 @@ public:
     // The linker's answer: the batch (none for a new one) and how a new one is made.
     void linkBatch(std::shared_ptr<MatBatchVo> batch, std::optional<QString> expandByBatchId,
                    std::optional<QString> memo, std::optional<QString> suffix);
+    // The tag binder's options for the record as it stands; printing is the layout's own.
+    BizTagBinderOptions binderOptions();
     // The record's tags as shared tag records, for the binder.
     BizTagList recordTags() const;
 

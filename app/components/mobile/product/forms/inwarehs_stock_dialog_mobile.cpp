@@ -6,6 +6,7 @@
 #include "components/desktop/basic/select_master_data.h"
 #include "components/desktop/common/decimal_box.h"
 #include "components/desktop/navigation/navigator.h"
+#include "components/desktop/product/tag/biz_tag_binder_logic.h"
 #include "components/mobile/common/form/base_local_select.h"
 #include "components/mobile/common/form/batch/select_physical_batch_route_mobile.h"
 #include "components/mobile/common/form/form_label_mobile.h"
@@ -16,6 +17,8 @@
 #include "components/mobile/common/form/vm_date_picker_mobile.h"
 #include "components/mobile/product/forms/inwarehs_mobile_sections.h"
 #include "components/mobile/product/forms/process_feedback_card.h"
+#include "components/mobile/product/tag/biz_tag_binder_mobile.h"
+#include "components/mobile/product/tag/biz_tag_stock_bind_page_mobile.h"
 #include "dao/common_dao.h"
 #include "model/biz/mat_batch_vo.h"
 #include "model/biz/process/process_feedback_vo.h"
@@ -98,6 +101,11 @@ InwarehsStockDialogMobile::InwarehsStockDialogMobile(ProductionReportInputs inpu
     body->setContentsMargins(12, 12, 12, 12);
     body->setSpacing(0);
     body->addWidget(buildInfoSection());
+    BizTagStockBindPageMobile::Services services = BizTagStockBindPageMobile::Services::fromApp(this);
+    services.binder.scanHub = services.scanHub;
+    _binder = new BizTagBinderMobile(services.binder, binderOptions(), _s->tagController(), content);
+    _binder->setObjectName(QStringLiteral("inwarehsStockMobileBinder"));
+    body->addWidget(_binder);
     _lower = new QVBoxLayout();
     _lower->setContentsMargins(0, 0, 0, 0);
     _lower->setSpacing(0);
@@ -132,6 +140,9 @@ InwarehsStockDialogMobile::InwarehsStockDialogMobile(ProductionReportInputs inpu
 
 InwarehsStockDialogMobile::~InwarehsStockDialogMobile() {
     _closed = true;
+    // The binder goes before the controller it works on.
+    delete _binder;
+    _binder = nullptr;
 }
 
 bool InwarehsStockDialogMobile::shown() const {
@@ -239,6 +250,12 @@ QWidget* InwarehsStockDialogMobile::buildInfoSection() {
     return card;
 }
 
+BizTagBinderOptions InwarehsStockDialogMobile::binderOptions() {
+    BizTagBinderOptions options = _s->binderOptions();
+    options.partnerId = _s->record()->partnerId;
+    return options;
+}
+
 InputUnitNumberConfig InwarehsStockDialogMobile::numberConfig() {
     const StockVo& node = _s->node();
     const std::shared_ptr<StockAllocationVo>& record = _s->record();
@@ -262,6 +279,16 @@ void InwarehsStockDialogMobile::refresh() {
     const LocalUnitBloc& units = _s->units();
 
     _numberInput->setConfig(numberConfig());
+    // The binder follows the record; its own edits are already in the record's tags.
+    if (_binder) {
+        BizTagBinderOptions options = binderOptions();
+        const BizTagBinderOptions& shown = _binder->options();
+        if (!(BizTagBinderTarget::of(options) == BizTagBinderTarget::of(shown)) ||
+            options.totalNumber != shown.totalNumber || options.batchCode != shown.batchCode ||
+            options.splitSourceType != shown.splitSourceType ||
+            options.value.value_or(BizTagList()).size() != shown.value.value_or(BizTagList()).size())
+            _binder->setOptions(std::move(options), _s->tagController());
+    }
 
     // The weights, for a count that is not itself a weight; the calculator needs something to
     // work from as well as a single weight.

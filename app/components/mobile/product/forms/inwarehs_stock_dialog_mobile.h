@@ -9,6 +9,8 @@
 #include <memory>
 
 class AppClock;
+class BizTagBinderMobile;
+struct BizTagBinderOptions;
 class InputUnitNumber2;
 struct InputUnitNumberConfig;
 class InwarehsWeightFields;
@@ -32,6 +34,7 @@ public:
     // The consumption inputs of the material cards, in row order.
     QList<InputUnitNumber2*> consumeInputs() const { return _consumeInputs; }
     QPushButton* submitButton() const { return _submit; }
+    BizTagBinderMobile* tagBinder() const { return _binder; }
 
     // Whether the report was stored (the page then pops with true).
     QCoro::Task<bool> save();
@@ -40,6 +43,7 @@ Q_SIGNALS:
     void refreshed();
 
 private:
+    BizTagBinderOptions binderOptions();
     InputUnitNumberConfig numberConfig();
     void refresh();
     void scheduleRebuild();
@@ -59,6 +63,7 @@ private:
     QPointer<QWidget> _materialSection;
     QList<InputUnitNumber2*> _consumeInputs;
     QPushButton* _submit = nullptr;
+    BizTagBinderMobile* _binder = nullptr;
     quint64 _materialGeneration = 0;
     bool _rebuildScheduled = false;
     bool _closed = false;

@@ -4,11 +4,13 @@
 #include "components/common/product/node_operation_receipt.h"
 #include "components/desktop/basic/input_unit_number.h"
 #include "components/desktop/common/decimal_box.h"
+#include "components/desktop/product/tag/biz_tag_binder_logic.h"
 #include "components/mobile/common/form/decimal_box_mobile.h"
 #include "components/mobile/common/form/decimal_keyboard_sheet.h"
 #include "components/mobile/common/inputunit/mobile_input_unit_layouts.h"
 #include "components/mobile/product/forms/inwarehs_mobile_sections.h"
 #include "components/mobile/product/forms/process_feedback_card.h"
+#include "components/mobile/product/tag/biz_tag_binder_mobile.h"
 #include "model/biz/process/process_feedback_vo.h"
 #include "model/biz/stock_allocation_vo.h"
 #include "model/biz/stock_convert_vo.h"
@@ -209,6 +211,14 @@ TEST_F(InwarehsStockDialogMobileTest, SubmitPostsTheReportAndHandsTheReceipt) {
     EXPECT_TRUE(reportPosts().isEmpty());
 
     page->session().quantityChanged(Decimal(5), QStringLiteral("ge"));
+    // The binder binds to the report as it now stands, for the report's partner.
+    ASSERT_TRUE(page->tagBinder());
+    const BizTagBinderOptions& binder = page->tagBinder()->options();
+    EXPECT_EQ(binder.nodeId, QStringLiteral("n-turn"));
+    EXPECT_EQ(binder.unitId, QStringLiteral("ge"));
+    EXPECT_EQ(inwarehsMobileText(binder.totalNumber), "5");
+    EXPECT_EQ(binder.tagStatusType, QStringLiteral("STOCK"));
+    EXPECT_FALSE(binder.printEnabled);
     EXPECT_TRUE(awaitTask(page->save()));
     const QList<JsonObject> posts = reportPosts();
     ASSERT_EQ(posts.size(), 1);
