@@ -269,7 +269,7 @@ void installDemoProductPanelRoutes(FakeMesServer& server) {
         QMutexLocker lock(&state->mutex);
         state->mrpStarted.emplace();
         state->mrpStarted->start();
-        return FakeReply::success({}, QStringLiteral("MRP运算已完成"));
+        return FakeReply::success({}, QStringLiteral("MRP运算已开始，完成后刷新结果"));
     });
     server.route(QStringLiteral("application/t/mrp_progress.ajax"), [state](const RecordedRequest&) {
         QMutexLocker lock(&state->mutex);

@@ -6,11 +6,16 @@
 #include "utils/app_clock.h"
 
 #include <QAccessible>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -62,6 +67,8 @@ MachineFloorPlanCanvas::MachineFloorPlanCanvas(MachineFloorPlanViewController& v
     setObjectName(QStringLiteral("machineFloorPlanCanvas"));
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    // Lots dragged in from the unassigned-tag strip.
+    setAcceptDrops(true);
     _scene = MachineFloorPlanScene::build(_inputs);
     connect(&_view, &MachineFloorPlanViewController::changed, this, qOverload<>(&QWidget::update));
 }
@@ -212,8 +219,9 @@ void MachineFloorPlanCanvas::paintItem(QPainter& painter, const FloorPlanItem& i
             if (item.content)
                 paintShelfContent(painter, item, *item.content);
             // Drop looks: an accepted hover, else any running lot drag.
-            const bool accepts = _dragPayload && !item.id.isEmpty() && _dragHoverShelf == item.id &&
-                                 _dragPayload->canMoveToShelf(item.id);
+            const MachineStatusShelfTagDragPayload* moving = activeDragPayload();
+            const bool accepts =
+                moving && !item.id.isEmpty() && _dragHoverShelf == item.id && moving->canMoveToShelf(item.id);
             if (accepts || (_inputs.shelfTagDragPayload && !item.id.isEmpty() &&
                             _callbacks.onShelfTagDropped && !_inputs.isEditing)) {
                 QColor teal(0x2D, 0x7F, 0x83);
@@ -463,6 +471,66 @@ void MachineFloorPlanCanvas::endLotDrag(std::optional<QString> dropShelfId) {
         _callbacks.onTagDragChanged(std::nullopt);
     if (dropShelfId && _callbacks.onShelfTagDropped)
         _callbacks.onShelfTagDropped(payload, *dropShelfId);
+}
+
+const MachineStatusShelfTagDragPayload* MachineFloorPlanCanvas::activeDragPayload() const {
+    if (_dragPayload)
+        return &*_dragPayload;
+    return _externalDrag && _inputs.shelfTagDragPayload ? &*_inputs.shelfTagDragPayload : nullptr;
+}
+
+std::optional<QString> MachineFloorPlanCanvas::externalDropTarget(const QMimeData* mime,
+                                                                  QPointF widgetPoint) const {
+    // Only the drag the screen announced: the payload arrives through the inputs.
+    if (!mime || !mime->hasFormat(MachineStatusShelfTagDragPayload::mimeType()) ||
+        !_inputs.shelfTagDragPayload || _dragPayload)
+        return std::nullopt;
+    const auto target = _scene.dropTargetAt(toCanvas(widgetPoint), _inputs, _callbacks);
+    if (!target || !_inputs.shelfTagDragPayload->canMoveToShelf(*target))
+        return std::nullopt;
+    return target;
+}
+
+void MachineFloorPlanCanvas::dragEnterEvent(QDragEnterEvent* event) {
+    if (!event->mimeData()->hasFormat(MachineStatusShelfTagDragPayload::mimeType()) ||
+        !_inputs.shelfTagDragPayload || !_callbacks.onShelfTagDropped || _inputs.isEditing) {
+        event->ignore();
+        return;
+    }
+    _externalDrag = true;
+    event->acceptProposedAction();
+}
+
+void MachineFloorPlanCanvas::dragMoveEvent(QDragMoveEvent* event) {
+    const auto target = externalDropTarget(event->mimeData(), event->position());
+    if (_dragHoverShelf != target) {
+        _dragHoverShelf = target;
+        update();
+    }
+    if (target)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void MachineFloorPlanCanvas::dragLeaveEvent(QDragLeaveEvent*) {
+    _externalDrag = false;
+    _dragHoverShelf.reset();
+    update();
+}
+
+void MachineFloorPlanCanvas::dropEvent(QDropEvent* event) {
+    const auto target = externalDropTarget(event->mimeData(), event->position());
+    const std::optional<MachineStatusShelfTagDragPayload> payload = _inputs.shelfTagDragPayload;
+    _externalDrag = false;
+    _dragHoverShelf.reset();
+    update();
+    if (!target || !payload) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    _callbacks.onShelfTagDropped(*payload, *target);
 }
 
 void MachineFloorPlanCanvas::activate(const MachineFloorPlanHit& hit, QPointF canvasPoint, QPoint globalPos) {

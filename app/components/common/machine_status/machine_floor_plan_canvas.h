@@ -13,6 +13,7 @@
 #include <vector>
 
 class AppClock;
+class QMimeData;
 class QPainter;
 
 // Zoom and pan of the floor plan, owned by the screen.
@@ -66,6 +67,7 @@ public:
     void setCallbacks(MachineFloorPlanCallbacks callbacks) { _callbacks = std::move(callbacks); }
     void setMachineDelegate(std::shared_ptr<MachineFloorPlanMachineDelegate> delegate);
     void setTextLookup(MachineFloorPlanTextLookup lookup);
+    const MachineFloorPlanTextLookup& textLookup() const { return _texts; }
 
     const MachineFloorPlanScene& scene() const { return _scene; }
     const MachineFloorPlanInputs& inputs() const { return _inputs; }
@@ -91,6 +93,10 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     struct Press;
@@ -106,6 +112,10 @@ private:
     void activate(const MachineFloorPlanHit& hit, QPointF canvasPoint, QPoint globalPos);
     void openLotMenu(const ShelfTagLotSummary& lot, QPoint globalPos);
     void endLotDrag(std::optional<QString> dropShelfId);
+    // The lot being dragged, by the pointer here or in from another view.
+    const MachineStatusShelfTagDragPayload* activeDragPayload() const;
+    // The shelf under a point that takes the announced drag, or none.
+    std::optional<QString> externalDropTarget(const QMimeData* mime, QPointF widgetPoint) const;
     const ShelfTagLotSummary* lotOf(const MachineFloorPlanHit& hit) const;
 
     MachineFloorPlanViewController& _view;
@@ -118,6 +128,7 @@ private:
     std::unique_ptr<Press> _press;
     std::optional<MachineStatusShelfTagDragPayload> _dragPayload;
     std::optional<QString> _dragHoverShelf;
+    bool _externalDrag = false;
     QPointF _dragPoint;
     std::optional<std::pair<std::size_t, std::size_t>> _hoveredLot;  // item, lot
     std::optional<std::pair<std::size_t, std::size_t>> _keyboardLot;

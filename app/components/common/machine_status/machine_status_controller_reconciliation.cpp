@@ -271,6 +271,8 @@ void MachineStatusController::_drainPendingTagReconciliationClear() {
 QCoro::Task<> MachineStatusController::startTagReconciliation(QStringList managedAreaIds) {
     if (!_options.canUseTagReconciliation || managedAreaIds.isEmpty() || _state.isLoadingReconciliation())
         co_return;
+    // A restore still on the wire must not put an older (or no) task over this one.
+    ++_restoreCounter;
     MachineStatusBoardState::Changes c;
     c.isLoadingReconciliation = true;
     c.clearSelectedReconciliationGroup = true;
@@ -389,7 +391,8 @@ QCoro::Task<> MachineStatusController::restoreTagReconciliation() {
             std::optional<TagReconciliationTask> task = co_await std::move(loading);
             if (!self)
                 co_return;
-            if (!_disposed && restore == _restoreCounter && task) {
+            // A reply without a task reads as a task without an id.
+            if (!_disposed && restore == _restoreCounter && task && !task->id.isEmpty()) {
                 MachineStatusBoardState::Changes c;
                 c.reconciliationTask = *task;
                 c.isLoadingReconciliation = task->isRunning();

@@ -185,6 +185,10 @@ MachineStatusTaskDragPayload MachineStatusTaskDragPayload::unassigned(
     return payload;
 }
 
+QString MachineStatusShelfTagDragPayload::mimeType() {
+    return QStringLiteral("application/x-tarno-shelf-tags");
+}
+
 QStringList MachineStatusShelfTagDragPayload::tagIds() const {
     QStringList ids;
     for (const BizTagVo& tag : tags) {

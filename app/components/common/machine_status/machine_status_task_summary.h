@@ -72,6 +72,9 @@ struct MachineStatusTaskDragPayload {
 struct MachineStatusShelfTagDragPayload {
     std::vector<BizTagVo> tags;
 
+    // The MIME type of a drag that carries shelf tags between views: their ids, one a line.
+    static QString mimeType();
+
     // Trimmed non-blank ids in tag order; repeats are kept.
     QStringList tagIds() const;
     // A tag with an id that is not already on the target shelf.

@@ -1,7 +1,9 @@
 #include "components/common/machine_status/tag_reconciliation_presentation.h"
 
 #include "components/common/machine_status/shelf_tag_lot_aggregator.h"
+#include "model/biz/biz_tag_vo.h"
 
+#include <QSet>
 #include <QStringList>
 #include <algorithm>
 
@@ -160,4 +162,94 @@ QString TagReconciliationSelectionContext::locationSummary(
     if (unknown > 0)
         parts.append(QStringLiteral("未知位置：") + QString::number(unknown) + QStringLiteral("张"));
     return parts.isEmpty() ? QStringLiteral("无已知库位") : parts.join(QStringLiteral("；"));
+}
+
+std::vector<TagReconciliationGroup> TagReconciliationPageRules::recheckGroupsForTags(
+    const std::vector<BizTagVo>& tags) {
+    std::vector<TagReconciliationGroup> groups;
+    QSet<QString> seen;
+    for (const BizTagVo& tag : tags) {
+        const QString nodeId = tag.nodeId.value_or(QString()).trimmed();
+        if (nodeId.isEmpty())
+            continue;
+        TagReconciliationGroup group;
+        group.nodeId = nodeId;
+        group.batchId = tag.batchId.value_or(QString()).trimmed();
+        const QString key = group.nodeId + QStringLiteral("::") + group.batchId;
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        groups.push_back(std::move(group));
+    }
+    return groups;
+}
+
+qint64 TagReconciliationPageRules::unresolvedCount(const TagReconciliationCounts& counts,
+                                                   const std::optional<TagReconciliationTask>& task) {
+    if (counts.empty())
+        return task ? task->anomalyGroups : 0;
+    qint64 total = 0;
+    for (const auto& [filter, count] : counts) {
+        if (filter == TagReconciliationFilter::tagConflict || filter == TagReconciliationFilter::uncovered)
+            total += count;
+    }
+    return total;
+}
+
+QString TagReconciliationPageRules::exitConfirmText(qint64 unresolved) {
+    return QStringLiteral("本次核对仍有 ") + QString::number(unresolved) +
+           QStringLiteral(" 组异常未处理完成。退出后将放弃本次核对任务，下次进入需要重新进行全量核对。");
+}
+
+std::vector<BasicLocalVoPtr> TagReconciliationPageRules::startCandidates(
+    const std::vector<BasicLocalVoPtr>& enabled, const std::optional<QStringList>& authIds) {
+    std::vector<BasicLocalVoPtr> out;
+    for (const BasicLocalVoPtr& area : enabled) {
+        if (area && (!authIds || authIds->contains(area->id.value_or(QString()))))
+            out.push_back(area);
+    }
+    return out;
+}
+
+QStringList TagReconciliationPageRules::preselection(const QStringList& stored,
+                                                     const QStringList& candidateIds) {
+    QStringList kept;
+    for (const QString& id : stored) {
+        if (candidateIds.contains(id) && !kept.contains(id))
+            kept.append(id);
+    }
+    return kept.isEmpty() ? candidateIds : kept;
+}
+
+TagReconciliationPageRules::StatusLook TagReconciliationPageRules::statusLook(
+    const TagReconciliationTask& task) {
+    if (task.status == u"FAILED")
+        return StatusLook::failed;
+    return task.isRunning() ? StatusLook::running : StatusLook::done;
+}
+
+QString TagReconciliationPageRules::statusText(const TagReconciliationTask& task) {
+    const auto present = [](const std::optional<QString>& text) { return text && !text->isEmpty(); };
+    switch (statusLook(task)) {
+        case StatusLook::failed:
+            return QStringLiteral("标签核对失败：") + (present(task.errorMessage) ? *task.errorMessage
+                                                       : present(task.failureStage)
+                                                           ? *task.failureStage
+                                                           : QStringLiteral("未知原因"));
+        case StatusLook::running:
+            return QStringLiteral("正在核对标签：") + QString::number(task.processedGroups) + u'/' +
+                   QString::number(task.totalGroups) + QStringLiteral("，已发现 ") +
+                   QString::number(task.anomalyGroups) + QStringLiteral(" 组异常");
+        case StatusLook::done:
+            break;
+    }
+    return QStringLiteral("标签核对完成：") + QString::number(task.anomalyGroups) + QStringLiteral(" 组异常");
+}
+
+QString TagReconciliationPageRules::inventoryMovementType(const TagReconciliationGroup& group) {
+    return group.anomalyType == u"TAG_CONFLICT" ? QStringLiteral("RP") : QStringLiteral("CP");
+}
+
+bool TagReconciliationPageRules::countsAsDefaultBatch(const TagReconciliationGroup& group) {
+    return group.defaultBatch || group.batchId == u"0";
 }

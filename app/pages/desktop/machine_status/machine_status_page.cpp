@@ -4,10 +4,12 @@
 #include "components/common/machine_status/machine_status_controller.h"
 #include "components/common/machine_status/machine_status_global_query_matcher.h"
 #include "components/common/machine_status/tag_reconciliation_presentation.h"
+#include "components/desktop/basic/show_basic.h"
 #include "components/desktop/common/dialog_chrome.h"
 #include "components/desktop/navigation/desktop_workspace_dialog.h"
 #include "components/desktop/navigation/route_page_registry.h"
 #include "components/desktop/navigation/workspace_controls.h"
+#include "components/desktop/product/tag/desktop_change_shelf_dialog.h"
 #include "dao/dao_utils.h"
 #include "dao/machine_status_http_dao.h"
 #include "dao/sys_dao.h"
@@ -20,7 +22,9 @@
 #include "pages/desktop/machine_status/views/desktop_machine_region_dialog.h"
 #include "pages/desktop/machine_status/views/desktop_machine_status_event_dialog.h"
 #include "pages/desktop/machine_status/views/desktop_machine_status_event_list.h"
+#include "pages/desktop/machine_status/views/desktop_tag_reconciliation_start.h"
 #include "pages/desktop/machine_status/views/desktop_tag_reconciliation_tray.h"
+#include "pages/desktop/machine_status/views/machine_status_dialog_surface.h"
 #include "services/sse/factory_status_sse_source.h"
 #include "state/bloc_provider.h"
 #include "state/dictionary_bloc.h"
@@ -49,6 +53,8 @@ namespace {
 
 const QString machineStatusPageBoardRight = QStringLiteral("biz_machine_status_board_r");
 const QString machineStatusPageShelfLayerKey = QStringLiteral("machine_status_include_shelves");
+const QString machineStatusPageReconciliationAreasKey =
+    QStringLiteral("machine_status_tag_reconciliation_managed_area_ids");
 
 template <class T>
 std::vector<T> machineStatusPageEnabled(const LocalBLoC* local) {
@@ -65,6 +71,7 @@ std::vector<T> machineStatusPageEnabled(const LocalBLoC* local) {
 QWidget* machineStatusPageDeleteRegionDialog(const QString& name, QWidget* parent) {
     auto* dialog = new QWidget(parent);
     dialog->setObjectName(QStringLiteral("machineStatusDeleteRegionDialog"));
+    setMachineStatusDialogSurface(dialog);
     dialog->setMaximumWidth(368);
     auto* column = new QVBoxLayout(dialog);
     CommonDialogTitle::Config title;
@@ -85,6 +92,7 @@ QWidget* machineStatusPageDeleteRegionDialog(const QString& name, QWidget* paren
 QWidget* machineStatusPageDiscardDialog(const QString& label, QWidget* parent) {
     auto* dialog = new QWidget(parent);
     dialog->setObjectName(QStringLiteral("machineStatusDiscardLayoutDialog"));
+    setMachineStatusDialogSurface(dialog);
     dialog->setMaximumWidth(368);
     auto* column = new QVBoxLayout(dialog);
     CommonDialogTitle::Config title;
@@ -153,6 +161,47 @@ MachineStatusPageEnvironment MachineStatusPageEnvironment::fromProvider(BlocProv
     env.writeShelfLayerPreference = [](bool visible) {
         if (AppSp::hasPresf())
             AppSp::presf().setBool(machineStatusPageShelfLayerKey, visible);  // a failed write is ignored
+    };
+    env.unitName = [p](const QString& id) {
+        const LocalBLoC* local = p->local(u"unit"_qs);
+        return local ? local->getVoName(id) : QString();
+    };
+    env.tagQuantityView = [](const BizTagVo& tag, QWidget* parent) -> QWidget* {
+        ShowItemNumberConfig config;
+        if (tag.realAmount)
+            config.amount = tag.realAmount;
+        else
+            config.number = tag.number;
+        config.unitId = tag.unitId;
+        return new ShowItemNumber(std::move(config), parent);
+    };
+    env.shelfOptions = [p](const std::optional<QString>& managedAreaId) {
+        return desktopChangeShelfOptions(p, managedAreaId);
+    };
+    env.managedAreas = [p] {
+        const LocalBLoC* local = p->local(u"managedArea"_qs);
+        std::vector<BasicLocalVoPtr> areas;
+        if (local) {
+            for (const BasicLocalVoPtr& area : local->valuesEnabled())
+                areas.push_back(area);
+        }
+        return areas;
+    };
+    env.managedAreaDictionary = [p] { return p->local(u"managedArea"_qs); };
+    env.fetchAuthIds = [p] { return p->userDetailBLoC().fetchAuthIds(); };
+    env.hasPermission = [p](const QString& code, const std::optional<QString>& area, const QString& key) {
+        return p->userDetailBLoC().hasPermission(code, area, key);
+    };
+    env.readReconciliationAreaIds = [] {
+        return AppSp::hasPresf() ? AppSp::presf()
+                                       .getStringList(machineStatusPageReconciliationAreasKey)
+                                       .value_or(QStringList())
+                                 : QStringList();
+    };
+    env.writeReconciliationAreaIds = [](const QStringList& ids) {
+        if (AppSp::hasPresf())
+            AppSp::presf().setStringList(machineStatusPageReconciliationAreasKey,
+                                         ids);  // a failed write is ignored
     };
     env.isActiveRoot = [](const QWidget* page) {
         return DesktopNavigationScope::isActiveRoot(page, QStringLiteral("/machine_status"));
@@ -273,6 +322,20 @@ void MachineStatusPage::buildFrame() {
     _toolbar = new DesktopMachineBoardToolbar(_frame);
     column->addWidget(_toolbar);
     wireToolbar();
+    _reconciliationStatus = new DesktopTagReconciliationTaskStatus(
+        [c = QPointer<MachineStatusController>(_controller.get())] {
+            if (c)
+                startDetached(c->retryTagReconciliation());
+        },
+        _frame);
+    _reconciliationStatus->setVisible(false);
+    column->addWidget(_reconciliationStatus);
+    _auxiliaryHost = new QWidget(_frame);
+    _auxiliaryHost->setObjectName(QStringLiteral("machineStatusAuxiliaryPanel"));
+    auto* auxiliary = new QVBoxLayout(_auxiliaryHost);
+    auxiliary->setContentsMargins(0, 0, 0, 0);
+    _auxiliaryHost->setVisible(false);
+    column->addWidget(_auxiliaryHost);
 
     _canvasBox = new QWidget(_frame);
     _canvasBox->setObjectName(QStringLiteral("machineStatusCanvasBox"));
@@ -283,6 +346,10 @@ void MachineStatusPage::buildFrame() {
     auto* grid = new QGridLayout(_canvasBox);
     grid->setContentsMargins(0, 0, 0, 0);
     _canvas = new MachineFloorPlanCanvas(*_view, *_env.clock, _canvasBox);
+    QPointer<MachineStatusPage> named(this);
+    _canvas->setTextLookup(
+        {[named](const QString& id) { return named ? named->localItemName(id) : QString(); },
+         [named](const QString& id) { return named ? named->localUnitName(id) : QString(); }});
     _block = std::make_shared<DesktopMachineBlock>([this](const QString& id) {
         _controller->selectMachine(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
     });
@@ -306,6 +373,27 @@ void MachineStatusPage::buildFrame() {
         c->resizeStandaloneShelf(id, d);
     };
     callbacks.onMachineMove = [c](const QString& id, QPointF d) { c->moveMachine(id, d); };
+    QPointer<MachineStatusPage> self(this);
+    callbacks.onOpenShelfDetail = [self](const QString& id) {
+        if (self)
+            startDetached(self->showShelfDetailById(id));
+    };
+    const ShelfTagLotMenuActions lotActions = shelfLotActions({});
+    callbacks.onStockOut = lotActions.onStockOut;
+    callbacks.onDispatch = lotActions.onDispatch;
+    callbacks.onChangeShelf = lotActions.onChangeShelf;
+    callbacks.onChangeQuantity = lotActions.onChangeQuantity;
+    callbacks.onResetTags = lotActions.onResetTags;
+    callbacks.onShelfTagDropped = [self, c](const MachineStatusShelfTagDragPayload& payload,
+                                            const QString& id) {
+        // No drops while the board saves.
+        if (self && !c->state().isSaving())
+            startDetached(self->handleShelfTagDropped(payload, id));
+    };
+    callbacks.onTagDragChanged = [self](const std::optional<MachineStatusShelfTagDragPayload>& payload) {
+        if (self)
+            self->handleShelfTagDragChanged(payload);
+    };
     callbacks.onBackgroundTap = [c] { c->clearSelection(); };
     callbacks.onReconciliationLotTap = [c](const ShelfTagLotSummary& lot) {
         for (const TagReconciliationGroup& group : c->state().reconciliationGroups()) {
@@ -413,6 +501,12 @@ void MachineStatusPage::wireToolbar() {
     on("region-command-delete", [this] { startDetached(deleteSelectedRegion()); });
     on("machine-status-event-button", [this] { startDetached(showStatusEventDialog()); });
     on("machine-status-event-list-button", [this] { startDetached(showStatusEventListDialog()); });
+    on("machine-status-tag-reconciliation-button", [this, c] {
+        if (c->state().isReconciliationMode())
+            startDetached(confirmExitTagReconciliation());
+        else
+            startDetached(showStartTagReconciliationDialog());
+    });
     _toolbar->setQueryAction([c](const QString& text) { c->updateGlobalQuery(text); });
     _toolbar->setZoomAction([this](double v) { setCanvasScale(v); });
     _toolbar->setCanvasSizeAction(
@@ -446,6 +540,26 @@ void MachineStatusPage::buildReconciliationTray(QGridLayout* grid) {
     };
     actions.recheckAll = [c] { startDetached(c->recheckAllTagReconciliationGroups()); };
     actions.refresh = [c] { startDetached(c->refreshTagReconciliationSnapshot()); };
+    actions.resetTags = [self](const std::vector<BizTagVo>& tags) {
+        if (self)
+            startDetached(self->resetShelfLotTags(tags));
+    };
+    actions.changeTagQuantity = [self](const BizTagVo& tag) {
+        if (self)
+            startDetached(self->showChangeTagQuantityDialog(tag));
+    };
+    actions.bindTags = [self](const TagReconciliationGroup& group) {
+        if (self)
+            startDetached(self->bindReconciliationTags(group));
+    };
+    actions.adjustNode = [self](const TagReconciliationGroup& group) {
+        if (self)
+            startDetached(self->adjustReconciliationNode(group));
+    };
+    actions.openNodeGraph = [self](const TagReconciliationGroup& group) {
+        if (self)
+            startDetached(self->openReconciliationNodeGraph(group));
+    };
     actions.setIgnored = [c](const TagReconciliationGroup& group, bool ignored) {
         startDetached(c->setTagReconciliationGroupIgnored(group, ignored));
     };
@@ -455,11 +569,7 @@ void MachineStatusPage::buildReconciliationTray(QGridLayout* grid) {
             c->loadTagReconciliationGroups(qint64(c->state().reconciliationGroups().size()) / 30 + 1));
     };
     DesktopTagReconciliationTrayLookups lookups;
-    lookups.itemName = [self](const QString& id) {
-        const LinkedHashMap<BasicLocalVoPtr>* items = self && self->_env.items ? self->_env.items() : nullptr;
-        const BasicLocalVoPtr* item = items ? items->find(id) : nullptr;
-        return item && *item ? (*item)->name.value_or(QString()) : QString();
-    };
+    lookups.itemName = [self](const QString& id) { return self ? self->localItemName(id) : QString(); };
     lookups.anomalyTypeName = [self](const QString& code) {
         return self && self->_env.dictionaryEntry
                    ? self->_env.dictionaryEntry(u"biz_tag_reconciliation_anomaly_type"_qs, code).first
@@ -530,6 +640,8 @@ void MachineStatusPage::rebuild() {
     inputs.reconciliationFocusActive = presentation.focusActive();
     inputs.shelfTagDragMode = s.isEditing() || s.isSaving() ? MachineStatusShelfTagDragMode::disabled
                                                             : MachineStatusShelfTagDragMode::immediate;
+    inputs.shelfTagDragPayload = _shelfTagDragPayload;
+    syncUnassignedShelfTagStrip();
 
     DesktopMachineBlockInputs blocks;
     blocks.loadByMachineId = s.loadByMachineId();
@@ -556,6 +668,14 @@ void MachineStatusPage::rebuild() {
     }
     _canvasNotice->setText(notice);
     _canvasNotice->setVisible(!notice.isEmpty());
+
+    // The status line while a task is known outside reconciliation mode.
+    // A latest-task reply without a task reads as a task without an id: nothing to show.
+    const bool statusShown =
+        s.reconciliationTask() && !s.reconciliationTask()->id.isEmpty() && !s.isReconciliationMode();
+    _reconciliationStatus->setVisible(statusShown);
+    if (statusShown)
+        _reconciliationStatus->setTask(*s.reconciliationTask(), s.isLoadingReconciliation());
 
     // The reconciliation tray over the canvas's right edge, outside full screen.
     const bool trayShown = s.isReconciliationMode() && s.reconciliationTask() && !full;
@@ -775,6 +895,7 @@ QCoro::Task<> MachineStatusPage::showStatusEventListDialog() {
                                        canRead = hasEventRead()](QWidget* parent) -> QWidget* {
         auto* dialog = new QWidget(parent);
         dialog->setObjectName(QStringLiteral("machineStatusEventListDialog"));
+        setMachineStatusDialogSurface(dialog);
         const QSize room = parent ? parent->window()->size() * 0.9 : QSize(1400, 800);
         dialog->setMaximumSize(room);
         dialog->resize(room);
@@ -783,7 +904,7 @@ QCoro::Task<> MachineStatusPage::showStatusEventListDialog() {
         title.title = QStringLiteral("设备事件查询");
         title.onClose = [dialog] { completeWorkspaceControl(dialog); };
         column->addWidget(new CommonDialogTitle(std::move(title), dialog));
-        column->addWidget(new DesktopMachineStatusEventList(context, machine, canRead, dialog), 1);
+        column->addWidget(new DesktopMachineStatusEventList(context, machine, canRead, nullptr, dialog), 1);
         return dialog;
     };
     co_await showBlockedDialog(std::move(builder));
@@ -872,6 +993,16 @@ bool MachineStatusPage::readShelfLayerPreference() const {
     if (!_env.readShelfLayerPreference)
         return true;
     return _env.readShelfLayerPreference().value_or(true);
+}
+
+QString MachineStatusPage::localItemName(const QString& id) const {
+    const LinkedHashMap<BasicLocalVoPtr>* items = _env.items ? _env.items() : nullptr;
+    const BasicLocalVoPtr* item = items ? items->find(id) : nullptr;
+    return item && *item ? (*item)->name.value_or(QString()) : QString();
+}
+
+QString MachineStatusPage::localUnitName(const QString& id) const {
+    return _env.unitName ? _env.unitName(id) : QString();
 }
 
 QCoro::Task<> MachineStatusPage::enterEditMode() {

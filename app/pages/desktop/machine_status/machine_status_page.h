@@ -1,10 +1,14 @@
 #pragma once
 
+#include "components/common/machine_status/machine_status_task_summary.h"
+#include "components/common/machine_status/shelf_detail_rules.h"
+#include "components/common/machine_status/shelf_tag_lot_card.h"
 #include "components/desktop/common/workspace_business_window.h"
 #include "components/desktop/data_table/conditions/condition_builder.h"
 #include "model/basic/local/factory_area_vo.h"
 #include "model/basic/local/machine_type_vo.h"
 #include "model/machine_status/machine_area_region_vo.h"
+#include "model/machine_status/machine_status_board_state.h"
 #include "model/sys/basic_local_vo.h"
 #include "utils/linked_hash_map.h"
 
@@ -20,13 +24,18 @@
 #include <vector>
 
 class AppClock;
+class BizTagDao;
+class BizTagVo;
 class BlocProvider;
 class DesktopMachineAreaPane;
 class DesktopMachineBlock;
 class DesktopMachineBoardToolbar;
 class DesktopTagReconciliationTray;
+class DesktopTagReconciliationTaskStatus;
+class DesktopUnassignedShelfTagStrip;
 class FactoryStatusSseSource;
 class ImmersiveModeBLoC;
+class LocalBLoC;
 class MachineFloorPlanCanvas;
 class MachineFloorPlanViewController;
 class MachineStatusController;
@@ -35,7 +44,39 @@ class QGridLayout;
 class QLabel;
 class QStackedLayout;
 class RoutePageRegistry;
+class StockVo;
 struct MachineStatusGlobalQueryMatch;
+struct ShelfTagLotResolvedAction;
+
+// What a lot's dispatch or stock-out form starts with.
+struct ShelfLotFormRequest {
+    std::shared_ptr<StockVo> source;  // stock-out only
+    std::shared_ptr<StockVo> target;
+    QString itemId;
+    std::optional<QString> batchId;
+    std::vector<BizTagVo> tags;
+    bool issueMaterial = false;  // dispatch only
+};
+
+// What an adjustment of a reconciliation group counts: the node, its product and the fixed batch.
+struct ReconciliationCountRequest {
+    QString itemId;
+    QString movementType;  // "RP" gain, "CP" loss
+    std::shared_ptr<StockVo> stock;
+    double quantity = 0;
+    std::optional<QString> batchId;  // none for the default batch
+    QString batchCode;
+    bool defaultBatch = false;
+};
+
+// The node graph of a group's product, on the group's node and batch.
+struct ReconciliationGraphRequest {
+    QString itemId;
+    QString nodeId;
+    std::optional<QString> batchId;  // none for the default batch
+    QString batchCode;
+    bool defaultBatch = false;
+};
 
 // What the page reads from the app; the route fills it from the state holder, tests with fakes.
 struct MachineStatusPageEnvironment {
@@ -66,6 +107,34 @@ struct MachineStatusPageEnvironment {
     ConditionInputContext eventListContext;
     // Whether "/machine_status" is the shell's active root (true outside a shell).
     std::function<bool(const QWidget*)> isActiveRoot;
+    // Unit names for the lot texts; none shows ids.
+    std::function<QString(const QString& unitId)> unitName;
+    // A tag's quantity in its unit; none: the quantity text with `unitName`.
+    std::function<QWidget*(const BizTagVo& tag, QWidget* parent)> tagQuantityView;
+    // (id, name) of the shelves a lot may move to within a managed area; none offers none.
+    std::function<std::vector<std::pair<QString, QString>>(const std::optional<QString>& managedAreaId)>
+        shelfOptions;
+    // The dispatch task form and the stock-out form of a lot; each completes true once saved.
+    // None: the action says the form is not connected.
+    std::function<QWidget*(QWidget* parent, const ShelfLotFormRequest&)> buildDispatchTaskForm;
+    std::function<QWidget*(QWidget* parent, const ShelfLotFormRequest&)> buildStockOutForm;
+    // Reconciliation: the enabled managed areas, the areas the user may add records in (none:
+    // no area list), area rights, and the stored choice of the start dialog.
+    std::function<std::vector<BasicLocalVoPtr>()> managedAreas;
+    // The "managedArea" dictionary, from which the start dialog names the chosen areas.
+    std::function<LocalBLoC*()> managedAreaDictionary;
+    std::function<std::optional<QStringList>()> fetchAuthIds;
+    std::function<bool(const QString& code, const std::optional<QString>& areaId, const QString& key)>
+        hasPermission;
+    std::function<QStringList()> readReconciliationAreaIds;
+    std::function<void(const QStringList&)> writeReconciliationAreaIds;
+    // The remedies' forms; each completes true once saved. None: the card-issuing dialog of the
+    // app for binding; for the others the action says the form is not connected.
+    std::function<QWidget*(QWidget* parent, std::shared_ptr<StockVo> stock,
+                           const TagReconciliationGroup& group)>
+        buildStockBindDialog;
+    std::function<QWidget*(QWidget* parent, const ReconciliationCountRequest&)> buildInventoryDialog;
+    std::function<QWidget*(QWidget* parent, const ReconciliationGraphRequest&)> buildNodeGraph;
 
     static MachineStatusPageEnvironment fromProvider(BlocProvider& provider);
 };
@@ -88,6 +157,10 @@ public:
     DesktopMachineBoardToolbar* toolbar() const { return _toolbar; }
     DesktopMachineAreaPane* areaPane() const { return _areaPane; }
     DesktopTagReconciliationTray* reconciliationTray() const { return _tray; }
+    DesktopUnassignedShelfTagStrip* unassignedShelfTagStrip() const { return _tagStrip; }
+    const std::optional<MachineStatusShelfTagDragPayload>& shelfTagDragPayload() const {
+        return _shelfTagDragPayload;
+    }
     const DesktopMachineBlock& machineBlock() const { return *_block; }
     qint64 requestGeneration() const { return _requestGeneration; }
     bool factoryStatusSseActive() const { return _factoryStatusSseActive; }
@@ -132,6 +205,41 @@ public:
     QCoro::Task<> toggleImmersiveMode();
     void syncFactoryStatusSseWithNavigation();
 
+    // ---- Shelf tag lots ----
+    // "库位详情" of a shelf of the board; nothing for an unknown shelf.
+    QCoro::Task<> showShelfDetailById(QString shelfId);
+    // The tag keys the global query lights; none while editing or without a query.
+    QSet<QString> currentMatchedTagIds() const;
+    // Closes the shelf detail around `context`, then runs the action with copies of the tags
+    // two frames later, only while the page still shows the same factory.
+    QCoro::Task<> closeShelfDetailAndRun(QWidget* context,
+                                         std::function<void(const std::vector<BizTagVo>&)> action,
+                                         std::vector<BizTagVo> tags);
+    QCoro::Task<> resetShelfLotTags(std::vector<BizTagVo> tags);
+    QCoro::Task<> chooseAndChangeTagQuantity(std::vector<BizTagVo> tags);
+    QCoro::Task<> showChangeTagQuantityDialog(BizTagVo tag);
+    QCoro::Task<> showChangeShelfDialog(std::vector<BizTagVo> tags);
+    // True exactly for a successful reply while the page (and its source) live.
+    QCoro::Task<bool> moveShelfTagsById(QStringList shelfIds, std::vector<BizTagVo> tags, QStringList tagIds);
+    QCoro::Task<bool> moveShelfTags(std::vector<BizTagVo> tags, QString shelfId);
+    QCoro::Task<> openShelfLotDispatchTask(std::vector<BizTagVo> tags);
+    QCoro::Task<> openShelfLotStockOut(std::vector<BizTagVo> tags);
+    // One counted refresh pause per drag; the canvas shows where the tags can go.
+    void handleShelfTagDragChanged(const std::optional<MachineStatusShelfTagDragPayload>& payload);
+    QCoro::Task<> handleShelfTagDropped(MachineStatusShelfTagDragPayload payload, QString shelfId);
+    QCoro::Task<> confirmAndMoveShelfTags(MachineStatusShelfTagDragPayload payload, QString shelfId);
+    // While reconciling: rechecks each distinct node and batch of the tags, one after another.
+    QCoro::Task<> recheckReconciliationGroupsForTags(std::vector<BizTagVo> tags);
+
+    // ---- Tag reconciliation ----
+    QCoro::Task<> showStartTagReconciliationDialog();
+    // Asks first while groups remain unresolved, then leaves the mode.
+    QCoro::Task<> confirmExitTagReconciliation();
+    QCoro::Task<> bindReconciliationTags(TagReconciliationGroup group);
+    QCoro::Task<> adjustReconciliationNode(TagReconciliationGroup group);
+    QCoro::Task<> openReconciliationNodeGraph(TagReconciliationGroup group);
+    DesktopTagReconciliationTaskStatus* reconciliationStatus() const { return _reconciliationStatus; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -146,6 +254,9 @@ private:
     bool canUseTagReconciliation() const;
     bool immersive() const;
     bool readShelfLayerPreference() const;
+    // Names from the local dictionaries; empty when unknown.
+    QString localItemName(const QString& id) const;
+    QString localUnitName(const QString& id) const;
 
     void buildFrame();
     void rebuild();
@@ -156,6 +267,17 @@ private:
     QCoro::Task<> setImmersiveMode(bool enabled);
     QCoro::Task<bool> confirmDiscardLayoutChanges(QString label);
     QSizeF canvasViewportSize() const;
+    void syncUnassignedShelfTagStrip();
+    ShelfTagLotMenuActions shelfLotActions(
+        std::function<void(std::function<void(const std::vector<BizTagVo>&)>, const std::vector<BizTagVo>&)>
+            wrap);
+    QCoro::Task<std::optional<ShelfTagLotResolvedAction>> resolveShelfLotActionWithFeedback(
+        std::vector<BizTagVo> tags, QString kind);
+    QCoro::Task<> openShelfLotForm(std::vector<BizTagVo> tags, bool stockOut);
+    const BizTagDao& tagDao();
+    QCoro::Task<std::shared_ptr<StockVo>> loadReconciliationStock(TagReconciliationGroup group);
+    QCoro::Task<std::shared_ptr<StockVo>> loadReconciliationStockWithFeedback(TagReconciliationGroup group,
+                                                                              QString text);
 
     MachineStatusPageEnvironment _env;
     std::unique_ptr<MachineStatusController> _controller;
@@ -171,6 +293,13 @@ private:
     MachineFloorPlanCanvas* _canvas = nullptr;
     QLabel* _canvasNotice = nullptr;
     DesktopTagReconciliationTray* _tray = nullptr;
+    QWidget* _auxiliaryHost = nullptr;
+    DesktopTagReconciliationTaskStatus* _reconciliationStatus = nullptr;
+    DesktopUnassignedShelfTagStrip* _tagStrip = nullptr;
+    SharedList<BizTagVo> _tagStripTags;
+    std::optional<MachineStatusShelfTagDragPayload> _shelfTagDragPayload;
+    ShelfTagDragPauseTracker _shelfTagDragPause;
+    std::shared_ptr<BizTagDao> _tagDao;
     QWidget* _loadingLayer = nullptr;
     QWidget* _foregroundOverlay = nullptr;
     QLabel* _foregroundText = nullptr;

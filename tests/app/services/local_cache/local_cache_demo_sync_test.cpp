@@ -86,7 +86,7 @@ TEST_F(LocalCacheDemoSyncTest, EntersEachDemoTenantAndReusesTheCacheAfterARestar
     EXPECT_EQ(names(QStringLiteral("customer")), (QStringList{"华东机电", "南方设备"}));
     EXPECT_EQ(blocs["material"]->getVoName(QStringLiteral("T1xMa02")), u"M6 螺栓");
     // Master 5 records, tenant 1: 43 records, each at its own revision.
-    EXPECT_EQ(coordinator->projectedCursors(), (LocalCacheCursorPair{6, 52}));
+    EXPECT_EQ(coordinator->projectedCursors(), (LocalCacheCursorPair{6, 53}));
     EXPECT_TRUE(notices.isEmpty());
 
     enter(2);

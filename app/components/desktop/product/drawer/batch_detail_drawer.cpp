@@ -3,6 +3,7 @@
 #include "components/desktop/basic/item/show_item.h"
 #include "components/desktop/basic/show_basic.h"
 #include "components/desktop/common/change_log_view.h"
+#include "components/desktop/common/clickable_frame.h"
 #include "components/desktop/common/workspace_business_window.h"
 #include "components/desktop/product/drawer/batch_detail_logic.h"
 #include "components/desktop/product/node/node_factory.h"
@@ -75,25 +76,6 @@ QWidget* batchDetailNodeDisplay(const std::shared_ptr<StockVo>& node, QWidget* p
     layout->addStretch(1);
     return box;
 }
-
-// A tile that reacts to a click anywhere on it.
-class BatchDetailTile : public QFrame {
-public:
-    BatchDetailTile(std::function<void()> onClick, QWidget* parent)
-        : QFrame(parent), _onClick(std::move(onClick)) {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        QFrame::mouseReleaseEvent(event);
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onClick)
-            _onClick();
-    }
-
-private:
-    std::function<void()> _onClick;
-};
 
 }  // namespace
 
@@ -278,7 +260,7 @@ void fill(QVBoxLayout* column, QWidget* parent, const MatBatchVo& batch, const L
         }
         for (const batch_detail::RelatedTile* tile : mine) {
             const bool selected = options.selectBatchId && *options.selectBatchId == tile->selectId;
-            auto* card = new BatchDetailTile(
+            auto* card = new ClickableFrame(
                 [select = actions.select, t = *tile] {
                     if (select)
                         select(t.selectId, t.code, t.eventNodeId, t.targetNodeId);

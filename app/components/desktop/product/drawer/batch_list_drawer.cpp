@@ -3,6 +3,7 @@
 #include "components/common/search_data/search_data_holder.h"
 #include "components/common/search_data/search_vo.h"
 #include "components/desktop/basic/show_basic.h"
+#include "components/desktop/common/clickable_frame.h"
 #include "components/desktop/common/pagination.h"
 #include "components/desktop/data_table/table_search_area.h"
 #include "components/desktop/product/drawer/batch_target_dialog.h"
@@ -31,26 +32,6 @@
 #include <algorithm>
 
 namespace {
-
-// One batch as a rounded card; clicks reach the drawer only when the row reacts.
-class BatchListRow : public QFrame {
-public:
-    BatchListRow(std::function<void()> onClick, QWidget* parent)
-        : QFrame(parent), _onClick(std::move(onClick)) {
-        if (_onClick)
-            setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        QFrame::mouseReleaseEvent(event);
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onClick)
-            _onClick();
-    }
-
-private:
-    std::function<void()> _onClick;
-};
 
 QList<ConditionPropPtr> batchListConditions() {
     return {makeTextConditionProp(QStringLiteral("批次号"), QStringLiteral("code")),
@@ -368,7 +349,7 @@ void BatchListDrawer::rebuildRows() {
         std::function<void()> click;
         if (reacts)
             click = [this, batch] { clickBatch(batch); };
-        auto* row = new BatchListRow(std::move(click), _listBody);
+        auto* row = new ClickableFrame(std::move(click), _listBody);
         row->setObjectName(QStringLiteral("batch-row"));
         row->setProperty("batchId", batch.id);
         row->setProperty("reacts", reacts);

@@ -1,5 +1,6 @@
 #include "components/desktop/product/file/file_panel.h"
 
+#include "components/desktop/common/clickable_frame.h"
 #include "components/desktop/common/dialog_chrome.h"
 #include "components/desktop/common/simple_inputs.h"
 #include "components/desktop/product/file/file_logic.h"
@@ -18,25 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// One attachment: a click opens it.
-class FilePanelRow : public QFrame {
-public:
-    FilePanelRow(std::function<void()> onClick, QWidget* parent)
-        : QFrame(parent), _onClick(std::move(onClick)) {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        QFrame::mouseReleaseEvent(event);
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onClick)
-            _onClick();
-    }
-
-private:
-    std::function<void()> _onClick;
-};
 
 // Drawn from the style: emoji glyphs are missing from many desktop fonts.
 QPixmap filePanelIcon(const QWidget* widget, product_file::FileKind kind) {
@@ -225,7 +207,7 @@ void AppFileContent::rebuild() {
     }
     const bool mayDelete = _ports.hasResource && _ports.hasResource(product_file::kWriteRight);
     for (const FileVo& file : *_files) {
-        auto* row = new FilePanelRow([this, file] { openFilePreview(this, file, _ports); }, _listBody);
+        auto* row = new ClickableFrame([this, file] { openFilePreview(this, file, _ports); }, _listBody);
         row->setObjectName(QStringLiteral("file-row"));
         row->setStyleSheet(QStringLiteral("#file-row:hover{background:#F5F7FA;border-radius:4px;}"));
         auto* line = new QHBoxLayout(row);

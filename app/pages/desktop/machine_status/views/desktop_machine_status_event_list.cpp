@@ -84,13 +84,40 @@ QString DesktopMachineStatusEventList::rowKeyOf(const JsonObject& record) {
             .toHex());
 }
 
+QList<ConditionPropPtr> DesktopMachineStatusEventList::conditions() {
+    return {makeBooleanConditionProp(QStringLiteral("AI 创建"), QStringLiteral("createByAi")),
+            makeLocalVoConditionProp(QStringLiteral("managedArea"), QStringLiteral("辖区"),
+                                     QStringLiteral("managedAreaId")),
+            makeLocalVoConditionProp(QStringLiteral("machine"), QStringLiteral("设备"),
+                                     QStringLiteral("machineId")),
+            makeDictionaryConditionProp(QStringLiteral("machine_status_event_type"),
+                                        QStringLiteral("事件类型"), QStringLiteral("eventType")),
+            makeDictionaryConditionProp(QStringLiteral("machine_status_event_result"),
+                                        QStringLiteral("事件结果"), QStringLiteral("resultStatus")),
+            makeTextConditionProp(QStringLiteral("事件描述"), QStringLiteral("content")),
+            makeDateConditionProp(QStringLiteral("发生时间"), QStringLiteral("happenTime")),
+            makeLocalVoConditionProp(QStringLiteral("user"), QStringLiteral("登记人"),
+                                     QStringLiteral("createUserId")),
+            makeDateConditionProp(QStringLiteral("登记时间"), QStringLiteral("createDate"))};
+}
+
+DesktopMachineStatusEventList* DesktopMachineStatusEventList::forCurrentUser(
+    ConditionInputContext context, const std::function<bool(const QString&)>& hasResource,
+    const SearchDataSnapshot& savedSearch, QWidget* parent) {
+    const bool canRead = hasResource && hasResource(QStringLiteral("biz_machine_status_event_r"));
+    return new DesktopMachineStatusEventList(std::move(context), std::nullopt, canRead, &savedSearch, parent);
+}
+
 DesktopMachineStatusEventList::DesktopMachineStatusEventList(ConditionInputContext context,
                                                              std::optional<MachineVo> machine, bool canRead,
+                                                             const SearchDataSnapshot* savedSearch,
                                                              QWidget* parent)
     : QWidget(parent)
     , _context(std::move(context))
     , _holder(SearchDataHolder::create({}, initialSearchVos(machine))) {
     setObjectName(QStringLiteral("desktopMachineStatusEventList"));
+    if (savedSearch)
+        _holder->replaceFromSnapshot(*savedSearch);
     Lookups lookups;
     lookups.localName = [locals = _context.locals](const QString& key, const QString& id) {
         const LocalBLoC* bloc = locals ? locals(key) : nullptr;
@@ -116,6 +143,7 @@ DesktopMachineStatusEventList::DesktopMachineStatusEventList(ConditionInputConte
     search.dataSource = _source;
     search.searchDataHolder = _holder;
     search.context = _context;
+    search.moreConditions = conditions();
     search.itemsBuilder = [this, context = _context](QWidget* parent) {
         auto refresh = [source = QPointer<BasicDataSourceAsync>(_source)] {
             if (source)

@@ -15,6 +15,7 @@
 
 class BasicDataTable;
 class SearchDataHolder;
+class SearchDataSnapshot;
 class TableSearchArea;
 
 // The server-paged, searchable table of recorded machine status events.
@@ -31,9 +32,18 @@ public:
     };
 
     // `context` serves the search boxes and the cells' names.
+    // A saved search replaces the machine preset.
     DesktopMachineStatusEventList(ConditionInputContext context, std::optional<MachineVo> machine,
-                                  bool canRead, QWidget* parent = nullptr);
+                                  bool canRead, const SearchDataSnapshot* savedSearch = nullptr,
+                                  QWidget* parent = nullptr);
     ~DesktopMachineStatusEventList() override;
+
+    // The list of a saved search for the signed-in user: no preset, read right as it holds now.
+    static DesktopMachineStatusEventList* forCurrentUser(
+        ConditionInputContext context, const std::function<bool(const QString&)>& hasResource,
+        const SearchDataSnapshot& savedSearch, QWidget* parent = nullptr);
+    // The nine conditions of "更多查询", in order.
+    static QList<ConditionPropPtr> conditions();
 
     // "simple#machineId" with the machine ("设备") when one is preset; else nothing.
     static QList<SearchVoPtr> initialSearchVos(const std::optional<MachineVo>& machine);
@@ -45,6 +55,7 @@ public:
     BasicDataSourceAsync* source() const { return _source; }
     const std::shared_ptr<SearchDataHolder>& holder() const { return _holder; }
     BasicDataTable* table() const { return _table; }
+    TableSearchArea* searchArea() const { return _searchArea; }
 
 private:
     ConditionInputContext _context;

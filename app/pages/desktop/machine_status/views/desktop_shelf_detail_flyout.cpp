@@ -225,6 +225,10 @@ double DesktopShelfTagLotDetailCard::borderWidth() const {
     return _matched ? 1.2 : 0.8;
 }
 
+QMenu* DesktopShelfTagLotDetailCard::openedMenu() const {
+    return _menu;
+}
+
 QMenu* DesktopShelfTagLotDetailCard::openMenu() {
     if (!_control->controlInteractive())
         return nullptr;

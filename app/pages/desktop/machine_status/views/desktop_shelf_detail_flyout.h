@@ -36,7 +36,7 @@ public:
     double borderWidth() const;
     // Opens the lot menu at the menu button's bottom right; none while the control may not act.
     QMenu* openMenu();
-    QMenu* openedMenu() const { return _menu; }
+    QMenu* openedMenu() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

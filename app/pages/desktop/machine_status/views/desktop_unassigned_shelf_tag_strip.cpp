@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 QString DesktopUnassignedShelfTagStrip::mimeType() {
-    return QStringLiteral("application/x-tarno-shelf-tags");
+    return MachineStatusShelfTagDragPayload::mimeType();
 }
 
 DesktopUnassignedShelfTagStrip::DesktopUnassignedShelfTagStrip(std::vector<BizTagVo> tags,

@@ -227,3 +227,138 @@ TEST(TagReconciliationSelectionContextTest, LocationSummary) {
     EXPECT_EQ(TagReconciliationSelectionContext::locationSummary(std::nullopt, areas, group),
               u"未知厂区：s1"_qs);
 }
+
+namespace {
+
+BizTagVo pageRulesTag(std::optional<QString> node, std::optional<QString> batch) {
+    BizTagVo tag;
+    tag.nodeId = std::move(node);
+    tag.batchId = std::move(batch);
+    return tag;
+}
+
+}  // namespace
+
+TEST(TagReconciliationPageRulesTest, RecheckGroupsOnePerDistinctNodeAndBatchInFirstSeenOrder) {
+    struct Case {
+        const char* name;
+        std::vector<BizTagVo> tags;
+        QStringList keys;
+    };
+    const std::vector<Case> cases{
+        {"blank nodes cause none",
+         {pageRulesTag(std::nullopt, u"B1"_qs), pageRulesTag(u"  "_qs, u"B1"_qs)},
+         {}},
+        {"same node and batch once, spaces trimmed",
+         {pageRulesTag(u"N1"_qs, u"B1"_qs), pageRulesTag(u" N1 "_qs, u"B1 "_qs),
+          pageRulesTag(u"N1"_qs, u"B1"_qs)},
+         {u"N1::B1"_qs}},
+        {"no batch is the empty batch", {pageRulesTag(u"N1"_qs, std::nullopt)}, {u"N1::"_qs}},
+        {"first-seen order",
+         {pageRulesTag(u"N2"_qs, u"B1"_qs), pageRulesTag(u"N1"_qs, u"B1"_qs),
+          pageRulesTag(u"N2"_qs, u"B1"_qs), pageRulesTag(u"N1"_qs, u"B2"_qs)},
+         {u"N2::B1"_qs, u"N1::B1"_qs, u"N1::B2"_qs}},
+    };
+    for (const Case& k : cases) {
+        QStringList keys;
+        for (const TagReconciliationGroup& group : TagReconciliationPageRules::recheckGroupsForTags(k.tags)) {
+            keys.append(group.key());
+            EXPECT_TRUE(group.id.isEmpty() && group.anomalyType.isEmpty() && group.locations.empty() &&
+                        !group.ignored && group.differenceAmount == 0)
+                << k.name;
+        }
+        EXPECT_EQ(keys, k.keys) << k.name;
+    }
+}
+
+TEST(TagReconciliationPageRulesTest, UnresolvedCountSkipsIgnoredAndFallsBackToTheTask) {
+    TagReconciliationTask task;
+    task.anomalyGroups = 9;
+    using F = TagReconciliationFilter;
+    struct Case {
+        const char* name;
+        TagReconciliationCounts counts;
+        std::optional<TagReconciliationTask> task;
+        qint64 expected;
+    };
+    const std::vector<Case> cases{
+        {"counts not loaded: the task's", {}, task, 9},
+        {"no counts, no task", {}, std::nullopt, 0},
+        {"conflict and uncovered", {{F::tagConflict, 2}, {F::uncovered, 3}, {F::ignored, 4}}, task, 5},
+        {"all ignored", {{F::tagConflict, 0}, {F::uncovered, 0}, {F::ignored, 7}}, task, 0},
+        {"a missing entry counts 0", {{F::uncovered, 1}}, task, 1},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(TagReconciliationPageRules::unresolvedCount(k.counts, k.task), k.expected) << k.name;
+    EXPECT_EQ(
+        TagReconciliationPageRules::exitConfirmText(3),
+        u"本次核对仍有 3 组异常未处理完成。退出后将放弃本次核对任务，下次进入需要重新进行全量核对。"_qs);
+}
+
+TEST(TagReconciliationPageRulesTest, StartCandidatesAndPreselection) {
+    const auto area = [](const char* id) {
+        auto vo = std::make_shared<FactoryAreaVo>();
+        vo->id = QString::fromLatin1(id);
+        return BasicLocalVoPtr(vo);
+    };
+    const std::vector<BasicLocalVoPtr> enabled{area("M1"), area("M2"), area("M3")};
+    const auto ids = [](const std::vector<BasicLocalVoPtr>& list) {
+        QStringList out;
+        for (const BasicLocalVoPtr& vo : list)
+            out.append(*vo->id);
+        return out;
+    };
+    EXPECT_EQ(ids(TagReconciliationPageRules::startCandidates(enabled, std::nullopt)),
+              (QStringList{u"M1"_qs, u"M2"_qs, u"M3"_qs}));
+    EXPECT_EQ(ids(TagReconciliationPageRules::startCandidates(enabled, QStringList{u"M3"_qs, u"M1"_qs})),
+              (QStringList{u"M1"_qs, u"M3"_qs}));
+    EXPECT_TRUE(TagReconciliationPageRules::startCandidates(enabled, QStringList{}).empty());
+
+    const QStringList candidates{u"M1"_qs, u"M2"_qs, u"M3"_qs};
+    struct Case {
+        QStringList stored;
+        QStringList expected;
+    };
+    for (const Case& k : {Case{{}, candidates}, Case{{u"X"_qs, u"Y"_qs}, candidates},
+                          Case{{u"M3"_qs, u"X"_qs, u"M1"_qs}, {u"M3"_qs, u"M1"_qs}}})
+        EXPECT_EQ(TagReconciliationPageRules::preselection(k.stored, candidates), k.expected)
+            << k.stored.join(u',').toStdString();
+}
+
+TEST(TagReconciliationPageRulesTest, StatusTextsAndAdjustments) {
+    const auto task = [](const char* status, qint64 total, qint64 processed, qint64 anomalies) {
+        TagReconciliationTask t;
+        t.status = QString::fromLatin1(status);
+        t.totalGroups = total;
+        t.processedGroups = processed;
+        t.anomalyGroups = anomalies;
+        return t;
+    };
+    using L = TagReconciliationPageRules::StatusLook;
+    TagReconciliationTask failed = task("FAILED", 0, 0, 0);
+    EXPECT_EQ(TagReconciliationPageRules::statusLook(failed), L::failed);
+    EXPECT_EQ(TagReconciliationPageRules::statusText(failed), u"标签核对失败：未知原因"_qs);
+    failed.failureStage = u"汇总"_qs;
+    EXPECT_EQ(TagReconciliationPageRules::statusText(failed), u"标签核对失败：汇总"_qs);
+    failed.errorMessage = u"超时"_qs;
+    EXPECT_EQ(TagReconciliationPageRules::statusText(failed), u"标签核对失败：超时"_qs);
+    const TagReconciliationTask running = task("RUNNING", 0, 0, 0);
+    EXPECT_EQ(TagReconciliationPageRules::statusLook(running), L::running);
+    EXPECT_EQ(TagReconciliationPageRules::statusText(task("RUNNING", 120, 30, 2)),
+              u"正在核对标签：30/120，已发现 2 组异常"_qs);
+    EXPECT_EQ(running.progress(), 0.0);
+    EXPECT_EQ(TagReconciliationPageRules::statusText(task("COMPLETED", 0, 0, 0)),
+              u"标签核对完成：0 组异常"_qs);
+
+    TagReconciliationGroup group;
+    group.anomalyType = u"TAG_CONFLICT"_qs;
+    EXPECT_EQ(TagReconciliationPageRules::inventoryMovementType(group), u"RP"_qs);
+    group.anomalyType = u"UNCOVERED"_qs;
+    EXPECT_EQ(TagReconciliationPageRules::inventoryMovementType(group), u"CP"_qs);
+    group.batchId = u"0"_qs;
+    EXPECT_TRUE(TagReconciliationPageRules::countsAsDefaultBatch(group));
+    group.batchId = u"B1"_qs;
+    EXPECT_FALSE(TagReconciliationPageRules::countsAsDefaultBatch(group));
+    group.defaultBatch = true;
+    EXPECT_TRUE(TagReconciliationPageRules::countsAsDefaultBatch(group));
+}

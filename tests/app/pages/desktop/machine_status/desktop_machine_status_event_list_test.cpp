@@ -3,6 +3,8 @@
 #include "pages/desktop/machine_status/views/desktop_machine_status_event_list.h"
 
 #include "app/model/machine_status/machine_status_dao_fixture.h"
+#include "components/desktop/data_table/table_search_area.h"
+#include "model/search_data_snapshot.h"
 #include "state/dictionary_bloc.h"
 #include "test_wait.h"
 #include "utils/json_reader.h"
@@ -110,4 +112,43 @@ TEST_F(MachineStatusEventListTest, WithoutAMachineNoConditionAndWithoutTheRightN
     auto closed = open(std::nullopt, false);
     processEventsFor(std::chrono::milliseconds(100));
     EXPECT_EQ(server.requestCount(QString::fromLatin1(DesktopMachineStatusEventList::path)), 0);
+}
+
+TEST_F(MachineStatusEventListTest, ASavedSearchReplacesThePresetAndMoreQueryOffersTheNineConditions) {
+    SearchDataSnapshot saved({SearchDataSnapshotEntry(u"simple#resultStatus"_qs, u"事件结果"_qs, u"故障"_qs,
+                                                      JsonValue(u"fault"_qs), false)});
+    ConditionInputContext context;
+    context.dictionaries = &dictionaries;
+    context.clock = &clock;
+    QStringList asked;
+    const auto hasResource = [&asked](const QString& code) {
+        asked.append(code);
+        return code == u"biz_machine_status_event_r";
+    };
+    std::unique_ptr<DesktopMachineStatusEventList> list(
+        DesktopMachineStatusEventList::forCurrentUser(context, hasResource, saved));
+    list->resize(1300, 520);
+    list->show();
+    EXPECT_EQ(asked, QStringList{u"biz_machine_status_event_r"_qs});
+    ASSERT_TRUE(waitUntil([&] { return list->source()->rows().size() == 1; }));
+    const JsonValue body =
+        server.lastRequest(QString::fromLatin1(DesktopMachineStatusEventList::path))->json();
+    EXPECT_EQ(body[u"simple#resultStatus"_qs].toString(), u"fault"_qs);
+    EXPECT_TRUE(body[u"simple#machineId"_qs].isNull());
+
+    // With a machine preset the saved search still wins (unread: nothing left on the wire).
+    MachineVo machine;
+    machine.id = u"m1"_qs;
+    auto preset = std::make_unique<DesktopMachineStatusEventList>(context, machine, false, &saved);
+    EXPECT_FALSE(preset->holder()->toSnapshot()[u"simple#machineId"_qs].has_value());
+    EXPECT_TRUE(preset->holder()->toSnapshot()[u"simple#resultStatus"_qs].has_value());
+
+    ASSERT_TRUE(list->searchArea()->moreButton());
+    QStringList names;
+    for (const ConditionPropPtr& prop : DesktopMachineStatusEventList::conditions())
+        names.append(prop->name() + u'=' + prop->field());
+    EXPECT_EQ(names,
+              (QStringList{u"AI 创建=createByAi"_qs, u"辖区=managedAreaId"_qs, u"设备=machineId"_qs,
+                           u"事件类型=eventType"_qs, u"事件结果=resultStatus"_qs, u"事件描述=content"_qs,
+                           u"发生时间=happenTime"_qs, u"登记人=createUserId"_qs, u"登记时间=createDate"_qs}));
 }
