@@ -72,14 +72,8 @@
 
 namespace {
 
-const QString inwareshStockPreferenceKey = QStringLiteral("biz_default_materials_source_type");
-
 bool inwareshStockHasText(const std::optional<QString>& value) {
     return value && !value->isEmpty();
-}
-
-QString inwareshStockQuery(const QString& value) {
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
 // A labelled field of the form: caption above, the input below, taking `parts` of the row.
@@ -143,83 +137,21 @@ StockEntries inwareshStockEntries(const std::optional<std::vector<StockBatchVo>>
 }  // namespace
 
 InwareshStockDialog::InwareshStockDialog(InwareshStockDialogInputs inputs, AppClock& clock, QWidget* parent)
-    : QWidget(parent), _in(std::move(inputs)), _clock(clock), _units(BlocProvider::of(this).unitBloc()) {
-    if (!_in.node || !inwareshStockHasText(_in.node->unitId))
-        throw ArgumentError(QStringLiteral("node"));
+    : QWidget(parent)
+    , _s(std::make_unique<ProductionReportSession>(std::move(inputs), clock, this,
+                                                   [this] { return alive(); }))
+    , _in(_s->inputs())
+    , _clock(clock)
+    , _units(_s->units()) {
     setObjectName(QStringLiteral("inwareshStockDialog"));
     setMaximumWidth(1480);
-    const StockVo& node = *_in.node;
-    _nodeId = node.id.value_or(QString());
-
-    // 1. The report type, the tenant's switch, the rights and the single weight.
-    _allocType = ProductionReportLogic::reportType(node);
-    _title = _allocType == u"RW" ? QStringLiteral("外协报工") : QStringLiteral("生产报工");
-    BlocProvider& provider = BlocProvider::of(this);
-    const JsonValue allow =
-        provider.userDetailBLoC().getTenantConfigByKey(QStringLiteral("biz_report_predecessor_stock_allow"));
-    _allowPredecessorStock = !(allow.isBool() && !allow.toBool()) &&
-                             !(allow.isString() && allow.toString() == QStringLiteral("false"));
-    _hasProductPriceW = provider.userDetailBLoC().hasResource(QStringLiteral("biz_product_price_w"));
-    _singleWeight = node.singleWeight;
-    _singleWeightUnit = node.singleWeightUnitId;
-    _batchDao = std::make_shared<MatBatchDao>(AppDio::instance());
-
-    // 2.-4. The working record.
-    std::optional<QString> remembered;
-    if (AppSp::hasPresf())
-        remembered = AppSp::presf().getString(inwareshStockPreferenceKey);
-    _record = std::make_shared<StockAllocationVo>();
-    _record->nodeId = node.id;
-    _record->belongItemId = _in.belongItemId ? _in.belongItemId
-                            : _in.task       ? _in.task->belongItemId
-                                             : std::nullopt;
-    _record->stockType = 0;
-    _record->allocType = _allocType;
-    _record->materialSourceType = ProductionReportLogic::materialSourceType(
-        _allowPredecessorStock, _in.materialSourceType, node, remembered);
-    _record->unitId = node.unitId;
-    _record->filledDate = DateFormatUtils::formatToDate(_clock.now());
-
-    _tagController = std::make_unique<BizTagBinderController>(BizTagBinderServices::fromApp(this).fetchTag);
-    ProductionReportSourceTags::Form tagForm;
-    tagForm.node = _in.node;
-    tagForm.units = &_units;
-    BizTagBinderController* controller = _tagController.get();
-    tagForm.readable = [controller](const BizTagRef& tag) { return !controller->isWaitingForReinput(tag); };
-    _sourceTags = std::make_unique<ProductionReportSourceTags>(std::move(tagForm));
-
-    // 5. Preset tags.
-    _sourceTags->takePresetTags(*_record, _in.presetTags);
-    // 6. The fixed task.
-    if (_in.task)
-        takeOverTask(_in.task);
-    // 7.-8. The materials and their rows.
-    if (_in.children) {
-        _children = *_in.children;
-        _childrenLoaded = true;
-        _sourceTags->setMaterials(_children);
-    }
-    buildMaterialRows();
-    // 9. The report target from the tags as read.
-    BizTagList recordTags;
-    for (const BizTagVo& tag : _record->tagList.value_or(std::vector<BizTagVo>()))
-        recordTags.push_back(std::make_shared<BizTagVo>(tag));
-    takeReportTarget(recordTags);
-    // 10. The process rows.
-    rebuildRows();
-    // 11. A task found on the tags.
-    if (!_in.task && inwareshStockHasText(_record->taskId)) {
-        auto onlyId = std::make_shared<TaskVo>();
-        onlyId->id = _record->taskId;
-        takeOverTask(onlyId);
-    }
-    // 12.
-    changeNumber();
-
     buildStatic();
-    connect(&_materialRevision, &ValueNotifierBase::changed, this, [this] { refreshBatchArea(); });
-    if (!_in.children)
-        startDetached(loadChildren());
+    connect(&_s->materialRevision(), &ValueNotifierBase::changed, this, [this] { refreshBatchArea(); });
+    connect(_s.get(), &ProductionReportSession::changed, this, [this] { refresh(); });
+    connect(_s.get(), &ProductionReportSession::childrenArrived, this, &InwareshStockDialog::childrenArrived);
+    connect(_s.get(), &ProductionReportSession::taskContentArrived, this,
+            &InwareshStockDialog::taskContentArrived);
+    _s->start();
     refresh();
 }
 
@@ -227,8 +159,6 @@ InwareshStockDialog::~InwareshStockDialog() {
     // The binder goes before the controller it works on.
     delete _binder;
     _binder = nullptr;
-    if (_tagController)
-        _tagController->dispose();
 }
 
 bool InwareshStockDialog::alive() const {
@@ -236,203 +166,39 @@ bool InwareshStockDialog::alive() const {
     return !handle || handle->isAlive();
 }
 
-ReportEmployeTypes InwareshStockDialog::employeTypes() const {
-    LocalBLoC* employes = BlocProvider::of(this).local(QStringLiteral("employe"));
-    QPointer<LocalBLoC> guard(employes);
-    return [guard](const QString& employeId) -> std::optional<std::vector<QString>> {
-        if (!guard)
-            return std::nullopt;
-        const auto* employe = dynamic_cast<const EmployeVo*>(guard->get(employeId).get());
-        if (!employe)
-            return std::nullopt;
-        return employe->employeTypes.value_or(std::vector<QString>());
-    };
-}
-
-// ---- the steps over the record --------------------------------------------------------------
-
-void InwareshStockDialog::takeOverTask(std::shared_ptr<TaskVo> task) {
-    FlowFormTaskTakeover copy;
-    copy.openedWithItem = _in.belongItemId.has_value();
-    copy.copyEmployee = true;
-    copy.touchPricingUnit = false;
-    FlowFormSteps::takeOverTask(*_record, task.get(), copy);
-    applyTaskContext();
-    const qint64 serial = _taskContent.takeOver(task, *_record);
-    if (task && inwareshStockHasText(task->id))
-        startDetached(loadTaskContent(serial, *task->id));
-}
-
-void InwareshStockDialog::applyTaskContext() {
-    FlowFormSteps::applyTaskContextToTags(*_record, _in.node->id, _units, true);
-}
-
-void InwareshStockDialog::rebuildRows() {
-    ProductionReportLogic::buildRows(*_in.node, *_record, _taskContent, employeTypes());
-}
-
-void InwareshStockDialog::changeNumber() {
-    ProductionReportLogic::changeNumber(*_record, _children, _in.node->unitId, _units);
-}
-
-void InwareshStockDialog::buildMaterialRows() {
-    if (!_childrenLoaded) {
-        _record->convertList.reset();
-        _materialBatchList.clear();
-        _linkableBatches.clear();
-        return;
-    }
-    std::vector<StockConvertVo> rows;
-    for (const std::shared_ptr<StockVo>& child : _children) {
-        StockConvertVo row;
-        row.sourceNodeId = child ? child->id : std::nullopt;
-        row.targetNodeId = _in.node->id;
-        row.sourceType = 0;
-        row.unitId = child ? child->unitId : std::nullopt;
-        row.convertType = QStringLiteral("S");
-        rows.push_back(std::move(row));
-    }
-    _record->convertList = std::move(rows);
-    _materialBatchList.assign(_children.size(), nullptr);
-    _linkableBatches.clear();
-}
-
-bool InwareshStockDialog::takeReportTarget(const BizTagList& tags) {
-    return _sourceTags->takeReportTarget(*_record, tags);
-}
-
-void InwareshStockDialog::recomputeLinkableBatches() {
-    _linkableBatches.clear();
-    for (const std::shared_ptr<StandardBatchVo>& batch : _materialBatchList) {
-        if (batch && inwareshStockHasText(batch->batchId))
-            _linkableBatches.push_back(batch);
-    }
-}
-
-void InwareshStockDialog::bumpMaterialRevision() {
-    _materialRevision.setValue(_materialRevision.value() + 1);
-}
-
-QCoro::Task<> InwareshStockDialog::loadChildren() {
-    QPointer<InwareshStockDialog> self(this);
-    const QString path = ReportingMaterialActions::childrenPath(_nodeId);
-    auto pending = CommonDao::loadList(path);
-    const std::optional<JsonArray> list = co_await std::move(pending);
-    if (!self || !alive() || !list)
-        co_return;
-    _children.clear();
-    for (const JsonValue& item : *list) {
-        if (item.isObject())
-            _children.push_back(std::make_shared<StockVo>(StockVo::fromJson(item)));
-    }
-    _childrenLoaded = true;
-    _sourceTags->setMaterials(_children);
-    buildMaterialRows();
-    BizTagList tags;
-    for (const BizTagVo& tag : _record->tagList.value_or(std::vector<BizTagVo>()))
-        tags.push_back(std::make_shared<BizTagVo>(tag));
-    takeReportTarget(tags);
-    changeNumber();
-    refresh();
-    Q_EMIT childrenArrived();
-}
-
-QCoro::Task<> InwareshStockDialog::loadTaskContent(qint64 serial, QString taskId) {
-    QPointer<InwareshStockDialog> self(this);
-    const QString id = inwareshStockQuery(taskId);
-    auto taskLoad = CommonDao::load(QStringLiteral("biz/benches/r/load_task.ajax?taskId=") + id);
-    const std::optional<JsonObject> task = co_await std::move(taskLoad);
-    if (!self || !_taskContent.isCurrent(serial) || !alive() || !task)
-        co_return;
-    _taskContent.taskLoaded(std::make_shared<TaskVo>(TaskVo::fromJson(JsonValue(*task))), *_record);
-    auto stepsLoad = CommonDao::loadList(QStringLiteral("biz/benches/r/load_schedules.ajax?taskId=") + id);
-    const std::optional<JsonArray> steps = co_await std::move(stepsLoad);
-    if (!self || !_taskContent.isCurrent(serial) || !alive() || !steps)
-        co_return;
-    std::vector<TaskProcessVo> list;
-    for (const JsonValue& item : *steps) {
-        if (item.isObject())
-            list.push_back(TaskProcessVo::fromJson(item));
-    }
-    _taskContent.stepsLoaded(std::move(list));
-    rebuildRows();
-    changeNumber();
-    refresh();
-    Q_EMIT taskContentArrived();
-}
-
 // ---- the worker's edits ---------------------------------------------------------------------
 
 void InwareshStockDialog::quantityChanged(const std::optional<Decimal>& quantity,
                                           const std::optional<QString>& unitId) {
-    std::optional<Decimal> number = quantity;
-    if (unitId && _record->unitId && unitId != _record->unitId)
-        number = BizTagSplitLogic::changeUnit(quantity, _record->unitId, unitId, _units);
-    ProductionReportLogic::quantityTyped(*_record, number, unitId, _units);
-    changeNumber();
-    refresh();
+    _s->quantityChanged(quantity, unitId);
 }
 
 void InwareshStockDialog::rowQualifiedChanged(int row, const std::optional<Decimal>& value) {
-    if (!_record->feedbackList || row < 0 || row >= static_cast<int>(_record->feedbackList->size()))
-        return;
-    const FlowFormRedraw redraw =
-        FlowFormSteps::balanceQuantity(*_record->feedbackList, row, value, _record->groupNo.has_value(),
-                                       _record->number, FlowFormBalanceCopy::ReportForm);
-    if (redraw != FlowFormRedraw::None)
-        refresh();
+    _s->rowQualifiedChanged(row, value);
 }
 
 void InwareshStockDialog::rowBadChanged(int row, const std::optional<Decimal>& value) {
-    if (!_record->feedbackList || row < 0 || row >= static_cast<int>(_record->feedbackList->size()))
-        return;
-    ProcessFeedbackVo& feedback = (*_record->feedbackList)[static_cast<std::size_t>(row)];
-    feedback.badNumber = value;
-    if (value && *value > Decimal(0) && (!feedback.type || *feedback.type <= 0))
-        feedback.type = 1;
-    changeNumber();
-    refresh();
+    _s->rowBadChanged(row, value);
 }
 
 void InwareshStockDialog::groupChosen(qint64 groupNo) {
-    _record->groupNo = groupNo;
-    rebuildRows();
-    refresh();
+    _s->groupChosen(groupNo);
 }
 
 void InwareshStockDialog::taskChosen(std::shared_ptr<TaskVo> task) {
-    takeOverTask(std::move(task));
-    rebuildRows();
-    changeNumber();
-    refresh();
+    _s->taskChosen(std::move(task));
 }
 
 void InwareshStockDialog::calculateNumberByWeight() {
-    if (!_singleWeight || *_singleWeight <= Decimal(0) || !_record->secNumber)
-        return;
-    UnitConversionOf<LocalUnitBloc> conversion(_units);
-    const std::optional<Decimal> count =
-        WeightCalculationUtil::calculateNumberByWeight(*_singleWeight, _singleWeightUnit, _record->unitId,
-                                                       conversion, *_record->secNumber, _record->secUnitId);
-    if (!count)
-        return;
-    ProductionReportLogic::quantityTyped(*_record, count, _record->unitId, _units);
-    changeNumber();
-    refresh();
+    _s->calculateNumberByWeight();
 }
 
 void InwareshStockDialog::tagsChanged(const BizTagList& tags) {
-    if (const std::optional<QString> taskId = _sourceTags->tagsChanged(*_record, tags)) {
-        auto onlyId = std::make_shared<TaskVo>();
-        onlyId->id = taskId;
-        takeOverTask(onlyId);
-    }
-    refresh();
+    _s->tagsChanged(tags);
 }
 
 void InwareshStockDialog::tagAppended(const BizTagList& tags) {
-    if (_sourceTags->tagAppended(*_record, tags))
-        refresh();
+    _s->tagAppended(tags);
 }
 
 // ---- the screen -----------------------------------------------------------------------------
@@ -442,7 +208,7 @@ void InwareshStockDialog::buildStatic() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     CommonDialogTitle::Config title;
-    title.title = _title;
+    title.title = _s->title();
     layout->addWidget(new CommonDialogTitle(std::move(title), this));
 
     auto* scroll = new QScrollArea(this);
@@ -463,8 +229,8 @@ void InwareshStockDialog::buildStatic() {
         task->setObjectName(QStringLiteral("inwareshStockTaskLine"));
     } else {
         SelectTasksConfig config;
-        config.nodeId = _nodeId;
-        config.curTaskId = _record->taskId;
+        config.nodeId = _s->nodeId();
+        config.curTaskId = _s->record()->taskId;
         QPointer<InwareshStockDialog> self(this);
         config.onChanged = [self](const std::shared_ptr<TaskVo>& chosen) {
             if (self)
@@ -472,30 +238,26 @@ void InwareshStockDialog::buildStatic() {
         };
         config.onLoaded = [self](int count) {
             if (self)
-                self->_taskCount = count;
+                self->_s->setTaskCount(count);
         };
         task = new SelectTasks(std::move(config), _clock);
         task->setObjectName(QStringLiteral("inwareshStockTaskPicker"));
     }
     first->addWidget(inwareshStockField(QStringLiteral("派工单"), task, false, content), 6);
     const QDateTime filled =
-        QDateTime(QDate::fromString(_record->filledDate.value_or(QString()), Qt::ISODate), QTime(0, 0));
+        QDateTime(QDate::fromString(_s->record()->filledDate.value_or(QString()), Qt::ISODate), QTime(0, 0));
     auto* date = new FormDatePicker(filled, [this](const QDateTime& value) {
-        _record->filledDate = DateFormatUtils::formatToDate(value);
+        _s->record()->filledDate = DateFormatUtils::formatToDate(value);
     });
     date->setObjectName(QStringLiteral("inwareshStockFilledDate"));
     first->addWidget(inwareshStockField(QStringLiteral("填报日期"), date, false, content), 4);
     DictionaryComboBoxConfig source;
     source.type = QStringLiteral("biz_materials_source_type");
-    source.value = _record->materialSourceType;
-    source.enabled = _allowPredecessorStock;
+    source.value = _s->record()->materialSourceType;
+    source.enabled = _s->allowPredecessorStock();
     source.onChanged = [this](const std::optional<DictionaryVo>& entry) {
-        if (!entry || entry->value.isEmpty())
-            return;
-        _record->materialSourceType = entry->value;
-        if (AppSp::hasPresf())
-            AppSp::presf().setString(inwareshStockPreferenceKey, entry->value);
-        refresh();
+        if (entry)
+            _s->materialSourceChosen(entry->value);
     };
     _materialSource = new DictionaryComboBox(std::move(source));
     _materialSource->setObjectName(QStringLiteral("inwareshStockMaterialSource"));
@@ -516,8 +278,8 @@ void InwareshStockDialog::buildStatic() {
     auto* third = new QHBoxLayout();
     third->setSpacing(12);
     InputUnitNumberConfig number;
-    number.amount = _record->number;
-    number.unitId = _record->unitId;
+    number.amount = _s->record()->number;
+    number.unitId = _s->record()->unitId;
     number.compareUnitId = _in.node->unitId;
     number.chainUnitId = _in.node->unitId;
     number.isRequired = true;
@@ -535,12 +297,11 @@ void InwareshStockDialog::buildStatic() {
     weights->setContentsMargins(0, 0, 0, 0);
     weights->setSpacing(12);
     InputUnitNumberConfig single;
-    single.amount = _singleWeight;
-    single.unitId = _singleWeightUnit;
+    single.amount = _s->singleWeight();
+    single.unitId = _s->singleWeightUnit();
     single.unitType = QStringLiteral("W");
     single.onChanged = [this](const std::optional<Decimal>& amount, const std::optional<QString>& unitId) {
-        _singleWeight = amount;
-        _singleWeightUnit = unitId;
+        _s->setSingleWeight(amount, unitId);
         refresh();
     };
     auto* singleInput = new InputUnitNumber2(std::move(single));
@@ -550,12 +311,12 @@ void InwareshStockDialog::buildStatic() {
     auto* weightRow = new QHBoxLayout(weightBox);
     weightRow->setContentsMargins(0, 0, 0, 0);
     InputUnitNumberConfig weight;
-    weight.amount = _record->secNumber;
-    weight.unitId = _record->secUnitId;
+    weight.amount = _s->record()->secNumber;
+    weight.unitId = _s->record()->secUnitId;
     weight.unitType = QStringLiteral("W");
     weight.onChanged = [this](const std::optional<Decimal>& amount, const std::optional<QString>& unitId) {
-        _record->secNumber = amount;
-        _record->secUnitId = unitId;
+        _s->record()->secNumber = amount;
+        _s->record()->secUnitId = unitId;
     };
     auto* weightInput = new InputUnitNumber2(std::move(weight));
     weightInput->setObjectName(QStringLiteral("inwareshStockSecNumber"));
@@ -572,12 +333,12 @@ void InwareshStockDialog::buildStatic() {
     third->addWidget(_weightSpacer, 5);
 
     SelectMasterDataConfig shelf;
-    shelf.value = _record->shelfId;
+    shelf.value = _s->record()->shelfId;
     // The node's managed area is the store its shelves belong to.
     shelf.warehsId = _in.node->managedAreaId;
     shelf.onChanged = [this](const BasicLocalVoPtr& choice) {
-        _record->shelfId = choice ? choice->id : std::nullopt;
-        applyTaskContext();
+        _s->record()->shelfId = choice ? choice->id : std::nullopt;
+        _s->applyTaskContext();
         refresh();
     };
     auto* shelfPicker = new SelectShelf(std::move(shelf));
@@ -586,7 +347,7 @@ void InwareshStockDialog::buildStatic() {
     auto* memo = new QLineEdit(content);
     memo->setObjectName(QStringLiteral("inwareshStockMemo"));
     connect(memo, &QLineEdit::textChanged, this, [this](const QString& text) {
-        _record->memo = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+        _s->record()->memo = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
     });
     third->addWidget(inwareshStockField(QStringLiteral("备注"), memo, false, content), 2);
     _body->addLayout(third);
@@ -624,7 +385,7 @@ void InwareshStockDialog::buildStatic() {
 
     // Row 6: the tag binder.
     _binderServices = std::make_unique<BizTagBinderServices>(BizTagBinderServices::fromApp(this));
-    _binder = new BizTagBinder(*_binderServices, binderOptions(), _tagController.get(), content);
+    _binder = new BizTagBinder(*_binderServices, binderOptions(), _s->tagController(), content);
     _binder->setObjectName(QStringLiteral("inwareshStockTagBinder"));
     _body->addWidget(_binder);
     _body->addStretch(1);
@@ -649,29 +410,12 @@ void InwareshStockDialog::buildStatic() {
     QPointer<InwareshStockDialog> self(this);
     ReportingMaterialActions::Config actions;
     actions.stockVo = _in.node;
-    actions.allocationVo = _record;
-    actions.children = _children;
-    actions.revision = &_materialRevision;
+    actions.allocationVo = _s->record();
+    actions.children = _s->children();
+    actions.revision = &_s->materialRevision();
     actions.onChildrenRefreshed = [self](std::vector<std::shared_ptr<StockVo>> reloaded) {
-        if (!self)
-            return;
-        for (std::shared_ptr<StockVo>& child : self->_children) {
-            for (const std::shared_ptr<StockVo>& fresh : reloaded) {
-                if (child && fresh && child->id && child->id == fresh->id)
-                    child = fresh;
-            }
-        }
-        self->_sourceTags->setMaterials(self->_children);
-        // The issued batch each row now draws from.
-        const auto selected = selectedIssuedMaterialBatches(*self->_record, self->_children);
-        self->_materialBatchList.assign(selected.size(), nullptr);
-        for (std::size_t i = 0; i < selected.size(); ++i) {
-            if (selected[i])
-                self->_materialBatchList[i] = std::make_shared<StockDistributedVo>(*selected[i]);
-        }
-        self->recomputeLinkableBatches();
-        self->bumpMaterialRevision();
-        self->refresh();
+        if (self)
+            self->_s->materialsReloaded(reloaded);
     };
     actions.submitButton = _button;
     actions.historyToggle = _historyButton;
@@ -682,46 +426,10 @@ void InwareshStockDialog::buildStatic() {
 }
 
 BizTagBinderOptions InwareshStockDialog::binderOptions() {
-    BizTagBinderOptions options;
-    options.displayMode = BizTagBinderDisplayMode::full;
-    BizTagList tags;
-    for (const BizTagVo& tag : _record->tagList.value_or(std::vector<BizTagVo>()))
-        tags.push_back(std::make_shared<BizTagVo>(tag));
-    options.value = std::move(tags);
-    QPointer<InwareshStockDialog> self(this);
-    options.onChanged = [self](const BizTagList& changed) {
-        if (self)
-            self->tagsChanged(changed);
-    };
-    options.onTagAppended = [self](const BizTagRef&, const BizTagList& all) {
-        if (self)
-            self->tagAppended(all);
-    };
-    options.defaultNumber = _record->number;
-    options.totalNumber = _record->number;
-    options.unitId = _record->unitId;
-    options.taskId = _record->taskId;
-    options.nodeId = _in.node->id;
-    options.shelfId = _record->shelfId;
-    options.belongItemId = _record->belongItemId;
-    options.batchId = _record->batchId;
-    options.batchCode = _record->batchCode;
-    options.partName = _in.node->partName;
-    options.tagStatusType = QStringLiteral("STOCK");
-    const LocalUnitBloc* units = &_units;
-    options.toRealAmount = [units](const Decimal& quantity, const std::optional<QString>& unitId) {
-        return BizTagSplitLogic::toAmount(quantity, unitId, *units);
-    };
-    options.fromRealAmount = [units](const Decimal& amount, const std::optional<QString>& unitId) {
-        return BizTagSplitLogic::byAmount(amount, unitId, *units);
-    };
-    options.forceContextUnit = true;
-    options.checkUnitType = false;
-    options.compareUnitType = [units](const std::optional<QString>& a, const std::optional<QString>& b) {
-        return BizTagSplitLogic::sameBaseUnit(a, b, *units);
-    };
+    BizTagBinderOptions options = _s->binderOptions();
     // Labels carry the report's batch.
-    const std::shared_ptr<StockAllocationVo> record = _record;
+    QPointer<InwareshStockDialog> self(this);
+    const std::shared_ptr<StockAllocationVo> record = _s->record();
     auto print = _binderServices ? _binderServices->printTags : nullptr;
     options.printTags = [self, record, print](BizTagList printed) -> QCoro::Task<bool> {
         if (!self || !print)
@@ -732,41 +440,26 @@ BizTagBinderOptions InwareshStockDialog::binderOptions() {
         QCoro::Task<bool> job = print(std::move(copies), self.data());
         co_return co_await std::move(job);
     };
-    options.intent = _in.presetTags.empty() ? BizTagBinderIntent::bind : BizTagBinderIntent::readAppend;
-    if (!_in.presetTags.empty() && _in.presetTags.front())
-        options.primaryTag =
-            std::make_shared<BizTagVo>(ProductionReportSourceTags::primaryTagOf(*_in.presetTags.front()));
-    options.syncReadTagsToTotal = true;
-    options.quantitySyncStrategy = BizTagQuantitySyncStrategy::evenly;
     options.printEnabled = true;
     options.qrCreateEnabled = true;
-    options.initiallyExpanded = !_in.presetTags.empty();
-    options.collapsible = true;
-    options.validateNodeTasks = true;
-    options.listenGlobalCardScan = true;
-    options.quantityLocked = false;
-    options.splitEnabled = _in.presetTags.size() == 1;
-    options.startInSplit = _in.splitEnabled;
-    options.splitMaterials = _record->convertList.value_or(std::vector<StockConvertVo>());
-    options.splitSourceType = _record->materialSourceType;
     return options;
 }
 
 void InwareshStockDialog::refresh() {
-    const bool weightUnit = _units.getUnitType(_record->unitId) == QStringLiteral("W");
+    const bool weightUnit = _units.getUnitType(_s->record()->unitId) == QStringLiteral("W");
     _weightFields->setVisible(!weightUnit);
     _weightSpacer->setVisible(weightUnit);
     if (auto* calculate = findChild<QToolButton*>(QStringLiteral("inwareshStockCalculate")))
-        calculate->setEnabled(_singleWeight && *_singleWeight > Decimal(0));
+        calculate->setEnabled(_s->singleWeight() && *_s->singleWeight() > Decimal(0));
 
     InputUnitNumberConfig number;
-    number.amount = _record->number;
-    number.unitId = _record->unitId;
+    number.amount = _s->record()->number;
+    number.unitId = _s->record()->unitId;
     number.compareUnitId = _in.node->unitId;
     number.chainUnitId = _in.node->unitId;
     number.isRequired = true;
     if (_in.node->watingAmount > Decimal(0)) {
-        const Decimal waiting = _units.byAmount(_in.node->watingAmount, _record->unitId, 4);
+        const Decimal waiting = _units.byAmount(_in.node->watingAmount, _s->record()->unitId, 4);
         number.placeholder = QStringLiteral("待加工：") + waiting.toString();
     }
     number.onChanged = [this](const std::optional<Decimal>& amount, const std::optional<QString>& unitId) {
@@ -782,22 +475,22 @@ void InwareshStockDialog::refresh() {
             options.totalNumber != shown.totalNumber || options.batchCode != shown.batchCode ||
             options.splitSourceType != shown.splitSourceType ||
             options.value.value_or(BizTagList()).size() != shown.value.value_or(BizTagList()).size())
-            _binder->setOptions(std::move(options), _tagController.get());
+            _binder->setOptions(std::move(options), _s->tagController());
     }
     refreshProcessSection();
     refreshMaterialTable();
     refreshBatchArea();
     if (_actions)
-        _actions->setChildren(_children);
+        _actions->setChildren(_s->children());
     refreshHistory();
     Q_EMIT refreshed();
 }
 
 void InwareshStockDialog::refreshHistory() {
     _historyButton->setText(_showHistory ? QStringLiteral("关闭历史记录") : QStringLiteral("查看历史记录"));
-    const bool wanted = _showHistory && !_nodeId.isEmpty() && !_allocType.isEmpty();
+    const bool wanted = _showHistory && !_s->nodeId().isEmpty() && !_s->allocType().isEmpty();
     if (wanted && !_history) {
-        _history = new FeedbackHistoryList(_nodeId, _allocType, _clock, this);
+        _history = new FeedbackHistoryList(_s->nodeId(), _s->allocType(), _clock, this);
         _history->setObjectName(QStringLiteral("inwareshStockHistory"));
         _history->setMaximumHeight(320);
         _history->setMaximumWidth(1480);
@@ -811,34 +504,28 @@ void InwareshStockDialog::refreshHistory() {
 void InwareshStockDialog::refreshBatchArea() {
     if (!_batchAreaReady) {
         _batchLoading->setVisible(true);
-        if (_childrenLoaded && !_batchReadyScheduled) {
+        if (_s->childrenLoaded() && !_batchReadyScheduled) {
             _batchReadyScheduled = true;
             QPointer<InwareshStockDialog> self(this);
             QTimer::singleShot(0, this, [self] {
                 if (!self || !self->alive())
                     return;
                 self->_batchAreaReady = true;
-                self->bumpMaterialRevision();
+                self->_s->bumpMaterialRevision();
             });
         }
         return;
     }
     _batchLoading->setVisible(false);
-    const bool linker = !_linkableBatches.empty();
+    const bool linker = !_s->linkableBatches().empty();
     if (_batchControl && linker == _batchShowsLinker) {
         if (auto* batchLinker = qobject_cast<BatchLinker*>(_batchControl)) {
             BatchLinkerConfig config;
-            config.nodeId = _nodeId;
+            config.nodeId = _s->nodeId();
             config.unitId = _in.node->unitId.value_or(QString());
-            config.batchList = _linkableBatches;
+            config.batchList = _s->linkableBatches();
             config.onChanged = [this](const BatchLinkDecision& decision) {
-                _record->batchId = decision.batch ? decision.batch->id : std::nullopt;
-                _record->batchCode =
-                    decision.batch ? std::optional<QString>(decision.batch->code) : std::nullopt;
-                _linkedBatch = decision.batch;
-                _record->expandByBatchId = decision.expandByBatchId;
-                _record->expandBatchMemo = decision.memo;
-                _record->expandBatchCode = decision.suffix;
+                _s->linkBatch(decision.batch, decision.expandByBatchId, decision.memo, decision.suffix);
             };
             batchLinker->setConfig(std::move(config));
         }
@@ -849,42 +536,37 @@ void InwareshStockDialog::refreshBatchArea() {
     _batchShowsLinker = linker;
     if (linker) {
         BatchLinkerConfig config;
-        config.nodeId = _nodeId;
+        config.nodeId = _s->nodeId();
         config.unitId = _in.node->unitId.value_or(QString());
-        config.batchList = _linkableBatches;
+        config.batchList = _s->linkableBatches();
         config.onChanged = [this](const BatchLinkDecision& decision) {
-            _record->batchId = decision.batch ? decision.batch->id : std::nullopt;
-            _record->batchCode = decision.batch ? std::optional<QString>(decision.batch->code) : std::nullopt;
-            _linkedBatch = decision.batch;
-            _record->expandByBatchId = decision.expandByBatchId;
-            _record->expandBatchMemo = decision.memo;
-            _record->expandBatchCode = decision.suffix;
+            _s->linkBatch(decision.batch, decision.expandByBatchId, decision.memo, decision.suffix);
         };
         _batchControl = new BatchLinker(std::move(config), _batchArea);
         _batchControl->setObjectName(QStringLiteral("inwareshStockBatchLinker"));
     } else {
         SelectPhysicalBatchRouteConfig config;
-        config.nodeId = _nodeId;
-        config.itemId = _record->belongItemId;
+        config.nodeId = _s->nodeId();
+        config.itemId = _s->record()->belongItemId;
         config.routeNodeIds = _in.physicalBatchRouteNodeIds;
-        config.batchId = _record->batchId;
+        config.batchId = _s->record()->batchId;
         config.placeholder = QStringLiteral("请选择批次");
-        config.onInit = [this] { _record->expandByBatchId.reset(); };
+        config.onInit = [this] { _s->record()->expandByBatchId.reset(); };
         config.onChanged = [this](const std::shared_ptr<MatBatchVo>& batch) {
-            _record->batchId = batch ? batch->id : std::nullopt;
-            _record->batchCode = batch ? std::optional<QString>(batch->code) : std::nullopt;
-            _record->expandByBatchId.reset();
+            _s->record()->batchId = batch ? batch->id : std::nullopt;
+            _s->record()->batchCode = batch ? std::optional<QString>(batch->code) : std::nullopt;
+            _s->record()->expandByBatchId.reset();
         };
         _batchControl = new SelectPhysicalBatchRoute(std::move(config), _clock, _batchArea);
         _batchControl->setObjectName(QStringLiteral("inwareshStockBatchRoute"));
         // Made now: the route picker clears a derived batch at once.
-        _record->expandByBatchId.reset();
+        _s->record()->expandByBatchId.reset();
     }
     _batchLayout->addWidget(_batchControl);
 }
 
 void InwareshStockDialog::refreshProcessSection() {
-    const bool rows = _record->feedbackList.has_value() && !_record->feedbackList->empty();
+    const bool rows = _s->record()->feedbackList.has_value() && !_s->record()->feedbackList->empty();
     _processSection->setVisible(rows);
     // The group choice: only without a task, on an "RS" report of a node with two groups or more.
     QLayout* groupLayout = _groupBox->layout();
@@ -892,13 +574,13 @@ void InwareshStockDialog::refreshProcessSection() {
         delete item->widget();
         delete item;
     }
-    const auto choices = ProductionReportLogic::groupChoices(*_in.node, *_record);
+    const auto choices = ProductionReportLogic::groupChoices(*_in.node, *_s->record());
     if (!choices.empty()) {
         auto* group = new QComboBox(_groupBox);
         group->setObjectName(QStringLiteral("inwareshStockGroup"));
         for (const auto& [value, label] : choices)
             group->addItem(label, QVariant::fromValue(value));
-        const qint64 current = _record->groupNo.value_or(1);
+        const qint64 current = _s->record()->groupNo.value_or(1);
         group->setCurrentIndex(std::max(0, group->findData(QVariant::fromValue(current))));
         connect(group, &QComboBox::activated, this, [this, group](int index) {
             const qint64 value = group->itemData(index).toLongLong();
@@ -906,10 +588,10 @@ void InwareshStockDialog::refreshProcessSection() {
         });
         groupLayout->addWidget(group);
     }
-    const int count = rows ? static_cast<int>(_record->feedbackList->size()) : 0;
+    const int count = rows ? static_cast<int>(_s->record()->feedbackList->size()) : 0;
     QString keys;
     for (int r = 0; r < count; ++r) {
-        const ProcessFeedbackVo& row = (*_record->feedbackList)[static_cast<std::size_t>(r)];
+        const ProcessFeedbackVo& row = (*_s->record()->feedbackList)[static_cast<std::size_t>(r)];
         keys += row.baseProcessId.value_or(QString()) + u'|' + row.processName.value_or(QString()) + u';';
     }
     if (count != _shownProcessRows || keys != _shownProcessKeys) {
@@ -927,7 +609,7 @@ void InwareshStockDialog::refreshProcessSection() {
     }
     // Same rows: bring the counts up to date without taking the focus from the typed cell.
     for (int r = 0; r < count; ++r) {
-        const ProcessFeedbackVo& row = (*_record->feedbackList)[static_cast<std::size_t>(r)];
+        const ProcessFeedbackVo& row = (*_s->record()->feedbackList)[static_cast<std::size_t>(r)];
         if (auto* good = qobject_cast<DecimalBox*>(_processTable->cellWidget(r, 3))) {
             DecimalBoxConfig config = good->config();
             config.value = row.number;
@@ -946,11 +628,11 @@ void InwareshStockDialog::refreshProcessSection() {
 }
 
 QWidget* InwareshStockDialog::processRow(int r, int column) {
-    const ProcessFeedbackVo& row = (*_record->feedbackList)[static_cast<std::size_t>(r)];
+    const ProcessFeedbackVo& row = (*_s->record()->feedbackList)[static_cast<std::size_t>(r)];
     auto at = [this, r]() -> ProcessFeedbackVo* {
-        if (!_record->feedbackList || r >= static_cast<int>(_record->feedbackList->size()))
+        if (!_s->record()->feedbackList || r >= static_cast<int>(_s->record()->feedbackList->size()))
             return nullptr;
-        return &(*_record->feedbackList)[static_cast<std::size_t>(r)];
+        return &(*_s->record()->feedbackList)[static_cast<std::size_t>(r)];
     };
     auto decimal = [&](const std::optional<Decimal>& value, const QString& placeholder,
                        std::function<void(const std::optional<Decimal>&)> onChanged, const QString& name) {
@@ -1039,7 +721,7 @@ QWidget* InwareshStockDialog::processRow(int r, int column) {
                 },
                 QStringLiteral("inwareshStockDuration_%1"));
         case 8:
-            if (!_hasProductPriceW)
+            if (!_s->hasProductPriceW())
                 return noRight(QStringLiteral("inwareshStockPrice_%1"));
             return decimal(
                 row.singlePrice, price(row.referenceUnitPrice),
@@ -1049,7 +731,7 @@ QWidget* InwareshStockDialog::processRow(int r, int column) {
                 },
                 QStringLiteral("inwareshStockPrice_%1"));
         default:
-            if (!_hasProductPriceW)
+            if (!_s->hasProductPriceW())
                 return noRight(QStringLiteral("inwareshStockBadPrice_%1"));
             return decimal(
                 row.badSinglePrice, price(row.referenceUnacceptedUnitPrice),
@@ -1062,9 +744,9 @@ QWidget* InwareshStockDialog::processRow(int r, int column) {
 }
 
 void InwareshStockDialog::refreshMaterialTable() {
-    _materialSection->setVisible(_record->convertList.has_value());
-    const QString sourceType = _record->materialSourceType.value_or(QString());
-    const int count = _record->convertList ? static_cast<int>(_record->convertList->size()) : 0;
+    _materialSection->setVisible(_s->record()->convertList.has_value());
+    const QString sourceType = _s->record()->materialSourceType.value_or(QString());
+    const int count = _s->record()->convertList ? static_cast<int>(_s->record()->convertList->size()) : 0;
     if (count != _shownMaterialRows || sourceType != _shownSourceType) {
         _shownMaterialRows = count;
         _shownSourceType = sourceType;
@@ -1089,9 +771,9 @@ void InwareshStockDialog::refreshMaterialTable() {
 }
 
 InputUnitNumberConfig InwareshStockDialog::consumeConfig(int r) {
-    const StockConvertVo& row = (*_record->convertList)[static_cast<std::size_t>(r)];
+    const StockConvertVo& row = (*_s->record()->convertList)[static_cast<std::size_t>(r)];
     const std::shared_ptr<StockVo> child =
-        r < static_cast<int>(_children.size()) ? _children[static_cast<std::size_t>(r)] : nullptr;
+        r < static_cast<int>(_s->children().size()) ? _s->children()[static_cast<std::size_t>(r)] : nullptr;
     InputUnitNumberConfig config;
     // Consumption is stored negative and shown positive.
     config.amount = row.number ? std::optional<Decimal>(-*row.number) : std::nullopt;
@@ -1099,9 +781,9 @@ InputUnitNumberConfig InwareshStockDialog::consumeConfig(int r) {
     config.compareUnitId = child ? child->unitId : std::nullopt;
     config.chainUnitId = config.compareUnitId;
     config.onChanged = [this, r](const std::optional<Decimal>& amount, const std::optional<QString>& unitId) {
-        if (!_record->convertList || r >= static_cast<int>(_record->convertList->size()))
+        if (!_s->record()->convertList || r >= static_cast<int>(_s->record()->convertList->size()))
             return;
-        StockConvertVo& current = (*_record->convertList)[static_cast<std::size_t>(r)];
+        StockConvertVo& current = (*_s->record()->convertList)[static_cast<std::size_t>(r)];
         const std::optional<QString> old = current.unitId;
         const std::optional<Decimal> negated = amount ? std::optional<Decimal>(-*amount) : std::nullopt;
         if (old != unitId) {
@@ -1118,8 +800,8 @@ InputUnitNumberConfig InwareshStockDialog::consumeConfig(int r) {
 
 QWidget* InwareshStockDialog::materialCell(int r, int column) {
     const std::shared_ptr<StockVo> child =
-        r < static_cast<int>(_children.size()) ? _children[static_cast<std::size_t>(r)] : nullptr;
-    const StockConvertVo& row = (*_record->convertList)[static_cast<std::size_t>(r)];
+        r < static_cast<int>(_s->children().size()) ? _s->children()[static_cast<std::size_t>(r)] : nullptr;
+    const StockConvertVo& row = (*_s->record()->convertList)[static_cast<std::size_t>(r)];
     switch (column) {
         case 0: {
             auto* name = new QLabel(child ? child->name.value_or(QString()) +
@@ -1143,13 +825,13 @@ QWidget* InwareshStockDialog::materialCell(int r, int column) {
                 return new QWidget();
             IssuedMaterialAmount::Config config;
             config.issuedText = _units.amountToStringByUnit(
-                child->getDistributedAmount(_in.node->id, _record->partnerId), child->unitId, 6);
-            config.report = _record;
-            config.line = std::shared_ptr<const StockConvertVo>(_record, &row);
+                child->getDistributedAmount(_in.node->id, _s->record()->partnerId), child->unitId, 6);
+            config.report = _s->record();
+            config.line = std::shared_ptr<const StockConvertVo>(_s->record(), &row);
             config.material = child;
-            config.revision = &_materialRevision;
-            config.checkShortage =
-                !(ProductionReportLogic::isOutsource(*_in.node) && !inwareshStockHasText(_record->partnerId));
+            config.revision = &_s->materialRevision();
+            config.checkShortage = !(ProductionReportLogic::isOutsource(*_in.node) &&
+                                     !inwareshStockHasText(_s->record()->partnerId));
             auto* issued = new IssuedMaterialAmount(std::move(config), _units);
             issued->setObjectName(QStringLiteral("inwareshStockIssued_%1").arg(r));
             return issued;
@@ -1162,30 +844,28 @@ QWidget* InwareshStockDialog::materialCell(int r, int column) {
         default: {
             if (!child)
                 return new QWidget();
-            const bool direct = _record->materialSourceType == QStringLiteral("D");
+            const bool direct = _s->record()->materialSourceType == QStringLiteral("D");
             SelectReadyBatchConfig config;
             config.batchId = row.batchId;
             config.focusBatchId = _in.focusBatchId;
             config.unitId = child->unitId;
             config.stockType = 0;
-            config.batches = _batchDao;
-            config.batchList =
-                direct ? inwareshStockEntries(child->getDistributedList(_record->partnerId, row.targetNodeId))
-                       : inwareshStockEntries(child->allStockBatchList);
+            config.batches = _s->batchDao();
+            config.batchList = direct ? inwareshStockEntries(child->getDistributedList(
+                                            _s->record()->partnerId, row.targetNodeId))
+                                      : inwareshStockEntries(child->allStockBatchList);
             config.onChanged = [this, r](const std::optional<QString>& batchId) {
-                if (!_record->convertList || r >= static_cast<int>(_record->convertList->size()))
+                if (!_s->record()->convertList || r >= static_cast<int>(_s->record()->convertList->size()))
                     return;
-                (*_record->convertList)[static_cast<std::size_t>(r)].batchId = batchId;
+                (*_s->record()->convertList)[static_cast<std::size_t>(r)].batchId = batchId;
                 QPointer<InwareshStockDialog> self(this);
                 QTimer::singleShot(0, this, [self] {
                     if (self)
-                        self->bumpMaterialRevision();
+                        self->_s->bumpMaterialRevision();
                 });
             };
             config.onBatchChanged = [this, r](const StockEntryPtr& batch) {
-                if (r < static_cast<int>(_materialBatchList.size()))
-                    _materialBatchList[static_cast<std::size_t>(r)] = batch;
-                recomputeLinkableBatches();
+                _s->materialBatchPicked(r, batch);
             };
             auto* picker = new SelectReadyBatch(std::move(config));
             picker->setObjectName(child->id.value_or(QString()) +
@@ -1197,75 +877,36 @@ QWidget* InwareshStockDialog::materialCell(int r, int column) {
 
 // ---- saving ---------------------------------------------------------------------------------
 
-bool InwareshStockDialog::prepareTagSplit() {
-    if (!_tagController->splitSourceTag()) {
-        _record->tagSplit.reset();
-        return true;
-    }
-    const std::optional<BizTagSplitVo> split = _tagController->buildTagSplit();
-    if (!split) {
-        InfoUtils::warning(QStringLiteral("标签拆分数据不完整，请检查数量和单位"));
-        return false;
-    }
-    _record->tagSplit = std::make_shared<BizTagSplitVo>(*split);
-    return true;
-}
-
-void InwareshStockDialog::handReceipt() {
-    if (!_in.onOperationReceipt)
-        return;
-    const LocalUnitBloc& units = _units;
-    const NodeOperationAmountConverter convert = [&units](const Decimal& quantity, const QString& unitId) {
-        return units.toAmount(quantity, unitId);
-    };
-    const std::optional<Decimal> qualified =
-        canonicalNodeOperationAmount(_record->number, convert, _record->unitId);
-    const Decimal bad = ProductionReportLogic::badAmount(*_record, _in.node->unitId, _units);
-    if (_nodeId.isEmpty() || !qualified)
-        return;
-    const Decimal amount = *qualified + bad;
-    NodeOperationReceiptFields fields;
-    fields.qualifiedAmount = qualified;
-    fields.badAmount = bad;
-    fields.amount = amount;
-    if (inwareshStockHasText(_record->taskId))
-        fields.task = NodeTaskOperation::reported(*_record->taskId, amount);
-    _in.onOperationReceipt(
-        NodeOperationReceipt(_nodeId, NodeOperationType::productionFeedback, std::move(fields)));
-}
-
 QCoro::Task<bool> InwareshStockDialog::save() {
     QPointer<InwareshStockDialog> self(this);
     // 1. The fields.
     if (DecimalFormBox* box = _numberInput->formBox(); box && !box->validate())
         co_return false;
     // 2. The process rows.
-    if (const QString refusal = ProductionReportLogic::validateRows(*_record, _taskContent.loading());
-        !refusal.isNull()) {
+    if (const QString refusal = _s->refusal(); !refusal.isNull()) {
         InfoUtils::error(refusal);
         co_return false;
     }
     // 3. Going on without a task.
-    if (FlowFormSteps::shouldAskWithoutTask(false, _in.task != nullptr, *_record, _taskCount)) {
-        auto question = confirmDesktopSubmitWithoutTask(this, _taskCount);
+    if (_s->mustAskWithoutTask()) {
+        auto question = confirmDesktopSubmitWithoutTask(this, _s->taskCount());
         const bool goOn = co_await std::move(question);
         if (!self || !goOn)
             co_return false;
     }
     // 4. The tag split.
-    if (!prepareTagSplit())
+    if (!_s->prepareTagSplit())
         co_return false;
     // 5.
-    _record->allocType = _allocType;
-    applyTaskContext();
+    _s->prepareForSave();
     refresh();
     // 6.
-    const QString nodeId = _nodeId;
-    const std::shared_ptr<StockAllocationVo> record = _record;
+    const QString nodeId = _s->nodeId();
+    const std::shared_ptr<StockAllocationVo> record = _s->record();
     auto pending = CommonDao::doSave(QStringLiteral("biz/allocation/w/insert_rs.do"), *record);
     const CommonMessage reply = co_await std::move(pending);
     // 7. Only for the same node, on a live form.
-    if (!self || !alive() || _nodeId != nodeId || _record != record)
+    if (!self || !alive() || _s->nodeId() != nodeId || _s->record() != record)
         co_return false;
     // 8.
     if (!reply.success) {
@@ -1277,7 +918,7 @@ QCoro::Task<bool> InwareshStockDialog::save() {
     // 10.
     if (!self || !alive())
         co_return false;
-    handReceipt();
+    _s->handReceipt();
     completeWorkspaceControl(this, QVariant(true));
     co_return true;
 }

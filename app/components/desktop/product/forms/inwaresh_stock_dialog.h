@@ -2,7 +2,7 @@
 
 #include "components/common/tag/biz_tag_binding_logic.h"
 #include "components/desktop/basic/input_unit_number.h"
-#include "components/desktop/product/forms/production_report_logic.h"
+#include "components/desktop/product/forms/production_report_session.h"
 #include "state/value_notifier.h"
 
 #include <QCoroTask>
@@ -38,21 +38,7 @@ class StockVo;
 class TaskVo;
 class MatBatchVo;
 
-// What the production report is opened with; fixed for the life of the form.
-struct InwareshStockDialogInputs {
-    std::shared_ptr<StockVo> node;
-    std::optional<QString> belongItemId;
-    std::optional<QString> focusBatchId;
-    std::optional<QStringList> physicalBatchRouteNodeIds;
-    // None: the form loads the node's materials.
-    std::optional<std::vector<std::shared_ptr<StockVo>>> children;
-    // A fixed task: the form shows its line and no picker.
-    std::shared_ptr<TaskVo> task;
-    std::optional<QString> materialSourceType;
-    BizTagList presetTags;
-    std::function<void(const NodeOperationReceipt&)> onOperationReceipt;
-    bool splitEnabled = false;
-};
+using InwareshStockDialogInputs = ProductionReportInputs;
 
 // The desktop production report: one node's qualified output with its process rows, the
 // material it consumed, batch, shelf, weight and the tags that carry it, posted as one
@@ -63,15 +49,16 @@ public:
     InwareshStockDialog(InwareshStockDialogInputs inputs, AppClock& clock, QWidget* parent = nullptr);
     ~InwareshStockDialog() override;
 
-    const std::shared_ptr<StockAllocationVo>& allocationVo() const { return _record; }
-    const std::vector<std::shared_ptr<StockVo>>& children() const { return _children; }
-    bool childrenLoaded() const { return _childrenLoaded; }
+    const std::shared_ptr<StockAllocationVo>& allocationVo() const { return _s->record(); }
+    const std::vector<std::shared_ptr<StockVo>>& children() const { return _s->children(); }
+    bool childrenLoaded() const { return _s->childrenLoaded(); }
     bool batchAreaReady() const { return _batchAreaReady; }
-    bool allowPredecessorStock() const { return _allowPredecessorStock; }
-    int taskCount() const { return _taskCount; }
-    const ProductionReportTaskContent& taskContent() const { return _taskContent; }
+    bool allowPredecessorStock() const { return _s->allowPredecessorStock(); }
+    int taskCount() const { return _s->taskCount(); }
+    const ProductionReportTaskContent& taskContent() const { return _s->taskContent(); }
     bool showHistory() const { return _showHistory; }
-    QString title() const { return _title; }
+    QString title() const { return _s->title(); }
+    ProductionReportSession& session() const { return *_s; }
 
     InputUnitNumber2* numberInput() const { return _numberInput; }
     QWidget* weightFields() const { return _weightFields; }
@@ -112,50 +99,20 @@ private:
     void refreshMaterialTable();
     void refreshBatchArea();
     void refreshHistory();
-    void takeOverTask(std::shared_ptr<TaskVo> task);
-    void changeNumber();
-    void buildMaterialRows();
-    void applyTaskContext();
-    bool takeReportTarget(const BizTagList& tags);
-    void recomputeLinkableBatches();
-    void rebuildRows();
-    void bumpMaterialRevision();
-    bool prepareTagSplit();
-    void handReceipt();
-    QCoro::Task<> loadChildren();
-    QCoro::Task<> loadTaskContent(qint64 serial, QString taskId);
     bool alive() const;
-    ReportEmployeTypes employeTypes() const;
     QWidget* processRow(int row, int column);
     QWidget* materialCell(int row, int column);
     InputUnitNumberConfig consumeConfig(int row);
 
-    InwareshStockDialogInputs _in;
+    // The record and every step over it.
+    std::unique_ptr<ProductionReportSession> _s;
+    const ProductionReportInputs& _in;
     AppClock& _clock;
     const LocalUnitBloc& _units;
-    std::shared_ptr<StockAllocationVo> _record;
-    QString _allocType;
-    QString _nodeId;
-    QString _title;
-    bool _allowPredecessorStock = true;
-    bool _hasProductPriceW = false;
-    std::optional<Decimal> _singleWeight;
-    std::optional<QString> _singleWeightUnit;
-    std::vector<std::shared_ptr<StockVo>> _children;
-    bool _childrenLoaded = false;
-    std::vector<std::shared_ptr<StandardBatchVo>> _materialBatchList;
-    std::vector<std::shared_ptr<StandardBatchVo>> _linkableBatches;
-    std::shared_ptr<MatBatchVo> _linkedBatch;
-    ValueNotifier<int> _materialRevision{0};
     bool _batchAreaReady = false;
     bool _batchReadyScheduled = false;
-    int _taskCount = 0;
-    ProductionReportTaskContent _taskContent;
-    std::unique_ptr<BizTagBinderController> _tagController;
     std::unique_ptr<BizTagBinderServices> _binderServices;
-    std::unique_ptr<ProductionReportSourceTags> _sourceTags;
     bool _showHistory = false;
-    std::shared_ptr<MatBatchDao> _batchDao;
 
     QVBoxLayout* _body = nullptr;
     InputUnitNumber2* _numberInput = nullptr;

@@ -157,6 +157,12 @@ void ProductionReportLogic::changeNumber(StockAllocationVo& record,
                                          const std::optional<QString>& nodeUnitId,
                                          const LocalUnitBloc& units) {
     numberRows(record);
+    recalculateMaterialConsumption(record, materials, nodeUnitId, units);
+}
+
+void ProductionReportLogic::recalculateMaterialConsumption(
+    StockAllocationVo& record, const std::vector<std::shared_ptr<StockVo>>& materials,
+    const std::optional<QString>& nodeUnitId, const LocalUnitBloc& units) {
     if (!record.convertList)
         return;
     const Decimal zero(0);

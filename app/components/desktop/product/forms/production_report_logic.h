@@ -71,6 +71,11 @@ public:
     static void changeNumber(StockAllocationVo& record,
                              const std::vector<std::shared_ptr<StockVo>>& materials,
                              const std::optional<QString>& nodeUnitId, const LocalUnitBloc& units);
+    // The consumption alone, the process rows left as the worker set them.
+    static void recalculateMaterialConsumption(StockAllocationVo& record,
+                                               const std::vector<std::shared_ptr<StockVo>>& materials,
+                                               const std::optional<QString>& nodeUnitId,
+                                               const LocalUnitBloc& units);
     // The base amount of the rows' bad counts.
     static Decimal badAmount(const StockAllocationVo& record, const std::optional<QString>& nodeUnitId,
                              const LocalUnitBloc& units);

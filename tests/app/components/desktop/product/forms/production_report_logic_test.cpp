@@ -196,6 +196,36 @@ TEST(ProductionReportLogicTest, MaterialsCoverGoodAndBadOutput) {
     }
 }
 
+TEST(ProductionReportLogicTest, ConsumptionAloneLeavesTheWorkersRowCounts) {
+    TagTestUnits units;
+    auto material = std::make_shared<StockVo>();
+    material->number = tagDec("3");
+    material->baseNum = tagDec("2");
+    const char* json = R"({"number":"10","unitId":"pc","feedbackList":[
+      {"baseProcessId":"A","number":"7","unitId":"pc","badNumber":"2"},
+      {"baseProcessId":"A2","memo":"alt:A","number":"3","unitId":"pc"}]})";
+    struct Case {
+        const char* name;
+        bool whole;
+        QStringList rows;
+    };
+    for (const Case& c :
+         {Case{"consumption alone", false, {"7", "3"}}, Case{"whole change", true, {"10", "0"}}}) {
+        StockAllocationVo record = reportRecord(json);
+        record.convertList = std::vector<StockConvertVo>(1);
+        record.convertList->front().unitId = QStringLiteral("pc");
+        if (c.whole)
+            ProductionReportLogic::changeNumber(record, {material}, QStringLiteral("pc"), units.units);
+        else
+            ProductionReportLogic::recalculateMaterialConsumption(record, {material}, QStringLiteral("pc"),
+                                                                  units.units);
+        EXPECT_EQ(reportNumbers(record), c.rows) << c.name;
+        // (10 good + 2 bad) x 3 / 2, the bad share 2 x 3 / 2.
+        EXPECT_EQ(record.convertList->front().number, std::optional<Decimal>(tagDec("-18"))) << c.name;
+        EXPECT_EQ(record.convertList->front().badNumber, std::optional<Decimal>(tagDec("-3"))) << c.name;
+    }
+}
+
 TEST(ProductionReportLogicTest, ChecksBeforeSavingNameTheFirstFault) {
     struct Case {
         const char* name;
