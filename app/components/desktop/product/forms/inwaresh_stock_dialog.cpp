@@ -161,6 +161,10 @@ InwareshStockDialog::~InwareshStockDialog() {
     _binder = nullptr;
 }
 
+QSize InwareshStockDialog::sizeHint() const {
+    return {1480, QWidget::sizeHint().height()};
+}
+
 bool InwareshStockDialog::alive() const {
     WorkspaceDialogHandle* handle = WorkspaceDialogScope::maybeOf(this);
     return !handle || handle->isAlive();

@@ -48,6 +48,8 @@ class InwareshStockDialog : public QWidget {
 public:
     InwareshStockDialog(InwareshStockDialogInputs inputs, AppClock& clock, QWidget* parent = nullptr);
     ~InwareshStockDialog() override;
+    // The form lays out across the whole dialog width, not at its narrowest.
+    QSize sizeHint() const override;
 
     const std::shared_ptr<StockAllocationVo>& allocationVo() const { return _s->record(); }
     const std::vector<std::shared_ptr<StockVo>>& children() const { return _s->children(); }

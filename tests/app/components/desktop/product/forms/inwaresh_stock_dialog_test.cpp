@@ -151,6 +151,8 @@ TEST_F(InwareshStockDialogTest, OpensAReportAndBuildsTheMaterialRowsWhenTheMater
     inputs.belongItemId = QStringLiteral("I 1");
     auto* dialog = open(std::move(inputs));
     const StockAllocationVo& record = *dialog->allocationVo();
+    // A dialog host sizes by the hint: the form asks for its whole width.
+    EXPECT_EQ(dialog->sizeHint().width(), 1480);
 
     // The working record as opened; no materials yet, the batch area waits.
     EXPECT_EQ(record.allocType, QStringLiteral("RS"));
