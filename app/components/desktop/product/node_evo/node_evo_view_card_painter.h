@@ -86,7 +86,7 @@ TaskVo nodeEvoPreviewTask(const NodeTaskStructureImpact& change);
 // Where the identity section puts its cover square.
 QRectF nodeEvoIdentityCoverRect(const NodeEvoViewCardLayout& layout, const QRectF& section);
 // The full texts of the identity section, for its tooltip: part name (or its warning),
-// attribute values, unit, weight, serial, managed area and specification.
+// attribute values, unit, weight, serial, managed area and the 规格 (size) text.
 QString nodeEvoIdentityToolTip(const NodeEvoViewCardInput& input, bool compact);
 
 // Where the normal and mid cards put their drawing button ("N 图纸") in the header section;
