@@ -57,11 +57,13 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QTimer>
@@ -162,7 +164,10 @@ InwareshStockDialog::~InwareshStockDialog() {
 }
 
 QSize InwareshStockDialog::sizeHint() const {
-    return {1480, QWidget::sizeHint().height()};
+    // The body scrolls: the dialog takes the screen height less 360.
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const int tall = screen ? screen->availableGeometry().height() - 360 : 0;
+    return {1480, tall > 0 ? tall : QWidget::sizeHint().height()};
 }
 
 bool InwareshStockDialog::alive() const {
