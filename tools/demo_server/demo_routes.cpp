@@ -19,6 +19,7 @@
 #include "demo_sys_routes.h"
 #include "demo_tag_label_routes.h"
 #include "demo_tag_routes.h"
+#include "demo_workbench_routes.h"
 #include "local_cache_demo_routes.h"
 
 #include "fake_mes_server.h"
@@ -67,6 +68,7 @@ DemoTagShelfMove installDemoRoutes(FakeMesServer& server, const QString& folder)
     installDemoFlowFormRoutes(server);
     // After the records routes: the stateful receivables replace their read-only ones.
     installDemoCustomerReceivableRoutes(server);
+    installDemoWorkbenchRoutes(server);
     server.setFallback([](const RecordedRequest& request) {
         std::fprintf(stderr, "demo_server: no route for %s %s\n", qPrintable(request.method),
                      qPrintable(request.path));

@@ -15,6 +15,8 @@
 #include "pages/desktop/machine_status/machine_status_page.h"
 #include "pages/desktop/production/production_page.h"
 #include "pages/desktop/share/share_page.h"
+#include "pages/desktop/workbenches/show_item_dialog.h"
+#include "pages/desktop/workbenches/workbenches_page.h"
 
 void registerAppScreens(RoutePageRegistry& screens) {
     // "/": the login page.
@@ -52,6 +54,13 @@ void registerAppScreens(RoutePageRegistry& screens) {
         MasterDataListPage::registerRoutes(screens);
     if (!screens.hasScreen(QStringLiteral("AddItemPage")))
         AddItemPage::registerRoute(screens);
+    // "/workbenches": the work task cards; the item dialog other screens open by name.
+    if (!screens.hasScreen(QStringLiteral("WorkbenchesPage")))
+        WorkbenchesPage::registerRoute(screens);
+    if (!screens.hasScreen(QStringLiteral("ShowItemDialog")))
+        ShowItemDialog::registerRoute(screens);
+    if (!screens.hasScreen(QStringLiteral("WorkbenchesCard")))
+        WorkbenchesCard::registerRoute(screens);
     // The node cards' production report.
     registerProductionReportOpener(NodeOperationOpeners::instance());
 }
