@@ -338,6 +338,7 @@ void DispatchResourceWarning::rebuild() {
         natural = std::max(natural, dispatchWarningLineWidth(l, metrics));
         accessible << dispatch_warning::accessibleText(l);
     }
+    // The lines' natural width, rounded up and capped, plus the 4-wide margins.
     const int width = std::min(natural + 1, dispatch_warning::maxWidth(anyStatus, _mobile)) + 8;
     setFixedSize(width, std::max(_mobile ? 44 : 0, 2 * dispatch_warning::kDispatchWarningLineHeight + 6));
     setAccessibleName(accessible.join(QLatin1Char('\n')));
@@ -353,7 +354,8 @@ void DispatchResourceWarning::paintEvent(QPaintEvent* event) {
     p.setRenderHint(QPainter::Antialiasing);
     const QFont font = dispatchWarningFont();
     const QFontMetrics metrics(font);
-    const int contentWidth = width() - 8;
+    // Lines run from 4 to the right margin of 4.
+    const int contentWidth = width() - 4;
     qreal y = (height() - 2 * kDispatchWarningLineHeight) / 2.0;
     for (const DispatchAssignmentLine& l : _lines) {
         qreal x = 4;
@@ -380,9 +382,9 @@ void DispatchResourceWarning::paintEvent(QPaintEvent* event) {
             }
             p.setFont(font);
             p.setPen(color);
-            p.drawText(QRectF(sx, y, contentWidth - sx + 4, kDispatchWarningLineHeight),
+            p.drawText(QRectF(sx, y, contentWidth - sx, kDispatchWarningLineHeight),
                        Qt::AlignVCenter | Qt::AlignLeft,
-                       metrics.elidedText(*l.status, Qt::ElideRight, int(contentWidth - sx + 4)));
+                       metrics.elidedText(*l.status, Qt::ElideRight, int(contentWidth - sx)));
         }
         y += kDispatchWarningLineHeight;
     }
