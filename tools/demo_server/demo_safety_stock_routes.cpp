@@ -78,8 +78,13 @@ void demoSafetyStockLoad(DemoSafetyStockState& state, const QString& recordsFile
     const JsonObject records = demoSafetyStockRead(recordsFile);
     for (const JsonValue& n : records.value(u"safetyStock").toArray())
         state.nodes.insert(demoSafetyStockText(n[u"nodeId"]), n.toObject());
-    for (const JsonValue& r : records.value(u"safetyStockRounds").toArray())
-        state.rounds[demoSafetyStockText(r[u"nodeId"])].append(r);
+    for (const JsonValue& r : records.value(u"safetyStockRounds").toArray()) {
+        const QString nodeId = demoSafetyStockText(r[u"nodeId"]);
+        JsonObject round = r.toObject();
+        if (!round.contains(u"baseUnitName"))
+            round.insert(QStringLiteral("baseUnitName"), state.nodes.value(nodeId).value(u"baseUnitName"));
+        state.rounds[nodeId].append(JsonValue(round));
+    }
 }
 
 FakeReply demoSafetyStockRefused(const QString& message) {

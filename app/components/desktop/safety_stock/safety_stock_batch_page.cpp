@@ -433,6 +433,7 @@ QWidget* SafetyStockBatchPage::table(QWidget* parent) {
         a->addWidget(remove);
         g->addWidget(actions, r, c++);
     }
+    g->setRowStretch(int(_rows.size()) + 1, 1);
     const int productColumn = 1;
     g->setColumnMinimumWidth(0, 50);
     g->setColumnStretch(productColumn, narrow ? 22 : 16);

@@ -74,13 +74,13 @@ QWidget* safetyStockNodeLine(const SafetyStockVo& node, QWidget* parent) {
     auto* badge = new QLabel(info.label, line);
     badge->setStyleSheet(QStringLiteral("border-radius: 3px; padding: 1px 6px; color: %1; background: %2;")
                              .arg(info.mainColor.name(QColor::HexArgb), info.backgroundColor.name(QColor::HexArgb)));
-    row->addWidget(badge);
+    row->addWidget(badge, 0, Qt::AlignVCenter);
     QString name = node.name ? *node.name : QStringLiteral("实际节点");
     if (node.partName && !node.partName->isEmpty())
         name += QStringLiteral(" · ") + *node.partName;
     auto* text = new QLabel(name, line);
     text->setObjectName(QStringLiteral("safetyStockNodeName"));
-    row->addWidget(text, 1);
+    row->addWidget(text, 1, Qt::AlignVCenter);
     QStringList tip;
     for (const auto* part : {&node.name, &node.partName}) {
         if (*part && !(*part)->isEmpty())
@@ -105,6 +105,11 @@ SafetyStockPage::SafetyStockPage(QString nodeId, std::function<void()> onSaved, 
     title.onClose = [this] { completeWorkspaceControl(this); };
     outer->addWidget(new CommonDialogTitle(title, this));
     _column = outer;
+    // Dictionary labels of the form and rounds arrive after the first build.
+    connect(&_provider.dictionaryBLoC(), &DictionaryBLoC::changed, this, [this] {
+        if (_current)
+            rebuild();
+    });
     rebuild();
 }
 

@@ -93,6 +93,11 @@ CalendarEditorFrame* calendarTemplateForm(CalendarSession* session, std::shared_
             grid->addWidget(calendarFormText(heads[c].first, table, QStringLiteral("font-weight: 600;")), 0, c);
             grid->setColumnMinimumWidth(c, heads[c].second);
         }
+        grid->setColumnStretch(int(heads.size()), 1);
+        const auto sized = [](QWidget* w, int width) {
+            w->setFixedWidth(width - 10);
+            return w;
+        };
         const int cycle = int(editor->draft().periodDays.value_or(56));
         for (int i = 0; i < editor->ruleCount(); ++i) {
             const CalendarRuleVo& rule = editor->rules()[size_t(i)];
@@ -100,7 +105,7 @@ CalendarEditorFrame* calendarTemplateForm(CalendarSession* session, std::shared_
             day->setRange(1, cycle);
             day->setValue(int(rule.day.value_or(0) + 1));
             QObject::connect(day, &QSpinBox::valueChanged, table, [editor, i](int v) { editor->setDay(i, v); });
-            grid->addWidget(day, i + 1, 0);
+            grid->addWidget(sized(day, 110), i + 1, 0);
             DictionaryComboBoxConfig kind;
             kind.type = QStringLiteral("qum_calendar_rule_kind");
             kind.value = rule.kind;
@@ -108,13 +113,14 @@ CalendarEditorFrame* calendarTemplateForm(CalendarSession* session, std::shared_
             kind.onChanged = [editor, i](const std::optional<DictionaryVo>& e) {
                 editor->setKind(i, e ? std::optional<QString>(e->value) : std::nullopt);
             };
-            grid->addWidget(new DictionaryComboBox(kind, table), i + 1, 1);
-            grid->addWidget(new CalendarMinuteField(rule.startMinute, [editor, i](std::optional<qint64> m) { editor->setStart(i, m); },
-                                                    table),
+            grid->addWidget(sized(new DictionaryComboBox(kind, table), 150), i + 1, 1);
+            grid->addWidget(sized(new CalendarMinuteField(rule.startMinute,
+                                                          [editor, i](std::optional<qint64> m) { editor->setStart(i, m); }, table),
+                                  140),
                             i + 1, 2);
             auto* end = new CalendarMinuteField(rule.endMinute, [editor, i](std::optional<qint64> m) { editor->setEnd(i, m); },
                                                 table);
-            grid->addWidget(end, i + 1, 3);
+            grid->addWidget(sized(end, 140), i + 1, 3);
             auto* next = new QCheckBox(QStringLiteral("次日"), table);
             next->setChecked(rule.endMinute.value_or(0) > 1439);
             QObject::connect(next, &QCheckBox::toggled, table, [editor, i](bool on) { editor->setNextDay(i, on); });

@@ -149,6 +149,11 @@ CalendarQueryPanel::CalendarQueryPanel(std::shared_ptr<CalendarDao> dao, Calenda
     _resultBox->addStretch();
     scroll->setWidget(resultHost);
     outer->addWidget(scroll, 1);
+    // The answer's dictionary texts arrive after it may have been shown.
+    connect(&provider.dictionaryBLoC(), &DictionaryBLoC::changed, this, [this] {
+        if (_result)
+            refresh();
+    });
     refresh();
 }
 

@@ -26,6 +26,16 @@ protected:
         units.add(pickerUnit("u-pcs", "个"));
         units.add(pickerUnit("u-box", "箱", "B", QStringLiteral("u-pcs"), QStringLiteral("12")));
         units.add(pickerUnit("u-kg", "千克", "W"));
+        auto gearbox = std::make_shared<ItemVo>();
+        gearbox->id = QStringLiteral("i-gearbox");
+        gearbox->name = QStringLiteral("齿轮箱");
+        gearbox->sts = QStringLiteral("Y");
+        provider->local(QStringLiteral("item"))->add(gearbox);
+        auto flange = std::make_shared<ItemVo>();
+        flange->id = QStringLiteral("i-flange");
+        flange->name = QStringLiteral("法兰盘");
+        flange->sts = QStringLiteral("Y");
+        provider->local(QStringLiteral("item"))->add(flange);
         installDemoSafetyStockRoutes(server);
         installDemoSysRoutes(server, demoDataPath(QStringLiteral(TARNO_DEMO_DATA_DIR)));
         window->resize(720, 760);
@@ -45,6 +55,12 @@ protected:
         }
         return out;
     }
+    void shoot(QWidget* w, const QString& name) {
+        processEventsFor(std::chrono::milliseconds(150));
+        other->setFocus();
+        processEventsFor(std::chrono::milliseconds(30));
+        saveCustomerReceivableScreenshot(w, name);
+    }
     int saved = 0;
 };
 
@@ -61,7 +77,7 @@ TEST_F(SafetyStockPageTest, ShowsTheNodeFiguresRoundsAndSavesALongTermValue) {
     processEventsFor(std::chrono::milliseconds(30));
     EXPECT_TRUE(texts(page).contains(QStringLiteral("已读取 2 / 2 条")));
     EXPECT_FALSE(page->button(QStringLiteral("更多历史")));
-    saveCustomerReceivableScreenshot(window.get(), QStringLiteral("safety_stock_page.png"));
+    shoot(page, QStringLiteral("safety_stock_page.png"));
 
     page->setKind(QStringLiteral("TEMPORARY"));
     EXPECT_EQ(page->draft().number->toString(), "50");
@@ -90,7 +106,7 @@ TEST_F(SafetyStockPageTest, LostReplyLocksThePageUntilTheSameRequestIsConfirmed)
     QPushButton* confirm = page->button(QStringLiteral("确认保存结果"));
     ASSERT_TRUE(confirm);
     EXPECT_EQ(saved, 0);
-    saveCustomerReceivableScreenshot(window.get(), QStringLiteral("safety_stock_page_unknown.png"));
+    shoot(page, QStringLiteral("safety_stock_page_unknown.png"));
 
     const QString key = state->pending()->value(u"requestKey").toString();
     confirm->click();
@@ -144,7 +160,7 @@ TEST_F(SafetyStockPageTest, BatchPageReadsEachEndNodeAndSavesAllRowsTogether) {
     EXPECT_EQ(page->rows().at(2).message, QStringLiteral("产品没有实际终点，请先显式同步产品"));
     processEventsFor(std::chrono::milliseconds(30));
     EXPECT_TRUE(texts(page).contains(QStringLiteral("共 3 / 100 行")));
-    saveCustomerReceivableScreenshot(window.get(), QStringLiteral("safety_stock_batch_page.png"));
+    shoot(page, QStringLiteral("safety_stock_batch_page.png"));
 
     awaitTask(page->save());
     EXPECT_EQ(page->message(), QStringLiteral("第 3 行：实际终点尚未读取"));
@@ -163,7 +179,7 @@ TEST_F(SafetyStockPageTest, BatchPageReadsEachEndNodeAndSavesAllRowsTogether) {
     page->setKind(QStringLiteral("TEMPORARY"));
     window->resize(1300, 600);
     processEventsFor(std::chrono::milliseconds(50));
-    saveCustomerReceivableScreenshot(window.get(), QStringLiteral("safety_stock_batch_page_temporary.png"));
+    shoot(page, QStringLiteral("safety_stock_batch_page_temporary.png"));
     while (page->rows().size() < 100)
         page->insertRow(0);
     page->insertRow(0);

@@ -14,6 +14,7 @@
 #include "pages/desktop/calendar/calendar_template_editor.h"
 #include "state/local_bloc.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -68,6 +69,13 @@ protected:
         auto* table = list->findChild<BasicDataTable*>();
         return table ? static_cast<DataTableModel*>(table->view()->model())->realRows() : -1;
     }
+    void shoot(const QString& name) {
+        processEventsFor(std::chrono::milliseconds(150));
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+        processEventsFor(std::chrono::milliseconds(30));
+        saveCustomerReceivableScreenshot(window.get(), name);
+    }
     std::unique_ptr<QWidget> window;
 };
 
@@ -75,7 +83,7 @@ TEST_F(CalendarPageTest, PageShowsItsTabsAndStartsEachListAfresh) {
     auto* page = place(new CalendarPage(*provider, *dio, window.get()));
     ASSERT_TRUE(waitUntil([&] { return tableRows(page->tabContent()) == 2; }));
     processEventsFor(std::chrono::milliseconds(50));
-    saveCustomerReceivableScreenshot(window.get(), QStringLiteral("calendar_page.png"));
+    shoot(QStringLiteral("calendar_page.png"));
     EXPECT_TRUE(page->tabContent()->findChild<QPushButton*>(QStringLiteral("calendarCreate")));
 
     page->setTab(1);
@@ -112,7 +120,7 @@ TEST_F(CalendarPageTest, TemplateEditorShowsRulesAndSavesThroughTheProtocol) {
     const QList<QCheckBox*> nextDay = frame->content()->findChildren<QCheckBox*>();
     ASSERT_EQ(nextDay.size(), 3);
     EXPECT_TRUE(nextDay[2]->isChecked());
-    saveCustomerReceivableScreenshot(window.get(), QStringLiteral("calendar_template_editor.png"));
+    shoot(QStringLiteral("calendar_template_editor.png"));
 
     // An invalid time blocks the save with the field's message.
     auto* start = frame->content()->findChildren<CalendarMinuteField*>().first();
@@ -145,7 +153,7 @@ TEST_F(CalendarPageTest, ExceptionEditorFollowsScopeAndKind) {
     processEventsFor(std::chrono::milliseconds(20));
     EXPECT_FALSE(frame->content()->findChild<CalendarDateField*>(QStringLiteral("calendar-exception-end")));
     EXPECT_TRUE(frame->content()->findChild<QLineEdit*>(QStringLiteral("calendar-memo")));
-    saveCustomerReceivableScreenshot(window.get(), QStringLiteral("calendar_exception_editor.png"));
+    shoot(QStringLiteral("calendar_exception_editor.png"));
     frame->action(QStringLiteral("保存"))->click();
     ASSERT_TRUE(waitUntil([&] { return frame->noticeText() == QStringLiteral("已保存并回读。绑定始终保留指定版本。"); }));
     EXPECT_FALSE(server.lastRequest(QStringLiteral("basic/calendar/w/exception.do"))->json().toObject().contains(u"end"));
@@ -173,8 +181,10 @@ TEST_F(CalendarPageTest, TimelineEditorReadsFirstThenOffersSegments) {
     }));
     EXPECT_EQ(frame->content()->findChild<QPushButton*>(QStringLiteral("calendar-select-template-0"))->text(),
               QStringLiteral("常白班 · 版本 4"));
-    EXPECT_TRUE(labels(frame).contains(QStringLiteral("时间线修订 2；每段固定引用规则版本。空时间线撤销本级覆盖。")));
-    saveCustomerReceivableScreenshot(window.get(), QStringLiteral("calendar_binding_editor.png"));
+    EXPECT_TRUE(waitUntil([&] {
+        return labels(frame).contains(QStringLiteral("时间线修订 2；每段固定引用规则版本。空时间线撤销本级覆盖。"));
+    })) << labels(frame).join(u'|').toStdString();
+    shoot(QStringLiteral("calendar_binding_editor.png"));
 }
 
 TEST_F(CalendarPageTest, VersionPickerUsesOnlyAnEnabledVersionOfTheNumberShown) {
@@ -224,7 +234,7 @@ TEST_F(CalendarPageTest, QueryShowsOnlyTheAnswerToTheInputsOnScreen) {
     panel->view()->expandAll();
     window->resize(1200, 900);
     processEventsFor(std::chrono::milliseconds(30));
-    saveCustomerReceivableScreenshot(window.get(), QStringLiteral("calendar_query_result.png"));
+    shoot(QStringLiteral("calendar_query_result.png"));
 
     // A change while the query runs drops its answer.
     HandlerGate gate;
