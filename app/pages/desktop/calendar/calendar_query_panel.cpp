@@ -187,7 +187,11 @@ void CalendarQueryPanel::refresh() {
     _run->setEnabled(!_busy);
     _messageLine->setText(_message.value_or(QString()));
     _messageLine->setVisible(_message.has_value());
+    // A rebuild of the same answer (its dictionary texts arrived) keeps the open sections.
+    QList<bool> open;
     if (_view) {
+        for (QToolButton* toggle : _view->sections())
+            open << toggle->isChecked();
         _view->deleteLater();
         _view = nullptr;
     }
@@ -203,6 +207,11 @@ void CalendarQueryPanel::refresh() {
         const bool memos = _session && _session->can(QStringLiteral("basic_calendar_note_r"));
         _view = new CalendarAvailabilityView(*_result, memos, dic, _resultBox->parentWidget());
         _resultBox->insertWidget(0, _view);
+        const QList<QToolButton*> sections = _view->sections();
+        if (open.size() == sections.size()) {
+            for (int i = 0; i < sections.size(); ++i)
+                sections[i]->setChecked(open[i]);
+        }
     }
 }
 
