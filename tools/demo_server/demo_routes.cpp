@@ -2,6 +2,7 @@
 
 #include "demo_agent_provider_routes.h"
 #include "demo_config_routes.h"
+#include "demo_calendar_routes.h"
 #include "demo_customer_receivable_routes.h"
 #include "demo_data_path.h"
 #include "demo_dispatch_routes.h"
@@ -14,6 +15,7 @@
 #include "demo_product_panel_routes.h"
 #include "demo_product_routes.h"
 #include "demo_records_routes.h"
+#include "demo_safety_stock_routes.h"
 #include "demo_session_routes.h"
 #include "demo_stock_routes.h"
 #include "demo_sys_routes.h"
@@ -69,6 +71,10 @@ DemoTagShelfMove installDemoRoutes(FakeMesServer& server, const QString& folder)
     // After the records routes: the stateful receivables replace their read-only ones.
     installDemoCustomerReceivableRoutes(server);
     installDemoWorkbenchRoutes(server);
+    // After the records routes: stateful safety stock replaces its read-only routes.
+    installDemoSafetyStockRoutes(server);
+    // After the dispatch routes: the availability answer is computed for the query.
+    installDemoCalendarRoutes(server);
     server.setFallback([](const RecordedRequest& request) {
         std::fprintf(stderr, "demo_server: no route for %s %s\n", qPrintable(request.method),
                      qPrintable(request.path));

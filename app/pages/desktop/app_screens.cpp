@@ -4,9 +4,11 @@
 #include "components/desktop/navigation/route_page_registry.h"
 #include "components/desktop/product/forms/production_report_opener.h"
 #include "components/desktop/product/node_evo/operation/node_operation_launcher.h"
+#include "components/desktop/safety_stock/safety_stock_openers.h"
 #include "pages/desktop/basic_local/add_item_page.h"
 #include "pages/desktop/basic_local/basic_local_page.h"
 #include "pages/desktop/basic_local/master_data_list_page.h"
+#include "pages/desktop/calendar/calendar_page.h"
 #include "pages/desktop/config/config_page.h"
 #include "pages/desktop/config/role_list_page.h"
 #include "pages/desktop/config/user_list_page.h"
@@ -63,4 +65,9 @@ void registerAppScreens(RoutePageRegistry& screens) {
         WorkbenchesCard::registerRoute(screens);
     // The node cards' production report.
     registerProductionReportOpener(NodeOperationOpeners::instance());
+    // The node cards' safety-stock settings.
+    registerSafetyStockOpeners(NodeOperationOpeners::instance());
+    // "/basic_local/calendar": the resource calendars.
+    if (!screens.hasScreen(QStringLiteral("CalendarPage")))
+        CalendarPage::registerRoute(screens);
 }
