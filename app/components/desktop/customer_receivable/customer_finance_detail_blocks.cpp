@@ -211,13 +211,16 @@ QWidget* customerFinanceTableLine(const QList<CustomerFinanceTableColumn>& colum
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 0, 8, 0);
     layout->setSpacing(12);
+    bool flexible = false;
     for (int i = 0; i < columns.size(); ++i) {
         const CustomerFinanceTableColumn& column = columns[i];
+        flexible = flexible || column.width <= 0;
         QWidget* cell = i < cells.size() && cells[i] ? cells[i] : new QWidget(row);
         cell->setParent(row);
         if (auto* label = qobject_cast<QLabel*>(cell))
             label->setAlignment((column.numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         if (column.width > 0) {
+            cell->setSizePolicy(QSizePolicy::Fixed, cell->sizePolicy().verticalPolicy());
             cell->setFixedWidth(column.width);
             layout->addWidget(cell, 0);
         } else {
@@ -225,6 +228,9 @@ QWidget* customerFinanceTableLine(const QList<CustomerFinanceTableColumn>& colum
             layout->addWidget(cell, column.flex);
         }
     }
+    // Only fixed columns: they start at the left, the rest of the row stays empty.
+    if (!flexible)
+        layout->addStretch(1);
     return row;
 }
 
@@ -277,8 +283,8 @@ QWidget* buildCustomerFinanceTable(const QList<CustomerFinanceTableColumn>& colu
 
 QString customerFinanceDictionaryText(DictionaryBLoC* dictionaries, const QString& type,
                                       const std::optional<QString>& value) {
-    if (!value)
-        return QString();
+    if (!value || value->isEmpty())
+        return QStringLiteral("-");
     if (dictionaries) {
         const QString text = dictionaries->getDicText(type, *value);
         if (!text.isEmpty())

@@ -69,7 +69,7 @@ QWidget* buildCustomerFinanceTable(const QList<CustomerFinanceTableColumn>& colu
                                    const QString& name, QWidget* parent);
 
 class DictionaryBLoC;
-// The dictionary's text of a value; the value itself while the dictionary lacks it, "" for none.
+// The dictionary's text of a value; the value itself while the dictionary lacks it, "-" for none.
 QString customerFinanceDictionaryText(DictionaryBLoC* dictionaries, const QString& type,
                                       const std::optional<QString>& value);
 // The name of a local master record ("item", "customer", "unit"); the id while unknown, "-"

@@ -179,6 +179,7 @@ void CustomerFinanceDetailFrame::rebuild() {
     scroll->setObjectName(QStringLiteral("detailPanelBody"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* body = new QWidget(scroll);
     auto* sections = new QVBoxLayout(body);
     sections->setContentsMargins(0, 0, 0, 0);

@@ -135,6 +135,7 @@ CustomerReceiptDialog::CustomerReceiptDialog(QString customerId, std::vector<Cus
     // Header: customer, date, number, way, memo.
     auto* header = new QHBoxLayout();
     header->setSpacing(16);
+    header->setAlignment(Qt::AlignTop);
     header->addWidget(receiptDialogField(QStringLiteral("客户"),
                                          receiptDialogReadOnly(new ShowCustomer(_customerId, {}), this), this),
                       1);
@@ -162,6 +163,7 @@ CustomerReceiptDialog::CustomerReceiptDialog(QString customerId, std::vector<Cus
     };
     auto* wayBox = new DictionaryComboBox(std::move(way), this);
     wayBox->setObjectName(QStringLiteral("receiptWay"));
+    wayBox->setMinimumWidth(180);
     header->addWidget(receiptDialogField(QStringLiteral("收款方式"), wayBox, this), 1);
     _memo = new QLineEdit(this);
     _memo->setObjectName(QStringLiteral("receiptMemo"));

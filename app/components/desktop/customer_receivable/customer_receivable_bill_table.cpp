@@ -37,6 +37,8 @@ QLabel* billTableCell(const QString& text, int width, bool numeric, QWidget* par
     QLabel* label = buildCustomerFinanceCellText(text, parent);
     label->setContentsMargins(8, 0, 8, 0);
     label->setAlignment((numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    // A fixed column keeps its width; the product column gets its width from the table.
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     if (width > 0)
         label->setFixedWidth(width);
     return label;

@@ -98,6 +98,8 @@ QLabel* receivableDialogCell(const QString& text, int width, bool numeric, QWidg
     QLabel* label = buildCustomerFinanceCellText(text, parent);
     label->setContentsMargins(8, 0, 8, 0);
     label->setAlignment((numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    // A fixed column keeps its width; the product column gets its width from the table.
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     if (width > 0)
         label->setFixedWidth(width);
     return label;
@@ -140,6 +142,7 @@ CustomerReceivableDialog::CustomerReceivableDialog(QString customerId, std::opti
     auto* headerLayout = new QVBoxLayout(header);
     auto* fields = new QHBoxLayout();
     fields->setSpacing(16);
+    fields->setAlignment(Qt::AlignTop);
     auto* customer = new ShowCustomer(_customerId.trimmed(), {}, header);
     fields->addWidget(receivableDialogField(QStringLiteral("客户"), receivableDialogReadOnly(customer, header), header),
                       1);
@@ -606,7 +609,7 @@ void CustomerReceivableDialog::rebuildLines() {
                     const ReceivableDialogColumn& column = receivableDialogColumns[c];
                     QLabel* cell = receivableDialogCell(texts[c], column.width, column.numeric, row);
                     if (column.width == 0) {
-                        cell->setObjectName(QStringLiteral("receivableLineProduct"));
+                        cell->setProperty("productCell", true);
                         cell->setFixedWidth(_productHeader ? _productHeader->width() : receivableDialogProductWidth);
                     }
                     if (c == 5 && texts[c] == QStringLiteral("待定价"))
@@ -649,8 +652,10 @@ void CustomerReceivableDialog::refresh() {
     if (_productHeader)
         _productHeader->setFixedWidth(product);
     if (_lines) {
-        for (QLabel* cell : _lines->findChildren<QLabel*>(QStringLiteral("receivableLineProduct")))
-            cell->setFixedWidth(product);
+        for (QLabel* cell : _lines->findChildren<QLabel*>(QStringLiteral("customerFinanceCell"))) {
+            if (cell->property("productCell").toBool())
+                cell->setFixedWidth(product);
+        }
     }
     _tableContent->setMinimumWidth(width);
 

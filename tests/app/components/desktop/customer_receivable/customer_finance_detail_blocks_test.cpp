@@ -110,6 +110,10 @@ TEST(CustomerFinanceDetailBlocksTest, StripValuesAndTablesLineUp) {
             EXPECT_EQ(rowCells[i]->width(), headerCells[i]->width()) << i;
         }
         EXPECT_EQ(rowCells[3]->width(), 130);
+        for (int i = 1; i < rowCells.size(); ++i)
+            EXPECT_GE(rowCells[i]->geometry().left(), rowCells[i - 1]->geometry().right()) << "cells side by side";
+        EXPECT_LE(rowCells.last()->geometry().right(), row->width()) << "the fixed column fits";
+        EXPECT_NEAR(rowCells[1]->width(), 2 * rowCells[0]->width(), 2) << "flex 2 is twice flex 1";
         EXPECT_TRUE(rowCells[2]->alignment() & Qt::AlignRight);
         EXPECT_TRUE(headerCells[2]->alignment() & Qt::AlignRight);
         EXPECT_TRUE(rowCells[0]->alignment() & Qt::AlignLeft);

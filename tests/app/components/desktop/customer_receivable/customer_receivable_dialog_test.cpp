@@ -245,6 +245,22 @@ TEST_F(CustomerReceivableDialogTest, DaysGroupNewestFirstAndTickTheirSelectableL
     window->resize(1760, 820);
     processEventsFor(std::chrono::milliseconds(20));
     saveCustomerReceivableScreenshot(window.get(), QStringLiteral("customer_receivable_dialog_days.png"));
+    // Every column keeps its width: the cells of a line sit side by side under their headers.
+    const auto header = dialog.findChild<QWidget*>(QStringLiteral("receivableDialogTableHeader"))
+                            ->findChildren<QLabel*>(QStringLiteral("customerFinanceCell"));
+    const auto line = dialog.lineTable()
+                          ->findChild<QWidget*>(QStringLiteral("receivableLineRow"))
+                          ->findChildren<QLabel*>(QStringLiteral("customerFinanceCell"));
+    ASSERT_EQ(header.size(), 9);
+    ASSERT_EQ(line.size(), 9);
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(line[i]->geometry().left(), header[i]->geometry().left()) << i;
+        if (i > 0) {
+            EXPECT_EQ(header[i]->geometry().left(), header[i - 1]->geometry().right() + 1) << i;
+        }
+    }
+    EXPECT_EQ(header[0]->geometry().left(), 64);
+    EXPECT_GE(header[3]->width(), 440) << "the product column takes the excess";
     dialog.dayButton(QStringLiteral("2024-02-01"))->click();
     EXPECT_EQ(dialog.draft().selectedAllocationIds(), QStringList{QStringLiteral("AL2")});
 }
