@@ -4,6 +4,7 @@
 #include "components/desktop/navigation/route_page_registry.h"
 #include "components/desktop/product/forms/production_report_opener.h"
 #include "components/desktop/product/node_evo/operation/node_operation_launcher.h"
+#include "pages/desktop/allocation/allocation_page.h"
 #include "pages/desktop/basic_local/add_item_page.h"
 #include "pages/desktop/basic_local/basic_local_page.h"
 #include "pages/desktop/basic_local/master_data_list_page.h"
@@ -52,6 +53,9 @@ void registerAppScreens(RoutePageRegistry& screens) {
         MasterDataListPage::registerRoutes(screens);
     if (!screens.hasScreen(QStringLiteral("AddItemPage")))
         AddItemPage::registerRoute(screens);
+    // "/allocation": the movement-records frame and its lists.
+    if (!screens.hasScreen(QStringLiteral("AllocationPage")))
+        AllocationPage::registerRoutes(screens);
     // The node cards' production report.
     registerProductionReportOpener(NodeOperationOpeners::instance());
 }
