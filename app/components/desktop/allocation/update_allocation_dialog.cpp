@@ -14,6 +14,7 @@
 #include "model/biz/alloc_type.h"
 #include "model/biz/node_vo.h"
 #include "state/bloc_provider.h"
+#include "state/dictionary_bloc.h"
 #include "state/local_bloc.h"
 #include "state/user_detail_bloc.h"
 #include "utils/app_clock.h"
@@ -55,12 +56,13 @@ QLineEdit* updateAllocationText(const std::optional<QString>& value, std::functi
 
 }  // namespace
 
-QString update_allocation::typeText(const std::optional<QString>& allocType) {
+QString update_allocation::typeText(const std::optional<QString>& allocType, const QString& dictionaryText) {
     if (!allocType)
         return QStringLiteral("未知");
-    if (const std::optional<AllocType> type = allocTypes().fromName(*allocType))
-        return allocTypes().label(*type);
-    return *allocType;
+    // A code the movement types do not know shows as it came.
+    if (!allocTypes().fromName(*allocType) || dictionaryText.isEmpty())
+        return *allocType;
+    return dictionaryText;
 }
 
 QString update_allocation::loadPath(const QString& id) {
@@ -204,7 +206,11 @@ void UpdateAllocationDialog::rebuildForm() {
         _labels << label;
         fields << updateAllocationField(label, input, _form);
     };
-    auto* type = new QLabel(_rightsDone ? update_allocation::typeText(_vo.allocType)
+    const QString dictionaryText =
+        provider && _vo.allocType
+            ? provider->dictionaryBLoC().getDicText(QStringLiteral("biz_alloc_type"), *_vo.allocType)
+            : QString();
+    auto* type = new QLabel(_rightsDone ? update_allocation::typeText(_vo.allocType, dictionaryText)
                                         : _vo.allocType.value_or(QStringLiteral("未知")),
                             _form);
     type->setObjectName(QStringLiteral("updateAllocationType"));

@@ -12,8 +12,8 @@ class QPushButton;
 class QWidget;
 
 namespace update_allocation {
-// The read-only type text: the type's name, else the raw code, else "未知".
-QString typeText(const std::optional<QString>& allocType);
+// The read-only type text: the type's dictionary name, else the raw code, else "未知".
+QString typeText(const std::optional<QString>& allocType, const QString& dictionaryText);
 // The path that reloads one movement, its id encoded.
 QString loadPath(const QString& id);
 }  // namespace update_allocation

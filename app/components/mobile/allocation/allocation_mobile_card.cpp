@@ -207,7 +207,10 @@ AllocationTaskSheet::AllocationTaskSheet(QStringList taskIds, QWidget* parent)
     handle->setStyleSheet(QStringLiteral("background: #DCDFE6; border-radius: 2px;"));
     box->addWidget(handle, 0, Qt::AlignHCenter);
     auto* header = new QHBoxLayout;
-    header->addWidget(new QLabel(QStringLiteral("📋 派工单"), this));
+    auto* icon = new QLabel(this);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_FileDialogListView).pixmap(16, 16));
+    header->addWidget(icon);
+    header->addWidget(new QLabel(QStringLiteral("派工单"), this));
     header->addStretch();
     auto* close = new QPushButton(QStringLiteral("✕"), this);
     close->setObjectName(QStringLiteral("allocationTaskSheetClose"));
@@ -355,7 +358,9 @@ AllocationMobileCard::AllocationMobileCard(StockAllocationVo allocationVo, bool 
 
     // 1. Header.
     auto* header = new QHBoxLayout;
-    header->addWidget(new QLabel(QStringLiteral("🧾"), this));
+    auto* receipt = new QLabel(this);
+    receipt->setPixmap(style()->standardIcon(QStyle::SP_FileIcon).pixmap(16, 16));
+    header->addWidget(receipt);
     auto* serial = new QLabel(_vo.serialNumber.value_or(QStringLiteral("无流水号")), this);
     serial->setObjectName(QStringLiteral("allocationMobileSerial"));
     serial->setStyleSheet(QStringLiteral("font-weight: bold;"));
@@ -386,7 +391,7 @@ AllocationMobileCard::AllocationMobileCard(StockAllocationVo allocationVo, bool 
                                                                            JsonValue(true));
         anywhere = !v.isBool() || v.toBool();
     }
-    if (!(_listType == u"order" && !anywhere))
+    if (_vo.nodeStock && !(_listType == u"order" && !anywhere))
         box->addWidget(new NodetargetCard(_vo, this));
 
     // 4. Type and batch.
@@ -415,14 +420,17 @@ AllocationMobileCard::AllocationMobileCard(StockAllocationVo allocationVo, bool 
                                                                         : QColor(0x67, 0xC2, 0x3A),
                                        struck, true);
     auto* quantity = new ShowItemNumber(main, this);
+    quantity->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: bold; }").arg(main.style->color.name()));
     quantity->setObjectName(QStringLiteral("allocationMobileQuantity"));
     ShowItemNumberConfig sec;
     sec.number = _vo.secNumber;
     sec.amount = _vo.secRealAmount;
     sec.unitId = _vo.secUnitId;
     sec.style = allocationMobileStyle(struck ? grey : QColor(Qt::black), struck);
+    auto* secondary = new ShowItemNumber(sec, this);
+    secondary->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(sec.style->color.name()));
     addRow(box, QStringLiteral("数量(<span style='color:#67C23A'>出</span>/<span style='color:#409EFF'>入</span>)："),
-           quantity, QStringLiteral("辅助数量："), new ShowItemNumber(sec, this));
+           quantity, QStringLiteral("辅助数量："), secondary);
 
     // 6. Rows of the list type.
     const auto price = [&] {

@@ -205,6 +205,11 @@ TextStyle allocListStyle(const QColor& color, bool struck, int size = 12) {
     return style;
 }
 
+// The page's style sheet outranks palettes: the colour that carries meaning is set here.
+void allocListColour(QWidget* view, const QColor& colour) {
+    view->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(colour.name()));
+}
+
 QWidget* allocListCentred(QWidget* child, bool centred, bool right, QWidget* parent) {
     if (!centred && !right)
         return child;
@@ -747,6 +752,7 @@ QWidget* AllocListPage::cell(const AllocListColumn& column, const JsonObject& ro
             auto* stock = new ShowDic(QStringLiteral("biz_stock_type"), QString::number(rec.stockType), false,
                                       stockOptions, box);
             stock->setObjectName(QStringLiteral("allocStockType"));
+            allocListColour(stock, stockOptions.style->color);
             lines->addWidget(stock);
             view = box;
             break;
@@ -769,6 +775,7 @@ QWidget* AllocListPage::cell(const AllocListColumn& column, const JsonObject& ro
                 config.style = allocListStyle(struck ? grey : QColor(Qt::black), struck, 13);
             }
             auto* number = new ShowItemNumber(config, parent);
+            allocListColour(number, config.style->color);
             number->setObjectName(column.cell == Cell::quantity ? QStringLiteral("allocQuantity")
                                                                 : QStringLiteral("allocSecQuantity"));
             view = number;
@@ -788,6 +795,7 @@ QWidget* AllocListPage::cell(const AllocListColumn& column, const JsonObject& ro
             config.canSeePrice = _provider.userDetailBLoC().hasResource(*right);
             config.style = allocListStyle(struck ? grey : QColor(0x66, 0x66, 0x66), struck);
             auto* price = new ShowPriceInfo(config, parent);
+            allocListColour(price, config.style->color);
             price->setObjectName(QStringLiteral("allocPrice"));
             view = price;
             break;

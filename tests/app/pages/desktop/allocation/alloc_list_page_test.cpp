@@ -113,6 +113,19 @@ TEST_F(AllocListPageTest, TheAllRecordsListShowsPricesFeedbackAndActionsByRowRul
     EXPECT_NE(price(0)->lines().join(QLatin1Char(' ')), QStringLiteral("无权限"));
     // A CS row without a node shows no amount.
     EXPECT_EQ(price(2), nullptr);
+    // Inbound blue, outbound green (also for 0), cancelled grey and struck through.
+    const auto quantity = [&](int row) {
+        QWidget* cell = cellWidget(table, row, 6);
+        if (auto* number = qobject_cast<ShowItemNumber*>(cell))
+            return number;
+        return cell ? cell->findChild<ShowItemNumber*>(QStringLiteral("allocQuantity")) : nullptr;
+    };
+    for (const auto& [row, colour] : {std::pair{0, "#409eff"}, std::pair{1, "#67c23a"}, std::pair{2, "#969ca6"}}) {
+        ASSERT_NE(quantity(row), nullptr) << row;
+        EXPECT_TRUE(quantity(row)->styleSheet().contains(QString::fromUtf8(colour))) << row;
+    }
+    EXPECT_TRUE(quantity(2)->findChild<QLabel*>()->font().strikeOut());
+    EXPECT_FALSE(quantity(0)->findChild<QLabel*>()->font().strikeOut());
     // The employee wins over the customer.
     auto* who = cellWidget(table, 0, 4)->findChild<ShowBasic*>();
     ASSERT_NE(who, nullptr);
@@ -268,8 +281,10 @@ TEST_F(AllocListPageTest, TheStrictEditWaitsForItsReloadAndSendsTheWholeRecord) 
     };
     EXPECT_EQ(dec(sent[u"singlePrice"]), Decimal::parse(u"3.3"));
     EXPECT_EQ(dec(sent[u"totalPrice"]), Decimal::parse(u"7.5"));
-    EXPECT_EQ(update_allocation::typeText(QStringLiteral("ZZ")), QStringLiteral("ZZ"));
-    EXPECT_EQ(update_allocation::typeText(std::nullopt), QStringLiteral("未知"));
+    EXPECT_EQ(update_allocation::typeText(QStringLiteral("CO"), QStringLiteral("客户发货")), QStringLiteral("客户发货"));
+    EXPECT_EQ(update_allocation::typeText(QStringLiteral("ZZ"), QStringLiteral("某类")), QStringLiteral("ZZ"));
+    EXPECT_EQ(update_allocation::typeText(QStringLiteral("CO"), QString()), QStringLiteral("CO"));
+    EXPECT_EQ(update_allocation::typeText(std::nullopt, QString()), QStringLiteral("未知"));
 }
 
 TEST_F(AllocListPageTest, TheTaskDialogShowsNotFoundOrTheFailure) {
