@@ -7,11 +7,14 @@
 #include "components/desktop/basic/show_basic.h"
 #include "components/desktop/data_table/table_row_button.h"
 #include "components/desktop/data_table/total_summary.h"
+#include "dao/common_dao.h"
 #include "model/biz/stock_allocation_vo.h"
 #include "pages/desktop/allocation/alloc_list_page.h"
 #include "pages/desktop/allocation/allocation_page.h"
 #include "state/user_detail_bloc.h"
 #include "utils/json_reader.h"
+
+#include "demo_flow_form_routes.h"
 
 #include <QLineEdit>
 #include <atomic>
@@ -164,7 +167,43 @@ TEST_F(AllocListPageTest, TheAllRecordsListShowsPricesFeedbackAndActionsByRowRul
     EXPECT_EQ(server.lastRequest(QStringLiteral("biz/allocation/r/list.ajax"))->json()[u"simple#nodeId"], JsonValue("n1"));
     page.holder()->removeAll();
     EXPECT_EQ(page.holder()->toJson()[u"simple#nodeId"], JsonValue("n1"));
+    // The document prints the rows in the order they were ticked.
+    page.dataSource()->setRowSelected(3, true);
+    page.dataSource()->setRowSelected(0, true);
+    std::vector<StockAllocationVo> ticked = page.selectedRecords();
+    ASSERT_EQ(ticked.size(), 2u);
+    EXPECT_EQ(ticked[0].id, QStringLiteral("a4"));
+    EXPECT_EQ(ticked[1].id, QStringLiteral("a1"));
+    page.dataSource()->setRowSelected(3, false);
+    ticked = page.selectedRecords();
+    ASSERT_EQ(ticked.size(), 1u);
+    EXPECT_EQ(ticked[0].id, QStringLiteral("a1"));
     shoot(&page, QStringLiteral("alloc_all_list"));
+}
+
+TEST_F(AllocListPageTest, TheDemoMovementsFillTheFamilyListsWithTotalsPerUnit) {
+    startWith({"biz_allocation_r"});
+    installDemoFlowFormRoutes(server);
+    auto& page = open(QStringLiteral("AllocProductListPage"),
+                      alloc_list::inputsFromArguments({{"types", QStringList{"CS", "RS", "CST", "RST"}}}));
+    ASSERT_TRUE(waitUntil([&] { return page.dataSource()->rows().size() > 5; }));
+    for (const DataTableRow& row : page.dataSource()->rows()) {
+        const QString type = row.record.value(u"allocType").toString();
+        EXPECT_TRUE(QStringList({"CS", "RS", "CST", "RST"}).contains(type)) << type.toStdString();
+    }
+    awaitTask(page.totals()->loadDataSum());
+    ASSERT_FALSE(page.totals()->failed());
+    const QStringList shown = page.totals()->shownTexts();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.first(), QStringLiteral("合计数量"));
+    EXPECT_TRUE(shown.value(1).endsWith(QStringLiteral(" 个"))) << shown.value(1).toStdString();
+    // The strict edit reads the record back from the same store.
+    const QString id = page.dataSource()->rows().first().record.value(u"id").toString();
+    auto load = CommonDao::load(QStringLiteral("biz/allocation/r/load.ajax?id=") + id);
+    const std::optional<JsonObject> loaded = awaitTask(std::move(load));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->value(u"id"), JsonValue(id));
+    shoot(&page, QStringLiteral("alloc_product_list_demo"));
 }
 
 TEST_F(AllocListPageTest, TotalsCoverTheFixedParametersAndASearchChangeDropsThem) {
