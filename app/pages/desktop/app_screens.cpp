@@ -5,6 +5,7 @@
 #include "components/desktop/product/forms/production_report_opener.h"
 #include "components/desktop/product/node_evo/operation/node_operation_launcher.h"
 #include "components/desktop/safety_stock/safety_stock_openers.h"
+#include "pages/desktop/allocation/allocation_page.h"
 #include "pages/desktop/basic_local/add_item_page.h"
 #include "pages/desktop/basic_local/basic_local_page.h"
 #include "pages/desktop/basic_local/master_data_list_page.h"
@@ -63,6 +64,9 @@ void registerAppScreens(RoutePageRegistry& screens) {
         ShowItemDialog::registerRoute(screens);
     if (!screens.hasScreen(QStringLiteral("WorkbenchesCard")))
         WorkbenchesCard::registerRoute(screens);
+    // "/allocation": the movement-records frame and its lists.
+    if (!screens.hasScreen(QStringLiteral("AllocationPage")))
+        AllocationPage::registerRoutes(screens);
     // The node cards' production report.
     registerProductionReportOpener(NodeOperationOpeners::instance());
     // The node cards' safety-stock settings.
