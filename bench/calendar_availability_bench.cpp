@@ -52,6 +52,15 @@ void BM_CalendarAvailabilityViewExpanded(benchmark::State& state) {
 }
 BENCHMARK(BM_CalendarAvailabilityViewExpanded)->Unit(benchmark::kMillisecond);
 
+void BM_CalendarAvailabilityTextOnly(benchmark::State& state) {
+    const CalendarAvailabilityVo answer = calendarBenchAnswer();
+    for (auto _ : state) {
+        const CalendarAvailabilityText text = calendar_availability::text(answer, true, &calendarBenchDic);
+        benchmark::DoNotOptimize(text.resources.size());
+    }
+}
+BENCHMARK(BM_CalendarAvailabilityTextOnly)->Unit(benchmark::kMillisecond);
+
 void BM_CalendarAvailabilityPlainTextBaseline(benchmark::State& state) {
     const CalendarAvailabilityVo answer = calendarBenchAnswer();
     const CalendarAvailabilityText text = calendar_availability::text(answer, true, &calendarBenchDic);

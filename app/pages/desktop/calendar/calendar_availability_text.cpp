@@ -29,6 +29,13 @@ QString availabilityVersionName(const CalendarResourceResultVo& result, const QS
     return name + QStringLiteral(" · 版本 ") + QString::number(version);
 }
 
+// The list, or an empty one, without copying it.
+template <class T>
+const std::vector<T>& availabilityList(const std::optional<std::vector<T>>& list) {
+    static const std::vector<T> empty;
+    return list ? *list : empty;
+}
+
 QString availabilityEnd(const std::optional<QString>& end) {
     return end ? *end : QStringLiteral("结束未知");
 }
@@ -74,11 +81,12 @@ CalendarAvailabilityText text(const CalendarAvailabilityVo& answer, bool showMem
     if (answer.conditionsClear != true)
         out.header << QStringLiteral("使用条件尚未明确：请检查下方健康、停用或归属条件。");
     out.header << QStringLiteral("窗口不证明工序资格或没有任务占用；当前组织归属用于本次查询，不重建过去调组历史。");
-    for (const CalendarIntervalVo& interval : answer.commonIntervals.value_or(std::vector<CalendarIntervalVo>()))
+    for (const CalendarIntervalVo& interval : availabilityList(answer.commonIntervals))
         out.header << intervalLine(interval);
 
-    for (const CalendarResourceResultVo& result : answer.resources.value_or(std::vector<CalendarResourceResultVo>())) {
-        const CalendarResourceVo resource = result.resource.value_or(CalendarResourceVo());
+    for (const CalendarResourceResultVo& result : availabilityList(answer.resources)) {
+        static const CalendarResourceVo noResource;
+        const CalendarResourceVo& resource = result.resource ? *result.resource : noResource;
         const bool machine = resource.kind == QStringLiteral("MACHINE");
         CalendarAvailabilitySection section;
         section.title = (resource.name ? *resource.name : QStringLiteral("资源名称缺失")) + QStringLiteral(" · ") +
@@ -93,12 +101,12 @@ CalendarAvailabilityText text(const CalendarAvailabilityVo& answer, bool showMem
         lines << status;
         if (resource.teamName)
             lines << QStringLiteral("本次读取的工作组：") + *resource.teamName;
-        for (const CalendarConditionVo& c : result.conditions.value_or(std::vector<CalendarConditionVo>()))
+        for (const CalendarConditionVo& c : availabilityList(result.conditions))
             lines << QStringLiteral("使用条件：") + (c.message ? *c.message : c.code ? *c.code : QStringLiteral("未知"));
-        const auto intervals = result.intervals.value_or(std::vector<CalendarIntervalVo>());
+        const auto& intervals = availabilityList(result.intervals);
         if (intervals.empty())
             lines << QStringLiteral("成员窗口缺失，不能视为完整可用。");
-        const auto exceptions = result.exceptions.value_or(std::vector<CalendarExceptionVo>());
+        const auto& exceptions = availabilityList(result.exceptions);
         for (const CalendarIntervalVo& interval : intervals) {
             lines << intervalLine(interval);
             QString second = reason(interval.reason);
@@ -109,9 +117,8 @@ CalendarAvailabilityText text(const CalendarAvailabilityVo& answer, bool showMem
                 second += QStringLiteral(" · 时间线修订 ") + QString::number(*interval.bindingRevision);
             if (interval.scope)
                 second += QStringLiteral(" · ") + availabilityDic(dic, "qum_calendar_scope", interval.scope);
-            const QStringList ids = interval.exceptionIds.value_or(QStringList());
             for (const CalendarExceptionVo& e : exceptions) {
-                if (!e.id || !ids.contains(*e.id))
+                if (!e.id || !interval.exceptionIds || !interval.exceptionIds->contains(*e.id))
                     continue;
                 second += QStringLiteral(" · 适用例外") + availabilityDic(dic, "qum_calendar_exception_kind", e.kind) +
                           QLatin1Char(' ') + availabilityOr(e.start) + QStringLiteral(" 至 ") + availabilityEnd(e.end) +
@@ -120,19 +127,19 @@ CalendarAvailabilityText text(const CalendarAvailabilityVo& answer, bool showMem
             lines << second;
         }
         lines << QStringLiteral("来源快照：");
-        for (const CalendarVersionVo& v : result.versions.value_or(std::vector<CalendarVersionVo>())) {
+        for (const CalendarVersionVo& v : availabilityList(result.versions)) {
             lines << availabilityOr(v.name) + QStringLiteral(" · 不可变版本 ") + QString::number(v.revision.value_or(0)) +
                          QStringLiteral(" · ") + QString::number(v.periodDays.value_or(0)) + QStringLiteral("天周期");
-            for (const CalendarRuleVo& rule : v.rules.value_or(std::vector<CalendarRuleVo>()))
+            for (const CalendarRuleVo& rule : availabilityList(v.rules))
                 lines << QStringLiteral("第") + QString::number(rule.day.value_or(0) + 1) + QStringLiteral("天 ") +
                              availabilityDic(dic, "qum_calendar_rule_kind", rule.kind) + QLatin1Char(' ') +
                              CalendarLocalTime::minute(rule.startMinute.value_or(0)) + QStringLiteral("–") +
                              CalendarLocalTime::minute(rule.endMinute.value_or(0));
         }
-        for (const CalendarBindingVo& b : result.bindings.value_or(std::vector<CalendarBindingVo>())) {
+        for (const CalendarBindingVo& b : availabilityList(result.bindings)) {
             lines << availabilityDic(dic, "qum_calendar_scope", b.scope) + QStringLiteral(" 时间线修订 ") +
                          QString::number(b.revision.value_or(0));
-            for (const CalendarSegmentVo& s : b.segments.value_or(std::vector<CalendarSegmentVo>()))
+            for (const CalendarSegmentVo& s : availabilityList(b.segments))
                 lines << availabilityVersionName(result, s.calendarId.value_or(QString()), s.versionRevision.value_or(0)) +
                              QStringLiteral("；第1天 ") + availabilityOr(s.anchorDate) + QStringLiteral("；生效 ") +
                              availabilityOr(s.effectiveFrom) + QStringLiteral(" 至 ") +

@@ -13,6 +13,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -42,11 +43,18 @@ CalendarAvailabilityView::CalendarAvailabilityView(const CalendarAvailabilityVo&
         toggle->setArrowType(Qt::RightArrow);
         toggle->setStyleSheet(QStringLiteral("QToolButton { border: none; font-weight: 600; }"));
         column->addWidget(toggle);
-        // The body is one label: thousands of intervals stay cheap to lay out.
-        auto* body = new QLabel(section.lines.join(QLatin1Char('\n')), this);
-        body->setTextFormat(Qt::PlainText);
-        body->setContentsMargins(18, 0, 0, 6);
-        body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // The body is read-only plain text sized by its line count: thousands of intervals
+        // are laid out only where they are painted.
+        auto* body = new QPlainTextEdit(this);
+        body->setObjectName(QStringLiteral("calendarAvailabilitySection"));
+        body->setReadOnly(true);
+        body->setFrameShape(QFrame::NoFrame);
+        body->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        body->setLineWrapMode(QPlainTextEdit::NoWrap);
+        body->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; margin-left: 18px; }"));
+        body->setPlainText(section.lines.join(QLatin1Char('\n')));
+        body->setFixedHeight(int(section.lines.size()) * body->fontMetrics().lineSpacing() + 12);
         body->hide();
         column->addWidget(body);
         connect(toggle, &QToolButton::toggled, body, [toggle, body](bool open) {
