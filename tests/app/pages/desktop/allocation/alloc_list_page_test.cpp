@@ -9,6 +9,7 @@
 #include "components/desktop/data_table/total_summary.h"
 #include "dao/common_dao.h"
 #include "components/desktop/navigation/navigator.h"
+#include "components/desktop/navigation/route_page_registry.h"
 #include "components/desktop/common/pdf_preview_page.h"
 #include "utils/detached_task.h"
 #include "utils/info_utils.h"
@@ -421,6 +422,14 @@ TEST(AllocationPageTest, TheNavigationSelectsByExactLocation) {
     EXPECT_TRUE(went.isEmpty());
     page.entryButtons()[8]->click();
     EXPECT_EQ(went, QStringList{"/allocation/all"});
+    // Every list is a screen other pages open by name.
+    RoutePageRegistry screens;
+    AllocationPage::registerRoutes(screens);
+    for (const char* name : {"AllocationPage", "AllocAllListPage", "AllocOrderListPage", "AllocPurchaseListPage",
+                             "AllocOutsourceListPage", "AllocProductListPage", "AllocInventoryListPage",
+                             "AllocAllCardPage", "AllocOutsourceCardPage", "AllocPurchaseCardPage",
+                             "AllocProductcardPage"})
+        EXPECT_TRUE(screens.hasScreen(QString::fromUtf8(name))) << name;
 }
 
 }  // namespace
