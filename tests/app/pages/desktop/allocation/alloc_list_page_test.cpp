@@ -261,6 +261,42 @@ TEST_F(AllocListPageTest, TotalsFailOnAMissingResultAndLateRepliesAreDropped) {
     EXPECT_FALSE(bar.data());
 }
 
+TEST_F(AllocListPageTest, ABarWithABuilderLoadsByItselfOncePerTurnAndWithoutItOnlyOnItsButton) {
+    startWith({"biz_allocation_r"});
+    auto holder = SearchDataHolder::create(JsonObject{{"in#allocType", JsonValue(JsonArray{JsonValue("RG")})}});
+    auto loads = std::make_shared<QList<JsonObject>>();
+    TotalSummaryConfig config;
+    config.entries = {{QStringLiteral("合计数量"), QStringLiteral("realAmountSum")}};
+    config.loader = [loads](JsonObject request) -> QCoro::Task<SummaryAmountMap> {
+        loads->append(request);
+        co_return allocation_rules::parseSummaryAmountMap(JsonReader::parse(QStringLiteral(
+            R"({"realAmountSum":[{"unitName":"件","amountSum":"3"}]})")));
+    };
+    TotalSummaryConfig plain = config;
+    int built = 0;
+    config.builder = [&built](const std::optional<SummaryAmountMap>& data, bool, bool, std::function<void()>,
+                              QWidget* parent) -> QWidget* {
+        ++built;
+        return new QLabel(data ? QStringLiteral("有") : QStringLiteral("无"), parent);
+    };
+    auto& automatic = show(std::make_unique<TotalSummary>(config, holder));
+    auto& manual = show(std::make_unique<TotalSummary>(plain, holder));
+    ASSERT_TRUE(waitUntil([&] { return automatic.data().has_value(); }));
+    EXPECT_EQ(loads->size(), 1);
+    EXPECT_EQ(loads->first()[u"in#allocType"], JsonReader::parse(QStringLiteral(R"(["RG"])")));
+    // Two changes in one turn give one automatic load; the plain bar waits for its button.
+    holder->add(std::make_shared<ValueSearchVo>(QStringLiteral("simple#sts"), QStringLiteral("状态"), QStringLiteral("Y")));
+    holder->add(std::make_shared<ValueSearchVo>(QStringLiteral("like#batchCode#3"), QStringLiteral("批次号"), QStringLiteral("B")));
+    ASSERT_TRUE(waitUntil([&] { return loads->size() == 2 && automatic.data().has_value(); }));
+    processEventsFor(std::chrono::milliseconds(30));
+    EXPECT_EQ(loads->size(), 2);
+    EXPECT_FALSE(manual.data());
+    EXPECT_GT(built, 0);
+    manual.button()->click();
+    ASSERT_TRUE(waitUntil([&] { return manual.data().has_value(); }));
+    EXPECT_EQ(manual.shownTexts(), (QStringList{"合计数量", "3 件"}));
+}
+
 TEST_F(AllocListPageTest, CancelAsksPostsTheIdAndReloads) {
     startWith({"biz_allocation_r"});
     routeList();
