@@ -3,7 +3,9 @@
 #include "components/desktop/navigation/navigator.h"
 #include "components/desktop/navigation/route_page_registry.h"
 #include "components/desktop/navigation/router.h"
+#include "components/mobile/allocation/alloc_card_pages.h"
 #include "pages/desktop/allocation/alloc_list_page.h"
+#include "utils/app_clock.h"
 
 AllocationPage::AllocationPage(QWidget* child, SideNavRouting routing, QWidget* parent)
     : SideNavFrame(QStringLiteral("allocation"), buildItems(), child, std::move(routing), parent) {}
@@ -36,4 +38,22 @@ void AllocationPage::registerRoutes(RoutePageRegistry& screens) {
         return static_cast<QWidget*>(page);
     });
     AllocListPage::registerRoutes(screens);
+    // The mobile lists, opened by name with the same arguments ("taskId", "types",
+    // "initialParames") and "title".
+    for (const auto& [name, kind] : {std::pair{"AllocAllCardPage", AllocCardKind::all},
+                                     std::pair{"AllocOutsourceCardPage", AllocCardKind::outsource},
+                                     std::pair{"AllocPurchaseCardPage", AllocCardKind::purchase},
+                                     std::pair{"AllocProductcardPage", AllocCardKind::product}}) {
+        const AllocCardKind k = kind;
+        screens.registerScreen(QString::fromUtf8(name), [k](const RoutePageContext& context, QWidget* parent) -> QWidget* {
+            const AllocListInputs inputs = alloc_list::inputsFromArguments(context.arguments);
+            AllocCardPageArgs args;
+            args.kind = k;
+            args.initialParames = inputs.initialParames;
+            args.taskId = inputs.taskId;
+            args.allocTypes = inputs.allocTypes;
+            args.title = context.arguments.value(QStringLiteral("title")).toString();
+            return new AllocCardPage(std::move(args), AppClock::system(), parent);
+        });
+    }
 }

@@ -8,6 +8,12 @@
 #include "components/desktop/data_table/table_row_button.h"
 #include "components/desktop/data_table/total_summary.h"
 #include "dao/common_dao.h"
+#include "components/desktop/navigation/navigator.h"
+#include "components/desktop/navigation/route_page_registry.h"
+#include "components/desktop/common/pdf_preview_page.h"
+#include "utils/detached_task.h"
+#include "utils/info_utils.h"
+#include "state/local_tenant_bloc.h"
 #include "model/biz/stock_allocation_vo.h"
 #include "pages/desktop/allocation/alloc_list_page.h"
 #include "pages/desktop/allocation/allocation_page.h"
@@ -16,7 +22,9 @@
 
 #include "demo_flow_form_routes.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QVBoxLayout>
 #include <atomic>
 
 namespace {
@@ -253,6 +261,42 @@ TEST_F(AllocListPageTest, TotalsFailOnAMissingResultAndLateRepliesAreDropped) {
     EXPECT_FALSE(bar.data());
 }
 
+TEST_F(AllocListPageTest, ABarWithABuilderLoadsByItselfOncePerTurnAndWithoutItOnlyOnItsButton) {
+    startWith({"biz_allocation_r"});
+    auto holder = SearchDataHolder::create(JsonObject{{"in#allocType", JsonValue(JsonArray{JsonValue("RG")})}});
+    auto loads = std::make_shared<QList<JsonObject>>();
+    TotalSummaryConfig config;
+    config.entries = {{QStringLiteral("合计数量"), QStringLiteral("realAmountSum")}};
+    config.loader = [loads](JsonObject request) -> QCoro::Task<SummaryAmountMap> {
+        loads->append(request);
+        co_return allocation_rules::parseSummaryAmountMap(JsonReader::parse(QStringLiteral(
+            R"({"realAmountSum":[{"unitName":"件","amountSum":"3"}]})")));
+    };
+    TotalSummaryConfig plain = config;
+    int built = 0;
+    config.builder = [&built](const std::optional<SummaryAmountMap>& data, bool, bool, std::function<void()>,
+                              QWidget* parent) -> QWidget* {
+        ++built;
+        return new QLabel(data ? QStringLiteral("有") : QStringLiteral("无"), parent);
+    };
+    auto& automatic = show(std::make_unique<TotalSummary>(config, holder));
+    auto& manual = show(std::make_unique<TotalSummary>(plain, holder));
+    ASSERT_TRUE(waitUntil([&] { return automatic.data().has_value(); }));
+    EXPECT_EQ(loads->size(), 1);
+    EXPECT_EQ(loads->first()[u"in#allocType"], JsonReader::parse(QStringLiteral(R"(["RG"])")));
+    // Two changes in one turn give one automatic load; the plain bar waits for its button.
+    holder->add(std::make_shared<ValueSearchVo>(QStringLiteral("simple#sts"), QStringLiteral("状态"), QStringLiteral("Y")));
+    holder->add(std::make_shared<ValueSearchVo>(QStringLiteral("like#batchCode#3"), QStringLiteral("批次号"), QStringLiteral("B")));
+    ASSERT_TRUE(waitUntil([&] { return loads->size() == 2 && automatic.data().has_value(); }));
+    processEventsFor(std::chrono::milliseconds(30));
+    EXPECT_EQ(loads->size(), 2);
+    EXPECT_FALSE(manual.data());
+    EXPECT_GT(built, 0);
+    manual.button()->click();
+    ASSERT_TRUE(waitUntil([&] { return manual.data().has_value(); }));
+    EXPECT_EQ(manual.shownTexts(), (QStringList{"合计数量", "3 件"}));
+}
+
 TEST_F(AllocListPageTest, CancelAsksPostsTheIdAndReloads) {
     startWith({"biz_allocation_r"});
     routeList();
@@ -340,6 +384,63 @@ TEST_F(AllocListPageTest, TheTaskDialogShowsNotFoundOrTheFailure) {
     shoot(&found, QStringLiteral("alloc_task_dialog"));
 }
 
+TEST_F(AllocListPageTest, PrintingRefusesMixedSelectionsAndOpensThePreviewWithTheProfileTemplates) {
+    JsonObject u = user();
+    u.insert(QStringLiteral("resources"), JsonValue(JsonArray{JsonValue("biz_allocation_r")}));
+    u.insert(QStringLiteral("printTemplateMap"),
+             JsonReader::parse(QStringLiteral(
+                 R"({"purchase_in":[{"id":7,"code":"purchase_in","name":"采购入库单","jsonTemplate":"{\"pageTitle\":\"采购入库单\",\"layout\":{\"type\":\"text\",\"content\":\"{{companyName}}\"}}"}]})")));
+    server.route(QStringLiteral("application/g/update_tenant_list.ajax"),
+                 [u](const RecordedRequest&) { return FakeReply::json(JsonValue(u)); });
+    start();
+    provider->localTenantBLoC().update(101);
+    QStringList notices;
+    InfoUtils::setNoticePresenter([&notices](const QString& text, AdaptiveSeverity, InfoAlignment) {
+        notices << text;
+        return true;
+    });
+    // The preview opens over the context's navigator.
+    QWidget& window = show(std::make_unique<QWidget>(), QSize(900, 700));
+    auto* windowBox = new QVBoxLayout(&window);
+    auto* navigator = new Navigator(&window);
+    windowBox->addWidget(navigator);
+    navigator->push(new PageRoute(QStringLiteral("list"), [](QWidget* parent) { return new QWidget(parent); }));
+    processEventsFor(std::chrono::milliseconds(30));
+    QWidget& context = *navigator->topRoute()->widget();
+    const auto record = [](const char* json) { return StockAllocationVo::fromJson(JsonReader::parse(QString::fromUtf8(json))); };
+    struct Case {
+        std::vector<StockAllocationVo> records;
+        const char* notice;
+    } cases[] = {
+        {{}, "请选择需打印单据"},
+        {{record(R"({"allocType":"RG","sts":"Y"})"), record(R"({"allocType":"CGT","sts":"R"})")}, "请勿勾选撤销状态的记录"},
+        {{record(R"({"allocType":"RG","sts":"Y"})"), record(R"({"allocType":"CGT","sts":"Y"})")},
+         "未能满足打印规则。请检查，您所选单据的“出入类型”必须完全一致，才允许打印"},
+        {{record(R"({"allocType":"CO","sts":"Y","customerId":"c1"})"), record(R"({"allocType":"CO","sts":"Y","customerId":"c2"})")},
+         "所选记录不能合并打印，请按相同类型、合作方、日期和开单人拆分"},
+        {{record(R"({"allocType":"RG","sts":"R"})")}, "请勿勾选撤销状态的记录"},
+        {{record(R"({"allocType":"RG","sts":"Y","supplierId":"s1"})"), record(R"({"allocType":"RG","sts":"Y","supplierId":"s2"})")},
+         "所选记录不能合并打印，请按相同类型、合作方、日期和开单人拆分"},
+        {{record(R"({"allocType":"CO","sts":"Y","customerId":"c1"})")}, "未配置该业务的打印模板"},
+    };
+    for (const Case& c : cases) {
+        notices.clear();
+        awaitTask(openPrintDialog(&context, c.records, nullptr));
+        EXPECT_EQ(notices, QStringList{QString::fromUtf8(c.notice)});
+    }
+    // A purchase receipt with its template: no refusal, the preview opens.
+    notices.clear();
+    startDetached(openPrintDialog(&context, {record(R"({"id":"p1","allocType":"RG","sts":"Y","supplierId":"s1"})")}, nullptr));
+    EXPECT_TRUE(waitUntil([] {
+        for (QWidget* w : QApplication::allWidgets()) {
+            if (qobject_cast<PdfPreviewPage*>(w))
+                return true;
+        }
+        return false;
+    }));
+    EXPECT_TRUE(notices.isEmpty()) << notices.join(QLatin1Char('|')).toStdString();
+}
+
 TEST(AllocationPageTest, TheNavigationSelectsByExactLocation) {
     const QList<SideNavItem> items = AllocationPage::buildItems();
     EXPECT_EQ(items.size(), 12);
@@ -357,6 +458,14 @@ TEST(AllocationPageTest, TheNavigationSelectsByExactLocation) {
     EXPECT_TRUE(went.isEmpty());
     page.entryButtons()[8]->click();
     EXPECT_EQ(went, QStringList{"/allocation/all"});
+    // Every list is a screen other pages open by name.
+    RoutePageRegistry screens;
+    AllocationPage::registerRoutes(screens);
+    for (const char* name : {"AllocationPage", "AllocAllListPage", "AllocOrderListPage", "AllocPurchaseListPage",
+                             "AllocOutsourceListPage", "AllocProductListPage", "AllocInventoryListPage",
+                             "AllocAllCardPage", "AllocOutsourceCardPage", "AllocPurchaseCardPage",
+                             "AllocProductcardPage"})
+        EXPECT_TRUE(screens.hasScreen(QString::fromUtf8(name))) << name;
 }
 
 }  // namespace
