@@ -109,12 +109,13 @@ void openAllocationItem(QWidget* context, const StockAllocationVo& record, bool 
                         WorkspaceControlSourcePtr source) {
     RoutePageContext screen;
     screen.screen = QStringLiteral("ShowItemDialog");
-    screen.arguments.insert(QStringLiteral("itemId"), record.belongItemId.value_or(QString()));
-    screen.arguments.insert(QStringLiteral("initCurNodeId"), record.nodeId.value_or(QString()));
-    if (withBatch) {
-        screen.arguments.insert(QStringLiteral("batchId"), record.batchId.value_or(QString()));
-        screen.arguments.insert(QStringLiteral("batchCode"), record.batchCode.value_or(QString()));
-    }
+    // The item dialog reads its arguments from the navigation's value.
+    QVariantMap args;
+    args.insert(QStringLiteral("itemId"), record.belongItemId.value_or(QString()));
+    args.insert(QStringLiteral("initCurNodeId"), record.nodeId.value_or(QString()));
+    if (withBatch)
+        args.insert(QStringLiteral("focusBatchId"), record.batchId.value_or(QString()));
+    screen.extra = args;
     WorkspaceContentBuilder builder = [screen](QWidget* parent) { return router().screens().build(screen, parent); };
     openWorkspaceBusinessView(context, std::move(builder), std::move(source));
 }
