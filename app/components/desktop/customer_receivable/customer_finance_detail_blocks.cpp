@@ -93,6 +93,8 @@ QWidget* buildDetailField(const QString& label, QWidget* value, QWidget* parent)
     auto* layout = new QVBoxLayout(field);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
+    // Labels of fields side by side stay on one line, whatever the height of each input.
+    layout->setAlignment(Qt::AlignTop);
     auto* caption = new QLabel(label, field);
     caption->setStyleSheet(QStringLiteral("color: #8a8f99; font-size: 12px;"));
     layout->addWidget(caption);
