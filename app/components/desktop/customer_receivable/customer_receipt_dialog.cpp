@@ -289,13 +289,15 @@ CustomerReceiptDialog::CustomerReceiptDialog(QString customerId, std::vector<Cus
     auto* band = new QFrame(this);
     band->setObjectName(QStringLiteral("receiptSummary"));
     band->setStyleSheet(QStringLiteral("#receiptSummary { background: #fffbe6; border: 1px solid #ffe58f; }"));
-    auto* bandRow = new QHBoxLayout(band);
+    auto* bandColumn = new QVBoxLayout(band);
+    auto* bandRow = new QHBoxLayout();
+    bandColumn->addLayout(bandRow);
     const QString captions[] = {QStringLiteral("已选应收单数"), QStringLiteral("未收合计"),
                                 QStringLiteral("实际到账"),     QStringLiteral("预收抵扣"),
                                 QStringLiteral("尾差优惠"),     QStringLiteral("本次处理合计")};
     for (const QString& caption : captions) {
         auto* block = new QWidget(band);
-        block->setFixedWidth(150);
+        block->setFixedWidth(140);
         auto* blockLayout = new QVBoxLayout(block);
         blockLayout->setContentsMargins(0, 0, 0, 0);
         auto* label = new QLabel(caption, block);
@@ -314,7 +316,8 @@ CustomerReceiptDialog::CustomerReceiptDialog(QString customerId, std::vector<Cus
     _message->setObjectName(QStringLiteral("receiptValidationMessage"));
     _message->setStyleSheet(QStringLiteral("color: #d9363e;"));
     _message->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    bandRow->addWidget(_message, 2);
+    // The message keeps its own line, so that a narrow dialog still shows it.
+    bandColumn->addWidget(_message);
     layout->addWidget(band);
 
     auto* buttons = new QHBoxLayout();
