@@ -93,6 +93,8 @@ QWidget* buildDetailField(const QString& label, QWidget* value, QWidget* parent)
     auto* layout = new QVBoxLayout(field);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
+    // Labels of fields side by side stay on one line, whatever the height of each input.
+    layout->setAlignment(Qt::AlignTop);
     auto* caption = new QLabel(label, field);
     caption->setStyleSheet(QStringLiteral("color: #8a8f99; font-size: 12px;"));
     layout->addWidget(caption);
@@ -200,6 +202,17 @@ QLabel* buildCustomerFinanceCellText(const QString& text, QWidget* parent) {
     return label;
 }
 
+QLabel* buildCustomerFinanceFixedCell(const QString& text, int width, bool numeric, QWidget* parent) {
+    QLabel* label = buildCustomerFinanceCellText(text, parent);
+    label->setContentsMargins(8, 0, 8, 0);
+    label->setAlignment((numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    // A fixed column keeps its width; a column sized later gets its width from its table.
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    if (width > 0)
+        label->setFixedWidth(width);
+    return label;
+}
+
 namespace {
 
 // Every cell takes its column's width or flex share, so header and rows line up.
@@ -300,4 +313,36 @@ QString customerFinanceLocalName(const QString& kind, const std::optional<QStrin
     const LocalBLoC* records = provider ? provider->local(kind) : nullptr;
     const QString name = records ? records->getVoName(id) : QString();
     return name.isEmpty() ? *id : name;
+}
+
+QWidget* buildCustomerFinanceLabeledField(const QString& label, QWidget* input, QWidget* parent, bool required) {
+    auto* field = new QWidget(parent);
+    auto* layout = new QVBoxLayout(field);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto* caption = new QLabel(field);
+    caption->setTextFormat(Qt::RichText);
+    caption->setText(label.toHtmlEscaped() +
+                     (required ? QStringLiteral("<span style='color:#d9363e'> *</span>") : QString()));
+    caption->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 600;"));
+    layout->addWidget(caption);
+    input->setParent(field);
+    layout->addWidget(input);
+    return field;
+}
+
+QWidget* buildCustomerFinanceReadOnlyBox(QWidget* child, const QString& border, QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("customerFinanceReadOnlyBox"));
+    frame->setFixedHeight(32);
+    frame->setStyleSheet(QStringLiteral("#customerFinanceReadOnlyBox { background: #f3f5f8; border: 1px solid %1; "
+                                        "border-radius: 4px; }")
+                             .arg(border));
+    auto* layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(8, 0, 8, 0);
+    if (child) {
+        child->setParent(frame);
+        layout->addWidget(child, 1);
+    }
+    return frame;
 }

@@ -63,6 +63,8 @@ QWidget* buildCustomerFinanceTableRow(const QList<CustomerFinanceTableColumn>& c
                                       const QList<QWidget*>& cells, int height, QWidget* parent);
 // A one-line cell text, cut with an ellipsis (the full text as tooltip).
 QLabel* buildCustomerFinanceCellText(const QString& text, QWidget* parent);
+// The same in a column of fixed width (none yet: 0) with side padding; numbers to the right.
+QLabel* buildCustomerFinanceFixedCell(const QString& text, int width, bool numeric, QWidget* parent);
 // A read-only table: the header over one row per entry, or the empty text in a framed box.
 QWidget* buildCustomerFinanceTable(const QList<CustomerFinanceTableColumn>& columns,
                                    const QList<QStringList>& rows, const QString& emptyText,
@@ -75,3 +77,9 @@ QString customerFinanceDictionaryText(DictionaryBLoC* dictionaries, const QStrin
 // The name of a local master record ("item", "customer", "unit"); the id while unknown, "-"
 // for none.
 QString customerFinanceLocalName(const QString& kind, const std::optional<QString>& id);
+
+// The dialogs' labelled input: a bold label (a red " *" when required) over the input.
+QWidget* buildCustomerFinanceLabeledField(const QString& label, QWidget* input, QWidget* parent,
+                                          bool required = false);
+// A value the dialog shows but does not let the user change, in a grey box of input height.
+QWidget* buildCustomerFinanceReadOnlyBox(QWidget* child, const QString& border, QWidget* parent);

@@ -34,34 +34,6 @@ QString receiptDialogAmountText(const std::optional<Decimal>& amount) {
     return amount ? NumUtils::DecimalToString(amount, 4) : QString();
 }
 
-QWidget* receiptDialogField(const QString& label, QWidget* input, QWidget* parent) {
-    auto* field = new QWidget(parent);
-    auto* layout = new QVBoxLayout(field);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    auto* caption = new QLabel(label, field);
-    caption->setStyleSheet(QStringLiteral("font-weight: 600;"));
-    layout->addWidget(caption);
-    input->setParent(field);
-    layout->addWidget(input);
-    return field;
-}
-
-QWidget* receiptDialogReadOnly(QWidget* child, QWidget* parent) {
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("receiptDialogReadOnly"));
-    frame->setFixedHeight(32);
-    frame->setStyleSheet(
-        QStringLiteral("#receiptDialogReadOnly { background: #f5f6f8; border: 1px solid #dcdfe6; border-radius: 4px; }"));
-    auto* layout = new QHBoxLayout(frame);
-    layout->setContentsMargins(8, 0, 8, 0);
-    if (child) {
-        child->setParent(frame);
-        layout->addWidget(child, 1);
-    }
-    return frame;
-}
-
 // An amount input: right-aligned, committing only a real edit of what it shows.
 QLineEdit* receiptDialogAmountBox(const QString& name, QWidget* parent, std::function<void(const QString&)> commit) {
     auto* box = new QLineEdit(parent);
@@ -136,8 +108,8 @@ CustomerReceiptDialog::CustomerReceiptDialog(QString customerId, std::vector<Cus
     auto* header = new QHBoxLayout();
     header->setSpacing(16);
     header->setAlignment(Qt::AlignTop);
-    header->addWidget(receiptDialogField(QStringLiteral("客户"),
-                                         receiptDialogReadOnly(new ShowCustomer(_customerId, {}), this), this),
+    header->addWidget(buildCustomerFinanceLabeledField(QStringLiteral("客户"),
+                                         buildCustomerFinanceReadOnlyBox(new ShowCustomer(_customerId, {}), QStringLiteral("#dcdfe6"), this), this),
                       1);
     VMDatePicker2Config date;
     date.value = _draft->receiptDate.value_or(QString());
@@ -150,10 +122,10 @@ CustomerReceiptDialog::CustomerReceiptDialog(QString customerId, std::vector<Cus
     };
     auto* datePicker = new VMDatePicker(toDatePickerConfig(date), _clock, this);
     datePicker->setObjectName(QStringLiteral("receiptDialogDate"));
-    header->addWidget(receiptDialogField(QStringLiteral("收款日期"), datePicker, this), 1);
+    header->addWidget(buildCustomerFinanceLabeledField(QStringLiteral("收款日期"), datePicker, this), 1);
     _code = new QLineEdit(_draft->code.value_or(QString()), this);
     _code->setObjectName(QStringLiteral("receiptCode"));
-    header->addWidget(receiptDialogField(QStringLiteral("收款单号"), _code, this), 1);
+    header->addWidget(buildCustomerFinanceLabeledField(QStringLiteral("收款单号"), _code, this), 1);
     DictionaryComboBoxConfig way;
     way.type = QStringLiteral("biz_customer_receipt_way");
     way.dictionaries = dictionaries;
@@ -164,10 +136,10 @@ CustomerReceiptDialog::CustomerReceiptDialog(QString customerId, std::vector<Cus
     auto* wayBox = new DictionaryComboBox(std::move(way), this);
     wayBox->setObjectName(QStringLiteral("receiptWay"));
     wayBox->setMinimumWidth(180);
-    header->addWidget(receiptDialogField(QStringLiteral("收款方式"), wayBox, this), 1);
+    header->addWidget(buildCustomerFinanceLabeledField(QStringLiteral("收款方式"), wayBox, this), 1);
     _memo = new QLineEdit(this);
     _memo->setObjectName(QStringLiteral("receiptMemo"));
-    header->addWidget(receiptDialogField(QStringLiteral("备注"), _memo, this), 2);
+    header->addWidget(buildCustomerFinanceLabeledField(QStringLiteral("备注"), _memo, this), 2);
     layout->addLayout(header);
 
     // Selection toolbar.
@@ -250,11 +222,10 @@ CustomerReceiptDialog::CustomerReceiptDialog(QString customerId, std::vector<Cus
         auto* cellLayout = new QVBoxLayout(cell);
         cellLayout->setContentsMargins(0, 0, 0, 0);
         cellLayout->addWidget(box);
-        auto* mask = receiptDialogReadOnly(new QLabel(QStringLiteral("***")), cell);
-        mask->setObjectName(QStringLiteral("receiptMaskedAmount"));
+        auto* mask = buildCustomerFinanceReadOnlyBox(new QLabel(QStringLiteral("***")), QStringLiteral("#dcdfe6"), cell);
         cellLayout->addWidget(mask);
         _masks << mask;
-        amountRow->addWidget(receiptDialogField(label, cell, amounts), 1);
+        amountRow->addWidget(buildCustomerFinanceLabeledField(label, cell, amounts), 1);
     }
     amountsLayout->addLayout(amountRow);
     auto* advanceRow = new QHBoxLayout();
@@ -293,10 +264,10 @@ CustomerReceiptDialog::CustomerReceiptDialog(QString customerId, std::vector<Cus
     };
     auto* invoiceDatePicker = new VMDatePicker(toDatePickerConfig(invoiceDate), _clock, _invoiceFields);
     invoiceDatePicker->setObjectName(QStringLiteral("receiptInvoiceDate"));
-    invoiceRow->addWidget(receiptDialogField(QStringLiteral("开票日期"), invoiceDatePicker, _invoiceFields), 1);
+    invoiceRow->addWidget(buildCustomerFinanceLabeledField(QStringLiteral("开票日期"), invoiceDatePicker, _invoiceFields), 1);
     _invoiceNo = new QLineEdit(_invoiceFields);
     _invoiceNo->setObjectName(QStringLiteral("receiptInvoiceNo"));
-    invoiceRow->addWidget(receiptDialogField(QStringLiteral("发票号"), _invoiceNo, _invoiceFields), 1);
+    invoiceRow->addWidget(buildCustomerFinanceLabeledField(QStringLiteral("发票号"), _invoiceNo, _invoiceFields), 1);
     _invoiceAmount = receiptDialogAmountBox(QStringLiteral("receipt-invoice-amount"), _invoiceFields,
                                             [self](const QString& text) {
                                                 if (!self)
@@ -305,10 +276,10 @@ CustomerReceiptDialog::CustomerReceiptDialog(QString customerId, std::vector<Cus
                                                     self->_draft->invoiceAmount = amount;
                                                 self->refresh();
                                             });
-    invoiceRow->addWidget(receiptDialogField(QStringLiteral("发票金额"), _invoiceAmount, _invoiceFields), 1);
+    invoiceRow->addWidget(buildCustomerFinanceLabeledField(QStringLiteral("发票金额"), _invoiceAmount, _invoiceFields), 1);
     _invoiceMemo = new QLineEdit(_invoiceFields);
     _invoiceMemo->setObjectName(QStringLiteral("receiptInvoiceMemo"));
-    invoiceRow->addWidget(receiptDialogField(QStringLiteral("开票备注"), _invoiceMemo, _invoiceFields), 1);
+    invoiceRow->addWidget(buildCustomerFinanceLabeledField(QStringLiteral("开票备注"), _invoiceMemo, _invoiceFields), 1);
     invoiceLayout->addWidget(_invoiceFields);
     invoiceLayout->addStretch(1);
     boxes->addWidget(invoice, 2);
@@ -318,13 +289,15 @@ CustomerReceiptDialog::CustomerReceiptDialog(QString customerId, std::vector<Cus
     auto* band = new QFrame(this);
     band->setObjectName(QStringLiteral("receiptSummary"));
     band->setStyleSheet(QStringLiteral("#receiptSummary { background: #fffbe6; border: 1px solid #ffe58f; }"));
-    auto* bandRow = new QHBoxLayout(band);
+    auto* bandColumn = new QVBoxLayout(band);
+    auto* bandRow = new QHBoxLayout();
+    bandColumn->addLayout(bandRow);
     const QString captions[] = {QStringLiteral("已选应收单数"), QStringLiteral("未收合计"),
                                 QStringLiteral("实际到账"),     QStringLiteral("预收抵扣"),
                                 QStringLiteral("尾差优惠"),     QStringLiteral("本次处理合计")};
     for (const QString& caption : captions) {
         auto* block = new QWidget(band);
-        block->setFixedWidth(150);
+        block->setFixedWidth(140);
         auto* blockLayout = new QVBoxLayout(block);
         blockLayout->setContentsMargins(0, 0, 0, 0);
         auto* label = new QLabel(caption, block);
@@ -343,7 +316,8 @@ CustomerReceiptDialog::CustomerReceiptDialog(QString customerId, std::vector<Cus
     _message->setObjectName(QStringLiteral("receiptValidationMessage"));
     _message->setStyleSheet(QStringLiteral("color: #d9363e;"));
     _message->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    bandRow->addWidget(_message, 2);
+    // The message keeps its own line, so that a narrow dialog still shows it.
+    bandColumn->addWidget(_message);
     layout->addWidget(band);
 
     auto* buttons = new QHBoxLayout();

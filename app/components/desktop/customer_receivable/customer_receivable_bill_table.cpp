@@ -33,17 +33,6 @@ QString billTableDash(const std::optional<QString>& text) {
     return text && !text->isEmpty() ? *text : QStringLiteral("-");
 }
 
-QLabel* billTableCell(const QString& text, int width, bool numeric, QWidget* parent) {
-    QLabel* label = buildCustomerFinanceCellText(text, parent);
-    label->setContentsMargins(8, 0, 8, 0);
-    label->setAlignment((numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-    // A fixed column keeps its width; the product column gets its width from the table.
-    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    if (width > 0)
-        label->setFixedWidth(width);
-    return label;
-}
-
 }  // namespace
 
 CustomerReceivableBillTable::CustomerReceivableBillTable(CustomerReceivableBillTableConfig config, QWidget* parent)
@@ -133,15 +122,15 @@ void CustomerReceivableBillTable::rebuild() {
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(0);
     if (receive)
-        headerRow->addWidget(billTableCell(QStringLiteral("勾选"), 58, false, header));
+        headerRow->addWidget(buildCustomerFinanceFixedCell(QStringLiteral("勾选"), 58, false, header));
     for (const CustomerReceivableBillColumn& c : billTableColumns) {
-        QLabel* cell = billTableCell(QString::fromUtf8(c.label), c.width, c.numeric, header);
+        QLabel* cell = buildCustomerFinanceFixedCell(QString::fromUtf8(c.label), c.width, c.numeric, header);
         if (c.width == 0)
             _productCells << cell;
         headerRow->addWidget(cell);
     }
     if (receive)
-        headerRow->addWidget(billTableCell(QStringLiteral("本次处理"), 122, true, header));
+        headerRow->addWidget(buildCustomerFinanceFixedCell(QStringLiteral("本次处理"), 122, true, header));
     headerRow->addStretch(1);
     column->addWidget(header);
 
@@ -218,7 +207,7 @@ void CustomerReceivableBillTable::rebuild() {
             customerFinanceDictionaryText(_config.dictionaries, QStringLiteral("biz_customer_receivable_sts"), bill.sts),
         };
         for (size_t c = 0; c < std::size(billTableColumns); ++c) {
-            QLabel* cell = billTableCell(texts[c], billTableColumns[c].width, billTableColumns[c].numeric, row);
+            QLabel* cell = buildCustomerFinanceFixedCell(texts[c], billTableColumns[c].width, billTableColumns[c].numeric, row);
             if (billTableColumns[c].width == 0)
                 _productCells << cell;
             if (c == 9)
@@ -235,7 +224,7 @@ void CustomerReceivableBillTable::rebuild() {
                 processed = customerFinanceMoneyText(a->processedAmount());
             else
                 processed = QStringLiteral("***");
-            QLabel* cell = billTableCell(processed, 122, true, row);
+            QLabel* cell = buildCustomerFinanceFixedCell(processed, 122, true, row);
             cell->setStyleSheet(ticked ? QStringLiteral("font-weight: 600; color: #1677ff;")
                                        : QStringLiteral("color: #8a8f99;"));
             cells->addWidget(cell);

@@ -38,36 +38,6 @@ std::optional<QDate> customerReceivableDialogDate(const std::optional<QString>& 
     return date.isValid() ? std::optional(date) : std::nullopt;
 }
 
-// Label (13, semi-bold; a red " *" when required) over its field.
-QWidget* receivableDialogField(const QString& label, QWidget* field, QWidget* parent, bool required = false) {
-    auto* box = new QWidget(parent);
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    auto* caption = new QLabel(box);
-    caption->setTextFormat(Qt::RichText);
-    caption->setText(label.toHtmlEscaped() +
-                     (required ? QStringLiteral("<span style='color:#d9363e'> *</span>") : QString()));
-    caption->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 600;"));
-    layout->addWidget(caption);
-    field->setParent(box);
-    layout->addWidget(field);
-    return box;
-}
-
-QWidget* receivableDialogReadOnly(QWidget* child, QWidget* parent) {
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("receivableDialogReadOnly"));
-    frame->setFixedHeight(32);
-    frame->setStyleSheet(
-        QStringLiteral("#receivableDialogReadOnly { background: #f2f4f7; border: 1px solid #c9ced6; border-radius: 4px; }"));
-    auto* layout = new QHBoxLayout(frame);
-    layout->setContentsMargins(8, 0, 8, 0);
-    child->setParent(frame);
-    layout->addWidget(child, 1);
-    return frame;
-}
-
 QWidget* receivableDialogFigure(const QString& label, QLabel* value, QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
@@ -93,17 +63,6 @@ const ReceivableDialogColumn receivableDialogColumns[] = {
 };
 constexpr int receivableDialogBaseWidth = 1740;
 constexpr int receivableDialogProductWidth = 440;
-
-QLabel* receivableDialogCell(const QString& text, int width, bool numeric, QWidget* parent) {
-    QLabel* label = buildCustomerFinanceCellText(text, parent);
-    label->setContentsMargins(8, 0, 8, 0);
-    label->setAlignment((numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-    // A fixed column keeps its width; the product column gets its width from the table.
-    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    if (width > 0)
-        label->setFixedWidth(width);
-    return label;
-}
 
 QString receivableDialogDash(const std::optional<QString>& text) {
     return text && !text->isEmpty() ? *text : QStringLiteral("-");
@@ -144,7 +103,7 @@ CustomerReceivableDialog::CustomerReceivableDialog(QString customerId, std::opti
     fields->setSpacing(16);
     fields->setAlignment(Qt::AlignTop);
     auto* customer = new ShowCustomer(_customerId.trimmed(), {}, header);
-    fields->addWidget(receivableDialogField(QStringLiteral("客户"), receivableDialogReadOnly(customer, header), header),
+    fields->addWidget(buildCustomerFinanceLabeledField(QStringLiteral("客户"), buildCustomerFinanceReadOnlyBox(customer, QStringLiteral("#c9ced6"), header), header),
                       1);
     VMDatePicker2Config date;
     date.value = _draft->receivableDate.value_or(QString());
@@ -155,13 +114,13 @@ CustomerReceivableDialog::CustomerReceivableDialog(QString customerId, std::opti
     };
     auto* datePicker = new VMDatePicker(toDatePickerConfig(date), _clock, header);
     datePicker->setObjectName(QStringLiteral("receivableDialogDate"));
-    fields->addWidget(receivableDialogField(QStringLiteral("应收日期"), datePicker, header), 1);
+    fields->addWidget(buildCustomerFinanceLabeledField(QStringLiteral("应收日期"), datePicker, header), 1);
     _code = new QLineEdit(_draft->code.value_or(QString()), header);
     _code->setObjectName(QStringLiteral("receivableDialogCode"));
-    fields->addWidget(receivableDialogField(QStringLiteral("应收单号"), _code, header), 1);
+    fields->addWidget(buildCustomerFinanceLabeledField(QStringLiteral("应收单号"), _code, header), 1);
     _memo = new QLineEdit(header);
     _memo->setObjectName(QStringLiteral("receivableDialogMemo"));
-    fields->addWidget(receivableDialogField(QStringLiteral("备注"), _memo, header), 2);
+    fields->addWidget(buildCustomerFinanceLabeledField(QStringLiteral("备注"), _memo, header), 2);
     headerLayout->addLayout(fields);
 
     auto* range = new QHBoxLayout();
@@ -248,7 +207,7 @@ CustomerReceivableDialog::CustomerReceivableDialog(QString customerId, std::opti
     headerRow->addWidget(selectAllHolder);
     _productHeader = nullptr;
     for (const ReceivableDialogColumn& c : receivableDialogColumns) {
-        QLabel* cell = receivableDialogCell(QString::fromUtf8(c.label), c.width, c.numeric, tableHeader);
+        QLabel* cell = buildCustomerFinanceFixedCell(QString::fromUtf8(c.label), c.width, c.numeric, tableHeader);
         if (c.width == 0)
             _productHeader = cell;
         headerRow->addWidget(cell);
@@ -289,7 +248,7 @@ CustomerReceivableDialog::CustomerReceivableDialog(QString customerId, std::opti
     _amount = new DecimalBox(amount, totals);
     _amount->setObjectName(QStringLiteral("receivableDialogAmount"));
     _amount->setFixedWidth(260);
-    totalsRow->addWidget(receivableDialogField(QStringLiteral("本单实际应收"), _amount, totals, true));
+    totalsRow->addWidget(buildCustomerFinanceLabeledField(QStringLiteral("本单实际应收"), _amount, totals, true));
     _discountTotal = new QLabel(totals);
     _discountTotal->setObjectName(QStringLiteral("receivableDiscountTotal"));
     _discountTotal->setStyleSheet(QStringLiteral("color: #d48806; font-size: 18px; font-weight: 600;"));
@@ -607,7 +566,7 @@ void CustomerReceivableDialog::rebuildLines() {
                 };
                 for (size_t c = 0; c < std::size(receivableDialogColumns); ++c) {
                     const ReceivableDialogColumn& column = receivableDialogColumns[c];
-                    QLabel* cell = receivableDialogCell(texts[c], column.width, column.numeric, row);
+                    QLabel* cell = buildCustomerFinanceFixedCell(texts[c], column.width, column.numeric, row);
                     if (column.width == 0) {
                         cell->setProperty("productCell", true);
                         cell->setFixedWidth(_productHeader ? _productHeader->width() : receivableDialogProductWidth);

@@ -6,6 +6,8 @@
 #include "test_wait.h"
 
 #include <gtest/gtest.h>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -144,4 +146,34 @@ TEST_F(CustomerReceiptDetailPanelTest, ARevokedReceiptIsReadOnlyAndAMissingInvoi
     EXPECT_FALSE(panel.editing());
     awaitTask(panel.cancelDocument());
     EXPECT_EQ(mutations, 0);
+}
+
+TEST_F(CustomerReceiptDetailPanelTest, TitleConfirmationAndEmptySplitTexts) {
+    CustomerReceiptVo bare = storedReceipt();
+    bare.code.reset();
+    bare.applications.clear();
+    CustomerReceiptDetailPanel panel(config(bare), clock);
+    EXPECT_EQ(panel.objectName(), QStringLiteral("receipt-detail-panel"));
+    EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("detailPanelTitle"))->toolTip(), QStringLiteral("收款记录详情"));
+    panel.requestCancel();
+    ASSERT_TRUE(panel.confirmingCancel());
+    const auto texts = panel.findChildren<QLabel*>(QStringLiteral("inlineCancelText"));
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_EQ(texts.last()->text(), QStringLiteral("确认撤销收款记录 ") + *bare.id +
+                                        QStringLiteral("？撤销后应收累计、状态和预收余额会自动恢复。"))
+        << "the id stands in for a missing number";
+    QStringList labels;
+    for (QLabel* label : panel.findChildren<QLabel*>())
+        labels << label->text();
+    EXPECT_TRUE(labels.contains(QStringLiteral("应收单分配（0）")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("暂无应收单分配")));
+
+    // Not invoiced: the invoice fields are gone.
+    CustomerReceiptDetailPanel plain(config(storedReceipt("N")), clock);
+    plain.startEdit();
+    EXPECT_TRUE(plain.findChildren<QLineEdit*>(QStringLiteral("receiptInvoiceNoEdit")).isEmpty());
+    plain.setInvoiced(true);
+    plain.cancelEdit();
+    plain.startEdit();
+    EXPECT_EQ(plain.draft().invoiced, QStringLiteral("N")) << "cancelling the edit drops the switch";
 }

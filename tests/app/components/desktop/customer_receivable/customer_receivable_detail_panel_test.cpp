@@ -201,3 +201,34 @@ TEST_F(CustomerReceivableDetailPanelTest, ALateAnswerForAnotherBillChangesNothin
     fresh.setConfig(config(openReceivable("B3")));
     EXPECT_FALSE(fresh.editing());
 }
+
+TEST_F(CustomerReceivableDetailPanelTest, ACancelledBillStillPrintsAndTheStripNamesTheLines) {
+    int printed = 0;
+    CustomerReceivableBillVo revoked = openReceivable();
+    revoked.sts = QStringLiteral("R");
+    CustomerReceivableDetailPanelConfig c = config(revoked);
+    c.onPrint = [&printed](const CustomerReceivableBillVo&) { ++printed; };
+    CustomerReceivableDetailPanel panel(std::move(c), clock);
+    EXPECT_TRUE(panel.findChildren<QPushButton*>(QStringLiteral("receivableSync")).isEmpty());
+    EXPECT_TRUE(panel.findChildren<QPushButton*>(QStringLiteral("detailRequestCancel")).isEmpty());
+    const auto prints = panel.findChildren<QPushButton*>(QStringLiteral("detailPrint"));
+    ASSERT_EQ(prints.size(), 1);
+    prints[0]->click();
+    EXPECT_EQ(printed, 1) << "the print entry itself refuses a cancelled bill";
+
+    CustomerReceivableBillVo open = openReceivable();
+    open.code.reset();
+    CustomerReceivableDetailPanel live(config(open), clock);
+    live.requestCancel();
+    const auto texts = live.findChildren<QLabel*>(QStringLiteral("inlineCancelText"));
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_EQ(texts.last()->text(),
+              QStringLiteral("确认撤销应收单 B1？撤销后关联发货/退货记录会重新进入待建应收。"));
+    QStringList labels;
+    for (QLabel* label : live.findChildren<QLabel*>())
+        labels << label->text();
+    EXPECT_TRUE(labels.contains(QStringLiteral("关联收款记录（0）")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("暂无关联收款记录")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("发货/退货记录（3）")));
+    EXPECT_EQ(live.findChild<QLabel*>(QStringLiteral("detailPanelTitle"))->toolTip(), QStringLiteral("应收单详情"));
+}
