@@ -230,9 +230,10 @@ TEST_F(InwareshPurchaseDialogTest, WeightRowFollowsTheUnitAndCountsWholePieces) 
     dialog->calculateButton()->click();
     EXPECT_EQ(record.number, Decimal(2));
 
-    // A weight unit: no weight row.
-    dialog->session().quantityChanged(Decimal(3), QStringLiteral("kg"));
-    ASSERT_TRUE(waitUntil([&] { return !dialog->weightRow(); }));
+    // A node counted by weight: no weight row.
+    InwareshPurchaseDialogInputs coil;
+    coil.node = stock(R"({"id":"n-kg","name":"钢卷","unitId":"kg"})");
+    EXPECT_FALSE(open(std::move(coil))->weightRow());
 
     // No single weight: no hint and no calculation.
     InwareshPurchaseDialogInputs nut;

@@ -139,7 +139,11 @@ TEST_F(InwareshPurchaseDialogMobileTest, AGivenTaskOrScannedTagsOfferNoSwitchAnd
     auto* tagged = open(std::move(withTags));
     EXPECT_FALSE(tagged->returnSwitch());
     EXPECT_EQ(tagged->session().record()->number, Decimal(4));
-    // A weight unit: no weight fields.
-    tagged->session().quantityChanged(Decimal(4), QStringLiteral("kg"));
-    ASSERT_TRUE(waitUntil([&] { return !tagged->weightFields(); }));
+    EXPECT_TRUE(tagged->weightFields());
+    delete tagged;
+    // A node counted by weight: no weight fields.
+    PurchaseFormInputs byWeight;
+    byWeight.node = stock(R"({"id":"n-kg","name":"钢卷","unitId":"kg","singleWeight":"1","singleWeightUnitId":"kg"})");
+    auto* weighed = open(std::move(byWeight));
+    EXPECT_FALSE(weighed->weightFields());
 }

@@ -79,6 +79,8 @@ TEST_F(OutwarehsBatchDialogMobileTest, ReturnModeChangesTheTextsAndATaskHidesThe
     ASSERT_TRUE(waitUntil([&] { return page->sectionTitle() && page->sectionTitle()->text() == QStringLiteral("退料信息"); }));
     EXPECT_EQ(page->submitButton()->text(), QStringLiteral("确认退回"));
     EXPECT_EQ(page->titleLabel()->text(), QStringLiteral("生产退料"));
+    // The rebuilt inputs report their units once; then the worker types.
+    processEventsFor(std::chrono::milliseconds(50));
     page->session().rowQuantityChanged(0, Decimal(2), QStringLiteral("kg"));
     shoot(window.get(), QStringLiteral("picking_mobile_return"));
     EXPECT_TRUE(awaitTask(page->save()));
