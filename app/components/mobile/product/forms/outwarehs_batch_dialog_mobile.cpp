@@ -215,7 +215,7 @@ void OutwarehsBatchDialogMobile::rebuild() {
     auto* datePicker = new VmDatePickerMobile(std::move(date), _clock);
     datePicker->setObjectName(QStringLiteral("outwarehsBatchMobileDate"));
     lineLayout->addWidget(
-        new FormLabelMobile(returnMode ? QStringLiteral("退料时间") : QStringLiteral("领料时间"), datePicker), 1);
+        new FormLabelMobile(returnMode ? QStringLiteral("退料时间") : QStringLiteral("领料时间"), datePicker), 2);
     InputUnitNumberConfig target;
     target.amount = _s->targetNumber();
     target.unitId = _s->targetUnitId() ? _s->targetUnitId() : node.unitId;
@@ -227,7 +227,7 @@ void OutwarehsBatchDialogMobile::rebuild() {
     };
     _target = new InputUnitNumber2(std::move(target));
     _target->setObjectName(QStringLiteral("outwarehsBatchMobileTarget"));
-    lineLayout->addWidget(new FormLabelMobile(QStringLiteral("生产目标数"), _target), 1);
+    lineLayout->addWidget(new FormLabelMobile(QStringLiteral("生产目标数"), _target), 3);
     rows << line;
     auto* info = new InwarehsMobileCard(returnMode ? QStringLiteral("退料信息") : QStringLiteral("领料信息"), QIcon(),
                                         rows);
@@ -297,10 +297,12 @@ QWidget* OutwarehsBatchDialogMobile::materialCard(int r) {
     const std::optional<Decimal> composition = _s->composition(r);
     const std::optional<QString> compositionUnit =
         material && material->connectUnitId ? material->connectUnitId : material ? material->unitId : std::nullopt;
-    head->addWidget(new InwarehsMiniStat(QStringLiteral("组成"),
-                                         composition ? units.showNumberAndUnit(*composition, compositionUnit, 4)
-                                                     : QString(),
-                                         card));
+    auto* share = new InwarehsMiniStat(QStringLiteral("组成"),
+                                       composition ? units.showNumberAndUnit(*composition, compositionUnit, 4)
+                                                   : QString(),
+                                       card);
+    share->setMinimumWidth(140);
+    head->addWidget(share);
     layout->addLayout(head);
     layout->addWidget(new InwarehsStockReceiveStats(
         material ? units.amountToStringByUnit(material->stockAmount, material->unitId, 4) : QString(),
