@@ -77,6 +77,39 @@ qint64 demoFlowFormInt(const JsonObject& o, QStringView key, qint64 fallback) {
     return v && v->isNumber() ? v->toNumber().text().toLongLong() : fallback;
 }
 
+// Keeps one posted movement as a confirmed record of its node; the refusal text, or empty.
+QString demoFlowFormKeepMovement(DemoFlowFormState& state, const JsonObject& record) {
+    const QString nodeId = demoFlowFormText(record, u"nodeId");
+    if (nodeId.isEmpty())
+        return QStringLiteral("缺少节点");
+    const QString number = demoFlowFormText(record, u"number");
+    if (!number.isEmpty() && !Decimal::tryParse(number))
+        return QStringLiteral("数量无效");
+    ++state.serial;
+    JsonObject kept = record;
+    const QString type = demoFlowFormText(record, u"allocType");
+    kept.insert(QStringLiteral("id"), QStringLiteral("al-%1-new-%2").arg(type.toLower()).arg(state.serial));
+    kept.insert(QStringLiteral("serialNumber"),
+                QString(type + QStringLiteral("2505129%1").arg(state.serial, 2, 10, QLatin1Char('0'))));
+    kept.insert(QStringLiteral("sts"), QStringLiteral("Y"));
+    kept.insert(QStringLiteral("createDate"), QStringLiteral("2025-05-12T16:00:00.000"));
+    state.reports.append(JsonValue(std::move(kept)));
+    return {};
+}
+
+// The message a stored movement answers with.
+QString demoFlowFormMessage(const QString& allocType) {
+    if (allocType == u"RG")
+        return QStringLiteral("采购入库成功");
+    if (allocType == u"CGT")
+        return QStringLiteral("采购退货成功");
+    if (allocType == u"RW")
+        return QStringLiteral("委外入库成功");
+    if (allocType == u"CWT" || allocType == u"RST" || allocType == u"RWT")
+        return QStringLiteral("退回成功");
+    return QStringLiteral("出料成功");
+}
+
 }  // namespace
 
 void installDemoFlowFormRoutes(FakeMesServer& server) {
@@ -204,5 +237,40 @@ void installDemoFlowFormRoutes(FakeMesServer& server) {
             return FakeReply::failure(QStringLiteral("加工记录不存在"));
         state->rows.insert(id, list->toArray());
         return FakeReply::success({}, QStringLiteral("保存成功"));
+    });
+    // Purchase, outsourcing and stock-out movements; a batch of picked materials; scrap on return.
+    auto single = [state](const RecordedRequest& r) {
+        const JsonValue body = r.json();
+        const JsonObject* record = body.asObject();
+        if (!record)
+            return FakeReply::failure(QStringLiteral("请求数据无效"));
+        QMutexLocker lock(&state->mutex);
+        const QString refusal = demoFlowFormKeepMovement(*state, *record);
+        if (!refusal.isEmpty())
+            return FakeReply::failure(refusal);
+        return FakeReply::success(JsonValue(JsonObject{{QStringLiteral("id"), demoFlowFormText(*record, u"nodeId")}}),
+                                  demoFlowFormMessage(demoFlowFormText(*record, u"allocType")));
+    };
+    server.route(QStringLiteral("biz/allocation/w/insert.do"), single);
+    server.route(QStringLiteral("biz/allocation/bw/scrap.do"), single);
+    server.route(QStringLiteral("biz/allocation/w/insert_batch.do"), [state](const RecordedRequest& r) {
+        const JsonValue body = r.json();
+        const JsonObject* request = body.asObject();
+        const JsonValue* list = request ? request->find(u"allocationList") : nullptr;
+        if (!list || !list->isArray())
+            return FakeReply::failure(QStringLiteral("请求数据无效"));
+        QMutexLocker lock(&state->mutex);
+        QString type;
+        for (const JsonValue& row : list->toArray()) {
+            const JsonObject* line = row.asObject();
+            if (!line || demoFlowFormText(*line, u"number").isEmpty())
+                continue;
+            type = demoFlowFormText(*line, u"allocType");
+            const QString refusal = demoFlowFormKeepMovement(*state, *line);
+            if (!refusal.isEmpty())
+                return FakeReply::failure(refusal);
+        }
+        return FakeReply::success({}, type == u"RST" || type == u"RWT" ? QStringLiteral("退料成功")
+                                                                         : QStringLiteral("领料成功"));
     });
 }

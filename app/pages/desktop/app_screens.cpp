@@ -2,6 +2,8 @@
 
 #include "components/desktop/common/async_node_dialog_route.h"
 #include "components/desktop/navigation/route_page_registry.h"
+#include "components/desktop/product/forms/flow_form_openers.h"
+#include "components/desktop/product/forms/flow_form_screens.h"
 #include "components/desktop/product/forms/production_report_opener.h"
 #include "components/desktop/product/node_evo/operation/node_operation_launcher.h"
 #include "components/desktop/safety_stock/safety_stock_openers.h"
@@ -74,4 +76,8 @@ void registerAppScreens(RoutePageRegistry& screens) {
     // "/basic_local/calendar": the resource calendars.
     if (!screens.hasScreen(QStringLiteral("CalendarPage")))
         CalendarPage::registerRoute(screens);
+    // The node cards' purchase, outsourcing, picking and stock-out forms.
+    registerFlowFormOpeners(NodeOperationOpeners::instance());
+    if (!screens.hasScreen(QStringLiteral("InwareshPurchaseDialog")))
+        registerFlowFormScreens(screens);
 }

@@ -75,7 +75,7 @@ bool FlowFormSteps::applyReadableTagTotal(StockAllocationVo& record, const BizTa
     };
     if (BizTagBindingLogic::hasAnyUnitTypeMismatch(tags, record.unitId, matcher))
         return false;
-    const Decimal sum = BizTagBindingLogic::sumNumber(tags);
+    const Decimal sum = sumTagsInUnit(tags, record.unitId, units);
     if (sum <= Decimal(0))
         return false;
     if (copy == FlowFormTagTotal::StockOut) {
@@ -89,6 +89,49 @@ bool FlowFormSteps::applyReadableTagTotal(StockAllocationVo& record, const BizTa
         record.realAmount.reset();
     }
     return true;
+}
+
+Decimal FlowFormSteps::sumTagsInUnit(const BizTagList& tags, const std::optional<QString>& unitId,
+                                     const LocalUnitBloc& units) {
+    if (!flowFormStepsHasText(unitId))
+        return BizTagBindingLogic::sumNumber(tags);
+    // Tags of one unit type may still be read in different units (盒 and 个).
+    Decimal base;
+    try {
+        for (const BizTagRef& tag : tags) {
+            if (tag && tag->number)
+                base += units.toAmount(*tag->number, flowFormStepsHasText(tag->unitId) ? tag->unitId : unitId);
+        }
+        return units.byAmount(base, unitId, 4);
+    } catch (const StateError&) {
+        return BizTagBindingLogic::sumNumber(tags);
+    }
+}
+
+void FlowFormSteps::refreshRealAmount(StockAllocationVo& record, const LocalUnitBloc& units) {
+    if (!record.realAmount)
+        return;
+    record.realAmount.reset();
+    if (!record.number || !flowFormStepsHasText(record.unitId))
+        return;
+    try {
+        record.realAmount = units.toAmount(*record.number, record.unitId);
+    } catch (const StateError&) {
+        record.realAmount.reset();
+    }
+}
+
+QString FlowFormSteps::allocTypeTitle(const QString& allocType) {
+    static const std::pair<const char16_t*, const char16_t*> titles[] = {
+        {u"RG", u"采购入库"},  {u"CGT", u"采购退货"}, {u"RW", u"委外入库"},  {u"CWT", u"委外退回"},
+        {u"CS", u"生产出料"},  {u"RST", u"生产退料"}, {u"CW", u"委外发料"},  {u"RWT", u"委外退料"},
+        {u"RS", u"生产报工"},  {u"CST", u"生产退回"},
+    };
+    for (const auto& [type, title] : titles) {
+        if (allocType == QStringView(type))
+            return QString::fromUtf16(title);
+    }
+    return allocType;
 }
 
 bool FlowFormSteps::shouldAskWithoutTask(bool returnMode, bool fixedTask, const StockAllocationVo& record,

@@ -59,6 +59,17 @@ public:
                                       const std::optional<QString>& nodeUnitId, const LocalUnitBloc& units,
                                       FlowFormTagTotal copy = FlowFormTagTotal::Stock);
 
+    // The tags' quantities summed as base amounts and given in `unitId`; tags without a
+    // unit count in it. As they stand when no unit is given.
+    static Decimal sumTagsInUnit(const BizTagList& tags, const std::optional<QString>& unitId,
+                                 const LocalUnitBloc& units);
+
+    // The record's base amount recomputed after its count or unit was typed; none without both.
+    static void refreshRealAmount(StockAllocationVo& record, const LocalUnitBloc& units);
+
+    // The title of a movement type on its form ("采购入库" for "RG").
+    static QString allocTypeTitle(const QString& allocType);
+
     // Whether the save must first ask about going on without a task.
     static bool shouldAskWithoutTask(bool returnMode, bool fixedTask, const StockAllocationVo& record,
                                      int taskCount);

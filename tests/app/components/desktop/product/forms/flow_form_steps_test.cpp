@@ -226,6 +226,13 @@ TEST(FlowFormStepsTest, ReadableTagTotalTakesOnlyComparableNonEmptySums) {
          "36",
          true},
         {"stock-out negates", {makeTag("a", "2", "box")}, FlowFormTagTotal::StockOut, "-2", nullptr, true},
+        // One unit type read in two units: summed as base amounts, not as they stand.
+        {"a box and pieces",
+         {makeTag("a", "1", "box"), makeTag("b", "6", "pc")},
+         FlowFormTagTotal::Stock,
+         "1.5",
+         "18",
+         true},
     };
     for (const Case& c : cases) {
         StockAllocationVo record;
