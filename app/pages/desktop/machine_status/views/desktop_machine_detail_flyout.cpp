@@ -153,6 +153,7 @@ DesktopMachineDetailFlyout::DesktopMachineDetailFlyout(const MachineVo& machine,
         rows2->addWidget(taskRow(_summaries[i], machineId, list));
     }
     auto* scroll = new QScrollArea(this);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea,#machineDetailTaskList{background:transparent;}"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);

@@ -44,13 +44,15 @@ QWidget* machineTaskActionsDialog(const std::vector<MachineTaskAction>& entries,
     dialog->setObjectName(QStringLiteral("machineTaskActionDialog"));
     setMachineStatusDialogSurface(dialog);
     dialog->setMaximumWidth(280);
-    dialog->setMinimumWidth(240);
     auto* column = new QVBoxLayout(dialog);
     column->setSpacing(6);
     CommonDialogTitle::Config title;
     title.title = QStringLiteral("工单操作");
     title.onClose = [dialog] { completeWorkspaceControl(dialog); };
-    column->addWidget(new CommonDialogTitle(std::move(title), dialog));
+    auto* heading = new CommonDialogTitle(std::move(title), dialog);
+    // The dialog box sizes itself by the hint, which a minimum width of the box does not raise.
+    heading->setMinimumWidth(280 - column->contentsMargins().left() - column->contentsMargins().right());
+    column->addWidget(heading);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         auto* button = new QPushButton(entries[i].label, dialog);
         button->setObjectName(QStringLiteral("machineTaskAction-") + entries[i].label);

@@ -341,6 +341,8 @@ DesktopMachineTaskStrip::DesktopMachineTaskStrip(QString title, QString emptyTex
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     auto* list = new QWidget(scroll);
+    list->setObjectName(QStringLiteral("taskStripList"));
+    scroll->setStyleSheet(QStringLiteral("QScrollArea,#taskStripList{background:transparent;}"));
     auto* cards = new QHBoxLayout(list);
     cards->setContentsMargins(0, 0, 0, 0);
     cards->setSpacing(8);

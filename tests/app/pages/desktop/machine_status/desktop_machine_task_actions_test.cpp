@@ -111,6 +111,8 @@ TEST_F(DesktopMachineTaskActionsTest, TheMenuFollowsRightsAndTheCompactDialogRun
     startDetached(compact->showActionDialog());
     QWidget* dialog = waitForDialog<QWidget>(u"machineTaskActionDialog"_qs);
     ASSERT_TRUE(dialog);
+    processEventsFor(50ms);
+    EXPECT_GE(dialog->parentWidget()->width(), dialog->width()) << "the whole dialog shows";
     save(*window, u"machine_status_task_action_dialog.png"_qs);
     auto* pick = dialog->findChild<QPushButton*>(u"machineTaskAction-领料"_qs);
     ASSERT_TRUE(pick);
