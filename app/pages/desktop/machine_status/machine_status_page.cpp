@@ -691,8 +691,8 @@ void MachineStatusPage::rebuild() {
     inputs.shelfTagDragMode = s.isEditing() || s.isSaving() ? MachineStatusShelfTagDragMode::disabled
                                                             : MachineStatusShelfTagDragMode::immediate;
     inputs.shelfTagDragPayload = _shelfTagDragPayload;
-    _auxiliaryHost->setVisible(s.auxiliaryPanel() != MachineStatusAuxiliaryPanel::none || _shelfTagDragPayload ||
-                               _taskDragPayload);
+    _auxiliaryHost->setVisible(s.auxiliaryPanel() != MachineStatusAuxiliaryPanel::none ||
+                               _shelfTagDragPayload || _taskDragPayload);
     syncUnassignedShelfTagStrip();
     syncTaskStrips();
 

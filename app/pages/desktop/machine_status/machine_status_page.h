@@ -126,7 +126,8 @@ struct MachineStatusPageEnvironment {
         mobileShelfPicker;
     // An item's node graph over `context`, in the workspace of `source` when given; none opens
     // nothing.
-    std::function<void(QWidget* context, const ShowItemDialogRequest& request, WorkspaceControlSourcePtr source)>
+    std::function<void(QWidget* context, const ShowItemDialogRequest& request,
+                       WorkspaceControlSourcePtr source)>
         showItemDialog;
     // Reconciliation: the enabled managed areas, the areas the user may add records in (none:
     // no area list), area rights, and the stored choice of the start dialog.

@@ -3,9 +3,9 @@
 #include "pages/desktop/machine_status/machine_status_page.h"
 
 #include "components/common/machine_status/machine_status_controller.h"
+#include "components/common/machine_status/machine_status_global_query_matcher.h"
 #include "components/desktop/common/dialog_chrome.h"
 #include "components/desktop/common/workspace_business_window.h"
-#include "components/common/machine_status/machine_status_global_query_matcher.h"
 #include "pages/desktop/machine_status/views/desktop_machine_detail_flyout.h"
 #include "pages/desktop/machine_status/views/desktop_machine_task_strip.h"
 #include "pages/desktop/machine_status/views/machine_status_dialog_surface.h"
@@ -94,8 +94,8 @@ void MachineStatusPage::syncTaskStrips() {
         for (const MachineStatusPendingReassignment& pending : _pendingReassignments.entries())
             entries.push_back({pending.task, pending.machineId, pending.machineName, true, pending.process});
         _pendingStrip = new DesktopMachineTaskStrip(
-            QStringLiteral("待改派"), QStringLiteral("暂无待改派"), DesktopMachineTaskStripMode::reassigning, {},
-            std::move(entries), context, onDrag,
+            QStringLiteral("待改派"), QStringLiteral("暂无待改派"), DesktopMachineTaskStripMode::reassigning,
+            {}, std::move(entries), context, onDrag,
             [self] {
                 if (self)
                     self->clearPendingReassignments();
@@ -117,13 +117,13 @@ void MachineStatusPage::handleTaskDragChanged(const std::optional<MachineStatusT
                a.processIndex == b.processIndex && a.machineTypeId == b.machineTypeId &&
                a.processName == b.processName;
     };
-    if (payload.has_value() == _taskDragPayload.has_value() && (!payload || same(*payload, *_taskDragPayload)))
+    if (payload.has_value() == _taskDragPayload.has_value() &&
+        (!payload || same(*payload, *_taskDragPayload)))
         return;
     if (!_taskDragPayload && payload) {
         _controller->beginForegroundRefreshBlocker();
         hideMachineDetail();
-    }
-    else if (_taskDragPayload && !payload)
+    } else if (_taskDragPayload && !payload)
         _controller->endForegroundRefreshBlocker();
     _taskDragPayload = payload;
     if (!payload)
@@ -149,7 +149,8 @@ QCoro::Task<> MachineStatusPage::dropTaskOnMachine(MachineStatusTaskDragPayload 
         InfoUtils::success(reply->message);
 }
 
-QCoro::Task<bool> MachineStatusPage::confirmTaskDrop(MachineStatusTaskDragPayload payload, MachineVo machine) {
+QCoro::Task<bool> MachineStatusPage::confirmTaskDrop(MachineStatusTaskDragPayload payload,
+                                                     MachineVo machine) {
     const MachineStatusBoardState& s = _controller->state();
     // The last task of that id among the unassigned tasks and then the machines' loads; the
     // task record carries its serial number as its code.
@@ -170,15 +171,16 @@ QCoro::Task<bool> MachineStatusPage::confirmTaskDrop(MachineStatusTaskDragPayloa
         return machineStatusPageTaskDropDialog(question, parent);
     };
     const std::optional<QVariant> answer = co_await showBlockedDialog(std::move(builder), true);
-    co_return self && answer && answer->toBool();
+    co_return self&& answer && answer->toBool();
 }
 
-QCoro::Task<std::optional<CommonMessage>> MachineStatusPage::handleTaskDropped(MachineStatusTaskDragPayload payload,
-                                                                             QString machineId) {
+QCoro::Task<std::optional<CommonMessage>> MachineStatusPage::handleTaskDropped(
+    MachineStatusTaskDragPayload payload, QString machineId) {
     QPointer<MachineStatusPage> self(this);
     std::optional<CommonMessage> reply;
     if (payload.isAssignedTask()) {
-        auto writing = _controller->reassignTaskToMachine(*payload.sourceMachineId, machineId, payload.taskId);
+        auto writing =
+            _controller->reassignTaskToMachine(*payload.sourceMachineId, machineId, payload.taskId);
         reply = co_await std::move(writing);
     } else {
         auto writing = _controller->assignTaskToMachine(payload.taskId, machineId);
@@ -201,7 +203,8 @@ void MachineStatusPage::showUnassignedTasks() {
         startDetached(_controller->toggleUnassignedTasks());
 }
 
-void MachineStatusPage::queueTaskReassignment(const MachineVo& machine, const MachineStatusAssignableProcess& process) {
+void MachineStatusPage::queueTaskReassignment(const MachineVo& machine,
+                                              const MachineStatusAssignableProcess& process) {
     showUnassignedTasks();
     if (!_pendingReassignments.queue(machine, process))
         return;
@@ -218,7 +221,8 @@ void MachineStatusPage::clearPendingReassignments() {
 
 // ---- Machine detail -------------------------------------------------------------------------
 
-void MachineStatusPage::handleMachineHover(const std::optional<QString>& machineId, const QRectF& widgetRect) {
+void MachineStatusPage::handleMachineHover(const std::optional<QString>& machineId,
+                                           const QRectF& widgetRect) {
     const MachineStatusBoardState& s = _controller->state();
     if (!machineId || s.isEditing() || _taskDragPayload) {
         if (_machineDetailTimer)
@@ -281,7 +285,8 @@ void MachineStatusPage::showMachineDetail(const QString& machineId, const QRectF
     auto* detail = new DesktopMachineDetailFlyout(held, load, std::move(context), this);
     detail->adjustSize();
     // Beside the block, inside the page.
-    const QRect block = QRectF(_canvas->mapTo(this, widgetRect.topLeft().toPoint()), widgetRect.size()).toRect();
+    const QRect block =
+        QRectF(_canvas->mapTo(this, widgetRect.topLeft().toPoint()), widgetRect.size()).toRect();
     QPoint at(block.right() + 8, block.top());
     if (at.x() + detail->width() > width())
         at.setX(std::max(0, block.left() - 8 - detail->width()));

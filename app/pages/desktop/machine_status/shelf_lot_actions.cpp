@@ -64,8 +64,8 @@ QCoro::Task<std::optional<CommonMessage>> ShelfLotActions::askReset(QWidget* con
         label->setWordWrap(true);
         return label;
     };
-    auto asking =
-        showAdaptiveConfirmPostDialog(context, std::move(post), QStringLiteral("重置（清空）标签"), std::move(content));
+    auto asking = showAdaptiveConfirmPostDialog(context, std::move(post), QStringLiteral("重置（清空）标签"),
+                                                std::move(content));
     co_return co_await std::move(asking);
 }
 
@@ -74,8 +74,9 @@ QSet<QString> ShelfLotActions::matchedTagIds(const MachineStatusBoardState& stat
     if (state.isEditing() || state.globalQuery().trimmed().isEmpty())
         return {};
     const LinkedHashMap<BasicLocalVoPtr> noItems;
-    const MachineStatusGlobalQueryMatch match = MachineStatusGlobalQueryMatcher::match(
-        items ? *items : noItems, state.loadByMachineId().map(), state.globalQuery(), state.shelves().items());
+    const MachineStatusGlobalQueryMatch match =
+        MachineStatusGlobalQueryMatcher::match(items ? *items : noItems, state.loadByMachineId().map(),
+                                               state.globalQuery(), state.shelves().items());
     QSet<QString> keys;
     for (const QString& key : match.matchedTagKeys.items())
         keys.insert(key);

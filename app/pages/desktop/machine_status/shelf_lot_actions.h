@@ -32,7 +32,8 @@ public:
     static ShelfLotFormPlan formPlan(const ShelfTagLotResolvedAction& resolved, bool stockOut);
     // "重置（清空）标签" over `context`, shown directly (no refresh pause): on confirmation it
     // resets the distinct tags; the reply, none when dismissed.
-    static QCoro::Task<std::optional<CommonMessage>> askReset(QWidget* context, std::shared_ptr<BizTagDao> dao,
+    static QCoro::Task<std::optional<CommonMessage>> askReset(QWidget* context,
+                                                              std::shared_ptr<BizTagDao> dao,
                                                               std::vector<BizTagVo> distinctTags);
     // The tag keys the board's global query lights; none while editing or without a query.
     static QSet<QString> matchedTagIds(const MachineStatusBoardState& state,

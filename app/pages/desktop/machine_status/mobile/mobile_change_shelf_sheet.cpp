@@ -36,10 +36,11 @@ QWidget* selectShelfMobile(QWidget* parent, const std::optional<QString>& manage
     return row;
 }
 
-MobileTagShelfSelectCard::MobileTagShelfSelectCard(const BizTagVo& tag, const std::optional<QString>& managedAreaId,
-                                                   const std::optional<QString>& currentShelfId,
-                                                   std::function<void(const std::optional<QString>&)> onChanged,
-                                                   const MobileShelfPicker& picker, QWidget* parent)
+MobileTagShelfSelectCard::MobileTagShelfSelectCard(
+    const BizTagVo& tag, const std::optional<QString>& managedAreaId,
+    const std::optional<QString>& currentShelfId,
+    std::function<void(const std::optional<QString>&)> onChanged, const MobileShelfPicker& picker,
+    QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("mobileTagShelfSelectCard"));
     setAttribute(Qt::WA_StyledBackground);
@@ -54,16 +55,18 @@ MobileTagShelfSelectCard::MobileTagShelfSelectCard(const BizTagVo& tag, const st
     column->addWidget(picker(this, managedAreaId, currentShelfId, std::move(onChanged)));
 }
 
-MobileChangeShelfSheet::MobileChangeShelfSheet(std::vector<BizTagVo> tags, std::optional<QString> managedAreaId,
-                                               MobileShelfPicker picker, QWidget* parent)
+MobileChangeShelfSheet::MobileChangeShelfSheet(std::vector<BizTagVo> tags,
+                                               std::optional<QString> managedAreaId, MobileShelfPicker picker,
+                                               QWidget* parent)
     : QWidget(parent)
     , _tags(std::move(tags))
     , _managedAreaId(std::move(managedAreaId))
     , _picker(picker ? std::move(picker) : MobileShelfPicker(selectShelfMobile)) {
     setObjectName(QStringLiteral("mobileChangeShelfSheet"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral(
-        "#mobileChangeShelfSheet{background:white;border-top-left-radius:16px;border-top-right-radius:16px;}"));
+    setStyleSheet(
+        QStringLiteral("#mobileChangeShelfSheet{background:white;border-top-left-radius:16px;border-top-"
+                       "right-radius:16px;}"));
     // Takes the share of the height the route gives it.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     _totalShelfId = ShelfTagMove::firstShelfId(_tags);
@@ -197,7 +200,8 @@ void MobileChangeShelfSheet::rebuild() {
             const QString id = tag.id.value_or(QString()).trimmed();
             column->addWidget(new MobileTagShelfSelectCard(
                 tag, _managedAreaId, _shelfIdsByTagId.value(id),
-                [this, id](const std::optional<QString>& shelf) { chooseTagShelf(id, shelf); }, _picker, _body));
+                [this, id](const std::optional<QString>& shelf) { chooseTagShelf(id, shelf); }, _picker,
+                _body));
         }
     }
     column->addStretch(1);

@@ -20,9 +20,9 @@ struct MobileChangeShelfResult {
 
 // A shelf picker of one managed area (parent, managed area id, current shelf id, change
 // callback); it reports the chosen shelf's trimmed id, none when cleared.
-using MobileShelfPicker = std::function<QWidget*(QWidget* parent, const std::optional<QString>& managedAreaId,
-                                                 const std::optional<QString>& shelfId,
-                                                 std::function<void(const std::optional<QString>&)> onChanged)>;
+using MobileShelfPicker = std::function<QWidget*(
+    QWidget* parent, const std::optional<QString>& managedAreaId, const std::optional<QString>& shelfId,
+    std::function<void(const std::optional<QString>&)> onChanged)>;
 // "库位" over the local shelf dictionary, limited to the managed area; not required.
 QWidget* selectShelfMobile(QWidget* parent, const std::optional<QString>& managedAreaId,
                            const std::optional<QString>& shelfId,

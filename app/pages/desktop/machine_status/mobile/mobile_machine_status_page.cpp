@@ -56,7 +56,8 @@ MobileMachineStatusPage::MobileMachineStatusPage(MachineStatusPageEnvironment en
     options.showShelfLayer = true;
     _controller = std::make_unique<MachineStatusController>(
         _env.hasResource(u"biz_machine_status_board_r"_qs), _env.hasResource(u"biz_machine_status_task_r"_qs),
-        machineStatusSortedFactoryAreas(_env.factoryAreas ? _env.factoryAreas() : std::vector<FactoryAreaVo>{}),
+        machineStatusSortedFactoryAreas(_env.factoryAreas ? _env.factoryAreas()
+                                                          : std::vector<FactoryAreaVo>{}),
         _env.events.get(), _env.machineTypes ? _env.machineTypes() : std::vector<MachineTypeVo>{}, *_env.dao,
         options);
 
@@ -65,8 +66,9 @@ MobileMachineStatusPage::MobileMachineStatusPage(MachineStatusPageEnvironment en
     column->setSpacing(0);
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("mobileMachineStatusBar"));
-    bar->setStyleSheet(QStringLiteral("#mobileMachineStatusBar{background:#17324D;}"
-                                      "QLabel{color:white;font-size:16px;font-weight:600;}"));
+    bar->setStyleSheet(
+        QStringLiteral("#mobileMachineStatusBar{background:#17324D;}"
+                       "QLabel{color:white;font-size:16px;font-weight:600;}"));
     bar->setAttribute(Qt::WA_StyledBackground);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 8, 12, 8);
@@ -122,8 +124,9 @@ MobileMachineStatusPage::MobileMachineStatusPage(MachineStatusPageEnvironment en
     // What is being loaded while a lot action resolves; takes all input meanwhile.
     _busyOverlay = new QWidget(this);
     _busyOverlay->setObjectName(QStringLiteral("mobileMachineStatusBusy"));
-    _busyOverlay->setStyleSheet(QStringLiteral("#mobileMachineStatusBusy{background:rgba(0,0,0,51);}"
-                                               "#mobileMachineStatusBusyCard{background:white;border-radius:10px;}"));
+    _busyOverlay->setStyleSheet(
+        QStringLiteral("#mobileMachineStatusBusy{background:rgba(0,0,0,51);}"
+                       "#mobileMachineStatusBusyCard{background:white;border-radius:10px;}"));
     auto* centre = new QVBoxLayout(_busyOverlay);
     auto* card = new QWidget(_busyOverlay);
     card->setObjectName(QStringLiteral("mobileMachineStatusBusyCard"));
@@ -268,7 +271,8 @@ ModalBottomSheetRoute* MobileMachineStatusPage::showShelfDetailById(const QStrin
 }
 
 QCoro::Task<> MobileMachineStatusPage::closeShelfDetailAndRun(
-    QWidget* sheetContext, std::function<void(const MobileMachineStatusTags&)> action, MobileMachineStatusTags tags) {
+    QWidget* sheetContext, std::function<void(const MobileMachineStatusTags&)> action,
+    MobileMachineStatusTags tags) {
     if (ModalBottomSheetRoute* route = sheetContext ? ModalBottomSheetRoute::of(sheetContext) : nullptr)
         route->pop();
     QPointer<MobileMachineStatusPage> self(this);
@@ -311,7 +315,8 @@ QCoro::Task<std::optional<MobileChangeShelfResult>> MobileMachineStatusPage::sho
         }
     } resume{controller};
     ModalBottomSheetRoute::Builder build = [builder](ModalBottomSheetRoute&) { return builder(); };
-    auto showing = myModalBottomSheet<MobileChangeShelfResult>(build, this, {QColor(Qt::transparent), perheight});
+    auto showing =
+        myModalBottomSheet<MobileChangeShelfResult>(build, this, {QColor(Qt::transparent), perheight});
     std::optional<MobileChangeShelfResult> result = co_await std::move(showing);
     co_return result;
 }
@@ -334,7 +339,8 @@ QCoro::Task<> MobileMachineStatusPage::showChangeShelfSheet(MobileMachineStatusT
     if (!self || !result)
         co_return;
     if (result->perTag) {
-        const ShelfLotActionRules::PerTagMove move = ShelfLotActionRules::perTagMove(distinct, result->shelfIdsByTagId);
+        const ShelfLotActionRules::PerTagMove move =
+            ShelfLotActionRules::perTagMove(distinct, result->shelfIdsByTagId);
         auto moving = moveShelfTagsById(move.shelfIds, move.tagIds);
         co_await std::move(moving);
     } else {
@@ -370,8 +376,8 @@ QCoro::Task<bool> MobileMachineStatusPage::moveShelfTags(MobileMachineStatusTags
 
 // ---- Dispatch and stock-out ------------------------------------------------------------------
 
-QCoro::Task<std::optional<ShelfTagLotResolvedAction>> MobileMachineStatusPage::resolveShelfLotActionWithFeedback(
-    MobileMachineStatusTags tags, QString actionCode) {
+QCoro::Task<std::optional<ShelfTagLotResolvedAction>>
+MobileMachineStatusPage::resolveShelfLotActionWithFeedback(MobileMachineStatusTags tags, QString actionCode) {
     if (_busy)
         co_return std::nullopt;
     QPointer<MobileMachineStatusPage> self(this);
@@ -415,9 +421,10 @@ QCoro::Task<> MobileMachineStatusPage::openShelfLotPage(MobileMachineStatusTags 
         co_return;
     }
     const ShelfLotFormRequest request = *plan.request;
-    const QString name = stockOut ? QStringLiteral("OutwarehsStockDialogMobile") : QStringLiteral("AddTaskFormMobile");
-    QFuture<QVariant> popped =
-        navigator->push(new PageRoute(name, [build, request](QWidget* parent) { return build(parent, request); }));
+    const QString name =
+        stockOut ? QStringLiteral("OutwarehsStockDialogMobile") : QStringLiteral("AddTaskFormMobile");
+    QFuture<QVariant> popped = navigator->push(
+        new PageRoute(name, [build, request](QWidget* parent) { return build(parent, request); }));
     const QVariant saved = co_await popped;
     if (!self || !saved.toBool())
         co_return;

@@ -59,8 +59,10 @@ QWidget* mobileShelfHero(const ShelfVo& shelf, qint64 lots, qint64 tags, QWidget
     column->addWidget(title);
     auto* figures = new QHBoxLayout;
     figures->setSpacing(24);
-    figures->addWidget(mobileShelfHeroMetric(lots, QStringLiteral("批料"), QStringLiteral("heroLotCount"), hero));
-    figures->addWidget(mobileShelfHeroMetric(tags, QStringLiteral("标签"), QStringLiteral("heroTagCount"), hero));
+    figures->addWidget(
+        mobileShelfHeroMetric(lots, QStringLiteral("批料"), QStringLiteral("heroLotCount"), hero));
+    figures->addWidget(
+        mobileShelfHeroMetric(tags, QStringLiteral("标签"), QStringLiteral("heroTagCount"), hero));
     figures->addStretch(1);
     column->addLayout(figures);
     return hero;
@@ -120,7 +122,8 @@ QWidget* mobileShelfActionSheet(ModalBottomSheetRoute& route,
     column->setSpacing(0);
     column->addWidget(mobileShelfSheetHandle(sheet), 0, Qt::AlignHCenter);
     auto* heading = new QLabel(QStringLiteral("批料操作"), sheet);
-    heading->setStyleSheet(QStringLiteral("font-size:16px;font-weight:700;color:#111827;padding:10px 20px 0 20px;"));
+    heading->setStyleSheet(
+        QStringLiteral("font-size:16px;font-weight:700;color:#111827;padding:10px 20px 0 20px;"));
     auto* line = new QLabel(QStringLiteral("选择要对当前批料执行的操作"), sheet);
     line->setStyleSheet(QStringLiteral("font-size:12px;color:#6B7280;padding:2px 20px 10px 20px;"));
     column->addWidget(heading);
@@ -258,9 +261,8 @@ void MobileShelfTagLotDetailCard::showNodeGraph() {
     if (itemId.isEmpty() || !_actions.openNodeGraph)
         return;
     // After the current frame, only while the card lives.
-    QTimer::singleShot(0, this, [open = _actions.openNodeGraph, itemId, nodeId = _lot.nodeId] {
-        open(itemId, nodeId);
-    });
+    QTimer::singleShot(
+        0, this, [open = _actions.openNodeGraph, itemId, nodeId = _lot.nodeId] { open(itemId, nodeId); });
 }
 
 void MobileShelfTagLotDetailCard::mousePressEvent(QMouseEvent* event) {
@@ -297,8 +299,9 @@ MobileShelfDetailSheet::MobileShelfDetailSheet(const ShelfVo& shelf, QSet<QStrin
     , _lots(ShelfTagLotAggregator::aggregate(shelfTagsOf(shelf), shelf.id.value_or(QString()))) {
     setObjectName(QStringLiteral("mobileShelfDetailSheet"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral(
-        "#mobileShelfDetailSheet{background:white;border-top-left-radius:16px;border-top-right-radius:16px;}"));
+    setStyleSheet(
+        QStringLiteral("#mobileShelfDetailSheet{background:white;border-top-left-radius:16px;border-top-"
+                       "right-radius:16px;}"));
     qint64 tagTotal = 0;
     for (const ShelfTagLotSummary& lot : _lots)
         tagTotal += lot.tagCount();
@@ -329,7 +332,8 @@ MobileShelfDetailSheet::MobileShelfDetailSheet(const ShelfVo& shelf, QSet<QStrin
         cards->setSpacing(9);
         for (std::size_t i = 0; i < _lots.size(); ++i) {
             const bool matched = ShelfTagLotFlowLayout::isMatched(_lots[i], matchedTagKeys);
-            cards->addWidget(new MobileShelfTagLotDetailCard(_lots[i], i == 0, matched, actions, lookups, list));
+            cards->addWidget(
+                new MobileShelfTagLotDetailCard(_lots[i], i == 0, matched, actions, lookups, list));
         }
         column->addWidget(list);
     }

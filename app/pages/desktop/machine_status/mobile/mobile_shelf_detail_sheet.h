@@ -31,8 +31,9 @@ class MobileShelfTagLotDetailCard : public QWidget {
     Q_OBJECT
 
 public:
-    MobileShelfTagLotDetailCard(ShelfTagLotSummary lot, bool first, bool matched, MobileShelfLotActions actions,
-                                const ShelfDetailLookups& lookups, QWidget* parent = nullptr);
+    MobileShelfTagLotDetailCard(ShelfTagLotSummary lot, bool first, bool matched,
+                                MobileShelfLotActions actions, const ShelfDetailLookups& lookups,
+                                QWidget* parent = nullptr);
 
     const ShelfTagLotSummary& lot() const { return _lot; }
     bool first() const { return _first; }

@@ -22,12 +22,13 @@ const QColor machineDetailSlate(0x5D, 0x69, 0x7A);
 QLabel* machineDetailPill(const QString& text, const QColor& colour, QWidget* parent) {
     auto* pill = new QLabel(text, parent);
     pill->setObjectName(QStringLiteral("machineDetailPill"));
-    pill->setStyleSheet(QStringLiteral("color:%1;background:rgba(%2,%3,%4,26);border-radius:8px;padding:1px 8px;"
-                                       "font-size:11px;")
-                            .arg(colour.name())
-                            .arg(colour.red())
-                            .arg(colour.green())
-                            .arg(colour.blue()));
+    pill->setStyleSheet(
+        QStringLiteral("color:%1;background:rgba(%2,%3,%4,26);border-radius:8px;padding:1px 8px;"
+                       "font-size:11px;")
+            .arg(colour.name())
+            .arg(colour.red())
+            .arg(colour.green())
+            .arg(colour.blue()));
     return pill;
 }
 
@@ -41,7 +42,8 @@ QString DesktopMachineDetailRules::title(const MachineVo& machine) {
     return QStringLiteral("未编码设备");
 }
 
-std::vector<std::pair<QString, QColor>> DesktopMachineDetailRules::summaryPills(const MachineStatusTaskStats& stats) {
+std::vector<std::pair<QString, QColor>> DesktopMachineDetailRules::summaryPills(
+    const MachineStatusTaskStats& stats) {
     std::vector<std::pair<QString, QColor>> pills{
         {QString::number(stats.total) + QStringLiteral(" 个当前工单"), machineDetailSlate}};
     if (stats.overdue > 0)
@@ -67,7 +69,8 @@ QString DesktopMachineDetailRules::rowTitle(const MachineStatusTaskSummary& summ
     QStringList parts;
     for (const std::optional<QString>& part :
          {std::optional<QString>(nodeName),
-          summary.task.stockNode ? summary.task.stockNode->partName : std::optional<QString>(), processName}) {
+          summary.task.stockNode ? summary.task.stockNode->partName : std::optional<QString>(),
+          processName}) {
         const QString text = part.value_or(QString()).trimmed();
         if (!text.isEmpty() && !parts.contains(text))
             parts << text;
@@ -75,13 +78,15 @@ QString DesktopMachineDetailRules::rowTitle(const MachineStatusTaskSummary& summ
     return parts.isEmpty() ? QStringLiteral("-") : parts.join(QStringLiteral(" · "));
 }
 
-DesktopMachineDetailFlyout::DesktopMachineDetailFlyout(const MachineVo& machine, const MachineTaskLoadVo& load,
+DesktopMachineDetailFlyout::DesktopMachineDetailFlyout(const MachineVo& machine,
+                                                       const MachineTaskLoadVo& load,
                                                        DesktopMachineDetailContext context, QWidget* parent)
     : QWidget(parent), _context(std::move(context)) {
     setObjectName(QStringLiteral("desktopMachineDetailFlyout"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#desktopMachineDetailFlyout{background:white;border:1px solid #E5E7EB;"
-                                 "border-radius:10px;}"));
+    setStyleSheet(
+        QStringLiteral("#desktopMachineDetailFlyout{background:white;border:1px solid #E5E7EB;"
+                       "border-radius:10px;}"));
     setFixedWidth(420);
     _summaries = MachineStatusTaskSummaryBuilder::build(load.tasks, _context.now);
     auto* column = new QVBoxLayout(this);
@@ -106,7 +111,8 @@ DesktopMachineDetailFlyout::DesktopMachineDetailFlyout(const MachineVo& machine,
     const std::pair<QString, QString> rows[] = {
         {QStringLiteral("设备类型"), typeName},
         {QStringLiteral("设备编码"), machine.name.value_or(QString())},
-        {QStringLiteral("生产状态"), status(QStringLiteral("machine_production_status"), machine.productionStatus)},
+        {QStringLiteral("生产状态"),
+         status(QStringLiteral("machine_production_status"), machine.productionStatus)},
         {QStringLiteral("设备状态"), status(QStringLiteral("machine_health_status"), machine.healthStatus)},
     };
     int r = 0;
@@ -125,7 +131,8 @@ DesktopMachineDetailFlyout::DesktopMachineDetailFlyout(const MachineVo& machine,
 
     auto* pills = new QHBoxLayout;
     pills->setSpacing(6);
-    for (const auto& [text, colour] : DesktopMachineDetailRules::summaryPills(MachineStatusTaskSummaryBuilder::statsOf(_summaries)))
+    for (const auto& [text, colour] :
+         DesktopMachineDetailRules::summaryPills(MachineStatusTaskSummaryBuilder::statsOf(_summaries)))
         pills->addWidget(machineDetailPill(text, colour, this));
     pills->addStretch(1);
     column->addLayout(pills);
@@ -162,12 +169,13 @@ DesktopMachineDetailFlyout::DesktopMachineDetailFlyout(const MachineVo& machine,
     column->addWidget(scroll);
 }
 
-QWidget* DesktopMachineDetailFlyout::taskRow(const MachineStatusTaskSummary& summary, const QString& machineId,
-                                             QWidget* parent) {
+QWidget* DesktopMachineDetailFlyout::taskRow(const MachineStatusTaskSummary& summary,
+                                             const QString& machineId, QWidget* parent) {
     using R = DesktopMachineTaskStripRules;
     const TaskVo& task = summary.task;
     const std::optional<MachineStatusAssignableProcess> process =
-        machineId.isEmpty() ? std::nullopt : MachineStatusTaskProcessResolver::currentForMachine(task, machineId);
+        machineId.isEmpty() ? std::nullopt
+                            : MachineStatusTaskProcessResolver::currentForMachine(task, machineId);
     const bool pending = process && task.id &&
                          _context.pendingProcessKeys.contains(
                              MachineStatusTaskProcessResolver::keyOf(*task.id, process->processIndex));
@@ -178,8 +186,9 @@ QWidget* DesktopMachineDetailFlyout::taskRow(const MachineStatusTaskSummary& sum
     row->setObjectName(QStringLiteral("machineDetailTaskRow"));
     row->setProperty("matched", matched);
     row->setProperty("pending", pending);
-    row->setStyleSheet(matched ? QStringLiteral("#machineDetailTaskRow{border:1px solid #4D8DFF;border-radius:6px;}")
-                               : QString());
+    row->setStyleSheet(
+        matched ? QStringLiteral("#machineDetailTaskRow{border:1px solid #4D8DFF;border-radius:6px;}")
+                : QString());
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(4, 6, 4, 6);
     line->setSpacing(8);
@@ -187,26 +196,28 @@ QWidget* DesktopMachineDetailFlyout::taskRow(const MachineStatusTaskSummary& sum
     dot->setObjectName(QStringLiteral("taskRiskDot"));
     const int size = matched ? 12 : 9;
     dot->setFixedSize(size, size);
-    dot->setStyleSheet(QStringLiteral("background:%1;border:%2;border-radius:%3px;")
-                           .arg(R::riskColor(summary.risk).name(),
-                                matched ? QStringLiteral("2px solid #4D8DFF") : QStringLiteral("1px solid rgba(0,0,0,40)"))
-                           .arg(size / 2));
+    dot->setStyleSheet(
+        QStringLiteral("background:%1;border:%2;border-radius:%3px;")
+            .arg(R::riskColor(summary.risk).name(),
+                 matched ? QStringLiteral("2px solid #4D8DFF") : QStringLiteral("1px solid rgba(0,0,0,40)"))
+            .arg(size / 2));
     line->addWidget(dot, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* first = new QHBoxLayout;
     first->setSpacing(4);
     if (task.stockNode)
-        first->addWidget(machineStatusNodeHeader(task.stockNode->type ? task.stockNode->type : task.nodeType, 0.68, row));
+        first->addWidget(
+            machineStatusNodeHeader(task.stockNode->type ? task.stockNode->type : task.nodeType, 0.68, row));
     auto* title = new QLabel(DesktopMachineDetailRules::rowTitle(summary, process), row);
     title->setObjectName(QStringLiteral("machineDetailTaskTitle"));
     title->setStyleSheet(QStringLiteral("font-weight:600;color:#111827;font-size:12px;"));
     first->addWidget(title, 1);
     texts->addLayout(first);
     QString item = task.belongItemId && _context.itemName ? _context.itemName(*task.belongItemId) : QString();
-    auto* second = new QLabel((item.isEmpty() ? QStringLiteral("-") : item) + QStringLiteral("    数量 ") +
-                                  summary.amountText,
-                              row);
+    auto* second = new QLabel(
+        (item.isEmpty() ? QStringLiteral("-") : item) + QStringLiteral("    数量 ") + summary.amountText,
+        row);
     second->setStyleSheet(QStringLiteral("color:#374151;font-size:11px;"));
     texts->addWidget(second);
     auto* time = new QLabel(row);
@@ -230,8 +241,8 @@ QWidget* DesktopMachineDetailFlyout::taskRow(const MachineStatusTaskSummary& sum
         });
     }
     line->addWidget(reassign, 0, Qt::AlignTop);
-    auto* actions =
-        new DesktopMachineTaskActions(task, _context.boardContext, _context.changed, true, _context.hasResource, row);
+    auto* actions = new DesktopMachineTaskActions(task, _context.boardContext, _context.changed, true,
+                                                  _context.hasResource, row);
     actions->setBeforeDialog(_context.dismiss);
     line->addWidget(actions, 0, Qt::AlignTop);
     if (pending) {

@@ -95,8 +95,9 @@ bool machineTaskActionsSaved(const std::optional<QVariant>& result) {
 
 }  // namespace
 
-DesktopMachineTaskActions::DesktopMachineTaskActions(TaskVo task, QWidget* dialogContext, AfterChange afterChange,
-                                                     bool compact, std::function<bool(const QString&)> hasResource,
+DesktopMachineTaskActions::DesktopMachineTaskActions(TaskVo task, QWidget* dialogContext,
+                                                     AfterChange afterChange, bool compact,
+                                                     std::function<bool(const QString&)> hasResource,
                                                      QWidget* parent)
     : QWidget(parent)
     , _task(std::move(task))
@@ -182,7 +183,9 @@ QCoro::Task<> DesktopMachineTaskActions::showActionDialog() {
     }
     if (entries.empty() || !ctx)
         co_return;
-    WorkspaceContentBuilder builder = [entries](QWidget* parent) { return machineTaskActionsDialog(entries, parent); };
+    WorkspaceContentBuilder builder = [entries](QWidget* parent) {
+        return machineTaskActionsDialog(entries, parent);
+    };
     const WorkspaceControlSourcePtr source = DesktopWorkspaceControls::maybeOf(ctx);
     QFuture<QVariant> shown = showWorkspaceBusinessDialog(ctx, std::move(builder), true, source);
     QVariant chosen;
@@ -214,7 +217,9 @@ QCoro::Task<std::optional<QVariant>> DesktopMachineTaskActions::open(QString scr
     if (!ctx || !isWidgetMounted(ctx))
         co_return std::nullopt;
     const RoutePageContext page = machineTaskActionsScreen(screen, extra);
-    WorkspaceContentBuilder builder = [page](QWidget* parent) { return router().screens().build(page, parent); };
+    WorkspaceContentBuilder builder = [page](QWidget* parent) {
+        return router().screens().build(page, parent);
+    };
     const WorkspaceControlSourcePtr source = DesktopWorkspaceControls::maybeOf(ctx);
     QFuture<QVariant> shown = showWorkspaceBusinessDialog(ctx, std::move(builder), true, source);
     QVariant result;
@@ -300,15 +305,17 @@ QCoro::Task<> DesktopMachineTaskActions::run(MachineTaskActionKind kind) {
         }
         case K::repairRecords:
             openList(QStringLiteral("AllocProductListPage"),
-                     QVariant::fromValue(MachineTaskRecordListRequest{taskId, MachineTaskActionRules::repairAllocTypes()}));
+                     QVariant::fromValue(
+                         MachineTaskRecordListRequest{taskId, MachineTaskActionRules::repairAllocTypes()}));
             co_return;
         case K::productionRecords:
             openList(QStringLiteral("AllocProductListPage"),
-                     QVariant::fromValue(
-                         MachineTaskRecordListRequest{taskId, MachineTaskActionRules::productionAllocTypes()}));
+                     QVariant::fromValue(MachineTaskRecordListRequest{
+                         taskId, MachineTaskActionRules::productionAllocTypes()}));
             co_return;
         case K::processRecords:
-            openList(QStringLiteral("ProcessListPage"), QVariant::fromValue(MachineTaskRecordListRequest{taskId, {}}));
+            openList(QStringLiteral("ProcessListPage"),
+                     QVariant::fromValue(MachineTaskRecordListRequest{taskId, {}}));
             co_return;
         case K::purchaseRecords:
             openList(QStringLiteral("AllocPurchaseListPage"),
@@ -338,7 +345,9 @@ QCoro::Task<> DesktopMachineTaskActions::showReportDialog() {
     const AfterChange after = _afterChange;
     const WorkspaceControlSourcePtr source = DesktopWorkspaceControls::maybeOf(ctx);
     const QString path = MachineTaskActionRules::stockLoadPath(nodeId);
-    std::function<QCoro::Task<std::optional<JsonObject>>()> request = [path] { return CommonDao::load(path); };
+    std::function<QCoro::Task<std::optional<JsonObject>>()> request = [path] {
+        return CommonDao::load(path);
+    };
     std::optional<JsonObject> loaded;
     try {
         auto loading = executeWorkspaceControlRequest<std::optional<JsonObject>>(ctx, std::move(request));
@@ -397,8 +406,8 @@ QCoro::Task<> DesktopMachineTaskActions::finishTask() {
         return machineTaskActionsFinishContent(dialog, std::move(parame), message);
     };
     auto asking = DaoUtils::postByUrl(MachineTaskActionRules::finishTaskPath(taskId),
-                                      QStringLiteral("确认强制关闭该工单？"), JsonObject(), QStringLiteral("提示"),
-                                      std::move(content));
+                                      QStringLiteral("确认强制关闭该工单？"), JsonObject(),
+                                      QStringLiteral("提示"), std::move(content));
     const std::optional<CommonMessage> reply = co_await std::move(asking);
     if (reply && reply->success && after) {
         auto changing = after();
@@ -427,7 +436,8 @@ QCoro::Task<> DesktopMachineTaskActions::showNodeGraph() {
     QPointer<QWidget> ctx(context());
     ShowItemDialogRequest request;
     request.itemId = itemId;
-    request.initCurNodeId = _task.nodeId ? _task.nodeId : (_task.stockNode ? _task.stockNode->id : std::nullopt);
+    request.initCurNodeId =
+        _task.nodeId ? _task.nodeId : (_task.stockNode ? _task.stockNode->id : std::nullopt);
     // After the menu or dialog that offered the entry has closed.
     QTimer frame;
     frame.setSingleShot(true);
@@ -438,8 +448,11 @@ QCoro::Task<> DesktopMachineTaskActions::showNodeGraph() {
     openShowItemDialog(ctx, request, DesktopWorkspaceControls::maybeOf(ctx));
 }
 
-void openShowItemDialog(QWidget* context, const ShowItemDialogRequest& request, WorkspaceControlSourcePtr source) {
-    const RoutePageContext page = machineTaskActionsScreen(QStringLiteral("ShowItemDialog"), QVariant::fromValue(request));
+void openShowItemDialog(QWidget* context, const ShowItemDialogRequest& request,
+                        WorkspaceControlSourcePtr source) {
+    const RoutePageContext page =
+        machineTaskActionsScreen(QStringLiteral("ShowItemDialog"), QVariant::fromValue(request));
     openWorkspaceBusinessView(
-        context, [page](QWidget* parent) { return router().screens().build(page, parent); }, std::move(source));
+        context, [page](QWidget* parent) { return router().screens().build(page, parent); },
+        std::move(source));
 }

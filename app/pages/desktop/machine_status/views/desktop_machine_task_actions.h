@@ -8,8 +8,8 @@
 #include <QVariant>
 #include <QWidget>
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QMenu;
@@ -30,7 +30,8 @@ public:
     // `dialogContext` (when given) hosts every dialog and request, so that the actions work
     // after a hover card holding them has closed.
     DesktopMachineTaskActions(TaskVo task, QWidget* dialogContext, AfterChange afterChange, bool compact,
-                              std::function<bool(const QString& right)> hasResource, QWidget* parent = nullptr);
+                              std::function<bool(const QString& right)> hasResource,
+                              QWidget* parent = nullptr);
 
     // Called before "工单操作" opens (the hover card holding a compact button closes).
     void setBeforeDialog(std::function<void()> beforeDialog) { _beforeDialog = std::move(beforeDialog); }

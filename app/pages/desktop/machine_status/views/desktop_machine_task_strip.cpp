@@ -1,8 +1,8 @@
 #include "pages/desktop/machine_status/views/desktop_machine_task_strip.h"
 
 #include "components/common/machine_status/machine_status_task_process_resolver.h"
-#include "model/biz/stock_vo.h"
 #include "components/desktop/product/node/node_factory.h"
+#include "model/biz/stock_vo.h"
 #include "pages/desktop/machine_status/views/desktop_machine_task_actions.h"
 #include "utils/json_reader.h"
 #include "utils/json_writer.h"
@@ -47,7 +47,8 @@ std::optional<MachineStatusAssignableProcess> DesktopMachineTaskStripRules::proc
     DesktopMachineTaskStripMode mode, const DesktopMachineTaskStripEntry& entry) {
     if (entry.process)
         return entry.process;
-    if (mode != DesktopMachineTaskStripMode::unassigned && entry.sourceMachineId && !entry.sourceMachineId->isEmpty())
+    if (mode != DesktopMachineTaskStripMode::unassigned && entry.sourceMachineId &&
+        !entry.sourceMachineId->isEmpty())
         return MachineStatusTaskProcessResolver::currentForMachine(entry.task, *entry.sourceMachineId);
     return MachineStatusTaskProcessResolver::currentForUnassigned(entry.task);
 }
@@ -123,7 +124,8 @@ QString DesktopMachineTaskStripRules::cardTitle(const MachineStatusTaskSummary& 
     QStringList parts;
     if (!summary.nodeNameText.isEmpty() && summary.nodeNameText != u"-")
         parts << summary.nodeNameText;
-    const QString part = summary.task.stockNode ? summary.task.stockNode->partName.value_or(QString()) : QString();
+    const QString part =
+        summary.task.stockNode ? summary.task.stockNode->partName.value_or(QString()) : QString();
     if (!part.isEmpty())
         parts << part;
     return parts.join(u' ');
@@ -148,13 +150,13 @@ QColor DesktopMachineTaskStripRules::remainingColor(const MachineStatusTaskSumma
 }
 
 QString DesktopMachineTaskStripRules::timeLine(const MachineStatusTaskSummary& summary) {
-    return QStringLiteral("已耗时 ") + summary.elapsedText + QStringLiteral("  ") + summary.remainingLabel + u' ' +
-           summary.remainingText;
+    return QStringLiteral("已耗时 ") + summary.elapsedText + QStringLiteral("  ") + summary.remainingLabel +
+           u' ' + summary.remainingText;
 }
 
 QString DesktopMachineTaskStripRules::processLine(const MachineStatusAssignableProcess& process) {
-    return process.processName() + QStringLiteral(" · 已指派 ") + QString::number(process.assignedCount) + u'/' +
-           QString::number(process.requiredCount);
+    return process.processName() + QStringLiteral(" · 已指派 ") + QString::number(process.assignedCount) +
+           u'/' + QString::number(process.requiredCount);
 }
 
 QString DesktopMachineTaskStripRules::sourceMachineLine(const MachineStatusAssignableProcess& process,
@@ -167,11 +169,12 @@ QWidget* machineStatusNodeHeader(const std::optional<QString>& nodeType, double 
     auto* label = new QLabel(info.label, parent);
     label->setObjectName(QStringLiteral("nodeHeader"));
     const int font = std::max(8, int(std::lround(14 * scale)));
-    label->setStyleSheet(QStringLiteral("color:%1;background:%2;border-radius:%3px;padding:0 %4px;font-size:%5px;")
-                             .arg(info.mainColor.name(), info.backgroundColor.name())
-                             .arg(int(std::lround(6 * scale)))
-                             .arg(int(std::lround(6 * scale)))
-                             .arg(font));
+    label->setStyleSheet(
+        QStringLiteral("color:%1;background:%2;border-radius:%3px;padding:0 %4px;font-size:%5px;")
+            .arg(info.mainColor.name(), info.backgroundColor.name())
+            .arg(int(std::lround(6 * scale)))
+            .arg(int(std::lround(6 * scale)))
+            .arg(font));
     label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return label;
 }
@@ -195,7 +198,8 @@ DesktopMachineTaskCard::DesktopMachineTaskCard(const DesktopMachineTaskStripReso
     auto* first = new QHBoxLayout;
     first->setSpacing(4);
     if (task.stockNode)
-        first->addWidget(machineStatusNodeHeader(task.stockNode->type ? task.stockNode->type : task.nodeType, 0.72, this));
+        first->addWidget(
+            machineStatusNodeHeader(task.stockNode->type ? task.stockNode->type : task.nodeType, 0.72, this));
     first->addWidget(taskStripLine(R::cardTitle(_summary), QStringLiteral("taskCardTitle"),
                                    QStringLiteral("font-size:12px;font-weight:600;color:#111827;"), this),
                      1);
@@ -208,8 +212,8 @@ DesktopMachineTaskCard::DesktopMachineTaskCard(const DesktopMachineTaskStripReso
     if (resolved.entry.temporary) {
         auto* pill = new QLabel(QStringLiteral("待改派"), this);
         pill->setObjectName(QStringLiteral("taskTemporaryPill"));
-        pill->setStyleSheet(
-            QStringLiteral("color:#9A6700;background:rgba(229,167,66,36);border-radius:6px;padding:0 5px;font-size:10px;"));
+        pill->setStyleSheet(QStringLiteral(
+            "color:#9A6700;background:rgba(229,167,66,36);border-radius:6px;padding:0 5px;font-size:10px;"));
         first->addWidget(pill);
     }
     column->addLayout(first);
@@ -222,9 +226,10 @@ DesktopMachineTaskCard::DesktopMachineTaskCard(const DesktopMachineTaskStripReso
     second->addWidget(taskStripLine(item, QStringLiteral("taskCardItem"),
                                     QStringLiteral("font-size:11px;color:#374151;"), this),
                       1);
-    second->addWidget(taskStripLine(QStringLiteral("数量 ") + _summary.amountText, QStringLiteral("taskCardAmount"),
-                                    QStringLiteral("font-size:11px;color:#374151;"), this),
-                      1);
+    second->addWidget(
+        taskStripLine(QStringLiteral("数量 ") + _summary.amountText, QStringLiteral("taskCardAmount"),
+                      QStringLiteral("font-size:11px;color:#374151;"), this),
+        1);
     column->addLayout(second);
 
     auto* time = new QLabel(this);
@@ -241,17 +246,18 @@ DesktopMachineTaskCard::DesktopMachineTaskCard(const DesktopMachineTaskStripReso
     auto* fourth = new QHBoxLayout;
     fourth->setSpacing(4);
     if (resolved.entry.temporary)
-        fourth->addWidget(taskStripLine(R::sourceMachineLine(resolved.process, resolved.entry.sourceMachineName),
-                                        QStringLiteral("taskCardSourceMachine"),
-                                        QStringLiteral("font-size:11px;color:#9A6700;"), this),
-                          1);
+        fourth->addWidget(
+            taskStripLine(R::sourceMachineLine(resolved.process, resolved.entry.sourceMachineName),
+                          QStringLiteral("taskCardSourceMachine"),
+                          QStringLiteral("font-size:11px;color:#9A6700;"), this),
+            1);
     else
         fourth->addWidget(taskStripLine(R::processLine(resolved.process), QStringLiteral("taskCardProcess"),
                                         QStringLiteral("font-size:11px;color:#4B5563;"), this),
                           1);
     if (!lifted)
-        fourth->addWidget(
-            new DesktopMachineTaskActions(task, nullptr, context.afterChange, false, context.hasResource, this));
+        fourth->addWidget(new DesktopMachineTaskActions(task, nullptr, context.afterChange, false,
+                                                        context.hasResource, this));
     column->addLayout(fourth);
 
     if (_lifted) {
@@ -272,20 +278,21 @@ void DesktopMachineTaskCard::paintEvent(QPaintEvent*) {
     outline.addRoundedRect(frame, 8, 8);
     painter.fillPath(outline, temporary ? QColor(0xFF, 0xFA, 0xED) : QColor(Qt::white));
     const TaskVo& task = _resolved.entry.task;
-    const std::optional<QString> type = task.stockNode && task.stockNode->type ? task.stockNode->type : task.nodeType;
+    const std::optional<QString> type =
+        task.stockNode && task.stockNode->type ? task.stockNode->type : task.nodeType;
     painter.save();
     painter.setClipPath(outline);
-    painter.fillRect(QRectF(frame.left(), frame.top(), 4, frame.height()), NodeFactory::getInformation(type).mainColor);
+    painter.fillRect(QRectF(frame.left(), frame.top(), 4, frame.height()),
+                     NodeFactory::getInformation(type).mainColor);
     painter.restore();
     painter.setPen(QPen(temporary ? taskStripAmber : QColor(0xD1, 0xD5, 0xDB), 1));
     painter.drawPath(outline);
 }
 
-DesktopMachineTaskStrip::DesktopMachineTaskStrip(QString title, QString emptyText, DesktopMachineTaskStripMode mode,
-                                                 std::vector<TaskVo> tasks,
-                                                 std::optional<std::vector<DesktopMachineTaskStripEntry>> entries,
-                                                 DesktopMachineTaskStripContext context, DragCallback onDrag,
-                                                 std::function<void()> onClear, QWidget* parent)
+DesktopMachineTaskStrip::DesktopMachineTaskStrip(
+    QString title, QString emptyText, DesktopMachineTaskStripMode mode, std::vector<TaskVo> tasks,
+    std::optional<std::vector<DesktopMachineTaskStripEntry>> entries, DesktopMachineTaskStripContext context,
+    DragCallback onDrag, std::function<void()> onClear, QWidget* parent)
     : QWidget(parent)
     , _mode(mode)
     , _context(std::move(context))
@@ -371,7 +378,8 @@ bool DesktopMachineTaskStrip::eventFilter(QObject* watched, QEvent* event) {
         auto* move = static_cast<QMouseEvent*>(event);
         // A drag starts as soon as the pointer moves with the button held.
         if (_pressed == card && (move->buttons() & Qt::LeftButton) &&
-            (move->position().toPoint() - _pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
+            (move->position().toPoint() - _pressPoint).manhattanLength() >=
+                QApplication::startDragDistance()) {
             _pressed = nullptr;
             startDrag(card, _pressPoint);
             return true;

@@ -46,8 +46,8 @@ public:
                                                                    const DesktopMachineTaskStripEntry& entry);
     // None for a card that cannot be dragged: a task without id, or outside the unassigned
     // strip an entry without source machine.
-    static std::optional<MachineStatusTaskDragPayload> payloadOf(DesktopMachineTaskStripMode mode,
-                                                                 const DesktopMachineTaskStripResolvedEntry& resolved);
+    static std::optional<MachineStatusTaskDragPayload> payloadOf(
+        DesktopMachineTaskStripMode mode, const DesktopMachineTaskStripResolvedEntry& resolved);
     static QByteArray encode(const MachineStatusTaskDragPayload& payload);
     static std::optional<MachineStatusTaskDragPayload> decode(const QMimeData* mime);
     // Node name text (unless "-") and the node's part name, joined by one space.
@@ -107,7 +107,8 @@ public:
     using DragRunner = std::function<void(QDrag&)>;
 
     DesktopMachineTaskStrip(QString title, QString emptyText, DesktopMachineTaskStripMode mode,
-                            std::vector<TaskVo> tasks, std::optional<std::vector<DesktopMachineTaskStripEntry>> entries,
+                            std::vector<TaskVo> tasks,
+                            std::optional<std::vector<DesktopMachineTaskStripEntry>> entries,
                             DesktopMachineTaskStripContext context, DragCallback onDrag,
                             std::function<void()> onClear, QWidget* parent = nullptr);
 

@@ -143,7 +143,6 @@ QString shelfDetailLotTitle(const ShelfTagLotSummary& lot, const ShelfDetailLook
     return part.isEmpty() ? title : title + u' ' + part;
 }
 
-
 DesktopShelfTagLotDetailCard::DesktopShelfTagLotDetailCard(ShelfTagLotSummary lot, bool first, bool matched,
                                                            ShelfTagLotMenuActions actions,
                                                            const ShelfDetailLookups& lookups, QWidget* parent)

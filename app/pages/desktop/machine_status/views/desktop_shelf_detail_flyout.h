@@ -41,7 +41,8 @@ QPixmap shelfDetailTagIcon(const QColor& color, int size);
 // A tag icon and a small text in one colour.
 QWidget* shelfDetailIconText(const QString& text, const QColor& color, QWidget* parent);
 // The looked-up name of a trimmed id; empty without id or lookup.
-QString shelfDetailLookup(const std::function<QString(const QString&)>& lookup, const std::optional<QString>& id);
+QString shelfDetailLookup(const std::function<QString(const QString&)>& lookup,
+                          const std::optional<QString>& id);
 // A tag of a lot of several: code, quantity and status, then who touched it last and when.
 QWidget* shelfDetailTagLine(const BizTagVo& tag, const ShelfDetailLookups& lookups, QWidget* parent);
 // The purchase product's name, else the item's name or "未知产品", then "- " and the part name.

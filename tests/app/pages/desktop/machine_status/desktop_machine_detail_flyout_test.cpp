@@ -1,6 +1,6 @@
 // The machine detail: its titles, pills and task rows, with the reassign button of a row.
-#include "model/biz/stock_vo.h"
 #include "pages/desktop/machine_status/views/desktop_machine_detail_flyout.h"
+#include "model/biz/stock_vo.h"
 #include "pages/desktop/machine_status/views/desktop_machine_task_actions.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +60,7 @@ TEST(DesktopMachineDetailRulesTest, TitlesPillsAndRowTitles) {
     const Case cases[] = {
         {u"壳体"_qs, u"外壳"_qs, u"车削"_qs, true, u"壳体 · 外壳 · 车削"_qs},
         {u"车削"_qs, std::nullopt, u"车削"_qs, true, u"车削"_qs},  // the process equals the node
-        {u"壳体"_qs, u"壳体"_qs, u"车削"_qs, false, u"壳体"_qs},    // the part repeats the node
+        {u"壳体"_qs, u"壳体"_qs, u"车削"_qs, false, u"壳体"_qs},   // the part repeats the node
         {u"-"_qs, u" "_qs, u"  "_qs, true, u"-"_qs},
     };
     for (const Case& k : cases) {
@@ -95,7 +95,9 @@ TEST(DesktopMachineDetailFlyoutTest, RowsOfferReassignOnlyForTheirCurrentProcess
     context.reassign = [&](const MachineStatusAssignableProcess& p) { queued.push_back(p); };
     context.hasResource = [](const QString&) { return true; };
     context.machineTypeName = [](const QString&) { return u"数控车床"_qs; };
-    context.statusEntry = [](const QString&, const QString& value) { return std::pair{value + u"!"_qs, QString()}; };
+    context.statusEntry = [](const QString&, const QString& value) {
+        return std::pair{value + u"!"_qs, QString()};
+    };
     context.now = QDateTime(QDate(2025, 5, 10), QTime(12, 0));
     DesktopMachineDetailFlyout flyout(machine, load, context);
     flyout.show();

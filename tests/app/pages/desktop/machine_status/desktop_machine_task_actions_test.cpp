@@ -38,17 +38,20 @@ protected:
         rights += {u"biz_task_schedule_w"_qs, u"biz_task_fw"_qs, u"biz_task_f"_qs};
         // Every form the actions open: records its request and closes with `answer`.
         for (const QString& screen :
-             {u"EditTaskScheduleForm"_qs, u"UpdateTaskForm"_qs, u"OutwarehsBatchDialog"_qs, u"RepairUpdateDialog"_qs,
-              u"InwareshPurchaseDialog"_qs, u"InwareshOutsourceDialog"_qs, u"InwareshStockDialog"_qs}) {
-            router().screens().registerScreen(screen, [this](const RoutePageContext& context, QWidget* parent) {
-                opened << context.screen;
-                if (context.extra.canConvert<MachineTaskFormRequest>())
-                    requests.push_back(context.extra.value<MachineTaskFormRequest>());
-                auto* form = new QLabel(context.screen, parent);
-                form->setObjectName(u"fakeTaskForm"_qs);
-                QTimer::singleShot(0, form, [form, answer = answer] { completeWorkspaceControl(form, answer); });
-                return form;
-            });
+             {u"EditTaskScheduleForm"_qs, u"UpdateTaskForm"_qs, u"OutwarehsBatchDialog"_qs,
+              u"RepairUpdateDialog"_qs, u"InwareshPurchaseDialog"_qs, u"InwareshOutsourceDialog"_qs,
+              u"InwareshStockDialog"_qs}) {
+            router().screens().registerScreen(
+                screen, [this](const RoutePageContext& context, QWidget* parent) {
+                    opened << context.screen;
+                    if (context.extra.canConvert<MachineTaskFormRequest>())
+                        requests.push_back(context.extra.value<MachineTaskFormRequest>());
+                    auto* form = new QLabel(context.screen, parent);
+                    form->setObjectName(u"fakeTaskForm"_qs);
+                    QTimer::singleShot(0, form,
+                                       [form, answer = answer] { completeWorkspaceControl(form, answer); });
+                    return form;
+                });
         }
         homeKey().bind(&home);
         DaoUtils::setConfirmPostDialog(
@@ -56,7 +59,8 @@ protected:
                 questions << request.content;
                 if (request.contentBuilder) {
                     QWidget dialog;
-                    QWidget* content = request.contentBuilder(&dialog, request.parame, request.content, [] {});
+                    QWidget* content =
+                        request.contentBuilder(&dialog, request.parame, request.content, [] {});
                     if (auto* reason = content->findChild<QPlainTextEdit*>(u"forceFinishReason"_qs))
                         reason->setPlainText(reasonText);
                 }
@@ -70,8 +74,12 @@ protected:
     }
     DesktopMachineTaskActions* actions(const TaskVo& task, bool compact) {
         auto* view = new DesktopMachineTaskActions(
-            task, page, [this]() -> QCoro::Task<> { ++changes; co_return; }, compact,
-            [this](const QString& code) { return rights.contains(code); }, page);
+            task, page,
+            [this]() -> QCoro::Task<> {
+                ++changes;
+                co_return;
+            },
+            compact, [this](const QString& code) { return rights.contains(code); }, page);
         return view;
     }
 

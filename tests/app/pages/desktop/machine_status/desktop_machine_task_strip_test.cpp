@@ -41,12 +41,14 @@ using Mode = DesktopMachineTaskStripMode;
 
 TEST(DesktopMachineTaskStripRulesTest, StripsShowOnlyTasksWhoseProcessResolvesInTheirOrder) {
     const std::vector<TaskVo> tasks{
-        taskStripTask(u"T1"_qs, {taskStripProcess(u"下料"_qs, {}), taskStripProcess(u"车削"_qs, u"mt-lathe"_qs),
-                                 taskStripProcess(u"精车"_qs, u"mt-lathe"_qs)}),
+        taskStripTask(u"T1"_qs,
+                      {taskStripProcess(u"下料"_qs, {}), taskStripProcess(u"车削"_qs, u"mt-lathe"_qs),
+                       taskStripProcess(u"精车"_qs, u"mt-lathe"_qs)}),
         taskStripTask(u"T2"_qs, {taskStripProcess(u"车削"_qs, u"mt-lathe"_qs)}, u"M1"_qs),  // has a machine
-        taskStripTask(u"T3"_qs, {}),                                                         // no processes
-        taskStripTask(u"T4"_qs, {taskStripProcess(u"车削"_qs, u"mt-lathe"_qs), taskStripProcess(u"铣"_qs, u"mt-mc"_qs)}),
-        taskStripTask(u"T5"_qs, {taskStripProcess(u"铣"_qs, u"  "_qs)}),  // no machine type
+        taskStripTask(u"T3"_qs, {}),                                                        // no processes
+        taskStripTask(u"T4"_qs, {taskStripProcess(u"车削"_qs, u"mt-lathe"_qs),
+                                 taskStripProcess(u"铣"_qs, u"mt-mc"_qs)}),
+        taskStripTask(u"T5"_qs, {taskStripProcess(u"铣"_qs, u"  "_qs)}),   // no machine type
         taskStripTask(u""_qs, {taskStripProcess(u"铣"_qs, u"mt-mc"_qs)}),  // shown, cannot drag
     };
     const auto resolved = R::resolve(Mode::unassigned, tasks, std::nullopt);
@@ -63,8 +65,9 @@ TEST(DesktopMachineTaskStripRulesTest, StripsShowOnlyTasksWhoseProcessResolvesIn
     EXPECT_FALSE(R::payloadOf(Mode::unassigned, resolved[1])) << "a task without id cannot drag";
 
     // A queued reassignment keeps its own process even where the task would not resolve.
-    DesktopMachineTaskStripEntry queued{tasks[2], u"M7"_qs, u"车床七"_qs, true,
-                                        MachineStatusAssignableProcess{tasks[2], taskStripProcess(u"镗"_qs, u"mt-x"_qs), 3, 1, 1}};
+    DesktopMachineTaskStripEntry queued{
+        tasks[2], u"M7"_qs, u"车床七"_qs, true,
+        MachineStatusAssignableProcess{tasks[2], taskStripProcess(u"镗"_qs, u"mt-x"_qs), 3, 1, 1}};
     DesktopMachineTaskStripEntry sourceless{tasks[1], std::nullopt, std::nullopt, true, std::nullopt};
     DesktopMachineTaskStripEntry onSource{tasks[1], u"M1"_qs, u"车床一"_qs, true, std::nullopt};
     const auto pending = R::resolve(Mode::reassigning, {}, std::vector{queued, sourceless, onSource});
@@ -99,8 +102,9 @@ TEST(DesktopMachineTaskStripRulesTest, CardTextsAndColours) {
         std::optional<QString> part;
         QString title;
     };
-    for (const Case& k : {Case{u"壳体"_qs, u"外壳"_qs, u"壳体 外壳"_qs}, Case{u"-"_qs, u"外壳"_qs, u"外壳"_qs},
-                          Case{u""_qs, std::nullopt, u""_qs}, Case{u"壳体"_qs, u""_qs, u"壳体"_qs}}) {
+    for (const Case& k :
+         {Case{u"壳体"_qs, u"外壳"_qs, u"壳体 外壳"_qs}, Case{u"-"_qs, u"外壳"_qs, u"外壳"_qs},
+          Case{u""_qs, std::nullopt, u""_qs}, Case{u"壳体"_qs, u""_qs, u"壳体"_qs}}) {
         summary.nodeNameText = k.node;
         summary.task.stockNode->partName = k.part;
         EXPECT_EQ(R::cardTitle(summary), k.title) << k.node.toStdString();
@@ -121,12 +125,13 @@ class DesktopMachineTaskStripPageTest : public MachineStatusPageFixture {
 protected:
     void SetUp() override {
         MachineStatusPageFixture::SetUp();
-        server.route(u"biz/machine-status/r_task/unassigned_tasks.ajax"_qs, [tasks = unassigned](const RecordedRequest&) {
-            JsonArray list;
-            for (const TaskVo& task : *tasks)
-                list.append(task.toJson());
-            return FakeReply::success(JsonValue(std::move(list)));
-        });
+        server.route(u"biz/machine-status/r_task/unassigned_tasks.ajax"_qs,
+                     [tasks = unassigned](const RecordedRequest&) {
+                         JsonArray list;
+                         for (const TaskVo& task : *tasks)
+                             list.append(task.toJson());
+                         return FakeReply::success(JsonValue(std::move(list)));
+                     });
     }
     // A machine of the board that takes tasks of its type, and where its block lies.
     const MachineVo* machineTaking() {
@@ -166,7 +171,8 @@ TEST_F(DesktopMachineTaskStripPageTest, ATaskDraggedFromTheStripOntoAMachineIsAs
     (*unassigned)[0].stockNode->name = u"壳体"_qs;
 
     page->toggleUnassignedTasks();
-    ASSERT_TRUE(waitUntil([&] { return page->unassignedTaskStrip() && page->unassignedTaskStrip()->cards().size() == 2; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return page->unassignedTaskStrip() && page->unassignedTaskStrip()->cards().size() == 2; }));
     DesktopMachineTaskStrip* strip = page->unassignedTaskStrip();
     EXPECT_FALSE(page->reassigningTaskStrip());
     EXPECT_EQ(strip->findChild<QLabel*>(u"taskStripTitle"_qs)->text(), u"待派工单"_qs);
@@ -226,7 +232,8 @@ TEST_F(DesktopMachineTaskStripPageTest, ATaskDraggedFromTheStripOntoAMachineIsAs
         EXPECT_EQ(server.requestCount(u"biz/benches/schedule_w/re_schedule_task.do"_qs), k.writes);
         ASSERT_TRUE(waitUntil([&] { return !c->hasForegroundRefreshBlocker(); })) << k.confirm;
         if (k.writes) {
-            const JsonValue body = server.lastRequest(u"biz/benches/schedule_w/re_schedule_task.do"_qs)->json();
+            const JsonValue body =
+                server.lastRequest(u"biz/benches/schedule_w/re_schedule_task.do"_qs)->json();
             EXPECT_EQ(body[u"id"_qs].toString(), u"T1xTk01"_qs);
             EXPECT_EQ(body[u"assignedMachineId"_qs].toString(), targetId);
             ASSERT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }));
@@ -241,7 +248,8 @@ TEST_F(DesktopMachineTaskStripPageTest, QueuedReassignmentsShowTheirStripUntilCl
     const MachineVo* source = machineTaking();
     ASSERT_TRUE(source);
     const MachineVo machine = *source;
-    TaskVo task = taskStripTask(u"T1xTk09"_qs, {taskStripProcess(u"车削"_qs, machine.machineTypeId)}, machine.id);
+    TaskVo task =
+        taskStripTask(u"T1xTk09"_qs, {taskStripProcess(u"车削"_qs, machine.machineTypeId)}, machine.id);
     const MachineStatusAssignableProcess process{task, (*task.processList)[0], 0, 1, 1};
     page->queueTaskReassignment(machine, process);
     page->queueTaskReassignment(machine, process);  // once only
@@ -250,7 +258,11 @@ TEST_F(DesktopMachineTaskStripPageTest, QueuedReassignmentsShowTheirStripUntilCl
     DesktopMachineTaskStrip* pending = page->reassigningTaskStrip();
     ASSERT_EQ(pending->cards().size(), 1);
     EXPECT_TRUE(pending->findChild<QLabel*>(u"taskTemporaryPill"_qs));
-    EXPECT_TRUE(pending->cards().front()->findChild<QLabel*>(u"taskCardSourceMachine"_qs)->text().contains(u"原设备"_qs));
+    EXPECT_TRUE(pending->cards()
+                    .front()
+                    ->findChild<QLabel*>(u"taskCardSourceMachine"_qs)
+                    ->text()
+                    .contains(u"原设备"_qs));
     processEventsFor(20ms);
     save(*window, u"machine_status_task_strip_reassigning.png"_qs);
     pending->findChild<QPushButton*>(u"taskStripClear"_qs)->click();
@@ -277,8 +289,7 @@ TEST_F(DesktopMachineTaskStripPageTest, AMachineRestedOnShowsItsDetailAfterAMome
     EXPECT_FALSE(page->machineDetail());
     clock.advance(std::chrono::milliseconds(60));
     ASSERT_TRUE(page->machineDetail());
-    EXPECT_EQ(page->machineDetail()->findChild<QLabel*>(u"machineDetailTitle"_qs)->text(),
-              name);
+    EXPECT_EQ(page->machineDetail()->findChild<QLabel*>(u"machineDetailTitle"_qs)->text(), name);
     processEventsFor(20ms);
     save(*window, u"machine_status_machine_detail_on_board.png"_qs);
     // Leaving the block hides it a moment later.

@@ -21,7 +21,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // A shelf picker that offers two shelves and "none".
-QWidget* mobilePageTestPicker(QWidget* parent, const std::optional<QString>&, const std::optional<QString>& shelfId,
+QWidget* mobilePageTestPicker(QWidget* parent, const std::optional<QString>&,
+                              const std::optional<QString>& shelfId,
                               std::function<void(const std::optional<QString>&)> onChanged) {
     auto* box = new QComboBox(parent);
     box->setObjectName(QStringLiteral("testShelfPicker"));
@@ -142,21 +143,25 @@ TEST_F(MobileMachineStatusPageTest, TheSheetShowsTheLotsAndItsActionSheetClosesB
     QStringList entries;
     for (QPushButton* button : actions->content()->findChildren<QPushButton*>())
         entries << button->text();
-    EXPECT_EQ(entries, (QStringList{u"查看节点图"_qs, u"出料"_qs, u"领料派工"_qs, u"更改库位"_qs, u"重置（清空）"_qs}));
+    EXPECT_EQ(entries, (QStringList{u"查看节点图"_qs, u"出料"_qs, u"领料派工"_qs, u"更改库位"_qs,
+                                    u"重置（清空）"_qs}));
     save(*window, u"mobile_machine_status_lot_actions.png"_qs);
 
     // "重置（清空）" closes both sheets before the reset asks.
     actions->content()->findChild<QPushButton*>(u"lotAction-重置（清空）"_qs)->click();
     EXPECT_TRUE(actions->isPopped());
     AdaptiveConfirmPostDialog* confirm = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (confirm = window->findChild<AdaptiveConfirmPostDialog*>()) != nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return (confirm = window->findChild<AdaptiveConfirmPostDialog*>()) != nullptr; }));
     EXPECT_TRUE(route->isPopped()) << "the detail closed before the action ran";
     const qint64 distinct = qint64(ShelfTagMove::uniqueTags(sheet->lots().front().tags).size());
-    EXPECT_EQ(confirm->findChild<QLabel*>(u"machineStatusResetTagsText"_qs)->text(),
-              u"重置后将清空该批 "_qs + QString::number(distinct) + u" 张标签关联的业务信息，确定继续吗？"_qs);
+    EXPECT_EQ(
+        confirm->findChild<QLabel*>(u"machineStatusResetTagsText"_qs)->text(),
+        u"重置后将清空该批 "_qs + QString::number(distinct) + u" 张标签关联的业务信息，确定继续吗？"_qs);
     server.clearRequests();
     confirm->confirmButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return server.requestCount(u"biz/machine-status/r/shelf_snapshots.ajax"_qs) > 0; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return server.requestCount(u"biz/machine-status/r/shelf_snapshots.ajax"_qs) > 0; }));
     EXPECT_EQ(server.requestCount(u"biz/tag/w/reset.do"_qs), distinct);
     EXPECT_TRUE(sent(u"biz/machine-status/r/shelf_snapshots.ajax"_qs).contains(u"T1xSh92"_qs));
 }
@@ -197,7 +202,8 @@ TEST_F(MobileMachineStatusPageTest, TheChangeShelfSheetFillsTagsFromTheTotalAndH
         server.clearRequests();
         toasts.clear();
         done = false;
-        std::vector<BizTagVo> tags{shelfLotsTag(u"T1xTgA"_qs), shelfLotsTag(u" T1xTgA"_qs), shelfLotsTag(u"T1xTgB"_qs)};
+        std::vector<BizTagVo> tags{shelfLotsTag(u"T1xTgA"_qs), shelfLotsTag(u" T1xTgA"_qs),
+                                   shelfLotsTag(u"T1xTgB"_qs)};
         tags[0].tagNo = u"TN-A"_qs;
         startDetached(run(mobile, tags, &done));
         route = openSheet();
