@@ -392,6 +392,12 @@ void MachineFloorPlanCanvas::mouseMoveEvent(QMouseEvent* event) {
             _hoveredLot = hovered;
             update();
         }
+        if (hit.target == MachineFloorPlanHit::Target::machine && hit.itemIndex) {
+            const FloorPlanItem& item = _scene.items()[*hit.itemIndex];
+            setHoveredMachine(item.id, item.rect);
+        } else {
+            setHoveredMachine(std::nullopt, {});
+        }
         return;
     }
     const QPointF delta = event->position() - _press->lastWidgetPoint;
@@ -491,7 +497,54 @@ std::optional<QString> MachineFloorPlanCanvas::externalDropTarget(const QMimeDat
     return target;
 }
 
+bool MachineFloorPlanCanvas::isTaskDrag(const QMimeData* mime) const {
+    return mime && !_callbacks.taskDragMimeType.isEmpty() && mime->hasFormat(_callbacks.taskDragMimeType) &&
+           _callbacks.onTaskDropped && !_inputs.isEditing;
+}
+
+const MachineVo* MachineFloorPlanCanvas::taskDropMachine(const QMimeData* mime, QPointF widgetPoint) const {
+    if (!isTaskDrag(mime))
+        return nullptr;
+    const QPointF point = toCanvas(widgetPoint);
+    const auto& items = _scene.items();
+    // The topmost machine under the pointer.
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        if (it->kind != FloorPlanItemKind::machine || !it->rect.contains(point))
+            continue;
+        if (it->index < 0 || it->index >= int(_inputs.machines.size()))
+            return nullptr;
+        const MachineVo& machine = _inputs.machines[it->index];
+        return !_callbacks.acceptsTaskDrop || _callbacks.acceptsTaskDrop(machine) ? &machine : nullptr;
+    }
+    return nullptr;
+}
+
+void MachineFloorPlanCanvas::setHoveredMachine(std::optional<QString> machineId, const QRectF& canvasRect) {
+    if (_hoveredMachine == machineId)
+        return;
+    _hoveredMachine = std::move(machineId);
+    if (!_callbacks.onMachineHover)
+        return;
+    const QPointF origin = toCanvas(QPointF(0, 0));
+    const double scale = _view.scale();
+    const QRectF widgetRect((canvasRect.topLeft() - origin) * scale, canvasRect.size() * scale);
+    _callbacks.onMachineHover(_hoveredMachine, widgetRect);
+}
+
+void MachineFloorPlanCanvas::setTaskDropHover(std::optional<QString> machineId) {
+    if (_taskDropHover == machineId)
+        return;
+    _taskDropHover = std::move(machineId);
+    if (_callbacks.onTaskDragHover)
+        _callbacks.onTaskDragHover(_taskDropHover);
+    update();
+}
+
 void MachineFloorPlanCanvas::dragEnterEvent(QDragEnterEvent* event) {
+    if (isTaskDrag(event->mimeData())) {
+        event->acceptProposedAction();
+        return;
+    }
     if (!event->mimeData()->hasFormat(MachineStatusShelfTagDragPayload::mimeType()) ||
         !_inputs.shelfTagDragPayload || !_callbacks.onShelfTagDropped || _inputs.isEditing) {
         event->ignore();
@@ -502,6 +555,15 @@ void MachineFloorPlanCanvas::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void MachineFloorPlanCanvas::dragMoveEvent(QDragMoveEvent* event) {
+    if (isTaskDrag(event->mimeData())) {
+        const MachineVo* machine = taskDropMachine(event->mimeData(), event->position());
+        setTaskDropHover(machine ? machine->id : std::nullopt);
+        if (machine)
+            event->acceptProposedAction();
+        else
+            event->ignore();
+        return;
+    }
     const auto target = externalDropTarget(event->mimeData(), event->position());
     if (_dragHoverShelf != target) {
         _dragHoverShelf = target;
@@ -514,12 +576,25 @@ void MachineFloorPlanCanvas::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void MachineFloorPlanCanvas::dragLeaveEvent(QDragLeaveEvent*) {
+    setTaskDropHover(std::nullopt);
     _externalDrag = false;
     _dragHoverShelf.reset();
     update();
 }
 
 void MachineFloorPlanCanvas::dropEvent(QDropEvent* event) {
+    if (isTaskDrag(event->mimeData())) {
+        const MachineVo* found = taskDropMachine(event->mimeData(), event->position());
+        setTaskDropHover(std::nullopt);
+        if (!found) {
+            event->ignore();
+            return;
+        }
+        const MachineVo machine = *found;
+        event->acceptProposedAction();
+        _callbacks.onTaskDropped(machine);
+        return;
+    }
     const auto target = externalDropTarget(event->mimeData(), event->position());
     const std::optional<MachineStatusShelfTagDragPayload> payload = _inputs.shelfTagDragPayload;
     _externalDrag = false;
@@ -613,6 +688,7 @@ void MachineFloorPlanCanvas::wheelEvent(QWheelEvent* event) {
 }
 
 void MachineFloorPlanCanvas::leaveEvent(QEvent*) {
+    setHoveredMachine(std::nullopt, {});
     if (_hoveredLot) {
         _hoveredLot.reset();
         update();

@@ -117,6 +117,11 @@ private:
     // The shelf under a point that takes the announced drag, or none.
     std::optional<QString> externalDropTarget(const QMimeData* mime, QPointF widgetPoint) const;
     const ShelfTagLotSummary* lotOf(const MachineFloorPlanHit& hit) const;
+    // A dragged task: the machine under a widget point that takes it, or none.
+    const MachineVo* taskDropMachine(const QMimeData* mime, QPointF widgetPoint) const;
+    bool isTaskDrag(const QMimeData* mime) const;
+    void setTaskDropHover(std::optional<QString> machineId);
+    void setHoveredMachine(std::optional<QString> machineId, const QRectF& canvasRect);
 
     MachineFloorPlanViewController& _view;
     AppClock& _clock;
@@ -128,6 +133,8 @@ private:
     std::unique_ptr<Press> _press;
     std::optional<MachineStatusShelfTagDragPayload> _dragPayload;
     std::optional<QString> _dragHoverShelf;
+    std::optional<QString> _taskDropHover;
+    std::optional<QString> _hoveredMachine;
     bool _externalDrag = false;
     QPointF _dragPoint;
     std::optional<std::pair<std::size_t, std::size_t>> _hoveredLot;  // item, lot

@@ -73,6 +73,15 @@ struct MachineFloorPlanCallbacks {
     std::function<void(const ShelfTagLotSummary&)> onReconciliationLotTap;
     // "查看节点图": opens the product's node graph (item id, node id).
     std::function<void(const QString&, const std::optional<QString>&)> openNodeGraph;
+    // A task dragged in by the screen under this MIME type: whether a machine takes it, the
+    // machine the pointer hovers (none when it left), and the drop on a machine that takes it.
+    QString taskDragMimeType;
+    std::function<bool(const MachineVo&)> acceptsTaskDrop;
+    std::function<void(const std::optional<QString>& machineId)> onTaskDragHover;
+    std::function<void(const MachineVo&)> onTaskDropped;
+    // The machine card under a pointer that presses nothing (none when it left one), with the
+    // card's place in widget coordinates.
+    std::function<void(const std::optional<QString>& machineId, const QRectF& widgetRect)> onMachineHover;
 };
 
 enum class FloorPlanItemKind { region, shelfGroup, groupCell, standaloneShelf, machine };

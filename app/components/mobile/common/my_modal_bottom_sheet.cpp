@@ -76,6 +76,11 @@ QRect ModalBottomSheetRoute::sheetGeometry(QSize available, double progress, std
     return {0, top, available.width(), height};
 }
 
+void ModalBottomSheetRoute::setPerheight(std::optional<double> perheight) {
+    _options.perheight = perheight;
+    relayout();
+}
+
 void ModalBottomSheetRoute::pop(std::any result) {
     if (_popped)
         return;

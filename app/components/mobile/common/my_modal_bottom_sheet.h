@@ -41,6 +41,10 @@ public:
     static QRect sheetGeometry(QSize available, double progress, std::optional<double> perheight,
                                int preferredHeight);
 
+    // A new share of the height (none: the default), for content that grows while open.
+    void setPerheight(std::optional<double> perheight);
+    std::optional<double> perheight() const { return _options.perheight; }
+
     // Closes the sheet with a result; an empty `result` means no value. Later calls do nothing.
     void pop(std::any result = {});
     bool isPopped() const { return _popped; }

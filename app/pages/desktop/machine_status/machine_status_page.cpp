@@ -8,6 +8,7 @@
 #include "components/desktop/common/dialog_chrome.h"
 #include "components/desktop/navigation/desktop_workspace_dialog.h"
 #include "components/desktop/navigation/route_page_registry.h"
+#include "components/desktop/navigation/router.h"
 #include "components/desktop/navigation/workspace_controls.h"
 #include "components/desktop/product/tag/desktop_change_shelf_dialog.h"
 #include "dao/dao_utils.h"
@@ -22,6 +23,8 @@
 #include "pages/desktop/machine_status/views/desktop_machine_region_dialog.h"
 #include "pages/desktop/machine_status/views/desktop_machine_status_event_dialog.h"
 #include "pages/desktop/machine_status/views/desktop_machine_status_event_list.h"
+#include "pages/desktop/machine_status/views/desktop_machine_task_actions.h"
+#include "pages/desktop/machine_status/views/desktop_machine_task_strip.h"
 #include "pages/desktop/machine_status/views/desktop_tag_reconciliation_start.h"
 #include "pages/desktop/machine_status/views/desktop_tag_reconciliation_tray.h"
 #include "pages/desktop/machine_status/views/machine_status_dialog_surface.h"
@@ -109,6 +112,15 @@ QWidget* machineStatusPageDiscardDialog(const QString& label, QWidget* parent) {
     buttons.onSubmit = [dialog] { completeWorkspaceControl(dialog, true); };
     column->addWidget(new CommonDialogButton(std::move(buttons), dialog));
     return dialog;
+}
+
+std::function<QWidget*(QWidget*, const ShelfLotFormRequest&)> machineStatusPageLotScreen(QString name) {
+    return [name](QWidget* parent, const ShelfLotFormRequest& request) {
+        RoutePageContext screen;
+        screen.screen = name;
+        screen.extra = QVariant::fromValue(request);
+        return router().screens().build(screen, parent);
+    };
 }
 
 }  // namespace
@@ -206,6 +218,12 @@ MachineStatusPageEnvironment MachineStatusPageEnvironment::fromProvider(BlocProv
     env.isActiveRoot = [](const QWidget* page) {
         return DesktopNavigationScope::isActiveRoot(page, QStringLiteral("/machine_status"));
     };
+    // The lot forms and the node graph are screens of other areas, opened by name.
+    env.buildDispatchTaskForm = machineStatusPageLotScreen(QStringLiteral("AddTaskForm"));
+    env.buildStockOutForm = machineStatusPageLotScreen(QStringLiteral("OutwarehsStockDialog"));
+    env.buildDispatchTaskPage = machineStatusPageLotScreen(QStringLiteral("AddTaskFormMobile"));
+    env.buildStockOutPage = machineStatusPageLotScreen(QStringLiteral("OutwarehsStockDialogMobile"));
+    env.showItemDialog = openShowItemDialog;
     return env;
 }
 
@@ -246,6 +264,18 @@ MachineStatusPage::MachineStatusPage(MachineStatusPageEnvironment environment, Q
              QStringLiteral("common_yon"), QStringLiteral("biz_tag_reconciliation_anomaly_type")});
     buildFrame();
     connect(_controller.get(), &MachineStatusController::changed, this, &MachineStatusPage::rebuild);
+    // The hover detail follows the board: built again in its place, or gone with editing.
+    connect(_controller.get(), &MachineStatusController::changed, this, [this] {
+        if (!_machineDetail || !_machineDetailId)
+            return;
+        if (_controller->state().isEditing()) {
+            hideMachineDetail();
+            return;
+        }
+        const QString id = *_machineDetailId;
+        const QRectF rect = _machineDetailRect;
+        showMachineDetail(id, rect);
+    });
     connect(_view, &MachineFloorPlanViewController::changed, this, &MachineStatusPage::rebuild);
     if (_env.onUserDetailsChanged)
         _env.onUserDetailsChanged(this, [this] { handleUserDetailsChanged(); });
@@ -384,6 +414,7 @@ void MachineStatusPage::buildFrame() {
     callbacks.onChangeShelf = lotActions.onChangeShelf;
     callbacks.onChangeQuantity = lotActions.onChangeQuantity;
     callbacks.onResetTags = lotActions.onResetTags;
+    callbacks.openNodeGraph = lotActions.openNodeGraph;
     callbacks.onShelfTagDropped = [self, c](const MachineStatusShelfTagDragPayload& payload,
                                             const QString& id) {
         // No drops while the board saves.
@@ -395,6 +426,25 @@ void MachineStatusPage::buildFrame() {
             self->handleShelfTagDragChanged(payload);
     };
     callbacks.onBackgroundTap = [c] { c->clearSelection(); };
+    // Tasks dragged from the strips onto machine blocks.
+    callbacks.taskDragMimeType = DesktopMachineTaskStripRules::mimeType();
+    callbacks.acceptsTaskDrop = [self](const MachineVo& machine) {
+        return self && self->_taskDragPayload && machineStatusCanAcceptTask(*self->_taskDragPayload, machine);
+    };
+    callbacks.onTaskDragHover = [self](const std::optional<QString>& machineId) {
+        if (!self || self->_taskDropHoverMachineId == machineId)
+            return;
+        self->_taskDropHoverMachineId = machineId;
+        self->rebuild();
+    };
+    callbacks.onMachineHover = [self](const std::optional<QString>& machineId, const QRectF& rect) {
+        if (self)
+            self->handleMachineHover(machineId, rect);
+    };
+    callbacks.onTaskDropped = [self, c](const MachineVo& machine) {
+        if (self && self->_taskDragPayload && !c->state().isSaving())
+            startDetached(self->dropTaskOnMachine(*self->_taskDragPayload, machine));
+    };
     callbacks.onReconciliationLotTap = [c](const ShelfTagLotSummary& lot) {
         for (const TagReconciliationGroup& group : c->state().reconciliationGroups()) {
             if (group.key() == lot.reconciliationKey()) {
@@ -641,7 +691,10 @@ void MachineStatusPage::rebuild() {
     inputs.shelfTagDragMode = s.isEditing() || s.isSaving() ? MachineStatusShelfTagDragMode::disabled
                                                             : MachineStatusShelfTagDragMode::immediate;
     inputs.shelfTagDragPayload = _shelfTagDragPayload;
+    _auxiliaryHost->setVisible(s.auxiliaryPanel() != MachineStatusAuxiliaryPanel::none ||
+                               _shelfTagDragPayload || _taskDragPayload);
     syncUnassignedShelfTagStrip();
+    syncTaskStrips();
 
     DesktopMachineBlockInputs blocks;
     blocks.loadByMachineId = s.loadByMachineId();
@@ -653,6 +706,12 @@ void MachineStatusPage::rebuild() {
     blocks.now = _env.clock->now();
     blocks.machineTypeName = _env.machineTypeName;
     blocks.statusEntry = _env.dictionaryEntry;
+    blocks.taskDragActive = _taskDragPayload.has_value();
+    if (_taskDragPayload)
+        blocks.acceptsDraggedTask = [payload = *_taskDragPayload](const MachineVo& machine) {
+            return machineStatusCanAcceptTask(payload, machine);
+        };
+    blocks.hoveredDropMachineId = _taskDropHoverMachineId;
     _block->setInputs(std::move(blocks));
     _canvas->setInputs(std::move(inputs));
 
@@ -828,6 +887,7 @@ QCoro::Task<> MachineStatusPage::refreshBoard() {
         if (!discard || !self)
             co_return;
     }
+    clearPendingReassignments();
     co_await self->_controller->refresh();
 }
 
@@ -841,6 +901,7 @@ QCoro::Task<> MachineStatusPage::selectArea(FactoryAreaVo area) {
         InfoUtils::warning(QStringLiteral("请先保存布局后再切换厂区"));
         co_return;
     }
+    clearPendingReassignments();
     co_await _controller->selectArea(std::move(area));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/common/machine_status/machine_status_form_requests.h"
 #include "components/common/machine_status/machine_status_task_summary.h"
 #include "components/common/machine_status/shelf_detail_rules.h"
 #include "components/common/machine_status/shelf_tag_lot_card.h"
@@ -10,10 +11,13 @@
 #include "model/machine_status/machine_area_region_vo.h"
 #include "model/machine_status/machine_status_board_state.h"
 #include "model/sys/basic_local_vo.h"
+#include "model/sys/common_message.h"
+#include "pages/desktop/machine_status/machine_status_task_assignment.h"
 #include "utils/linked_hash_map.h"
 
 #include <QCoroTask>
 #include <QPointer>
+#include <QRectF>
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
@@ -24,12 +28,14 @@
 #include <vector>
 
 class AppClock;
+class AppTimer;
 class BizTagDao;
 class BizTagVo;
 class BlocProvider;
 class DesktopMachineAreaPane;
 class DesktopMachineBlock;
 class DesktopMachineBoardToolbar;
+class DesktopMachineTaskStrip;
 class DesktopTagReconciliationTray;
 class DesktopTagReconciliationTaskStatus;
 class DesktopUnassignedShelfTagStrip;
@@ -47,16 +53,6 @@ class RoutePageRegistry;
 class StockVo;
 struct MachineStatusGlobalQueryMatch;
 struct ShelfTagLotResolvedAction;
-
-// What a lot's dispatch or stock-out form starts with.
-struct ShelfLotFormRequest {
-    std::shared_ptr<StockVo> source;  // stock-out only
-    std::shared_ptr<StockVo> target;
-    QString itemId;
-    std::optional<QString> batchId;
-    std::vector<BizTagVo> tags;
-    bool issueMaterial = false;  // dispatch only
-};
 
 // What an adjustment of a reconciliation group counts: the node, its product and the fixed batch.
 struct ReconciliationCountRequest {
@@ -118,6 +114,21 @@ struct MachineStatusPageEnvironment {
     // None: the action says the form is not connected.
     std::function<QWidget*(QWidget* parent, const ShelfLotFormRequest&)> buildDispatchTaskForm;
     std::function<QWidget*(QWidget* parent, const ShelfLotFormRequest&)> buildStockOutForm;
+    // The mobile board's full-screen twins of those forms; each pops its route with true once
+    // saved. None: the action says the form is not connected.
+    std::function<QWidget*(QWidget* parent, const ShelfLotFormRequest&)> buildDispatchTaskPage;
+    std::function<QWidget*(QWidget* parent, const ShelfLotFormRequest&)> buildStockOutPage;
+    // The mobile shelf picker (parent, managed area id, current shelf id, change callback); none:
+    // the one over the local shelf dictionary.
+    std::function<QWidget*(QWidget* parent, const std::optional<QString>& managedAreaId,
+                           const std::optional<QString>& shelfId,
+                           std::function<void(const std::optional<QString>&)> onChanged)>
+        mobileShelfPicker;
+    // An item's node graph over `context`, in the workspace of `source` when given; none opens
+    // nothing.
+    std::function<void(QWidget* context, const ShowItemDialogRequest& request,
+                       WorkspaceControlSourcePtr source)>
+        showItemDialog;
     // Reconciliation: the enabled managed areas, the areas the user may add records in (none:
     // no area list), area rights, and the stored choice of the start dialog.
     std::function<std::vector<BasicLocalVoPtr>()> managedAreas;
@@ -228,6 +239,28 @@ public:
     void handleShelfTagDragChanged(const std::optional<MachineStatusShelfTagDragPayload>& payload);
     QCoro::Task<> handleShelfTagDropped(MachineStatusShelfTagDragPayload payload, QString shelfId);
     QCoro::Task<> confirmAndMoveShelfTags(MachineStatusShelfTagDragPayload payload, QString shelfId);
+    // ---- Task strips and assignment ----
+    DesktopMachineTaskStrip* unassignedTaskStrip() const { return _taskStrip; }
+    DesktopMachineTaskStrip* reassigningTaskStrip() const { return _pendingStrip; }
+    const std::optional<MachineStatusTaskDragPayload>& taskDragPayload() const { return _taskDragPayload; }
+    const MachineStatusReassignmentQueue& pendingReassignments() const { return _pendingReassignments; }
+    // One counted refresh pause per task drag; the blocks show which machines take the task.
+    void handleTaskDragChanged(const std::optional<MachineStatusTaskDragPayload>& payload);
+    bool canAcceptTaskOnMachine(const MachineStatusTaskDragPayload& payload, const MachineVo& machine) const;
+    // The drop on a machine block: ends the drag, asks, writes and tells the success.
+    QCoro::Task<> dropTaskOnMachine(MachineStatusTaskDragPayload payload, MachineVo machine);
+    QCoro::Task<bool> confirmTaskDrop(MachineStatusTaskDragPayload payload, MachineVo machine);
+    QCoro::Task<std::optional<CommonMessage>> handleTaskDropped(MachineStatusTaskDragPayload payload,
+                                                                QString machineId);
+    // Takes a task process off a machine into "待改派" and shows the strips.
+    void queueTaskReassignment(const MachineVo& machine, const MachineStatusAssignableProcess& process);
+    void clearPendingReassignments();
+    // The hover detail of a machine block, shown 150 ms after the pointer rests on it, outside
+    // layout editing and task drags; none while hidden.
+    QWidget* machineDetail() const { return _machineDetail; }
+    void handleMachineHover(const std::optional<QString>& machineId, const QRectF& widgetRect);
+    void hideMachineDetail();
+
     // While reconciling: rechecks each distinct node and batch of the tags, one after another.
     QCoro::Task<> recheckReconciliationGroupsForTags(std::vector<BizTagVo> tags);
 
@@ -244,6 +277,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool hasBoardRead() const;
@@ -268,6 +302,10 @@ private:
     QCoro::Task<bool> confirmDiscardLayoutChanges(QString label);
     QSizeF canvasViewportSize() const;
     void syncUnassignedShelfTagStrip();
+    void syncTaskStrips();
+    void showUnassignedTasks();
+    void showMachineDetail(const QString& machineId, const QRectF& widgetRect);
+    void scheduleMachineDetailHide();
     ShelfTagLotMenuActions shelfLotActions(
         std::function<void(std::function<void(const std::vector<BizTagVo>&)>, const std::vector<BizTagVo>&)>
             wrap);
@@ -297,6 +335,19 @@ private:
     DesktopTagReconciliationTaskStatus* _reconciliationStatus = nullptr;
     DesktopUnassignedShelfTagStrip* _tagStrip = nullptr;
     SharedList<BizTagVo> _tagStripTags;
+    QWidget* _taskStripRow = nullptr;
+    DesktopMachineTaskStrip* _taskStrip = nullptr;
+    DesktopMachineTaskStrip* _pendingStrip = nullptr;
+    SharedList<TaskVo> _taskStripTasks;
+    qint64 _pendingVersion = 0;
+    qint64 _taskStripPendingVersion = -1;
+    std::optional<MachineStatusTaskDragPayload> _taskDragPayload;
+    std::optional<QString> _taskDropHoverMachineId;
+    MachineStatusReassignmentQueue _pendingReassignments;
+    QPointer<QWidget> _machineDetail;
+    std::optional<QString> _machineDetailId;
+    QRectF _machineDetailRect;
+    std::unique_ptr<AppTimer> _machineDetailTimer;
     std::optional<MachineStatusShelfTagDragPayload> _shelfTagDragPayload;
     ShelfTagDragPauseTracker _shelfTagDragPause;
     std::shared_ptr<BizTagDao> _tagDao;

@@ -7,6 +7,7 @@
 #include "components/common/machine_status/tag_reconciliation_presentation.h"
 #include "components/desktop/common/dialog_chrome.h"
 #include "components/desktop/navigation/workspace_controls.h"
+#include "components/desktop/product/forms/production_report_update_rows.h"
 #include "components/desktop/product/tag/biz_tag_stock_bind_dialog.h"
 #include "dao/common_dao.h"
 #include "model/biz/stock_vo.h"
@@ -33,11 +34,13 @@ QCoro::Task<QVariant> machineStatusReconciliationLoad(QPointer<MachineStatusPage
     const std::optional<JsonObject> reply = co_await std::move(loading);
     if (!page)
         co_return QVariant(false);
-    if (!reply) {
+    // The node comes bare or inside a reply envelope.
+    const std::optional<JsonObject> node = ProductionReportUpdateRows::nodeMapOf(reply);
+    if (!node) {
         InfoUtils::warning(QStringLiteral("节点信息加载失败"));
         co_return QVariant(false);
     }
-    *out = std::make_shared<StockVo>(StockVo::fromJson(JsonValue(*reply)));
+    *out = std::make_shared<StockVo>(StockVo::fromJson(JsonValue(*node)));
     co_return QVariant(true);
 }
 

@@ -4,11 +4,9 @@
 
 #include "components/common/machine_status/machine_floor_plan_canvas.h"
 #include "components/common/machine_status/machine_status_controller.h"
-#include "components/common/machine_status/machine_status_global_query_matcher.h"
 #include "components/common/machine_status/shelf_detail_rules.h"
 #include "components/common/machine_status/shelf_tag_move.h"
 #include "components/common/machine_status/tag_reconciliation_presentation.h"
-#include "components/desktop/common/adaptive_confirm_dialog.h"
 #include "components/desktop/navigation/desktop_workspace.h"
 #include "components/desktop/navigation/desktop_workspace_dialog.h"
 #include "components/desktop/navigation/navigator.h"
@@ -20,6 +18,7 @@
 #include "model/basic/local/shelf_vo.h"
 #include "model/biz/biz_tag_vo.h"
 #include "model/biz/stock_vo.h"
+#include "pages/desktop/machine_status/shelf_lot_actions.h"
 #include "pages/desktop/machine_status/views/desktop_shelf_lot_dialogs.h"
 #include "pages/desktop/machine_status/views/desktop_unassigned_shelf_tag_strip.h"
 #include "utils/detached_task.h"
@@ -61,26 +60,12 @@ QCoro::Task<> machineStatusPageNextFrame() {
     co_await frame;
 }
 
-MachineStatusPageTags machineStatusPageTagsOf(const BizTagList& refs) {
-    MachineStatusPageTags tags;
-    for (const BizTagRef& ref : refs) {
-        if (ref)
-            tags.push_back(*ref);
-    }
-    return tags;
-}
-
 QCoro::Task<QVariant> machineStatusPageResolveLot(
     std::shared_ptr<BizTagDao> dao, MachineStatusPageTags tags, QString kind,
     std::shared_ptr<std::optional<ShelfTagLotResolvedAction>> out) {
     auto resolving = ShelfTagLotActionResolver::resolve(*dao, std::move(tags), std::move(kind));
     *out = co_await std::move(resolving);
     co_return QVariant(true);
-}
-
-QCoro::Task<CommonMessage> machineStatusPageResetTags(std::shared_ptr<BizTagDao> dao, QStringList ids) {
-    auto resetting = dao->resetTags(std::move(ids));
-    co_return co_await std::move(resetting);
 }
 
 }  // namespace
@@ -92,17 +77,7 @@ const BizTagDao& MachineStatusPage::tagDao() {
 }
 
 QSet<QString> MachineStatusPage::currentMatchedTagIds() const {
-    const MachineStatusBoardState& s = _controller->state();
-    if (s.isEditing() || s.globalQuery().trimmed().isEmpty())
-        return {};
-    const LinkedHashMap<BasicLocalVoPtr> noItems;
-    const LinkedHashMap<BasicLocalVoPtr>* items = _env.items ? _env.items() : nullptr;
-    const MachineStatusGlobalQueryMatch match = MachineStatusGlobalQueryMatcher::match(
-        items ? *items : noItems, s.loadByMachineId().map(), s.globalQuery(), s.shelves().items());
-    QSet<QString> keys;
-    for (const QString& key : match.matchedTagKeys.items())
-        keys.insert(key);
-    return keys;
+    return ShelfLotActions::matchedTagIds(_controller->state(), _env.items ? _env.items() : nullptr);
 }
 
 ShelfTagLotMenuActions MachineStatusPage::shelfLotActions(
@@ -139,6 +114,16 @@ ShelfTagLotMenuActions MachineStatusPage::shelfLotActions(
         if (self)
             startDetached(self->resetShelfLotTags(tags));
     });
+    // After the current frame, so that the menu has closed; only while the workspace may act.
+    actions.openNodeGraph = [self](const QString& itemId, const std::optional<QString>& nodeId) {
+        if (!self)
+            return;
+        const WorkspaceControlSourcePtr source = self->factorySource();
+        QTimer::singleShot(0, self, [self, source, request = ShowItemDialogRequest{itemId, nodeId}] {
+            if (self && self->_env.showItemDialog && (!source || source->interactive()))
+                self->_env.showItemDialog(self, request, source);
+        });
+    };
     return actions;
 }
 
@@ -220,22 +205,10 @@ QCoro::Task<> MachineStatusPage::resetShelfLotTags(MachineStatusPageTags tags) {
         InfoUtils::warning(QStringLiteral("标签无效，无法重置"));
         co_return;
     }
-    QStringList ids;
-    for (const BizTagVo& tag : distinct)
-        ids.append(tag.id.value_or(QString()).trimmed());
     QPointer<MachineStatusPage> self(this);
     tagDao();
-    ConfirmPostAction post = [dao = _tagDao, ids] { return machineStatusPageResetTags(dao, ids); };
-    const QString text = ShelfDetailTexts::resetConfirmText(qint64(distinct.size()));
-    std::function<QWidget*(QWidget*)> content = [text](QWidget* parent) -> QWidget* {
-        auto* label = new QLabel(text, parent);
-        label->setObjectName(QStringLiteral("machineStatusResetTagsText"));
-        label->setWordWrap(true);
-        return label;
-    };
     // Shown directly: the confirmation takes no refresh pause.
-    auto asking = showAdaptiveConfirmPostDialog(this, std::move(post), QStringLiteral("重置（清空）标签"),
-                                                std::move(content));
+    auto asking = ShelfLotActions::askReset(this, _tagDao, distinct);
     const std::optional<CommonMessage> reply = co_await std::move(asking);
     if (!self || !reply)
         co_return;
@@ -428,28 +401,12 @@ QCoro::Task<> MachineStatusPage::openShelfLotForm(MachineStatusPageTags tags, bo
     const std::optional<ShelfTagLotResolvedAction> resolved = co_await std::move(resolving);
     if (!held() || !resolved)
         co_return;
-    ShelfLotFormRequest request;
-    request.target = resolved->option.stock;
-    request.tags = machineStatusPageTagsOf(resolved->tags);
-    if (stockOut) {
-        request.source = resolved->option.sourceStock;
-        if (!request.source || !request.target) {
-            InfoUtils::warning(QStringLiteral("缺少出料所需的来源节点或目标节点"));
-            co_return;
-        }
-        if (request.tags.empty() || request.tags.front().belongItemId.value_or(QString()).isEmpty()) {
-            InfoUtils::warning(QStringLiteral("标签缺少产品信息，无法出料"));
-            co_return;
-        }
-    } else if (!request.target) {
-        InfoUtils::warning(QStringLiteral("缺少派工所需的目标节点"));
+    const ShelfLotFormPlan plan = ShelfLotActions::formPlan(*resolved, stockOut);
+    if (!plan.request) {
+        InfoUtils::warning(plan.warning);
         co_return;
     }
-    if (!request.tags.empty()) {
-        request.itemId = request.tags.front().belongItemId.value_or(QString());
-        request.batchId = request.tags.front().batchId;
-    }
-    request.issueMaterial = !stockOut && ShelfLotActionRules::dispatchIssuesMaterial(request.tags);
+    const ShelfLotFormRequest request = *plan.request;
     const auto& build = stockOut ? _env.buildStockOutForm : _env.buildDispatchTaskForm;
     if (!build) {
         InfoUtils::warning(QStringLiteral("当前处理方式暂未接入表单"));
@@ -537,7 +494,6 @@ QCoro::Task<> MachineStatusPage::recheckReconciliationGroupsForTags(MachineStatu
 void MachineStatusPage::syncUnassignedShelfTagStrip() {
     const MachineStatusBoardState& s = _controller->state();
     const bool shown = s.auxiliaryPanel() == MachineStatusAuxiliaryPanel::unassignedShelfTags;
-    _auxiliaryHost->setVisible(shown);
     if (!shown) {
         if (_tagStrip && !_shelfTagDragPayload) {
             _tagStrip->hide();
@@ -561,6 +517,7 @@ void MachineStatusPage::syncUnassignedShelfTagStrip() {
     callbacks.onDispatch = actions.onDispatch;
     callbacks.onChangeShelf = actions.onChangeShelf;
     callbacks.onResetTags = actions.onResetTags;
+    callbacks.openNodeGraph = actions.openNodeGraph;
     _tagStrip = new DesktopUnassignedShelfTagStrip(
         _tagStripTags.items(),
         [self](const std::optional<MachineStatusShelfTagDragPayload>& payload) {

@@ -30,30 +30,24 @@ const QColor shelfDetailGrey(0xD5, 0xD9, 0xE0);
 constexpr int shelfDetailWidth = 960;
 constexpr int shelfDetailMaxHeight = 640;
 
-// One line of text cut with an ellipsis at the side its alignment leaves open.
-class ShelfDetailElidedLabel : public QLabel {
-public:
-    ShelfDetailElidedLabel(QString text, Qt::Alignment alignment, QWidget* parent)
-        : QLabel(parent), _full(std::move(text)) {
-        setAlignment(alignment | Qt::AlignVCenter);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setToolTip(_full);
-        setText(_full);
-    }
-    const QString& fullText() const { return _full; }
-    QSize sizeHint() const override {
-        return {fontMetrics().horizontalAdvance(_full) + 2, QLabel::sizeHint().height()};
-    }
+}  // namespace
 
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(_full, Qt::ElideRight, width()));
-    }
+ShelfDetailElidedLabel::ShelfDetailElidedLabel(QString text, Qt::Alignment alignment, QWidget* parent)
+    : QLabel(parent), _full(std::move(text)) {
+    setAlignment(alignment | Qt::AlignVCenter);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setToolTip(_full);
+    setText(_full);
+}
 
-private:
-    QString _full;
-};
+QSize ShelfDetailElidedLabel::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(_full) + 2, QLabel::sizeHint().height()};
+}
+
+void ShelfDetailElidedLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    setText(fontMetrics().elidedText(_full, Qt::ElideRight, width()));
+}
 
 QPixmap shelfDetailTagIcon(const QColor& color, int size) {
     const qreal ratio = 2;
@@ -97,7 +91,6 @@ QString shelfDetailLookup(const std::function<QString(const QString&)>& lookup,
     return key.isEmpty() || !lookup ? QString() : lookup(key);
 }
 
-// A tag of a lot of several: code, quantity and status, then who touched it last and when.
 QWidget* shelfDetailTagLine(const BizTagVo& tag, const ShelfDetailLookups& lookups, QWidget* parent) {
     auto* line = new QWidget(parent);
     line->setObjectName(QStringLiteral("tagLine"));
@@ -138,7 +131,17 @@ QWidget* shelfDetailTagLine(const BizTagVo& tag, const ShelfDetailLookups& looku
     return line;
 }
 
-}  // namespace
+QString shelfDetailLotTitle(const ShelfTagLotSummary& lot, const ShelfDetailLookups& lookups) {
+    QString title = lot.purchaseProductName().value_or(QString());
+    if (title.isEmpty()) {
+        title = shelfDetailLookup(lookups.itemName, lot.belongItemId);
+        if (title.isEmpty())
+            title = QStringLiteral("未知产品");
+    }
+    // The part comes last, so the ellipsis takes it first.
+    const QString part = ShelfDetailTexts::partSuffix(lot);
+    return part.isEmpty() ? title : title + u' ' + part;
+}
 
 DesktopShelfTagLotDetailCard::DesktopShelfTagLotDetailCard(ShelfTagLotSummary lot, bool first, bool matched,
                                                            ShelfTagLotMenuActions actions,
@@ -154,16 +157,7 @@ DesktopShelfTagLotDetailCard::DesktopShelfTagLotDetailCard(ShelfTagLotSummary lo
 
     auto* top = new QHBoxLayout;
     top->setSpacing(6);
-    QString title = _lot.purchaseProductName().value_or(QString());
-    if (title.isEmpty()) {
-        title = shelfDetailLookup(lookups.itemName, _lot.belongItemId);
-        if (title.isEmpty())
-            title = QStringLiteral("未知产品");
-    }
-    const QString part = ShelfDetailTexts::partSuffix(_lot);
-    // The part comes last, so the ellipsis takes it first.
-    auto* titleLabel =
-        new ShelfDetailElidedLabel(part.isEmpty() ? title : title + u' ' + part, Qt::AlignLeft, this);
+    auto* titleLabel = new ShelfDetailElidedLabel(shelfDetailLotTitle(_lot, lookups), Qt::AlignLeft, this);
     titleLabel->setObjectName(QStringLiteral("lotProductTitle"));
     titleLabel->setStyleSheet(QStringLiteral("font-size:14px;font-weight:600;color:#111827;"));
     top->addWidget(titleLabel, 1);

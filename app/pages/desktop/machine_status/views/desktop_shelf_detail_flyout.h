@@ -2,11 +2,15 @@
 
 #include "components/common/machine_status/shelf_tag_lot_card.h"
 
+#include <QLabel>
+#include <QPixmap>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
+class BizTagVo;
 class QMenu;
 class QToolButton;
 class ShelfVo;
@@ -18,6 +22,31 @@ struct ShelfDetailLookups {
     std::function<QString(const QString& unitId)> unitName;
     std::function<QString(const QString& userId)> userName;
 };
+
+// Pieces of the shelf detail that its mobile twin shows alike.
+// One line of text cut with an ellipsis at the side its alignment leaves open.
+class ShelfDetailElidedLabel : public QLabel {
+public:
+    ShelfDetailElidedLabel(QString text, Qt::Alignment alignment, QWidget* parent);
+    const QString& fullText() const { return _full; }
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QString _full;
+};
+QPixmap shelfDetailTagIcon(const QColor& color, int size);
+// A tag icon and a small text in one colour.
+QWidget* shelfDetailIconText(const QString& text, const QColor& color, QWidget* parent);
+// The looked-up name of a trimmed id; empty without id or lookup.
+QString shelfDetailLookup(const std::function<QString(const QString&)>& lookup,
+                          const std::optional<QString>& id);
+// A tag of a lot of several: code, quantity and status, then who touched it last and when.
+QWidget* shelfDetailTagLine(const BizTagVo& tag, const ShelfDetailLookups& lookups, QWidget* parent);
+// The purchase product's name, else the item's name or "未知产品", then "- " and the part name.
+QString shelfDetailLotTitle(const ShelfTagLotSummary& lot, const ShelfDetailLookups& lookups);
 
 // One lot of the shelf detail: product, quantity, node and batch, and for a lot of several
 // tags one line per tag. Its menu opens only while its workspace control may act.

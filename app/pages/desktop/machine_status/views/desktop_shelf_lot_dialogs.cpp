@@ -55,7 +55,10 @@ DesktopTagQuantityChooser::DesktopTagQuantityChooser(
     CommonDialogTitle::Config title;
     title.title = QStringLiteral("选择要更改数量的标签");
     title.onClose = [this] { completeWorkspaceControl(this); };
-    column->addWidget(new CommonDialogTitle(std::move(title), this));
+    auto* heading = new CommonDialogTitle(std::move(title), this);
+    // The dialog box sizes itself by the hint, which a minimum width of the box does not raise.
+    heading->setMinimumWidth(360 - column->contentsMargins().left() - column->contentsMargins().right());
+    column->addWidget(heading);
     auto* list = new QVBoxLayout;
     list->setSpacing(6);
     for (std::size_t n = 0; n < tags.size(); ++n) {
