@@ -15,6 +15,7 @@
 #include "demo_product_routes.h"
 #include "demo_records_routes.h"
 #include "demo_session_routes.h"
+#include "demo_stock_correction_routes.h"
 #include "demo_stock_routes.h"
 #include "demo_sys_routes.h"
 #include "demo_tag_label_routes.h"
@@ -65,6 +66,7 @@ DemoTagShelfMove installDemoRoutes(FakeMesServer& server, const QString& folder)
     installDemoProductRoutes(server);
     installDemoNodeCardRoutes(server);
     installDemoFlowFormRoutes(server);
+    installDemoStockCorrectionRoutes(server);
     // After the records routes: the stateful receivables replace their read-only ones.
     installDemoCustomerReceivableRoutes(server);
     server.setFallback([](const RecordedRequest& request) {

@@ -3,6 +3,7 @@
 #include "components/desktop/common/async_node_dialog_route.h"
 #include "components/desktop/navigation/route_page_registry.h"
 #include "components/desktop/product/forms/production_report_opener.h"
+#include "components/desktop/product/forms/stock_correction_screens.h"
 #include "components/desktop/product/node_evo/operation/node_operation_launcher.h"
 #include "pages/desktop/basic_local/add_item_page.h"
 #include "pages/desktop/basic_local/basic_local_page.h"
@@ -54,4 +55,8 @@ void registerAppScreens(RoutePageRegistry& screens) {
         AddItemPage::registerRoute(screens);
     // The node cards' production report.
     registerProductionReportOpener(NodeOperationOpeners::instance());
+    // The stock correction and customer flow forms: by name and from the node cards.
+    if (!screens.hasScreen(QStringLiteral("RepairUpdateDialog")))
+        registerStockCorrectionScreens(screens);
+    registerStockCorrectionOpeners(NodeOperationOpeners::instance());
 }
