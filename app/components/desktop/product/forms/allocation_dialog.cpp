@@ -69,8 +69,11 @@ void PairMovementDialog::build() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     CommonDialogTitle::Config title;
-    title.titleView = [](QWidget* parent) -> QWidget* {
+    const int headsWidth = (transfer ? 1200 : 1150) - 90;
+    title.titleView = [headsWidth](QWidget* parent) -> QWidget* {
         auto* heads = new QWidget(parent);
+        // The two heads stand over the two columns.
+        heads->setMinimumWidth(headsWidth);
         auto* row = new QHBoxLayout(heads);
         row->setContentsMargins(0, 0, 0, 0);
         auto* source = new QLabel(QStringLiteral("来源"), heads);

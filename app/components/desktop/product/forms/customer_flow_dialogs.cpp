@@ -61,8 +61,8 @@ QWidget* customerFlowDialogsRow(const QString& label, const QString& value, cons
 }
 
 // A required customer picker with its message line, over the controller's customer.
-QWidget* customerFlowCustomerField(const std::shared_ptr<CustomerFlowEditorController>& controller,
-                                   const QString& key, NodeFormField** fieldOut, QWidget* parent) {
+// The customer picker over the controller's customer; a pick sets the document's customer.
+SelectMasterDataConfig customerFlowCustomerConfig(const std::shared_ptr<CustomerFlowEditorController>& controller) {
     SelectMasterDataConfig config;
     config.value = controller->customerId();
     std::weak_ptr<CustomerFlowEditorController> weak = controller;
@@ -70,8 +70,16 @@ QWidget* customerFlowCustomerField(const std::shared_ptr<CustomerFlowEditorContr
         if (auto c = weak.lock())
             startDetached(c->setCustomer(record ? record->id : std::nullopt));
     };
-    auto* picker = new SelectCustomer(std::move(config));
+    return config;
+}
+
+QWidget* customerFlowCustomerField(const std::shared_ptr<CustomerFlowEditorController>& controller,
+                                   const QString& key, NodeFormField** fieldOut, SelectCustomer** pickerOut,
+                                   QWidget* parent) {
+    auto* picker = new SelectCustomer(customerFlowCustomerConfig(controller));
+    std::weak_ptr<CustomerFlowEditorController> weak = controller;
     picker->setObjectName(key);
+    *pickerOut = picker;
     auto* field = new NodeFormField(picker, [weak] {
         auto c = weak.lock();
         return c && c->customerId() && !c->customerId()->isEmpty();
@@ -113,15 +121,30 @@ DirectCustomerFlowDialog::DirectCustomerFlowDialog(bool shipment, std::shared_pt
     config.quantityRequired = true;
     config.emptyText = shipment ? QStringLiteral("发货明细不可用") : QStringLiteral("退货明细不可用");
     auto customerField = std::make_shared<QPointer<NodeFormField>>();
+    auto customerPicker = std::make_shared<QPointer<SelectCustomer>>();
     std::shared_ptr<CustomerFlowEditorController> controller = _controller;
     const QString key = shipment ? QStringLiteral("direct-shipment-customer") : QStringLiteral("direct-return-customer");
-    config.customerSelectorBuilder = [controller, key, customerField](QWidget* parent) {
+    config.customerSelectorBuilder = [controller, key, customerField, customerPicker](QWidget* parent) {
         NodeFormField* field = nullptr;
-        QWidget* box = customerFlowCustomerField(controller, key, &field, parent);
+        SelectCustomer* picker = nullptr;
+        QWidget* box = customerFlowCustomerField(controller, key, &field, &picker, parent);
         *customerField = field;
+        *customerPicker = picker;
         return box;
     };
     config.validateHost = [customerField] { return !*customerField || (*customerField)->validate(); };
+    // The picker shows the document's customer, and its message goes once one is chosen.
+    std::weak_ptr<CustomerFlowEditorController> weakController = _controller;
+    config.onChanged = [weakController, customerField, customerPicker] {
+        auto c = weakController.lock();
+        if (!c)
+            return;
+        const BasicLocalVoPtr shown = *customerPicker ? (*customerPicker)->picker()->selected() : nullptr;
+        if (*customerPicker && c->customerId() && !(shown && shown->id == c->customerId()))
+            (*customerPicker)->setConfig(customerFlowCustomerConfig(c));
+        if (*customerField && c->customerId() && !(*customerField)->errorText().isEmpty())
+            (*customerField)->validate();
+    };
     config.header = [itemId](QWidget* parent) -> QWidget* {
         auto* half = new QWidget(parent);
         auto* row = new QHBoxLayout(half);

@@ -111,6 +111,18 @@ bool InventoryDialog::showTagBinder() const {
 
 void InventoryDialog::setCountMode(bool on) {
     _countMode = on;
+    if (_switch && _switch->keptValue() != on) {
+        VMSwitch::Config mode;
+        mode.label = QStringLiteral("盘点模式");
+        mode.offStyle = QStringLiteral("color:#606266");
+        mode.value = on;
+        QPointer<InventoryDialog> self(this);
+        mode.onChanged = [self](bool value) {
+            if (self)
+                self->setCountMode(value);
+        };
+        _switch->setConfig(std::move(mode));
+    }
     _record->batchId.reset();
     _record->batchCode.reset();
     _record->expandByBatchId.reset();

@@ -167,7 +167,6 @@ RepairAddDialog::RepairAddDialog(RepairDialogInputs inputs, AppClock* clock, QWi
     memoInput->setObjectName(QStringLiteral("repairAddMemo"));
     rows->addWidget(repairRow(QStringLiteral("备注"), memoInput, false, body));
     VMSwitch::Config toggle;
-    toggle.label = QStringLiteral("创建派工单");
     toggle.onChanged = [this](bool on) { setCreateTask(on); };
     auto* taskSwitch = new VMSwitch(std::move(toggle));
     taskSwitch->setObjectName(QStringLiteral("repairAddCreateTask"));

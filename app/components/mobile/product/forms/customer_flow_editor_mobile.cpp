@@ -4,6 +4,7 @@
 #include "components/desktop/basic/input_unit_number.h"
 #include "components/desktop/basic/select_master_data.h"
 #include "components/desktop/common/decimal_box.h"
+#include "components/desktop/basic/select_local.h"
 #include "components/desktop/navigation/navigator.h"
 #include "components/desktop/product/node/node_form/node_form_frame.h"
 #include "components/mobile/common/form/batch/select_recent_shipment_batch_mobile.h"
@@ -29,6 +30,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -119,6 +121,7 @@ CustomerFlowEditorMobile::CustomerFlowEditorMobile(CustomerFlowEditorMobileConfi
     };
     auto* picker = new SelectCustomer(std::move(customer));
     picker->setObjectName(QStringLiteral("customer-flow-customer-mobile"));
+    _customerPicker = picker;
     _customer = new NodeFormField(picker, [weak] {
         auto c = weak.lock();
         return c && c->customerId() && !c->customerId()->isEmpty();
@@ -195,8 +198,14 @@ void CustomerFlowEditorMobile::buildLines() {
         number.notNegative = true;
         QPointer<CustomerFlowEditorMobile> self(this);
         number.onChanged = [self, index](const std::optional<Decimal>& q, const std::optional<QString>& u) {
-            if (self)
-                self->_config.controller->setPrimaryQuantity(index, q, u);
+            if (!self)
+                return;
+            self->_config.controller->setPrimaryQuantity(index, q, u);
+            // The field checks itself while the user edits it.
+            InputUnitNumber2* input = self->_cells[std::size_t(index)].quantity;
+            if (DecimalFormBox* box = input ? input->formBox() : nullptr;
+                box && (!box->errorText().isEmpty() || box->box()->lineEdit()->hasFocus()))
+                box->validate();
         };
         cells.quantity = new InputUnitNumber2(std::move(number));
         cells.quantity->setObjectName(QStringLiteral("customer-flow-quantity") + suffix);
@@ -256,6 +265,20 @@ void CustomerFlowEditorMobile::buildLines() {
 
 void CustomerFlowEditorMobile::refresh() {
     CustomerFlowEditorController& controller = *_config.controller;
+    // The picker shows the document's customer, and its message goes once one is chosen.
+    const BasicLocalVoPtr shown = _customerPicker ? _customerPicker->picker()->selected() : nullptr;
+    if (_customerPicker && controller.customerId() && !(shown && shown->id == controller.customerId())) {
+        SelectMasterDataConfig follow;
+        follow.value = controller.customerId();
+        std::weak_ptr<CustomerFlowEditorController> weak = _config.controller;
+        follow.onChanged = [weak](const BasicLocalVoPtr& record) {
+            if (auto c = weak.lock())
+                startDetached(c->setCustomer(record ? record->id : std::nullopt));
+        };
+        _customerPicker->setConfig(std::move(follow));
+    }
+    if (_customer && controller.customerId() && !_customer->errorText().isEmpty())
+        _customer->validate();
     const LocalUnitBloc& units = BlocProvider::of().unitBloc();
     for (int i = 0; i < int(_cells.size()); ++i) {
         if (_cells[std::size_t(i)].weight)

@@ -15,6 +15,7 @@ class InputUnitNumber2;
 class NodeFormField;
 class QPushButton;
 class QVBoxLayout;
+class SelectCustomer;
 class StockAllocationVo;
 class StockVo;
 
@@ -64,6 +65,7 @@ private:
     std::vector<LineCells> _cells;
     QVBoxLayout* _body = nullptr;
     NodeFormField* _customer = nullptr;
+    QPointer<SelectCustomer> _customerPicker;
     QPushButton* _confirm = nullptr;
 };
 

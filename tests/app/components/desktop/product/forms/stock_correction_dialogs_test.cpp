@@ -185,6 +185,9 @@ TEST_F(StockCorrectionDialogsTest, DirectShipmentPostsOneNegativeLineForTheChose
     const StockAllocationVo& line = *controller.allocationList().front();
     EXPECT_EQ(line.number, Decimal(-12));
     EXPECT_EQ(line.unitId, QStringLiteral("ge"));
+    // The picker follows the document's customer; the form passes now.
+    EXPECT_TRUE(editor->validate());
+    EXPECT_EQ(customerField->errorText(), QString());
     shoot(dialog, QStringLiteral("direct_customer_shipment_dialog"));
     ASSERT_TRUE(awaitTask(editor->submit()));
 
@@ -294,6 +297,7 @@ TEST_F(StockCorrectionDialogsTest, OrderReturnRequiresQuantitiesAndAddsThemToThe
     pickUnit(second, QStringLiteral("he"));
     type(second, QStringLiteral("2"));
     EXPECT_EQ(dialog->stockText()->text(), QStringLiteral("100+25"));
+    EXPECT_TRUE(dialog->editor()->validate());
     shoot(dialog, QStringLiteral("inwarehs_order_dialog"));
     ASSERT_TRUE(awaitTask(dialog->editor()->submit()));
     const JsonValue body = requestsTo(QStringLiteral("biz/allocation/sw/send_orders.do")).first().json();
@@ -320,6 +324,8 @@ TEST_F(StockCorrectionDialogsTest, TransferPostsThePairAndHandsTheReceipt) {
     type(dialog->sourceNumber(), QStringLiteral("5"));
     // 5 个 are half a box.
     EXPECT_EQ(dialog->records().target->number, Decimal::parse(u"0.5"));
+    EXPECT_TRUE(dialog->sourceNumber()->formBox()->validate());
+    EXPECT_TRUE(dialog->targetNumber()->formBox()->validate());
     shoot(dialog, QStringLiteral("allocation_dialog"));
     ASSERT_TRUE(awaitTask(dialog->save()));
     const JsonValue body = requestsTo(QStringLiteral("biz/allocation/w/insert_complete.do")).first().json();
@@ -395,10 +401,10 @@ TEST_F(StockCorrectionDialogsTest, InventoryLossAndCountBodies) {
     EXPECT_EQ(counting->footer()->footer()->submitButton()->text().trimmed(), QStringLiteral("提交"));
     ASSERT_TRUE(counting->originLabel());
     EXPECT_EQ(counting->originLabel()->text(), QStringLiteral("100"));
-    counting->stockTypeChanged(1);
-    EXPECT_EQ(counting->originLabel()->text(), QStringLiteral("3"));
     type(counting->quantityInput(), QStringLiteral("40"));
     shoot(counting, QStringLiteral("inventory_dialog_count"));
+    counting->stockTypeChanged(1);
+    EXPECT_EQ(counting->originLabel()->text(), QStringLiteral("3"));
     ASSERT_TRUE(awaitTask(counting->save()));
     body = requestsTo(QStringLiteral("biz/allocation/pw/inventory.do")).at(1).json();
     EXPECT_FALSE(body.toObject().contains(u"allocType"));
@@ -461,7 +467,10 @@ TEST_F(StockCorrectionDialogsTest, RepairStartRefusesTooMuchAndCreatesItsTask) {
     EXPECT_FALSE(awaitTask(dialog->save()));
     EXPECT_TRUE(shownToasts().contains(QStringLiteral("当前节点没有足够可供修理的不良品")));
     type(dialog->quantityInput(), QStringLiteral("5"));
-    dialog->setCreateTask(true);
+    auto* toggle = dialog->findChild<VMSwitch*>(QStringLiteral("repairAddCreateTask"));
+    ASSERT_TRUE(toggle);
+    toggle->toggle()->click();
+    EXPECT_TRUE(dialog->createTask());
     ASSERT_TRUE(dialog->taskSection());
     ASSERT_TRUE(dialog->pendingTask());
     EXPECT_EQ(dialog->process()->id, QStringLiteral("P1"));

@@ -96,6 +96,8 @@ TEST_F(CustomerFlowEditorMobileTest, ShipmentPageRefusesBadQuantitiesAndPostsOnc
     type(quantity, QStringLiteral("12"));
     EXPECT_EQ(editor->controller().allocationList().front()->number, Decimal(-12));
     EXPECT_EQ(editor->confirmButton()->text(), QStringLiteral("确认发货"));
+    EXPECT_TRUE(editor->validate());
+    EXPECT_EQ(editor->customerField()->errorText(), QString());
     shoot(page, QStringLiteral("direct_customer_shipment_page_mobile"));
     EXPECT_TRUE(awaitTask(editor->submit()));
     int posts = 0;
