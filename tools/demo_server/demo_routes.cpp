@@ -17,6 +17,7 @@
 #include "demo_records_routes.h"
 #include "demo_safety_stock_routes.h"
 #include "demo_session_routes.h"
+#include "demo_stock_correction_routes.h"
 #include "demo_stock_routes.h"
 #include "demo_sys_routes.h"
 #include "demo_tag_label_routes.h"
@@ -68,6 +69,7 @@ DemoTagShelfMove installDemoRoutes(FakeMesServer& server, const QString& folder)
     installDemoProductRoutes(server);
     installDemoNodeCardRoutes(server);
     installDemoFlowFormRoutes(server);
+    installDemoStockCorrectionRoutes(server);
     // After the records routes: the stateful receivables replace their read-only ones.
     installDemoCustomerReceivableRoutes(server);
     installDemoWorkbenchRoutes(server);

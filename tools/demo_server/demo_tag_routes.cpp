@@ -177,8 +177,14 @@ public:
         std::vector<std::pair<JsonValue*, Decimal>> booked;
         for (const JsonValue& line : lines) {
             JsonValue* stock = stockById(demoTagText(line[u"nodeId"]));
-            const std::optional<Decimal> amount = demoTagDecimal(line[u"realAmount"]);
+            // The forms send the typed quantity; its base amount only when they know it.
+            std::optional<Decimal> amount = demoTagDecimal(line[u"realAmount"]);
+            if (!amount)
+                amount = demoTagDecimal(line[u"number"]);
             const QString type = demoTagText(line[u"allocType"]);
+            // An order line left without a quantity ships nothing.
+            if (stock && !amount && type == u"CO" && lines.size() > 1)
+                continue;
             if (!stock || !amount || amount->isZero() || (type != u"CO" && type != u"ROT"))
                 return QStringLiteral("明细数据无效");
             // A node on two lines books both against what it holds.

@@ -5,6 +5,7 @@
 #include "components/desktop/product/forms/flow_form_openers.h"
 #include "components/desktop/product/forms/flow_form_screens.h"
 #include "components/desktop/product/forms/production_report_opener.h"
+#include "components/desktop/product/forms/stock_correction_screens.h"
 #include "components/desktop/product/node_evo/operation/node_operation_launcher.h"
 #include "components/desktop/safety_stock/safety_stock_openers.h"
 #include "pages/desktop/allocation/allocation_page.h"
@@ -80,4 +81,8 @@ void registerAppScreens(RoutePageRegistry& screens) {
     registerFlowFormOpeners(NodeOperationOpeners::instance());
     if (!screens.hasScreen(QStringLiteral("InwareshPurchaseDialog")))
         registerFlowFormScreens(screens);
+    // The stock correction and customer flow forms: by name and from the node cards.
+    if (!screens.hasScreen(QStringLiteral("RepairUpdateDialog")))
+        registerStockCorrectionScreens(screens);
+    registerStockCorrectionOpeners(NodeOperationOpeners::instance());
 }

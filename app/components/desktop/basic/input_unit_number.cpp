@@ -120,6 +120,15 @@ QString InputUnitNumber2::validateAmount(const std::optional<Decimal>& amount, b
     return {};
 }
 
+QString InputUnitNumber2::validateAmount(const std::optional<Decimal>& amount, bool required, bool notZero,
+                                         bool notNegative) {
+    if (!amount)
+        return required ? QStringLiteral("此字段为必填项") : QString();
+    if (notNegative && amount->isNegative())
+        return QStringLiteral("请输入大于0的数量");
+    return validateAmount(amount, notZero);
+}
+
 void InputUnitNumber2::buildNumberBox() {
     const bool mismatch = !_typeMatch;
     const QString placeholder = mismatch ? QStringLiteral("单位类型不符") : _config.placeholder;
@@ -139,7 +148,11 @@ void InputUnitNumber2::buildNumberBox() {
         c.placeholderColor = placeholderColor;
         c.readOnly = readOnly;
         const bool notZero = _config.notZero;
-        c.validator = [notZero](const std::optional<Decimal>& v) { return validateAmount(v, notZero); };
+        const bool required = _config.isRequired || notZero;
+        const bool notNegative = _config.notNegative;
+        c.validator = [required, notZero, notNegative](const std::optional<Decimal>& v) {
+            return validateAmount(v, required, notZero, notNegative);
+        };
         if (_formBox) {
             _formBox->setConfig(std::move(c));
             return;

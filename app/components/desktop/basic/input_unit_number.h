@@ -49,6 +49,8 @@ struct InputUnitNumberConfig {
     std::optional<QString> compareUnitId;
     bool isRequired = false;
     bool notZero = false;
+    // Refuses a figure below zero ("请输入大于0的数量").
+    bool notNegative = false;
     QString placeholder;
     bool readOnly = false;
     bool unitExpanded = false;
@@ -66,7 +68,7 @@ public:
 
     void setConfig(InputUnitNumberConfig config);
     // Forms keep a line for its validation message.
-    bool hasValidator() const { return _config.isRequired || _config.notZero; }
+    bool hasValidator() const { return _config.isRequired || _config.notZero || _config.notNegative; }
     bool typeMatch() const { return _typeMatch; }
     std::optional<Decimal> currentAmount() const { return _amount; }
     std::optional<QString> currentUnit() const { return _unit; }
@@ -77,6 +79,9 @@ public:
     DecimalFormBox* formBox() const { return _formBox; }
     // The check of the form box: the message, or a null text.
     static QString validateAmount(const std::optional<Decimal>& amount, bool notZero);
+    // The same with an optional figure and the refusal of negative ones.
+    static QString validateAmount(const std::optional<Decimal>& amount, bool required, bool notZero,
+                                  bool notNegative);
 
 private:
     void rebuildOptions();

@@ -7,6 +7,7 @@
 #include "components/common/tag/biz_tag_binder_controller.h"
 #include "components/desktop/product/forms/flow_form_steps.h"
 #include "components/desktop/product/forms/production_report_tags.h"
+#include "components/desktop/product/tag/biz_tag_binder.h"
 #include "components/desktop/product/tag/biz_tag_binder_logic.h"
 #include "dao/app_dio.h"
 #include "dao/common_dao.h"

@@ -100,6 +100,10 @@ NodeOperationLaunchInputs CardButtonLauncher::inputs(bool mobile) const {
         }
     }
     in.successor = cardLaunchStock(_stock->nextNode.lock());
+    if (const auto* carrier = _view->itemOrderCarrier()) {
+        in.sendOrders = carrier->sendOrderList();
+        in.backOrders = carrier->backOrderList();
+    }
     return in;
 }
 

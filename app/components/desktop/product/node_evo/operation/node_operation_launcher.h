@@ -2,6 +2,7 @@
 
 #include "components/common/product/node_operation_receipt.h"
 #include "components/desktop/product/node_evo/button/card_button_define.h"
+#include "model/biz/order_vo.h"
 #include "model/biz/task_vo.h"
 
 #include <QCoroTask>
@@ -29,6 +30,8 @@ struct NodeOperationLaunchInputs {
     std::shared_ptr<StockVo> successor;                  // the node's next node, for a stock-out
     std::shared_ptr<StockVo> target;                     // the chosen node of a target selection
     QPointer<QWidget> context;                           // the card, parent of what opens
+    std::vector<OrderVo> sendOrders;                     // the view's carried orders open for shipment
+    std::vector<OrderVo> backOrders;                     // the view's carried orders with shipped stock
     bool mobile = false;
 };
 

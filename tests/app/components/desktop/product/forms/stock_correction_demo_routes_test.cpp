@@ -1,0 +1,73 @@
+#include "components/desktop/product/forms/allocation_dialog.h"
+#include "components/desktop/product/forms/inventory_dialog.h"
+
+#include "app/components/desktop/basic/picker_test_support.h"
+#include "components/desktop/basic/input_unit_number.h"
+#include "components/desktop/common/decimal_box.h"
+#include "components/desktop/product/forms/stock_correction_logic.h"
+#include "dao/common_dao.h"
+#include "demo_stock_correction_routes.h"
+#include "model/biz/stock_allocation_vo.h"
+#include "model/biz/stock_vo.h"
+
+#include <gtest/gtest.h>
+#include <QLineEdit>
+
+namespace {
+
+// The demo server books what the stock correction forms post, and refuses what it would not.
+class StockCorrectionDemoRoutesTest : public PickerWindowTest {
+protected:
+    void SetUp() override {
+        PickerWindowTest::SetUp();
+        addUnits();
+        balance = installDemoStockCorrectionRoutes(server);
+    }
+    static std::shared_ptr<StockVo> stock(const char* id) {
+        auto node = std::make_shared<StockVo>();
+        node->id = QString::fromUtf8(id);
+        node->unitId = QStringLiteral("ge");
+        node->stockAmount = Decimal(50);
+        return node;
+    }
+    static void type(InputUnitNumber2* input, const QString& text) {
+        QLineEdit* edit = input->numberBox()->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        edit->insert(text);
+        processEventsFor(std::chrono::milliseconds(0));
+    }
+    DemoStockCorrectionBalance balance;
+};
+
+}  // namespace
+
+TEST_F(StockCorrectionDemoRoutesTest, TransferAndCountAreBookedWrongSignsRefused) {
+    PairMovementInputs inputs;
+    inputs.source = stock("S");
+    inputs.target = stock("T");
+    auto* dialog = new AllocationDialog(std::move(inputs));
+    place(dialog);
+    type(dialog->sourceNumber(), QStringLiteral("7"));
+    ASSERT_TRUE(awaitTask(dialog->save()));
+    EXPECT_EQ(balance(QStringLiteral("S"), 0), QStringLiteral("-7"));
+    EXPECT_EQ(balance(QStringLiteral("T"), 0), QStringLiteral("7"));
+
+    InventoryDialogInputs count;
+    count.stock = stock("S");
+    count.countMode = true;
+    auto* inventory = new InventoryDialog(std::move(count));
+    place(inventory);
+    type(inventory->quantityInput(), QStringLiteral("40"));
+    ASSERT_TRUE(awaitTask(inventory->save()));
+    EXPECT_EQ(balance(QStringLiteral("S"), 0), QStringLiteral("40"));
+
+    // A pair whose target leaves stock is refused.
+    stock_correction::PairRecords pair = stock_correction::transferPair(std::nullopt, *stock("S"), *stock("T"));
+    pair.source->number = Decimal(3);
+    pair.target->number = Decimal(3);
+    const CommonMessage refused = awaitTask(CommonDao::doSave(QStringLiteral("biz/allocation/w/insert_complete.do"),
+                                                              JsonValue(stock_correction::pairBody(*pair.source, *pair.target))));
+    EXPECT_FALSE(refused.success);
+    EXPECT_EQ(balance(QStringLiteral("T"), 0), QStringLiteral("7"));
+}
