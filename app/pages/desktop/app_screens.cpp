@@ -4,9 +4,11 @@
 #include "components/desktop/navigation/route_page_registry.h"
 #include "components/desktop/product/forms/flow_form_openers.h"
 #include "components/desktop/product/forms/flow_form_screens.h"
+#include "components/desktop/product/forms/global_tag_action_form_screens.h"
 #include "components/desktop/product/forms/production_report_opener.h"
 #include "components/desktop/product/forms/stock_correction_screens.h"
 #include "components/desktop/product/node_evo/operation/node_operation_launcher.h"
+#include "components/desktop/product/tag/tag_bind_opener.h"
 #include "components/desktop/safety_stock/safety_stock_openers.h"
 #include "pages/desktop/allocation/allocation_page.h"
 #include "pages/desktop/basic_local/add_item_page.h"
@@ -85,4 +87,8 @@ void registerAppScreens(RoutePageRegistry& screens) {
     if (!screens.hasScreen(QStringLiteral("RepairUpdateDialog")))
         registerStockCorrectionScreens(screens);
     registerStockCorrectionOpeners(NodeOperationOpeners::instance());
+    // The tag action dialog's production report form.
+    registerGlobalTagActionFormScreens(screens);
+    // The node cards' card issuing.
+    registerTagBindOpener(NodeOperationOpeners::instance());
 }

@@ -3,7 +3,11 @@
 #include "components/common/tag/biz_tag_status_presentation.h"
 #include "components/desktop/common/adaptive_confirm_dialog.h"
 #include "components/desktop/common/pdf_preview_page.h"
+#include "components/desktop/navigation/navigator.h"
+#include "components/desktop/navigation/route_page_registry.h"
+#include "components/desktop/navigation/router.h"
 #include "components/desktop/product/node/node_factory.h"
+#include "components/desktop/product/tag/global_tag_action_forms.h"
 #include "components/desktop/product/tag/global_tag_process_preview.h"
 #include "components/desktop/product/tag/tag_icons.h"
 #include "components/desktop/product/tag/tag_screen_parts.h"
@@ -60,6 +64,39 @@ protected:
             bar->setValue(next);
         event->accept();
     }
+};
+
+// The embedded form's own navigator: a form completes by popping the route that hosts it,
+// which here must end the tag dialog, not a route of the app behind it.
+class GlobalTagFormHost : public Navigator {
+public:
+    using Navigator::Navigator;
+
+    QSize sizeHint() const override {
+        NavigatorRoute* top = topRoute();
+        return top && top->widget() ? top->widget()->sizeHint() : Navigator::sizeHint();
+    }
+    QSize minimumSizeHint() const override {
+        NavigatorRoute* top = topRoute();
+        return top && top->widget() ? top->widget()->minimumSizeHint() : Navigator::minimumSizeHint();
+    }
+};
+
+// The form's route: tells the dialog how the form completed.
+class GlobalTagFormRoute : public PageRoute {
+public:
+    GlobalTagFormRoute(QWidget* form, std::function<void(const QVariant&)> completed)
+        : PageRoute(QStringLiteral("globalTagActionForm"), [form](QWidget*) -> QWidget* { return form; }),
+          _completed(std::move(completed)) {}
+
+protected:
+    void didComplete(const QVariant& result) override {
+        if (_completed)
+            _completed(result);
+    }
+
+private:
+    std::function<void(const QVariant&)> _completed;
 };
 
 QPushButton* globalTagDialogTextButton(const QString& text, const QString& name, QWidget* parent) {
@@ -160,6 +197,15 @@ GlobalTagActionDialog::Services GlobalTagActionDialog::Services::fromApp(QWidget
         } catch (const TarnoError& error) {
             InfoUtils::error(error.message());
         }
+    };
+    // The forms are screens of the router: each plugs in once its subsystem registers it;
+    // until then the registry's placeholder stands in.
+    services.buildForm = [](const BizTagActionOption& option, const BizTagVo& tag, bool split,
+                            QWidget* parent) -> QWidget* {
+        const auto request = GlobalTagActionFormRequest::forOption(option, tag, split);
+        if (!request)
+            return nullptr;
+        return router().screens().build(request->routeContext(), parent);
     };
     services.readDefaultSplit = []() -> std::optional<bool> {
         return AppSp::hasPresf() ? AppSp::presf().getBool(QString::fromLatin1(splitPreferenceKey))
@@ -329,8 +375,33 @@ void GlobalTagActionDialog::placeForm() {
         delete _form;
         const auto placeholder = GlobalTagActionState::placeholderMessage(*action, tag);
         QWidget* form = nullptr;
-        if (!placeholder && _services.buildForm)
-            form = _services.buildForm(*action, tag, _state.defaultSplitEnabled(), _content);
+        if (!placeholder && _services.buildForm) {
+            auto* host = new GlobalTagFormHost(_content);
+            host->setObjectName(QStringLiteral("globalTagFormHost"));
+            QWidget* built = _services.buildForm(*action, tag, _state.defaultSplitEnabled(), host);
+            if (built) {
+                QPointer<GlobalTagActionDialog> self(this);
+                QPointer<QWidget> hostRef(host);
+                // A root under the form, so that the form's completion pops its own route.
+                host->push(new PageRoute(QStringLiteral("globalTagFormRoot"), {}));
+                host->push(new GlobalTagFormRoute(built, [self, hostRef](const QVariant& result) {
+                    // After the pop is over; a form replaced by the dialog itself is ignored.
+                    QMetaObject::invokeMethod(
+                        self.data(),
+                        [self, hostRef, result] {
+                            if (!self || !hostRef || self->_form != hostRef)
+                                return;
+                            self->closeWith(result.isValid() ? std::optional<bool>(result.toBool())
+                                                             : std::nullopt);
+                        },
+                        Qt::QueuedConnection);
+                }));
+                host->setMinimumHeight(built->sizeHint().height());
+                form = host;
+            } else {
+                delete host;
+            }
+        }
         if (!form) {
             form = new QFrame(_content);
             form->setObjectName(QStringLiteral("globalTagFormPlaceholder"));

@@ -1,5 +1,8 @@
 #include "components/desktop/product/tag/biz_tag_stock_bind_dialog.h"
 
+#include "components/desktop/product/node_evo/operation/node_operation_launcher.h"
+#include "components/desktop/product/tag/tag_bind_opener.h"
+
 #include "app/components/common/tag/tag_test_support.h"
 #include "app/components/desktop/product/tag/tag_screen_test_support.h"
 #include "fake_clock.h"
@@ -159,6 +162,20 @@ TEST_F(BizTagStockBindDialogTest, ANodeWithoutStockSaysSoAndCancelClosesWithFals
     EXPECT_TRUE(read(card(2)));
     EXPECT_TRUE(fallback);
     next->dispose();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TagBindOpenerTest, NodeCardButtonOpensCardIssuing) {
+    NodeOperationOpeners openers;
+    EXPECT_FALSE(openers.find(NodeCardButtonId::tagBind)) << "without an opener the button is disabled";
+    registerTagBindOpener(openers);
+    const NodeOperationOpener opener = openers.find(NodeCardButtonId::tagBind);
+    ASSERT_TRUE(opener);
+    // Without a card or node there is nothing to issue cards for.
+    EXPECT_EQ(awaitTask(opener(NodeOperationLaunchInputs{}, {})), std::nullopt);
 }
 
 }  // namespace

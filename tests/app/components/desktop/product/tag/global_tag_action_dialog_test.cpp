@@ -1,5 +1,9 @@
 #include "components/desktop/product/tag/global_tag_action_dialog.h"
 
+#include "components/desktop/common/workspace_business_window.h"
+#include "components/desktop/navigation/route_page_registry.h"
+#include "components/desktop/product/tag/global_tag_action_forms.h"
+
 #include "app/components/desktop/product/tag/tag_screen_test_support.h"
 #include "model/biz/stock_vo.h"
 #include "model/biz/task_vo.h"
@@ -140,6 +144,102 @@ TEST(GlobalTagActionStateTest, ActionIdentitySplitAndPlaceholders) {
     for (const auto& c : cases)
         EXPECT_EQ(GlobalTagActionState::placeholderMessage(c.option, stock), c.message)
             << c.option.action.toStdString();
+}
+
+TEST(GlobalTagActionFormRequestTest, EachActionOpensItsFormWithTheTag) {
+    const BizTagStockPath path = globalTagStockPath("n-steel");
+    const auto at = [&](const char* id) { return path.stockOf(QString::fromUtf8(id)); };
+    auto outsource = std::make_shared<StockVo>(*at("n-turn"));
+    outsource->type = QStringLiteral("Outsource");
+    auto task = std::make_shared<TaskVo>();
+    BizTagVo stock = globalTagAt("STOCK", "n-cut");
+    stock.batchId = QStringLiteral("b-7");
+    stock.taskId = QStringLiteral("t-3");
+    BizTagVo bound = stock;
+    bound.tagStatusType = QStringLiteral("TASK");
+    BizTagVo issued = stock;
+    issued.tagStatusType = QStringLiteral("STOCK_OUT");
+
+    struct Case {
+        const char* name;
+        BizTagActionOption option;
+        const BizTagVo* tag;
+        bool split;
+        QString screen;
+        QString node;  // "" for none
+        QString nextNode;
+        std::optional<QString> focusBatchId;
+        bool splitEnabled;
+    };
+    const QString none;
+    const std::vector<Case> cases = {
+        {"stock-out", {QStringLiteral("STOCK_OUT"), {}, {}, at("n-cut"), at("n-turn"), nullptr, {}}, &stock, true,
+         QStringLiteral("OutwarehsStockDialog"), QStringLiteral("n-cut"), QStringLiteral("n-turn"),
+         QStringLiteral("b-7"), true},
+        {"dispatch in stock", {QStringLiteral("DISPATCH"), {}, {}, nullptr, at("n-turn"), nullptr, {}}, &stock, true,
+         QStringLiteral("AddTaskForm"), QStringLiteral("n-turn"), none, std::nullopt, true},
+        {"dispatch of an issued tag never splits",
+         {QStringLiteral("DISPATCH"), {}, {}, nullptr, at("n-turn"), nullptr, {}}, &issued, true,
+         QStringLiteral("AddTaskForm"), QStringLiteral("n-turn"), none, std::nullopt, false},
+        {"task update", {QStringLiteral("UPDATE_TASK"), {}, {}, nullptr, at("n-cut"), nullptr, {}}, &stock, true,
+         QStringLiteral("UpdateTaskForm"), none, none, std::nullopt, false},
+        {"purchase", {QStringLiteral("REPORT"), {}, {}, nullptr, at("n-steel"), task, {}}, &stock, true,
+         QStringLiteral("InwareshPurchaseDialog"), QStringLiteral("n-steel"), none, std::nullopt, false},
+        {"outsourcing", {QStringLiteral("REPORT"), {}, {}, at("n-cut"), outsource, task, QStringLiteral("D")},
+         &stock, true, QStringLiteral("InwareshOutsourceDialog"), QStringLiteral("n-turn"), none,
+         QStringLiteral("b-7"), true},
+        {"report of a task tag has no batch",
+         {QStringLiteral("REPORT"), {}, {}, at("n-cut"), at("n-turn"), task, QStringLiteral("S")}, &bound, false,
+         QStringLiteral("InwareshStockDialog"), QStringLiteral("n-turn"), none, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto request = GlobalTagActionFormRequest::forOption(c.option, *c.tag, c.split);
+        ASSERT_TRUE(request);
+        EXPECT_EQ(request->screen, c.screen);
+        EXPECT_EQ(request->node && request->node->id ? *request->node->id : QString(), c.node);
+        EXPECT_EQ(request->nextNode && request->nextNode->id ? *request->nextNode->id : QString(), c.nextNode);
+        EXPECT_EQ(request->focusBatchId, c.focusBatchId);
+        EXPECT_EQ(request->splitEnabled, c.splitEnabled);
+        EXPECT_EQ(request->belongItemId, QStringLiteral("i-gearbox"));
+        ASSERT_EQ(request->presetTags.size(), 1u);
+        EXPECT_EQ(request->presetTags.front()->id, QStringLiteral("tag-1"));
+        EXPECT_EQ(request->presetTags.front()->tagStatusType, c.tag->tagStatusType);
+
+        const RoutePageContext screen = request->routeContext();
+        EXPECT_EQ(screen.screen, c.screen);
+        ASSERT_TRUE(screen.extra.canConvert<GlobalTagActionFormRequest>());
+        EXPECT_EQ(screen.extra.value<GlobalTagActionFormRequest>().screen, c.screen);
+    }
+
+    // The details of single forms.
+    const auto dispatch = GlobalTagActionFormRequest::forOption(cases[1].option, stock, false);
+    EXPECT_EQ(dispatch->batchId, QStringLiteral("b-7"));
+    EXPECT_TRUE(dispatch->issueMaterial);
+    EXPECT_FALSE(dispatch->bindTags);
+    EXPECT_FALSE(GlobalTagActionFormRequest::forOption(cases[2].option, issued, true)->issueMaterial);
+    const auto update = GlobalTagActionFormRequest::forOption(cases[3].option, stock, true);
+    EXPECT_EQ(update->taskId, QStringLiteral("t-3"));
+    EXPECT_EQ(update->routeContext().arguments.value(QStringLiteral("taskId")).toString(), QStringLiteral("t-3"));
+    const auto purchase = GlobalTagActionFormRequest::forOption(cases[4].option, stock, true);
+    EXPECT_EQ(purchase->allocType, QStringLiteral("RG"));
+    EXPECT_EQ(purchase->task, task);
+    const auto outsourcing = GlobalTagActionFormRequest::forOption(cases[5].option, stock, true);
+    EXPECT_EQ(outsourcing->stockType, 0);
+    EXPECT_EQ(outsourcing->materialSourceType, QStringLiteral("D"));
+
+    // The request holds a copy: the form's edits do not reach the dialog's tag.
+    purchase->presetTags.front()->shelfId = QStringLiteral("S9");
+    EXPECT_FALSE(stock.shelfId);
+
+    // An option without what its form needs, or without a form, opens none.
+    BizTagVo noTask = stock;
+    noTask.taskId = QString();
+    EXPECT_FALSE(GlobalTagActionFormRequest::forOption(cases[3].option, noTask, false));
+    EXPECT_FALSE(GlobalTagActionFormRequest::forOption(
+        {QStringLiteral("STOCK_OUT"), {}, {}, nullptr, at("n-turn"), nullptr, {}}, stock, false));
+    EXPECT_FALSE(GlobalTagActionFormRequest::forOption(
+        {QStringLiteral("SHIPPED"), {}, {}, nullptr, at("n-turn"), nullptr, {}}, stock, false));
 }
 
 TEST(GlobalTagActionStateTest, ProcessPrintRunsFromTheNodeAfterTheTagToTheChosenNode) {
@@ -372,6 +472,47 @@ TEST_F(GlobalTagActionDialogTest, ShelfChangeWithAndWithoutReload) {
     EXPECT_FALSE(dialog->findChild<QLabel*>(QStringLiteral("globalTagReloadFailed")));
     EXPECT_EQ(dialog->state().selectedAction()->action, QStringLiteral("DISPATCH"))
         << "the recommendation again";
+}
+
+TEST_F(GlobalTagActionDialogTest, EmbeddedFormThatCompletesClosesTheDialog) {
+    QStringList built;
+    services.buildForm = [&](const BizTagActionOption& option, const BizTagVo& tag, bool split,
+                             QWidget* parent) -> QWidget* {
+        built << option.action + u' ' + tag.id.value_or(QString()) + (split ? " split" : "");
+        auto* form = new QPushButton(QStringLiteral("保存"), parent);
+        form->setObjectName(QStringLiteral("fakeForm"));
+        QObject::connect(form, &QPushButton::clicked, form,
+                         [form] { completeWorkspaceControl(form, QVariant(true)); });
+        return form;
+    };
+    auto dialog = open(globalTagAt("STOCK", "n-cut"));
+    EXPECT_EQ(built, QStringList{QStringLiteral("DISPATCH tag-1")});
+    ASSERT_TRUE(dialog->findChild<QPushButton*>(QStringLiteral("fakeForm")));
+    EXPECT_FALSE(dialog->findChild<QLabel*>(QStringLiteral("globalTagPlaceholderText")));
+
+    // A redraw keeps the form; a new identity builds a fresh one.
+    dialog->selectNode(QStringLiteral("n-asm"));
+    settle();
+    EXPECT_EQ(built.size(), 1);
+    dialog->setDefaultSplitEnabled(true);
+    settle();
+    EXPECT_EQ(built.last(), QStringLiteral("DISPATCH tag-1 split"));
+    EXPECT_FALSE(dialog->outcome()) << "a replaced form does not close the dialog";
+    EXPECT_EQ(dialog->result(), 0);
+
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("fakeForm")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(dialog->outcome(), true);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+
+    // A form that cannot be built gives the placeholder.
+    services.buildForm = [](const BizTagActionOption&, const BizTagVo&, bool, QWidget*) -> QWidget* {
+        return nullptr;
+    };
+    auto bare = open(globalTagAt("STOCK", "n-cut"));
+    auto* placeholder = bare->findChild<QLabel*>(QStringLiteral("globalTagPlaceholderText"));
+    ASSERT_TRUE(placeholder);
+    EXPECT_EQ(placeholder->text(), QStringLiteral("当前处理方式暂未接入表单"));
 }
 
 }  // namespace
