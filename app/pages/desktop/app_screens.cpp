@@ -15,6 +15,7 @@
 #include "pages/desktop/machine_status/machine_status_page.h"
 #include "pages/desktop/production/production_page.h"
 #include "pages/desktop/share/share_page.h"
+#include "pages/desktop/workbenches/form/edit_task_schedule_form.h"
 #include "pages/desktop/workbenches/show_item_dialog.h"
 #include "pages/desktop/workbenches/workbenches_page.h"
 
@@ -61,6 +62,9 @@ void registerAppScreens(RoutePageRegistry& screens) {
         ShowItemDialog::registerRoute(screens);
     if (!screens.hasScreen(QStringLiteral("WorkbenchesCard")))
         WorkbenchesCard::registerRoute(screens);
+    // The task assignment form the machine status screens open by name.
+    if (!screens.hasScreen(QStringLiteral("EditTaskScheduleForm")))
+        EditTaskScheduleForm::registerRoute(screens);
     // The node cards' production report.
     registerProductionReportOpener(NodeOperationOpeners::instance());
 }
