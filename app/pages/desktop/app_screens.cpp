@@ -16,6 +16,7 @@
 #include "pages/desktop/production/production_page.h"
 #include "pages/desktop/share/share_page.h"
 #include "pages/desktop/workbenches/form/edit_task_schedule_form.h"
+#include "pages/desktop/workbenches/form/update_task_form.h"
 #include "pages/desktop/workbenches/show_item_dialog.h"
 #include "pages/desktop/workbenches/workbenches_page.h"
 
@@ -62,9 +63,11 @@ void registerAppScreens(RoutePageRegistry& screens) {
         ShowItemDialog::registerRoute(screens);
     if (!screens.hasScreen(QStringLiteral("WorkbenchesCard")))
         WorkbenchesCard::registerRoute(screens);
-    // The task assignment form the machine status screens open by name.
+    // The task update and assignment forms the machine status screens open by name.
     if (!screens.hasScreen(QStringLiteral("EditTaskScheduleForm")))
         EditTaskScheduleForm::registerRoute(screens);
+    if (!screens.hasScreen(QStringLiteral("UpdateTaskForm")))
+        UpdateTaskForm::registerRoute(screens);
     // The node cards' production report.
     registerProductionReportOpener(NodeOperationOpeners::instance());
 }
