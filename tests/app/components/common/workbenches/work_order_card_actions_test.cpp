@@ -1,6 +1,9 @@
 #include "components/common/workbenches/work_order_card_actions.h"
 
 #include "app/components/common/workbenches/workbench_test_support.h"
+#include "pages/desktop/workbenches/work_order_card.h"
+
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -61,4 +64,36 @@ TEST(WorkOrderCardActionsTest, CommonEntriesByNodeKind) {
     const auto actions = WorkOrderCardActions::of(purchase, [](const QString&) { return true; });
     EXPECT_FALSE(actions.menu.contains(QStringLiteral("领料")));
     EXPECT_TRUE(actions.buttons.isEmpty());
+}
+
+class WorkOrderCardActionButtonsTest : public WorkbenchScopeTest {};
+
+TEST_F(WorkOrderCardActionButtonsTest, AssignOpensTheFormAndRefreshesOnlyAfterASave) {
+    int refreshes = 0;
+    std::function<void()> saved;
+    QString opened;
+    WorkOrderCardPorts ports = WorkOrderCardPorts::app();
+    ports.hasResource = [](const QString& right) { return right == QStringLiteral("biz_task_schedule_w"); };
+    ports.openSchedule = [&](QWidget*, const TaskVo& task, std::function<void()> onSaved) {
+        opened = task.id.value_or(QString());
+        saved = std::move(onSaved);
+    };
+    TaskVo task = workbenchTask(QStringLiteral("t1"));
+    task.processTemplateId = QStringLiteral("pt-1");
+    WorkOrderCard card(task, [&] { ++refreshes; }, ports);
+    auto* assign = card.findChild<QPushButton*>(QStringLiteral("work-order-assign"));
+    ASSERT_NE(assign, nullptr);
+    assign->click();
+    EXPECT_EQ(opened, QStringLiteral("t1"));
+    EXPECT_EQ(refreshes, 0);
+    ASSERT_TRUE(saved);
+    saved();
+    EXPECT_EQ(refreshes, 1);
+
+    task.sts = QStringLiteral("U");
+    WorkOrderCard open(task, {}, ports);
+    auto* submit = open.findChild<QPushButton*>(QStringLiteral("work-order-submit"));
+    ASSERT_NE(submit, nullptr);
+    EXPECT_FALSE(submit->isEnabled());
+    EXPECT_EQ(open.findChild<QPushButton*>(QStringLiteral("work-order-assign")), nullptr);
 }
