@@ -23,6 +23,8 @@
 #include "pages/desktop/machine_status/machine_status_page.h"
 #include "pages/desktop/production/production_page.h"
 #include "pages/desktop/share/share_page.h"
+#include "pages/desktop/workbenches/form/edit_task_schedule_form.h"
+#include "pages/desktop/workbenches/form/update_task_form.h"
 #include "pages/desktop/workbenches/show_item_dialog.h"
 #include "pages/desktop/workbenches/workbenches_page.h"
 
@@ -72,6 +74,11 @@ void registerAppScreens(RoutePageRegistry& screens) {
     // "/allocation": the movement-records frame and its lists.
     if (!screens.hasScreen(QStringLiteral("AllocationPage")))
         AllocationPage::registerRoutes(screens);
+    // The task update and assignment forms the machine status screens open by name.
+    if (!screens.hasScreen(QStringLiteral("EditTaskScheduleForm")))
+        EditTaskScheduleForm::registerRoute(screens);
+    if (!screens.hasScreen(QStringLiteral("UpdateTaskForm")))
+        UpdateTaskForm::registerRoute(screens);
     // The node cards' production report.
     registerProductionReportOpener(NodeOperationOpeners::instance());
     // The node cards' safety-stock settings.

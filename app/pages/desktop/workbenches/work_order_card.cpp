@@ -3,6 +3,9 @@
 #include "components/common/workbenches/dispatch_resource_warning.h"
 #include "components/common/workbenches/task_card_rules.h"
 #include "components/common/workbenches/task_force_finish_badge.h"
+#include "components/common/workbenches/work_order_card_actions.h"
+#include "components/desktop/common/workspace_business_window.h"
+#include "components/desktop/navigation/desktop_workspace_dialog.h"
 #include "components/desktop/basic/item/image_preview.h"
 #include "components/desktop/basic/show_basic.h"
 #include "components/desktop/navigation/workspace_controls.h"
@@ -11,6 +14,7 @@
 #include "components/desktop/product/node_evo/parts/node_evo_draw_button.h"
 #include "model/biz/stock_vo.h"
 #include "model/biz/task_vo.h"
+#include "pages/desktop/workbenches/form/edit_task_schedule_form.h"
 #include "pages/desktop/workbenches/show_item_dialog.h"
 #include "state/bloc_provider.h"
 #include "state/local_bloc.h"
@@ -28,6 +32,25 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// Opens the assignment form and calls `onSaved` when it closed with true.
+QCoro::Task<> workOrderCardOpenSchedule(QPointer<QWidget> context, TaskVo task, std::function<void()> onSaved) {
+    if (!context)
+        co_return;
+    auto shared = std::make_shared<TaskVo>(std::move(task));
+    WorkspaceContentBuilder builder = [shared](QWidget* parent) -> QWidget* {
+        return new EditTaskScheduleForm(*shared, parent);
+    };
+    QVariant result;
+    try {
+        auto future = showWorkspaceBusinessDialog(context, std::move(builder));
+        result = co_await std::move(future);
+    } catch (const WorkspaceDialogUnavailable&) {
+        co_return;
+    }
+    if (result == QVariant(true) && onSaved)
+        onSaved();
+}
 
 const QColor kWorkOrderCardGrey(0x7F, 0x8C, 0x8D);
 
@@ -111,6 +134,9 @@ WorkOrderCardPorts WorkOrderCardPorts::app() {
         return record->vname();
     };
     ports.clock = &AppClock::system();
+    ports.openSchedule = [](QWidget* context, const TaskVo& task, std::function<void()> onSaved) {
+        startDetached(workOrderCardOpenSchedule(QPointer<QWidget>(context), task, std::move(onSaved)));
+    };
     ports.openProduct = [](QWidget* context, const TaskVo& task) {
         if (!task.belongItemId)
             return;
@@ -425,6 +451,27 @@ QWidget* WorkOrderCard::buildFooter() {
     _actions->setObjectName(QStringLiteral("work-order-actions"));
     auto* actions = new QHBoxLayout(_actions);
     actions->setContentsMargins(0, 0, 0, 0);
+    const WorkOrderCardActions offered = WorkOrderCardActions::of(task, _ports.hasResource);
+    for (const QString& text : offered.buttons) {
+        // Only the buttons whose screens exist are placed.
+        if (text == QStringLiteral("提交")) {
+            auto* submit = new QPushButton(text, _actions);
+            submit->setObjectName(QStringLiteral("work-order-submit"));
+            submit->setEnabled(false);
+            actions->addWidget(submit);
+        } else if (text == QStringLiteral("指派") && _ports.openSchedule) {
+            auto* assign = new QPushButton(text, _actions);
+            assign->setObjectName(QStringLiteral("work-order-assign"));
+            connect(assign, &QPushButton::clicked, this, [this] {
+                QPointer<WorkOrderCard> self(this);
+                _ports.openSchedule(this, *_task, [self] {
+                    if (self && self->_onChanged)
+                        self->_onChanged();
+                });
+            });
+            actions->addWidget(assign);
+        }
+    }
     row->addWidget(_actions);
     return footer;
 }

@@ -23,6 +23,8 @@ struct WorkOrderCardPorts {
     // The node's drawings; `onCount` gets a changed count.
     std::function<void(QWidget* context, std::shared_ptr<StockVo> stock, std::function<void(int)> onCount)>
         openDrawings;
+    // "指派": the process assignment form; `onSaved` after it closed with true.
+    std::function<void(QWidget* context, const TaskVo& task, std::function<void()> onSaved)> openSchedule;
 
     static WorkOrderCardPorts app();
 };
