@@ -1,6 +1,7 @@
 #include "demo_routes.h"
 
 #include "demo_agent_provider_routes.h"
+#include "demo_business_list_routes.h"
 #include "demo_config_routes.h"
 #include "demo_customer_receivable_routes.h"
 #include "demo_data_path.h"
@@ -67,6 +68,8 @@ DemoTagShelfMove installDemoRoutes(FakeMesServer& server, const QString& folder)
     installDemoFlowFormRoutes(server);
     // After the records routes: the stateful receivables replace their read-only ones.
     installDemoCustomerReceivableRoutes(server);
+    // After the stock routes: the list pages read bare paging records.
+    installDemoBusinessListRoutes(server);
     server.setFallback([](const RecordedRequest& request) {
         std::fprintf(stderr, "demo_server: no route for %s %s\n", qPrintable(request.method),
                      qPrintable(request.path));

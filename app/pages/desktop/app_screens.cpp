@@ -2,10 +2,12 @@
 
 #include "components/desktop/common/async_node_dialog_route.h"
 #include "components/desktop/navigation/route_page_registry.h"
+#include "components/desktop/order/order_dialogs.h"
 #include "components/desktop/product/forms/production_report_opener.h"
 #include "components/desktop/product/node_evo/operation/node_operation_launcher.h"
 #include "pages/desktop/basic_local/add_item_page.h"
 #include "pages/desktop/basic_local/basic_local_page.h"
+#include "pages/desktop/basic_local/item_list_page.h"
 #include "pages/desktop/basic_local/master_data_list_page.h"
 #include "pages/desktop/config/config_page.h"
 #include "pages/desktop/config/role_list_page.h"
@@ -13,8 +15,12 @@
 #include "pages/desktop/customer_receivable/customer_receivable_page.h"
 #include "pages/desktop/login_page.h"
 #include "pages/desktop/machine_status/machine_status_page.h"
+#include "pages/desktop/order/add_order_page.h"
+#include "pages/desktop/order/order_list_page.h"
+#include "pages/desktop/process/process_list_page.h"
 #include "pages/desktop/production/production_page.h"
 #include "pages/desktop/share/share_page.h"
+#include "pages/desktop/stock/stock_list_page.h"
 
 void registerAppScreens(RoutePageRegistry& screens) {
     // "/": the login page.
@@ -52,6 +58,24 @@ void registerAppScreens(RoutePageRegistry& screens) {
         MasterDataListPage::registerRoutes(screens);
     if (!screens.hasScreen(QStringLiteral("AddItemPage")))
         AddItemPage::registerRoute(screens);
+    if (!screens.hasScreen(QStringLiteral("ItemListPage")))
+        ItemListPage::registerRoute(screens);
+    // "/orders": the customer orders.
+    if (!screens.hasScreen(QStringLiteral("OrderListPage")))
+        OrderListPage::registerRoute(screens);
+    if (!screens.hasScreen(QStringLiteral("AddOrderPage")))
+        AddOrderPage::registerRoute(screens);
+    // The order dialogs the order drawer and the lists open by name.
+    if (!screens.hasScreen(QStringLiteral("UpdateOrderDialog")))
+        UpdateOrderDialog::registerRoutes(screens);
+    // "/stock": the stock lists' frame and its lists.
+    if (!screens.hasScreen(QStringLiteral("StockPage")))
+        StockPage::registerRoute(screens);
+    if (!screens.hasScreen(QStringLiteral("StockListPage")))
+        StockListPage::registerRoute(screens);
+    // "/process": the processing records.
+    if (!screens.hasScreen(QStringLiteral("ProcessListPage")))
+        ProcessListPage::registerRoute(screens);
     // The node cards' production report.
     registerProductionReportOpener(NodeOperationOpeners::instance());
 }
