@@ -40,6 +40,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -704,7 +705,10 @@ QCoro::Task<> ProcessListPage::runBatch(bool settle) {
 QCoro::Task<> ProcessListPage::settleSelected() {
     QPointer<ProcessListPage> self(this);
     JsonArray ids;
-    for (const int row : _source->selectedRows()) {
+    // In the table's order.
+    QList<int> rows = _source->selectedRows().values();
+    std::sort(rows.begin(), rows.end());
+    for (const int row : rows) {
         if (row < 0 || row >= _source->rows().size())
             continue;
         const JsonValue& id = _source->rows()[row].record.value(u"id");
