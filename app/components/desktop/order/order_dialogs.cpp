@@ -116,6 +116,7 @@ OrderDialogBase::OrderDialogBase(QString title, bool requireCustomer, QWidget* p
     _grid->setContentsMargins(20, 12, 20, 0);
     _grid->setHorizontalSpacing(16);
     _grid->setVerticalSpacing(4);
+    _grid->setAlignment(Qt::AlignTop);
     column->addWidget(body, 1);
 }
 

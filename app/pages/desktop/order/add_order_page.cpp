@@ -205,7 +205,8 @@ AddOrderPage::AddOrderPage(Options options, QWidget* parent)
     };
     _table = new FormTable<OrderVo>(table, panel);
     _table->setObjectName(QStringLiteral("addOrderLines"));
-    column->addWidget(_table, 1);
+    column->addWidget(_table);
+    column->addStretch(1);
 
     // Buttons.
     auto* buttons = new QHBoxLayout();
