@@ -215,25 +215,6 @@ public:
         }
         return FakeReply::failure(QStringLiteral("订单不存在"));
     }
-    // A shipment raises the shipped amounts of its orders.
-    FakeReply sendOrders(const RecordedRequest& r) {
-        std::lock_guard lock(_mutex);
-        for (const JsonValue& line : demoListBody(r)[u"allocationList"].toArray()) {
-            const QString orderId = demoListText(line[u"orderId"]);
-            for (JsonObject& order : _orders) {
-                if (demoListText(order.value(u"id")) != orderId)
-                    continue;
-                // Shipped lines carry negative numbers; the demo takes them as base units.
-                Decimal shipped = demoListDecimal(line[u"number"]);
-                if (shipped < Decimal())
-                    shipped = Decimal() - shipped;
-                order.insert(QStringLiteral("actualAmount"),
-                             JsonValue((demoListDecimal(order.value(u"actualAmount")) + shipped).toString()));
-            }
-        }
-        return FakeReply::success(JsonValue(), QStringLiteral("发货成功"));
-    }
-
     // ---- stock balances
     FakeReply stockList(const RecordedRequest& r) {
         std::lock_guard lock(_mutex);
@@ -554,7 +535,6 @@ void installDemoBusinessListRoutes(FakeMesServer& server) {
     on(QStringLiteral("biz/order/r/sum.ajax"), &DemoBusinessLists::orderSum);
     on(QStringLiteral("biz/order/r/load.ajax"), &DemoBusinessLists::orderLoad);
     on(QStringLiteral("biz/order/hw/update_strict.do"), &DemoBusinessLists::orderUpdate);
-    on(QStringLiteral("biz/allocation/sw/send_orders.do"), &DemoBusinessLists::sendOrders);
     struct Status {
         const char* path;
         QStringList from;
