@@ -89,7 +89,8 @@ JsonValue demoListSums(const QList<JsonObject>& rows, const QList<std::pair<QStr
         Decimal total;
         for (const JsonObject& row : rows)
             total = total + value(row);
-        out.insert(key, JsonValue(total.toString()));
+        // One total without a unit, as the list's totals bar reads it per unit.
+        out.insert(key, JsonValue(JsonArray{JsonValue(JsonObject{{"amountSum", JsonValue(total.toString())}})}));
     }
     return JsonValue(std::move(out));
 }

@@ -249,6 +249,33 @@ void demoCustomerReceivableSeed(DemoCustomerReceivableState& state) {
     // 06: everything settled.
     state.bills << demoCustomerReceivableBill(QStringLiteral("RB08"), QStringLiteral("T1xCu06"),
                                               QStringLiteral("Y"), day("01-12"), "640", "40", "600");
+    // 05 also has two months of unbilled movements: a shipment every other day, customer
+    // ("ROT") and order ("COT") returns, and one shipment still waiting for its price.
+    const QDate today = QDate::currentDate();
+    for (int back = 0; back < 60; back += 2) {
+        const QString id = QStringLiteral("L5%1").arg(back, 2, 10, QLatin1Char('0'));
+        const QString date = today.addDays(-back).toString(QStringLiteral("yyyy-MM-dd"));
+        const QString type = back % 14 == 6 ? QStringLiteral("ROT") : back % 22 == 10 ? QStringLiteral("COT")
+                                                                                      : QStringLiteral("CO");
+        const QByteArray quantity = QByteArray::number(back % 5 + 1);
+        const QByteArray price = QByteArray::number(20 + back % 7) + ".5";
+        state.lines << demoCustomerReceivableLine(id, QStringLiteral("T1xCu05"), type, date, quantity.constData(),
+                                                  price.constData());
+    }
+    JsonObject waiting = demoCustomerReceivableLine(QStringLiteral("L5P1"), QStringLiteral("T1xCu05"),
+                                                    QStringLiteral("CO"),
+                                                    today.addDays(-5).toString(QStringLiteral("yyyy-MM-dd")), "3", "0");
+    waiting.remove(QStringLiteral("settlementEligible"));
+    waiting.insert(QStringLiteral("pricingPending"), true);
+    state.lines << waiting;
+    // 06 settled more than one page of bills (the account dialog pages 50 at a time).
+    for (int n = 1; n <= 55; ++n) {
+        const QByteArray send = QByteArray::number(100 + n * 10);
+        const QString date = QDate(today.year(), 1, 1).addDays(n * 3 % 300).toString(QStringLiteral("yyyy-MM-dd"));
+        state.bills << demoCustomerReceivableBill(QStringLiteral("RB6%1").arg(n, 2, 10, QLatin1Char('0')),
+                                                  QStringLiteral("T1xCu06"), QStringLiteral("Y"), date,
+                                                  send.constData(), "0", send.constData());
+    }
 }
 
 // Customer and order returns lower the amount; shipments ("CO") raise it.

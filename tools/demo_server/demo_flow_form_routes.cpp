@@ -1,5 +1,7 @@
 #include "demo_flow_form_routes.h"
 
+#include "demo_allocation_data.h"
+
 #include "fake_mes_server.h"
 #include "utils/decimal.h"
 #include "utils/json_reader.h"
@@ -55,7 +57,7 @@ JsonArray demoFlowFormMatching(const JsonArray& reports, const JsonObject& searc
             if (!wanted.isEmpty() && demoFlowFormText(o, key) != wanted)
                 keep = false;
         }
-        if (keep)
+        if (keep && demoAllocationMatches(o, search))
             out.append(report);
     }
     return out;
@@ -80,6 +82,8 @@ qint64 demoFlowFormInt(const JsonObject& o, QStringView key, qint64 fallback) {
 void installDemoFlowFormRoutes(FakeMesServer& server) {
     auto state = std::make_shared<DemoFlowFormState>();
     state->reports = JsonReader::parse(QString::fromUtf8(kDemoFlowFormReports)).toArray();
+    for (const JsonValue& movement : demoAllocationMovements())
+        state->reports.append(movement);
     const JsonValue rows = JsonReader::parse(QString::fromUtf8(kDemoFlowFormRows));
     for (const auto& [id, list] : rows.toObject())
         state->rows.insert(id, list.toArray());
@@ -101,6 +105,9 @@ void installDemoFlowFormRoutes(FakeMesServer& server) {
     server.route(QStringLiteral("biz/allocation/r/sum.ajax"), [state](const RecordedRequest& r) {
         const JsonObject search = r.json().isObject() ? r.json().toObject() : JsonObject();
         QMutexLocker lock(&state->mutex);
+        // The movement lists' totals come per unit; the feedback history's daily line as texts.
+        if (r.queryValue(QStringLiteral("today")).isEmpty())
+            return FakeReply::success(JsonValue(demoAllocationSums(demoFlowFormMatching(state->reports, search))));
         Decimal real;
         Decimal secondary;
         for (const JsonValue& report : demoFlowFormMatching(state->reports, search)) {
@@ -123,6 +130,32 @@ void installDemoFlowFormRoutes(FakeMesServer& server) {
             o.insert(QStringLiteral("sts"), QStringLiteral("R"));
             report = JsonValue(std::move(o));
             return FakeReply::success({}, QStringLiteral("撤销成功"));
+        }
+        return FakeReply::failure(QStringLiteral("记录不存在"));
+    });
+    // One movement, read again by the strict edit, and its strict update (the whole record).
+    server.route(QStringLiteral("biz/allocation/r/load.ajax"), [state](const RecordedRequest& r) {
+        const QString id = r.queryValue(QStringLiteral("id"));
+        QMutexLocker lock(&state->mutex);
+        for (const JsonValue& report : state->reports) {
+            if (demoFlowFormText(report.toObject(), u"id") == id)
+                return FakeReply::json(report);
+        }
+        return FakeReply::json(JsonValue(JsonObject{}), 299);
+    });
+    server.route(QStringLiteral("biz/allocation/w/update_strict.do"), [state](const RecordedRequest& r) {
+        const JsonValue body = r.json();
+        if (!body.isObject())
+            return FakeReply::failure(QStringLiteral("记录不存在"));
+        const QString id = demoFlowFormText(body.toObject(), u"id");
+        QMutexLocker lock(&state->mutex);
+        for (JsonValue& report : state->reports) {
+            if (demoFlowFormText(report.toObject(), u"id") != id)
+                continue;
+            if (demoFlowFormText(report.toObject(), u"sts") != u"Y")
+                return FakeReply::failure(QStringLiteral("该记录已撤销"));
+            report = body;
+            return FakeReply::success({}, QStringLiteral("保存成功"));
         }
         return FakeReply::failure(QStringLiteral("记录不存在"));
     });

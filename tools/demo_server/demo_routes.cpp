@@ -3,6 +3,7 @@
 #include "demo_agent_provider_routes.h"
 #include "demo_business_list_routes.h"
 #include "demo_config_routes.h"
+#include "demo_calendar_routes.h"
 #include "demo_customer_receivable_routes.h"
 #include "demo_data_path.h"
 #include "demo_dispatch_routes.h"
@@ -15,11 +16,13 @@
 #include "demo_product_panel_routes.h"
 #include "demo_product_routes.h"
 #include "demo_records_routes.h"
+#include "demo_safety_stock_routes.h"
 #include "demo_session_routes.h"
 #include "demo_stock_routes.h"
 #include "demo_sys_routes.h"
 #include "demo_tag_label_routes.h"
 #include "demo_tag_routes.h"
+#include "demo_workbench_routes.h"
 #include "local_cache_demo_routes.h"
 
 #include "fake_mes_server.h"
@@ -70,6 +73,11 @@ DemoTagShelfMove installDemoRoutes(FakeMesServer& server, const QString& folder)
     installDemoCustomerReceivableRoutes(server);
     // After the stock routes: the list pages read bare paging records.
     installDemoBusinessListRoutes(server);
+    installDemoWorkbenchRoutes(server);
+    // After the records routes: stateful safety stock replaces its read-only routes.
+    installDemoSafetyStockRoutes(server);
+    // After the dispatch routes: the availability answer is computed for the query.
+    installDemoCalendarRoutes(server);
     server.setFallback([](const RecordedRequest& request) {
         std::fprintf(stderr, "demo_server: no route for %s %s\n", qPrintable(request.method),
                      qPrintable(request.path));

@@ -367,6 +367,17 @@ void installDemoStockRoutes(FakeMesServer& server, const QString& dataFile) {
         const JsonValue* task = data->find(u"tasks", u"id", demoStockParam(r, QStringLiteral("taskId")));
         return task ? FakeReply::success(data->task(*task)) : demoStockMissing(QStringLiteral("任务"));
     });
+    // Several tasks by id (the key repeated), in the order asked; unknown ids are left out.
+    server.route(QStringLiteral("biz/benches/r/load_tasks.ajax"), [data](const RecordedRequest& r) {
+        JsonArray tasks;
+        for (const auto& [key, id] : r.query) {
+            if (key != u"taskIds")
+                continue;
+            if (const JsonValue* task = data->find(u"tasks", u"id", id))
+                tasks.append(data->task(*task));
+        }
+        return FakeReply::success(JsonValue(std::move(tasks)));
+    });
     server.route(QStringLiteral("biz/benches/r/node_tasks.ajax"), [data](const RecordedRequest& r) {
         const bool repair = r.queryValue(QStringLiteral("repairTask")) == u"true";
         JsonArray tasks;

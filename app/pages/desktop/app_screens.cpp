@@ -5,10 +5,13 @@
 #include "components/desktop/order/order_dialogs.h"
 #include "components/desktop/product/forms/production_report_opener.h"
 #include "components/desktop/product/node_evo/operation/node_operation_launcher.h"
+#include "components/desktop/safety_stock/safety_stock_openers.h"
+#include "pages/desktop/allocation/allocation_page.h"
 #include "pages/desktop/basic_local/add_item_page.h"
 #include "pages/desktop/basic_local/basic_local_page.h"
 #include "pages/desktop/basic_local/item_list_page.h"
 #include "pages/desktop/basic_local/master_data_list_page.h"
+#include "pages/desktop/calendar/calendar_page.h"
 #include "pages/desktop/config/config_page.h"
 #include "pages/desktop/config/role_list_page.h"
 #include "pages/desktop/config/user_list_page.h"
@@ -21,6 +24,8 @@
 #include "pages/desktop/production/production_page.h"
 #include "pages/desktop/share/share_page.h"
 #include "pages/desktop/stock/stock_list_page.h"
+#include "pages/desktop/workbenches/show_item_dialog.h"
+#include "pages/desktop/workbenches/workbenches_page.h"
 
 void registerAppScreens(RoutePageRegistry& screens) {
     // "/": the login page.
@@ -76,6 +81,21 @@ void registerAppScreens(RoutePageRegistry& screens) {
     // "/process": the processing records.
     if (!screens.hasScreen(QStringLiteral("ProcessListPage")))
         ProcessListPage::registerRoute(screens);
+    // "/workbenches": the work task cards; the item dialog other screens open by name.
+    if (!screens.hasScreen(QStringLiteral("WorkbenchesPage")))
+        WorkbenchesPage::registerRoute(screens);
+    if (!screens.hasScreen(QStringLiteral("ShowItemDialog")))
+        ShowItemDialog::registerRoute(screens);
+    if (!screens.hasScreen(QStringLiteral("WorkbenchesCard")))
+        WorkbenchesCard::registerRoute(screens);
+    // "/allocation": the movement-records frame and its lists.
+    if (!screens.hasScreen(QStringLiteral("AllocationPage")))
+        AllocationPage::registerRoutes(screens);
     // The node cards' production report.
     registerProductionReportOpener(NodeOperationOpeners::instance());
+    // The node cards' safety-stock settings.
+    registerSafetyStockOpeners(NodeOperationOpeners::instance());
+    // "/basic_local/calendar": the resource calendars.
+    if (!screens.hasScreen(QStringLiteral("CalendarPage")))
+        CalendarPage::registerRoute(screens);
 }

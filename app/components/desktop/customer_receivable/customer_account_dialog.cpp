@@ -7,8 +7,13 @@
 #include "components/desktop/customer_receivable/customer_account_filter_toolbar.h"
 #include "components/desktop/customer_receivable/customer_advance_detail_panel.h"
 #include "components/desktop/customer_receivable/customer_receipt_detail_panel.h"
+#include "components/desktop/common/clickable_frame.h"
+#include "components/desktop/customer_receivable/customer_finance_detail_blocks.h"
+#include "components/desktop/customer_receivable/customer_receivable_bill_table.h"
 #include "components/desktop/customer_receivable/customer_receivable_detail_panel.h"
+#include "components/desktop/customer_receivable/customer_receivable_print_entry.h"
 #include "components/desktop/navigation/desktop_workspace_dialog.h"
+#include "components/desktop/navigation/workspace_controls.h"
 #include "state/dictionary_bloc.h"
 #include "utils/detached_task.h"
 
@@ -19,9 +24,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSignalBlocker>
+#include <QStackedWidget>
 #include <QTabBar>
-#include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -39,23 +45,14 @@ QString accountDialogDic(DictionaryBLoC* dictionaries, const QString& type,
     return text.isEmpty() ? *value : text;
 }
 
-QStringList accountDialogHeaders(CustomerAccountTab tab) {
-    switch (tab) {
-        case CustomerAccountTab::receivable:
-            return {QStringLiteral("应收日期"),   QStringLiteral("应收单号"), QStringLiteral("产品概览"),
-                    QStringLiteral("发货记录数"), QStringLiteral("发货净额"), QStringLiteral("建单优惠"),
-                    QStringLiteral("实际应收"),   QStringLiteral("已收"),     QStringLiteral("预收抵扣"),
-                    QStringLiteral("未收"),       QStringLiteral("状态")};
-        case CustomerAccountTab::receipt:
-            return {QStringLiteral("收款日期"), QStringLiteral("收款单号"), QStringLiteral("实际到账"),
-                    QStringLiteral("预收抵扣"), QStringLiteral("尾差优惠"), QStringLiteral("收款方式"),
-                    QStringLiteral("应收单数"), QStringLiteral("是否开票"), QStringLiteral("状态")};
-        case CustomerAccountTab::advance:
-            break;
-    }
-    return {QStringLiteral("预收日期"), QStringLiteral("预收单号"), QStringLiteral("预收金额"),
-            QStringLiteral("已使用"),   QStringLiteral("可用余额"), QStringLiteral("收款方式"),
-            QStringLiteral("状态")};
+QList<CustomerFinanceTableColumn> accountDialogColumns(CustomerAccountTab tab) {
+    if (tab == CustomerAccountTab::receipt)
+        return {{QStringLiteral("收款日期")},       {QStringLiteral("收款单号")},       {QStringLiteral("实际到账"), true},
+                {QStringLiteral("预收抵扣"), true}, {QStringLiteral("尾差优惠"), true}, {QStringLiteral("收款方式")},
+                {QStringLiteral("应收单数"), true}, {QStringLiteral("是否开票")},       {QStringLiteral("状态")}};
+    return {{QStringLiteral("预收日期")},       {QStringLiteral("预收单号")}, {QStringLiteral("预收金额"), true},
+            {QStringLiteral("已使用"), true},   {QStringLiteral("可用余额"), true}, {QStringLiteral("收款方式")},
+            {QStringLiteral("状态")}};
 }
 
 QString accountDialogEmptyText(CustomerAccountTab tab) {
@@ -114,67 +111,73 @@ CustomerAccountTabView::CustomerAccountTabView(CustomerAccountTab tab, QString c
     auto* ring = new QProgressBar(this);
     ring->setObjectName(QStringLiteral("customerAccountTabLoading"));
     ring->setRange(0, 0);
+    ring->setTextVisible(false);
     ring->setMaximumWidth(160);
     _progress = ring;
-    layout->addWidget(_progress, 0, Qt::AlignCenter);
+    layout->addWidget(_progress, 1, Qt::AlignCenter);
 
     _failure = new QWidget(this);
     auto* failure = new QVBoxLayout(_failure);
+    failure->addStretch(1);
     failure->addWidget(new QLabel(QStringLiteral("单据加载失败，请重试"), _failure), 0, Qt::AlignCenter);
     _retry = new QPushButton(QStringLiteral("重试"), _failure);
     _retry->setObjectName(QStringLiteral("customerAccountRetry"));
-    connect(_retry, &QPushButton::clicked, this, [this] { startDetached(_model->reload()); });
-    failure->addWidget(_retry, 0, Qt::AlignCenter);
-    layout->addWidget(_failure);
-
-    _table = new QTableWidget(this);
-    _table->setObjectName(QStringLiteral("customerAccountTable"));
-    _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    _table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    _table->setSelectionMode(QAbstractItemView::SingleSelection);
-    _table->verticalHeader()->hide();
-    _table->verticalHeader()->setDefaultSectionSize(46);
-    _table->horizontalHeader()->setFixedHeight(42);
-    _table->horizontalHeader()->setStretchLastSection(true);
-    _table->setMinimumHeight(180);
-    connect(_table, &QTableWidget::cellClicked, this, [this](int row, int) {
-        const auto pick = [&](const auto& list, auto select) {
-            if (row >= 0 && row < static_cast<int>(list.size()))
-                startDetached(((*_model).*select)(list[static_cast<size_t>(row)], false));
-        };
-        switch (_tab) {
-            case CustomerAccountTab::receivable:
-                pick(_model->hooksController().receivables(), &CustomerAccountTabModel::selectReceivable);
-                break;
-            case CustomerAccountTab::receipt:
-                pick(_model->hooksController().receipts(), &CustomerAccountTabModel::selectReceipt);
-                break;
-            case CustomerAccountTab::advance:
-                pick(_model->hooksController().advances(), &CustomerAccountTabModel::selectAdvance);
-                break;
-        }
+    connect(_retry, &QPushButton::clicked, this, [this] {
+        if (!_model->interactionLocked())
+            startDetached(_model->reload());
     });
-    layout->addWidget(_table, 45);
+    failure->addWidget(_retry, 0, Qt::AlignCenter);
+    failure->addStretch(1);
+    layout->addWidget(_failure, 1);
 
-    _more = new QPushButton(QStringLiteral("加载更多"), this);
+    // The paged table: the list, then "加载更多" while more pages exist.
+    _listArea = new QWidget(this);
+    auto* list = new QVBoxLayout(_listArea);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(0);
+    _tableHolder = new QVBoxLayout();
+    _tableHolder->setContentsMargins(0, 0, 0, 0);
+    list->addLayout(_tableHolder, 1);
+    if (_tab == CustomerAccountTab::receivable) {
+        CustomerReceivableBillTableConfig bills;
+        bills.dictionaries = dictionaries;
+        _billTable = new CustomerReceivableBillTable(bills, _listArea);
+        _tableHolder->addWidget(_billTable);
+    }
+    _more = new QPushButton(QStringLiteral("加载更多"), _listArea);
     _more->setObjectName(QStringLiteral("customerAccountLoadMore"));
     _more->setFlat(true);
     _more->setFixedHeight(30);
-    connect(_more, &QPushButton::clicked, this, [this] { startDetached(_model->loadMore()); });
-    layout->addWidget(_more, 0, Qt::AlignCenter);
+    connect(_more, &QPushButton::clicked, this, [this] {
+        if (!_model->interactionLocked() && !_model->loadingMore())
+            startDetached(_model->loadMore());
+    });
+    list->addWidget(_more, 0, Qt::AlignHCenter);
+    layout->addWidget(_listArea, 45);
 
-    _collapse = new QPushButton(this);
+    _collapseRow = new QWidget(this);
+    _collapseRow->setFixedHeight(34);
+    auto* collapseRow = new QHBoxLayout(_collapseRow);
+    collapseRow->setContentsMargins(0, 0, 0, 0);
+    auto* divider = new QFrame(_collapseRow);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    collapseRow->addWidget(divider, 1);
+    _collapse = new QPushButton(_collapseRow);
     _collapse->setObjectName(QStringLiteral("customerAccountCollapse"));
     _collapse->setFlat(true);
-    _collapse->setFixedHeight(34);
-    connect(_collapse, &QPushButton::clicked, this,
-            [this] { _model->setDetailCollapsed(!_model->state().detailCollapsed); });
-    layout->addWidget(_collapse, 0, Qt::AlignRight);
+    _collapse->setStyleSheet(QStringLiteral("color: #1677ff;"));
+    connect(_collapse, &QPushButton::clicked, this, [this] {
+        if (!_model->interactionLocked())
+            _model->setDetailCollapsed(!_model->state().detailCollapsed);
+    });
+    collapseRow->addWidget(_collapse);
+    layout->addWidget(_collapseRow);
 
-    auto* detailArea = new QWidget(this);
-    _detailHolder = new QVBoxLayout(detailArea);
+    _detailArea = new QWidget(this);
+    _detailHolder = new QVBoxLayout(_detailArea);
     _detailHolder->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(detailArea, 55);
+    layout->addWidget(_detailArea, 55);
 
     connect(_model, &CustomerAccountTabModel::changed, this, [this] { redraw(); });
     redraw();
@@ -200,6 +203,43 @@ QString CustomerAccountTabView::statusDictionary() const {
                                                   : QStringLiteral("biz_customer_finance_document_sts");
 }
 
+int CustomerAccountTabView::rowCount() const {
+    const CustomerReceivableController& controller = _model->hooksController();
+    switch (_tab) {
+        case CustomerAccountTab::receivable:
+            return int(controller.receivables().size());
+        case CustomerAccountTab::receipt:
+            return int(controller.receipts().size());
+        case CustomerAccountTab::advance:
+            break;
+    }
+    return int(controller.advances().size());
+}
+
+void CustomerAccountTabView::tapRow(int row) {
+    if (_model->interactionLocked())
+        return;
+    selectRow(row);
+}
+
+void CustomerAccountTabView::selectRow(int row) {
+    const auto pick = [&](const auto& list, auto select) {
+        if (row >= 0 && row < static_cast<int>(list.size()))
+            startDetached(((*_model).*select)(list[static_cast<size_t>(row)], false));
+    };
+    switch (_tab) {
+        case CustomerAccountTab::receivable:
+            pick(_model->hooksController().receivables(), &CustomerAccountTabModel::selectReceivable);
+            break;
+        case CustomerAccountTab::receipt:
+            pick(_model->hooksController().receipts(), &CustomerAccountTabModel::selectReceipt);
+            break;
+        case CustomerAccountTab::advance:
+            pick(_model->hooksController().advances(), &CustomerAccountTabModel::selectAdvance);
+            break;
+    }
+}
+
 void CustomerAccountTabView::redraw() {
     const bool locked = _model->interactionLocked();
     CustomerAccountFilterToolbarConfig toolbar;
@@ -223,18 +263,24 @@ void CustomerAccountTabView::redraw() {
     const bool loading = _model->loading();
     const bool failed = !loading && _model->loadFailed();
     const bool collapsed = _model->state().detailCollapsed;
+    const bool shown = !loading && !failed;
     _progress->setVisible(loading);
     _failure->setVisible(failed);
     _retry->setEnabled(!locked);
-    _table->setVisible(!loading && !failed);
-    _more->setVisible(!loading && !failed && _model->hasMore());
+    _listArea->setVisible(shown);
+    _more->setVisible(shown && _model->hasMore());
     _more->setText(_model->loadingMore() ? QStringLiteral("加载中...") : QStringLiteral("加载更多"));
     _more->setEnabled(!_model->loadingMore() && !locked);
-    _collapse->setVisible(!loading && !failed);
+    _collapseRow->setVisible(shown);
     _collapse->setText(collapsed ? QStringLiteral("展开详情") : QStringLiteral("收起详情"));
     _collapse->setEnabled(!locked);
-    _detailHolder->parentWidget()->setVisible(!loading && !failed && !collapsed);
-    if (!loading && !failed)
+    _detailArea->setVisible(shown && !collapsed);
+    // Collapsed, the list takes the whole height.
+    if (auto* column = qobject_cast<QVBoxLayout*>(layout())) {
+        column->setStretchFactor(_listArea, collapsed ? 1 : 45);
+        column->setStretchFactor(_detailArea, collapsed ? 0 : 55);
+    }
+    if (shown)
         rebuildTable();
     rebuildDetail();
 
@@ -253,8 +299,7 @@ void CustomerAccountTabView::redraw() {
                 };
                 switch (self->_tab) {
                     case CustomerAccountTab::receivable:
-                        open(model.hooksController().receivables(),
-                             &CustomerAccountTabModel::selectReceivable);
+                        open(model.hooksController().receivables(), &CustomerAccountTabModel::selectReceivable);
                         break;
                     case CustomerAccountTab::receipt:
                         open(model.hooksController().receipts(), &CustomerAccountTabModel::selectReceipt);
@@ -269,84 +314,117 @@ void CustomerAccountTabView::redraw() {
 }
 
 void CustomerAccountTabView::rebuildTable() {
-    const QStringList headers = accountDialogHeaders(_tab);
-    _table->clear();
-    _table->setColumnCount(static_cast<int>(headers.size()));
-    _table->setHorizontalHeaderLabels(headers);
     const std::optional<QString> selected = _model->state().selectedId;
-    std::vector<QStringList> rows;
-    std::vector<std::optional<QString>> ids;
+    const bool locked = _model->interactionLocked();
     const CustomerReceivableController& controller = _model->hooksController();
-    switch (_tab) {
-        case CustomerAccountTab::receivable:
-            for (const CustomerReceivableBillVo& bill : controller.receivables()) {
-                const bool visible = customerReceivableBillAmountVisible(bill);
-                const auto money = [visible](const std::optional<Decimal>& a) {
-                    return visible ? customerFinanceMoneyText(a) : QStringLiteral("***");
-                };
-                rows.push_back({accountDialogOrDash(bill.receivableDate), accountDialogOrDash(bill.code),
-                                accountDialogOrDash(bill.firstBelongItemId),
-                                bill.lineCount ? QString::number(*bill.lineCount) : QStringLiteral("-"),
-                                money(bill.flowAmount), money(bill.billDiscountAmount),
-                                money(bill.receivableAmount), money(bill.receivedAmount),
-                                money(bill.advanceOffsetAmount), money(bill.unpaidAmount),
-                                accountDialogDic(_dictionaries, QStringLiteral("biz_customer_receivable_sts"),
-                                                 bill.sts)});
-                ids.push_back(bill.id);
-            }
-            break;
-        case CustomerAccountTab::receipt:
-            for (const CustomerReceiptVo& receipt : controller.receipts()) {
-                const bool visible = customerReceiptDetailAmountVisible(receipt);
-                const auto money = [visible](const std::optional<Decimal>& a) {
-                    return visible ? customerFinanceMoneyText(a) : QStringLiteral("***");
-                };
-                rows.push_back(
-                    {accountDialogOrDash(receipt.receiptDate), accountDialogOrDash(receipt.code),
-                     money(receipt.receivedAmount), money(receipt.advanceOffsetAmount),
-                     money(receipt.discountAmount),
-                     accountDialogDic(_dictionaries, QStringLiteral("biz_customer_receipt_way"),
-                                      receipt.receiptWay),
-                     QString::number(
-                         receipt.applicationCount.value_or(static_cast<qint64>(receipt.applications.size()))),
-                     accountDialogDic(_dictionaries, QStringLiteral("common_yon"), receipt.invoiced),
-                     accountDialogDic(_dictionaries, QStringLiteral("biz_customer_finance_document_sts"),
-                                      receipt.sts)});
-                ids.push_back(receipt.id);
-            }
-            break;
-        case CustomerAccountTab::advance:
-            for (const CustomerAdvanceVo& advance : controller.advances()) {
-                const bool visible = customerAdvanceDetailAmountVisible(advance);
-                const auto money = [visible](const std::optional<Decimal>& a) {
-                    return visible ? customerFinanceMoneyText(a) : QStringLiteral("***");
-                };
-                rows.push_back(
-                    {accountDialogOrDash(advance.advanceDate), accountDialogOrDash(advance.code),
-                     money(advance.advanceAmount), money(advance.offsetAmount), money(advance.balanceAmount),
-                     accountDialogDic(_dictionaries, QStringLiteral("biz_customer_receipt_way"),
-                                      advance.receiptWay),
-                     accountDialogDic(_dictionaries, QStringLiteral("biz_customer_finance_document_sts"),
-                                      advance.sts)});
-                ids.push_back(advance.id);
-            }
-            break;
+    QPointer<CustomerAccountTabView> self(this);
+    if (_tab == CustomerAccountTab::receivable) {
+        CustomerReceivableBillTableConfig bills;
+        bills.mode = CustomerReceivableBillTableMode::browse;
+        bills.bills = controller.receivables();
+        bills.highlightedId = selected;
+        bills.dictionaries = _dictionaries;
+        bills.onTap = [self](const CustomerReceivableBillVo& bill) {
+            if (self && !self->_model->interactionLocked())
+                startDetached(self->_model->selectReceivable(bill, false));
+        };
+        _billTable->setConfig(std::move(bills));
+        _billTable->setEnabled(!locked);
+        return;
     }
-    _table->setRowCount(static_cast<int>(rows.size()));
-    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
-        for (int column = 0; column < rows[static_cast<size_t>(row)].size(); ++column)
-            _table->setItem(row, column, new QTableWidgetItem(rows[static_cast<size_t>(row)][column]));
-        if (selected && ids[static_cast<size_t>(row)] == selected)
-            _table->selectRow(row);
+    QList<QStringList> rows;
+    std::vector<std::optional<QString>> ids;
+    if (_tab == CustomerAccountTab::receipt) {
+        for (const CustomerReceiptVo& receipt : controller.receipts()) {
+            const bool visible = customerReceiptDetailAmountVisible(receipt);
+            const auto money = [visible](const std::optional<Decimal>& a) {
+                return visible ? customerFinanceMoneyText(a) : QStringLiteral("***");
+            };
+            rows << QStringList{
+                accountDialogOrDash(receipt.receiptDate),
+                accountDialogOrDash(receipt.code),
+                money(receipt.receivedAmount),
+                money(receipt.advanceOffsetAmount),
+                money(receipt.discountAmount),
+                accountDialogDic(_dictionaries, QStringLiteral("biz_customer_receipt_way"), receipt.receiptWay),
+                QString::number(receipt.applicationCount.value_or(static_cast<qint64>(receipt.applications.size()))),
+                accountDialogDic(_dictionaries, QStringLiteral("common_yon"), receipt.invoiced),
+                accountDialogDic(_dictionaries, QStringLiteral("biz_customer_finance_document_sts"), receipt.sts)};
+            ids.push_back(receipt.id);
+        }
+    } else {
+        for (const CustomerAdvanceVo& advance : controller.advances()) {
+            const bool visible = customerAdvanceDetailAmountVisible(advance);
+            const auto money = [visible](const std::optional<Decimal>& a) {
+                return visible ? customerFinanceMoneyText(a) : QStringLiteral("***");
+            };
+            rows << QStringList{
+                accountDialogOrDash(advance.advanceDate),
+                accountDialogOrDash(advance.code),
+                money(advance.advanceAmount),
+                money(advance.offsetAmount),
+                money(advance.balanceAmount),
+                accountDialogDic(_dictionaries, QStringLiteral("biz_customer_receipt_way"), advance.receiptWay),
+                accountDialogDic(_dictionaries, QStringLiteral("biz_customer_finance_document_sts"), advance.sts)};
+            ids.push_back(advance.id);
+        }
     }
-    if (rows.empty()) {
-        _table->setRowCount(1);
-        auto* empty = new QTableWidgetItem(accountDialogEmptyText(_tab));
-        empty->setFlags(Qt::NoItemFlags);
-        _table->setItem(0, 0, empty);
-        _table->setSpan(0, 0, 1, _table->columnCount());
+    if (_documentTable) {
+        _documentTable->hide();
+        _documentTable->deleteLater();
     }
-    _table->setEnabled(!_model->interactionLocked());
+    _documentRows.clear();
+    auto* box = new QFrame(_listArea);
+    box->setObjectName(QStringLiteral("customerAccountDocumentTable"));
+    box->setFrameShape(QFrame::StyledPanel);
+    _documentTable = box;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (rows.isEmpty()) {
+        auto* empty = new QLabel(accountDialogEmptyText(_tab), box);
+        empty->setObjectName(QStringLiteral("customerAccountDocumentEmpty"));
+        empty->setAlignment(Qt::AlignCenter);
+        column->addWidget(empty, 1);
+    } else {
+        const QList<CustomerFinanceTableColumn> columns = accountDialogColumns(_tab);
+        column->addWidget(buildCustomerFinanceTableHeader(columns, 42, box));
+        auto* scroll = new QScrollArea(box);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto* list = new QWidget(scroll);
+        auto* listLayout = new QVBoxLayout(list);
+        listLayout->setContentsMargins(0, 0, 0, 0);
+        listLayout->setSpacing(0);
+        for (int row = 0; row < rows.size(); ++row) {
+            auto* frame = new ClickableFrame(
+                [self, row] {
+                    if (self)
+                        self->tapRow(row);
+                },
+                list);
+            frame->setObjectName(QStringLiteral("customerAccountDocumentRow"));
+            frame->setAttribute(Qt::WA_StyledBackground);
+            const bool highlighted = selected && ids[size_t(row)] == selected;
+            if (highlighted)
+                frame->setStyleSheet(QStringLiteral("#customerAccountDocumentRow { background: #e6f4ff; }"));
+            else if (row % 2 == 1)
+                frame->setStyleSheet(QStringLiteral("#customerAccountDocumentRow { background: #fafbfc; }"));
+            auto* frameLayout = new QVBoxLayout(frame);
+            frameLayout->setContentsMargins(0, 0, 0, 0);
+            QList<QWidget*> cells;
+            for (const QString& text : rows[row])
+                cells << buildCustomerFinanceCellText(text, frame);
+            frameLayout->addWidget(buildCustomerFinanceTableRow(columns, cells, 46, frame));
+            listLayout->addWidget(frame);
+            _documentRows << frame;
+        }
+        listLayout->addStretch(1);
+        scroll->setWidget(list);
+        column->addWidget(scroll, 1);
+    }
+    box->setEnabled(!locked);
+    _tableHolder->addWidget(box);
 }
 
 void CustomerAccountTabView::rebuildDetail() {
@@ -364,10 +442,11 @@ void CustomerAccountTabView::rebuildDetail() {
             _detail->hide();
             _detail->deleteLater();
         }
-        auto* none = new QLabel(QStringLiteral("请在上方选择一张单据查看详情"), this);
+        auto* none = new QLabel(QStringLiteral("请在上方选择一张单据查看详情"), _detailArea);
         none->setObjectName(QStringLiteral("noDocumentSelected"));
         none->setAlignment(Qt::AlignCenter);
         none->setFrameShape(QFrame::StyledPanel);
+        none->setStyleSheet(QStringLiteral("#noDocumentSelected { background: #fafbfc; color: #8a8f99; }"));
         _detail = none;
         _detailHolder->addWidget(none);
         return;
@@ -382,17 +461,20 @@ void CustomerAccountTabView::rebuildDetail() {
             CustomerReceivableDetailPanelConfig c;
             c.bill = *_model->receivableDetail();
             c.loading = _model->detailLoading();
-            c.onSave = [model](CustomerReceivableBillVo bill) {
-                return model->saveReceivable(std::move(bill));
-            };
+            c.onSave = [model](CustomerReceivableBillVo bill) { return model->saveReceivable(std::move(bill)); };
             c.onSync = [model](QString docId) { return model->syncAllocationSnapshot(std::move(docId)); };
             c.onCancel = [model](QString docId) { return model->cancelDocument(std::move(docId)); };
             c.onMutated = reloadAfter;
+            QPointer<CustomerAccountTabView> self(this);
+            c.onPrint = [self](const CustomerReceivableBillVo& bill) {
+                if (self)
+                    openCustomerReceivablePrintDialog(self, bill, CustomerReceivablePrintPorts::app());
+            };
             c.dictionaries = _dictionaries;
             if (auto* panel = qobject_cast<CustomerReceivableDetailPanel*>(_detail.data())) {
                 panel->setConfig(std::move(c));
             } else {
-                _detail = new CustomerReceivableDetailPanel(std::move(c), _clock, this);
+                _detail = new CustomerReceivableDetailPanel(std::move(c), _clock, _detailArea);
                 _detailHolder->addWidget(_detail);
             }
             break;
@@ -408,7 +490,7 @@ void CustomerAccountTabView::rebuildDetail() {
             if (auto* panel = qobject_cast<CustomerReceiptDetailPanel*>(_detail.data())) {
                 panel->setConfig(std::move(c));
             } else {
-                _detail = new CustomerReceiptDetailPanel(std::move(c), _clock, this);
+                _detail = new CustomerReceiptDetailPanel(std::move(c), _clock, _detailArea);
                 _detailHolder->addWidget(_detail);
             }
             break;
@@ -425,7 +507,7 @@ void CustomerAccountTabView::rebuildDetail() {
             if (auto* panel = qobject_cast<CustomerAdvanceDetailPanel*>(_detail.data())) {
                 panel->setConfig(std::move(c));
             } else {
-                _detail = new CustomerAdvanceDetailPanel(std::move(c), _clock, this);
+                _detail = new CustomerAdvanceDetailPanel(std::move(c), _clock, _detailArea);
                 _detailHolder->addWidget(_detail);
             }
             break;
@@ -468,39 +550,54 @@ CustomerAccountDialog::CustomerAccountDialog(QString customerId, const CustomerR
     _tabs = new QTabBar(this);
     _tabs->setObjectName(QStringLiteral("customerAccountTabs"));
     _tabs->setExpanding(false);
-    const int receivableIndex = _tabs->addTab(QStringLiteral("应收单"));
-    _tabs->setTabData(receivableIndex, QStringLiteral("receivable-account-tab"));
-    const int receiptIndex = _tabs->addTab(QStringLiteral("收款记录"));
-    _tabs->setTabData(receiptIndex, QStringLiteral("receipt-account-tab"));
-    const int advanceIndex = _tabs->addTab(QStringLiteral("预收款"));
-    _tabs->setTabData(advanceIndex, QStringLiteral("advance-account-tab"));
+    _tabs->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 80px; max-width: 240px; }"));
+    const std::pair<QString, QString> tabs[] = {
+        {QStringLiteral("应收单"), QStringLiteral("receivable-account-tab")},
+        {QStringLiteral("收款记录"), QStringLiteral("receipt-account-tab")},
+        {QStringLiteral("预收款"), QStringLiteral("advance-account-tab")},
+    };
+    _stack = new QStackedWidget(this);
+    _stack->setObjectName(QStringLiteral("customerAccountTabStack"));
+    _stack->setMinimumWidth(1680);
+    _stack->setMinimumHeight(std::max(0, height - 110));
+    for (const auto& [label, key] : tabs) {
+        const int index = _tabs->addTab(label);
+        _tabs->setTabData(index, key);
+        auto* controls = new DesktopWorkspaceControls({}, index == _currentIndex, _stack);
+        controls->setObjectName(key);
+        _controls << controls;
+        _tabViews << QPointer<CustomerAccountTabView>();
+        _stack->addWidget(controls);
+    }
     _tabs->setCurrentIndex(_currentIndex);
     connect(_tabs, &QTabBar::currentChanged, this, [this](int index) { changeTab(index); });
     layout->addWidget(_tabs);
-
-    auto* holder = new QWidget(this);
-    holder->setMinimumWidth(1680);
-    holder->setMinimumHeight(std::max(0, height - 110));
-    _tabHolder = new QVBoxLayout(holder);
-    _tabHolder->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(holder, 1);
+    layout->addWidget(_stack, 1);
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
     _close = new QPushButton(QStringLiteral("关闭"), this);
     _close->setObjectName(QStringLiteral("customerAccountClose"));
+    _close->setDefault(true);
     connect(_close, &QPushButton::clicked, this, [this] { close(); });
     buttons->addWidget(_close);
     layout->addLayout(buttons);
 
-    connect(_coordinator, &CustomerAccountMutationCoordinator::changed, this,
-            [this] { onMutationChanged(); });
+    connect(_coordinator, &CustomerAccountMutationCoordinator::changed, this, [this] { onMutationChanged(); });
     showTab(_currentIndex);
 }
 
 CustomerAccountDialog::~CustomerAccountDialog() {
     // A write that still finishes later notifies nobody.
     _coordinator->dispose();
+}
+
+CustomerAccountTabView* CustomerAccountDialog::currentTab() const {
+    return _tabViews.value(_currentIndex).data();
+}
+
+CustomerAccountTabView* CustomerAccountDialog::tab(CustomerAccountTab which) const {
+    return _tabViews.value(static_cast<int>(which)).data();
 }
 
 void CustomerAccountDialog::onMutationChanged() {
@@ -517,7 +614,7 @@ void CustomerAccountDialog::changeTab(int index) {
         _tabs->setCurrentIndex(_currentIndex);
         return;
     }
-    if (index == _currentIndex)
+    if (index == _currentIndex || index < 0 || index >= _controls.size())
         return;
     _currentIndex = index;
     if (_tabs->currentIndex() != index) {
@@ -528,22 +625,24 @@ void CustomerAccountDialog::changeTab(int index) {
 }
 
 void CustomerAccountDialog::showTab(int index) {
-    // The tab that is left loses its filters, selection and detail.
-    if (_tabView) {
-        _tabView->hide();
-        _tabView->deleteLater();
+    // Only the tab shown may act; the others keep their state behind disabled controls.
+    for (int i = 0; i < _controls.size(); ++i)
+        _controls[i]->setControlsEnabled(i == index);
+    if (!_tabViews[index]) {
+        QPointer<CustomerAccountDialog> self(this);
+        auto* view = new CustomerAccountTabView(
+            static_cast<CustomerAccountTab>(index), _customerId, _dao, _controller, *_coordinator,
+            [self] {
+                if (self && self->_onChanged)
+                    self->_onChanged();
+            },
+            _clock, _dictionaries, _controls[index]);
+        view->setProperty("tabKey", _tabs->tabData(index));
+        _controls[index]->setChild(view);
+        _tabViews[index] = view;
+        view->start();
     }
-    QPointer<CustomerAccountDialog> self(this);
-    _tabView = new CustomerAccountTabView(
-        static_cast<CustomerAccountTab>(index), _customerId, _dao, _controller, *_coordinator,
-        [self] {
-            if (self && self->_onChanged)
-                self->_onChanged();
-        },
-        _clock, _dictionaries, _tabHolder->parentWidget());
-    _tabView->setProperty("tabKey", _tabs->tabData(index));
-    _tabHolder->addWidget(_tabView);
-    _tabView->start();
+    _stack->setCurrentIndex(index);
 }
 
 void CustomerAccountDialog::close() {

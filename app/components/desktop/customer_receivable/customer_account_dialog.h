@@ -14,9 +14,12 @@ class CustomerAccountTabModel;
 class CustomerReceivableController;
 class CustomerReceivableDao;
 class DictionaryBLoC;
+class CustomerReceivableBillTable;
+class DesktopWorkspaceControls;
+class QLabel;
 class QPushButton;
+class QStackedWidget;
 class QTabBar;
-class QTableWidget;
 class QVBoxLayout;
 
 // One tab of the account dialog: its filter toolbar, the paged table of the customer's
@@ -31,14 +34,20 @@ public:
     ~CustomerAccountTabView() override;
 
     CustomerAccountTabModel& model() const { return *_model; }
-    QTableWidget* table() const { return _table; }
+    // The documents listed and a tap on one of them, as the user's click does.
+    int rowCount() const;
+    void tapRow(int row);
     QWidget* detail() const { return _detail; }
+    QPushButton* loadMoreButton() const { return _more; }
+    QPushButton* collapseButton() const { return _collapse; }
+    QPushButton* retryButton() const { return _retry; }
     void start();
 
 private:
     void redraw();
     void rebuildTable();
     void rebuildDetail();
+    void selectRow(int row);
     QString statusDictionary() const;
 
     CustomerAccountTab _tab;
@@ -49,9 +58,15 @@ private:
     QWidget* _progress;
     QWidget* _failure;
     QPushButton* _retry;
-    QTableWidget* _table;
+    QWidget* _listArea;
+    QVBoxLayout* _tableHolder;
+    CustomerReceivableBillTable* _billTable = nullptr;
+    QPointer<QWidget> _documentTable;
+    QList<QWidget*> _documentRows;
     QPushButton* _more;
+    QWidget* _collapseRow;
     QPushButton* _collapse;
+    QWidget* _detailArea;
     QVBoxLayout* _detailHolder;
     QPointer<QWidget> _detail;
     std::optional<QString> _shownDetailId;
@@ -73,7 +88,8 @@ public:
     int currentIndex() const { return _currentIndex; }
     bool mutating() const { return _coordinator->interactionLocked(); }
     CustomerAccountMutationCoordinator& coordinator() const { return *_coordinator; }
-    CustomerAccountTabView* currentTab() const { return _tabView; }
+    CustomerAccountTabView* currentTab() const;
+    CustomerAccountTabView* tab(CustomerAccountTab which) const;
     QTabBar* tabBar() const { return _tabs; }
     QPushButton* closeButton() const { return _close; }
 
@@ -93,7 +109,10 @@ private:
     CustomerAccountMutationCoordinator* _coordinator;
     int _currentIndex;
     QTabBar* _tabs;
-    QVBoxLayout* _tabHolder;
-    QPointer<CustomerAccountTabView> _tabView;
+    QStackedWidget* _stack;
+    // Each tab sits in its own workspace controls, enabled only while it is shown, and
+    // keeps its filters, selection and detail while the window is open.
+    QList<DesktopWorkspaceControls*> _controls;
+    QList<QPointer<CustomerAccountTabView>> _tabViews;
     QPushButton* _close;
 };

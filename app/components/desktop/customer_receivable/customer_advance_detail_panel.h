@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/desktop/customer_receivable/customer_finance_detail_frame.h"
 #include "model/biz/customer_finance_vo.h"
 
 #include <QCoroTask>
@@ -29,7 +30,7 @@ struct CustomerAdvanceDetailPanelConfig {
 
 // One advance of the account dialog: its fields, amounts and the receipts that used it,
 // with editing and cancelling ("撤销") under the advance's edit policy.
-class CustomerAdvanceDetailPanel : public QWidget {
+class CustomerAdvanceDetailPanel : public CustomerFinanceDetailFrame {
     Q_OBJECT
 public:
     CustomerAdvanceDetailPanel(CustomerAdvanceDetailPanelConfig config, AppClock& clock,
@@ -40,41 +41,39 @@ public:
     // a reload of the same advance keeps the user's edits while editing or busy.
     void setConfig(CustomerAdvanceDetailPanelConfig config);
 
-    bool editing() const { return _editing; }
-    bool busy() const { return _busy; }
-    bool confirmingCancel() const { return _confirmingCancel; }
-    const std::optional<QString>& validationMessage() const { return _validationMessage; }
     const CustomerAdvanceVo& draft() const { return _draft; }
 
-    void startEdit();
-    void cancelEdit();
-    void requestCancel();
-    void backFromCancel();
-    QCoro::Task<> save();
-    QCoro::Task<> cancelDocument();
+    QCoro::Task<> save() override;
 
-    void setCodeText(const QString& text);
-    void setAmountText(const QString& text);
-    void setMemoText(const QString& text);
-    void setAdvanceDate(const std::optional<QString>& date);
-    void setReceiptWay(const std::optional<QString>& way);
+    void setCodeText(const QString& text) { _codeText = text; }
+    void setAmountText(const QString& text) { _amountText = text; }
+    void setMemoText(const QString& text) { _memoText = text; }
+    void setAdvanceDate(const std::optional<QString>& date) { _draft.advanceDate = date; }
+    void setReceiptWay(const std::optional<QString>& way) { _draft.receiptWay = way; }
+
+protected:
+    std::optional<QString> documentId() const override { return _config.advance.id; }
+    bool documentLoading() const override { return _config.loading; }
+    bool mayEdit() const override;
+    bool mayCancel() const override;
+    QString title() const override;
+    QString cancelQuestion() const override;
+    std::function<QCoro::Task<bool>(QString id)> cancelWrite() const override { return _config.onCancel; }
+    std::function<void()> mutated() const override { return _config.onMutated; }
+    void resetDraft() override;
+    void buildSections(QWidget* body, QVBoxLayout* layout) override;
 
 private:
-    void resetDraft();
-    void setBusy(bool busy);
-    void rebuild();
-    QString dictionaryText(const QString& type, const std::optional<QString>& value) const;
-
     CustomerAdvanceDetailPanelConfig _config;
-    AppClock& _clock;
     CustomerAdvanceVo _draft;
     QString _codeText;
     QString _amountText;
     QString _memoText;
-    bool _editing = false;
-    bool _busy = false;
-    bool _confirmingCancel = false;
-    std::optional<QString> _validationMessage;
-    QVBoxLayout* _layout;
-    QPointer<QWidget> _body;
 };
+
+// "已撤销" in a red pill for "R", else "正常" in a green one.
+QWidget* buildAdvanceStatusPill(const std::optional<QString>& status, QWidget* parent);
+// The receipts that used an advance: "暂无预收款使用记录", or a finance table of their date,
+// number, advance offset ("***" when hidden), status and memo.
+QWidget* buildAdvanceUsageTable(const std::vector<CustomerReceiptVo>& receipts, bool amountsVisible,
+                                DictionaryBLoC* dictionaries, QWidget* parent);

@@ -122,7 +122,10 @@ CustomerAdvanceDialog::CustomerAdvanceDialog(QString customerId, SaveAction onSa
     buttons->addStretch(1);
     auto* cancel = new QPushButton(QStringLiteral("取消"), this);
     cancel->setObjectName(QStringLiteral("advanceDialogCancel"));
-    connect(cancel, &QPushButton::clicked, this, [this] { completeWorkspaceControl(this); });
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        if (!_saving)
+            completeWorkspaceControl(this);
+    });
     buttons->addWidget(cancel);
     _save = new QPushButton(QStringLiteral("保存"), this);
     _save->setObjectName(QStringLiteral("advanceDialogSave"));
@@ -147,6 +150,9 @@ QCoro::Task<> CustomerAdvanceDialog::save() {
     applyFormValues();
     _saving = true;
     _save->setEnabled(false);
+    // Esc and navigation may not close the dialog while the advance is on its way.
+    if (WorkspaceDialogHandle* handle = WorkspaceDialogScope::maybeOf(this))
+        handle->setSaving(true);
     QPointer<CustomerAdvanceDialog> self(this);
     bool saved = false;
     try {
@@ -160,6 +166,8 @@ QCoro::Task<> CustomerAdvanceDialog::save() {
         co_return;
     _saving = false;
     _save->setEnabled(true);
+    if (WorkspaceDialogHandle* handle = WorkspaceDialogScope::maybeOf(this))
+        handle->setSaving(false);
     if (saved)
         completeWorkspaceControl(this, true);
 }

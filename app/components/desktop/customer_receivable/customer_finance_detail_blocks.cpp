@@ -1,8 +1,13 @@
 #include "components/desktop/customer_receivable/customer_finance_detail_blocks.h"
 
+#include "state/bloc_provider.h"
+#include "state/dictionary_bloc.h"
+#include "state/local_bloc.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -127,11 +132,12 @@ QLabel* buildReadonlyDetailValue(const QString& text, QWidget* parent) {
 QWidget* buildInlineCancelConfirmationStrip(const QString& text, bool busy, std::function<void()> onBack,
                                             std::function<void()> onConfirm, QWidget* parent) {
     auto* strip = new QFrame(parent);
-    strip->setObjectName(QStringLiteral("inlineCancelConfirmation"));
+    strip->setObjectName(QStringLiteral("inline-cancel-confirmation"));
     strip->setStyleSheet(
-        QStringLiteral("#inlineCancelConfirmation { background: #fff7e6; border: 1px solid #ffd591; }"));
+        QStringLiteral("#inline-cancel-confirmation { background: #fff7e6; border: 1px solid #ffd591; }"));
     auto* layout = new QHBoxLayout(strip);
     auto* icon = new QLabel(QStringLiteral("⚠"), strip);
+    icon->setStyleSheet(QStringLiteral("color: #d48806;"));
     layout->addWidget(icon);
     auto* label = new QLabel(text, strip);
     label->setObjectName(QStringLiteral("inlineCancelText"));
@@ -147,7 +153,151 @@ QWidget* buildInlineCancelConfirmationStrip(const QString& text, bool busy, std:
 QLabel* buildInlineValidationMessage(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QStringLiteral("inlineValidationMessage"));
-    label->setStyleSheet(QStringLiteral("color: #d9363e;"));
+    label->setStyleSheet(QStringLiteral("color: #d9363e; background: #fff1f0; padding: 6px 10px;"));
     label->setWordWrap(true);
     return label;
+}
+
+QWidget* buildDetailStatusValue(QWidget* child, QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("detailStatusValue"));
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setFixedHeight(32);
+    auto* layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(8, 0, 8, 0);
+    child->setParent(frame);
+    layout->addWidget(child, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    layout->addStretch(1);
+    return frame;
+}
+
+namespace {
+
+// A one-line text that ends in an ellipsis when its cell is too narrow; text() stays whole.
+class CustomerFinanceElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        const QRect area = contentsRect();
+        painter.drawText(area, int(alignment()) | Qt::TextSingleLine,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+};
+
+}  // namespace
+
+QLabel* buildCustomerFinanceCellText(const QString& text, QWidget* parent) {
+    auto* label = new CustomerFinanceElidedLabel(parent);
+    label->setObjectName(QStringLiteral("customerFinanceCell"));
+    label->setText(text);
+    label->setToolTip(text);
+    label->setMinimumWidth(1);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
+
+namespace {
+
+// Every cell takes its column's width or flex share, so header and rows line up.
+QWidget* customerFinanceTableLine(const QList<CustomerFinanceTableColumn>& columns, const QList<QWidget*>& cells,
+                                  int height, const QString& name, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    row->setObjectName(name);
+    row->setFixedHeight(height);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(8, 0, 8, 0);
+    layout->setSpacing(12);
+    bool flexible = false;
+    for (int i = 0; i < columns.size(); ++i) {
+        const CustomerFinanceTableColumn& column = columns[i];
+        flexible = flexible || column.width <= 0;
+        QWidget* cell = i < cells.size() && cells[i] ? cells[i] : new QWidget(row);
+        cell->setParent(row);
+        if (auto* label = qobject_cast<QLabel*>(cell))
+            label->setAlignment((column.numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        if (column.width > 0) {
+            cell->setSizePolicy(QSizePolicy::Fixed, cell->sizePolicy().verticalPolicy());
+            cell->setFixedWidth(column.width);
+            layout->addWidget(cell, 0);
+        } else {
+            cell->setSizePolicy(QSizePolicy::Ignored, cell->sizePolicy().verticalPolicy());
+            layout->addWidget(cell, column.flex);
+        }
+    }
+    // Only fixed columns: they start at the left, the rest of the row stays empty.
+    if (!flexible)
+        layout->addStretch(1);
+    return row;
+}
+
+}  // namespace
+
+QWidget* buildCustomerFinanceTableHeader(const QList<CustomerFinanceTableColumn>& columns, int height,
+                                         QWidget* parent) {
+    QList<QWidget*> cells;
+    for (const CustomerFinanceTableColumn& column : columns) {
+        QLabel* label = buildCustomerFinanceCellText(column.label, parent);
+        label->setStyleSheet(QStringLiteral("font-weight: 600; color: #5c6470;"));
+        cells << label;
+    }
+    QWidget* header = customerFinanceTableLine(columns, cells, height, QStringLiteral("customerFinanceTableHeader"),
+                                               parent);
+    header->setAttribute(Qt::WA_StyledBackground);
+    header->setStyleSheet(QStringLiteral("#customerFinanceTableHeader { background: #f5f7fa; }"));
+    return header;
+}
+
+QWidget* buildCustomerFinanceTableRow(const QList<CustomerFinanceTableColumn>& columns,
+                                      const QList<QWidget*>& cells, int height, QWidget* parent) {
+    return customerFinanceTableLine(columns, cells, height, QStringLiteral("customerFinanceTableRow"), parent);
+}
+
+QWidget* buildCustomerFinanceTable(const QList<CustomerFinanceTableColumn>& columns,
+                                   const QList<QStringList>& rows, const QString& emptyText,
+                                   const QString& name, QWidget* parent) {
+    if (rows.isEmpty()) {
+        auto* empty = new QLabel(emptyText, parent);
+        empty->setObjectName(name + QStringLiteral("Empty"));
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setMinimumHeight(48);
+        return empty;
+    }
+    auto* table = new QWidget(parent);
+    table->setObjectName(name);
+    auto* layout = new QVBoxLayout(table);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildCustomerFinanceTableHeader(columns, 36, table));
+    for (const QStringList& texts : rows) {
+        QList<QWidget*> cells;
+        for (const QString& text : texts)
+            cells << buildCustomerFinanceCellText(text, table);
+        layout->addWidget(buildCustomerFinanceTableRow(columns, cells, 36, table));
+    }
+    return table;
+}
+
+QString customerFinanceDictionaryText(DictionaryBLoC* dictionaries, const QString& type,
+                                      const std::optional<QString>& value) {
+    if (!value || value->isEmpty())
+        return QStringLiteral("-");
+    if (dictionaries) {
+        const QString text = dictionaries->getDicText(type, *value);
+        if (!text.isEmpty())
+            return text;
+    }
+    return *value;
+}
+
+QString customerFinanceLocalName(const QString& kind, const std::optional<QString>& id) {
+    if (!id || id->isEmpty())
+        return QStringLiteral("-");
+    BlocProvider* provider = BlocProvider::instance();
+    const LocalBLoC* records = provider ? provider->local(kind) : nullptr;
+    const QString name = records ? records->getVoName(id) : QString();
+    return name.isEmpty() ? *id : name;
 }

@@ -2,23 +2,18 @@
 
 #include "components/common/customer_receivable/customer_finance_rules.h"
 #include "components/common/customer_receivable/receipt_draft_controller.h"
+#include "components/desktop/basic/dictionary/dictionary_combo_box.h"
 #include "components/desktop/common/vm_date_picker.h"
 #include "components/desktop/customer_receivable/customer_finance_detail_blocks.h"
-#include "state/dictionary_bloc.h"
 #include "utils/app_clock.h"
-#include "utils/debug_print.h"
 #include "utils/decimal.h"
-#include "utils/detached_task.h"
-#include "utils/errors.h"
 
-#include <QCheckBox>
 #include <QGridLayout>
-#include <QHeaderView>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QTableWidget>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace {
@@ -27,45 +22,16 @@ QString receiptPanelText(const std::optional<QString>& text) {
     return text.value_or(QString());
 }
 
-QWidget* receiptPanelApplications(const std::vector<CustomerReceiptApplicationVo>& applications, bool visible,
-                                  QWidget* parent) {
-    if (applications.empty()) {
-        auto* empty = new QLabel(QStringLiteral("暂无应收单"), parent);
-        empty->setAlignment(Qt::AlignCenter);
-        return empty;
-    }
-    auto* table = new QTableWidget(static_cast<int>(applications.size()), 6, parent);
-    table->setObjectName(QStringLiteral("receiptApplicationTable"));
-    table->setHorizontalHeaderLabels({QStringLiteral("应收日期"), QStringLiteral("应收单号"),
-                                      QStringLiteral("本次到账"), QStringLiteral("预收抵扣"),
-                                      QStringLiteral("尾差优惠"), QStringLiteral("未收")});
-    table->verticalHeader()->hide();
-    table->horizontalHeader()->setStretchLastSection(true);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    const auto money = [visible](const std::optional<Decimal>& amount) {
-        return visible ? customerFinanceMoneyText(amount) : QStringLiteral("***");
-    };
-    for (int row = 0; row < static_cast<int>(applications.size()); ++row) {
-        const CustomerReceiptApplicationVo& a = applications[static_cast<size_t>(row)];
-        table->setItem(row, 0, new QTableWidgetItem(receiptPanelText(a.receivableDate)));
-        table->setItem(row, 1, new QTableWidgetItem(receiptPanelText(a.receivableCode)));
-        table->setItem(row, 2, new QTableWidgetItem(money(a.currentReceivedAmount)));
-        table->setItem(row, 3, new QTableWidgetItem(money(a.currentAdvanceOffsetAmount)));
-        table->setItem(row, 4, new QTableWidgetItem(money(a.discountAmount)));
-        table->setItem(row, 5, new QTableWidgetItem(money(a.afterUnpaidAmount)));
-    }
-    table->setMinimumHeight(120);
-    return table;
+QString receiptPanelDash(const std::optional<QString>& text) {
+    return text && !text->isEmpty() ? *text : QStringLiteral("-");
 }
 
 }  // namespace
 
-CustomerReceiptDetailPanel::CustomerReceiptDetailPanel(CustomerReceiptDetailPanelConfig config,
-                                                       AppClock& clock, QWidget* parent)
-    : QWidget(parent), _config(std::move(config)), _clock(clock) {
-    setObjectName(QStringLiteral("customerReceiptDetailPanel"));
-    _layout = new QVBoxLayout(this);
-    _layout->setContentsMargins(12, 8, 12, 8);
+CustomerReceiptDetailPanel::CustomerReceiptDetailPanel(CustomerReceiptDetailPanelConfig config, AppClock& clock,
+                                                       QWidget* parent)
+    : CustomerFinanceDetailFrame(clock, parent), _config(std::move(config)) {
+    setObjectName(QStringLiteral("receipt-detail-panel"));
     resetDraft();
     rebuild();
 }
@@ -73,16 +39,9 @@ CustomerReceiptDetailPanel::CustomerReceiptDetailPanel(CustomerReceiptDetailPane
 CustomerReceiptDetailPanel::~CustomerReceiptDetailPanel() = default;
 
 void CustomerReceiptDetailPanel::setConfig(CustomerReceiptDetailPanelConfig config) {
-    const std::optional<QString> oldId = _config.receipt.id;
+    const std::optional<QString> previous = _config.receipt.id;
     _config = std::move(config);
-    if (!_busy && _config.receipt.id != oldId) {
-        _editing = false;
-        _confirmingCancel = false;
-        resetDraft();
-    } else if (!_busy && !_editing) {
-        resetDraft();
-    }
-    rebuild();
+    handOver(previous);
 }
 
 void CustomerReceiptDetailPanel::resetDraft() {
@@ -97,47 +56,22 @@ void CustomerReceiptDetailPanel::resetDraft() {
     _validationMessage.reset();
 }
 
-void CustomerReceiptDetailPanel::setBusy(bool busy) {
-    if (_busy == busy)
-        return;
-    _busy = busy;
-    rebuild();
+QString CustomerReceiptDetailPanel::title() const {
+    const CustomerReceiptVo& receipt = _config.receipt;
+    return receipt.code && !receipt.code->isEmpty() ? *receipt.code : QStringLiteral("收款记录详情");
 }
 
-void CustomerReceiptDetailPanel::startEdit() {
-    if (_busy || _config.receipt.sts == QStringLiteral("R"))
-        return;
-    _editing = true;
-    rebuild();
-}
-
-void CustomerReceiptDetailPanel::cancelEdit() {
-    if (_busy)
-        return;
-    _editing = false;
-    resetDraft();
-    rebuild();
-}
-
-void CustomerReceiptDetailPanel::requestCancel() {
-    if (_busy || _config.receipt.sts == QStringLiteral("R"))
-        return;
-    _confirmingCancel = true;
-    rebuild();
-}
-
-void CustomerReceiptDetailPanel::backFromCancel() {
-    _confirmingCancel = false;
-    rebuild();
+QString CustomerReceiptDetailPanel::cancelQuestion() const {
+    const CustomerReceiptVo& receipt = _config.receipt;
+    const QString number =
+        receipt.code && !receipt.code->isEmpty() ? *receipt.code : receipt.id.value_or(QString());
+    return QStringLiteral("确认撤销收款记录 ") + number +
+           QStringLiteral("？撤销后应收累计、状态和预收余额会自动恢复。");
 }
 
 QCoro::Task<> CustomerReceiptDetailPanel::save() {
-    if (!_editing || _busy || _config.receipt.sts == QStringLiteral("R"))
+    if (!_editing || _busy || !mayEdit())
         co_return;
-    const auto refuse = [this](const QString& message) {
-        _validationMessage = message;
-        rebuild();
-    };
     if (_draft.receiptDate.value_or(QString()).isEmpty()) {
         refuse(QStringLiteral("请选择收款日期"));
         co_return;
@@ -167,226 +101,191 @@ QCoro::Task<> CustomerReceiptDetailPanel::save() {
     }
     _draft.code = customerReceiptNormalizeCode(_codeText, _clock.now().toLocalTime());
     _draft.memo = _memoText;
-    const std::optional<QString> id = _config.receipt.id;
-    _validationMessage.reset();
-    setBusy(true);
-    bool saved = false;
-    QPointer<CustomerReceiptDetailPanel> self(this);
-    try {
-        auto saving = _config.onSave(_draft);
-        saved = co_await std::move(saving);
-    } catch (...) {
-        debugPrint(QStringLiteral("收款单保存失败：") + describeError(std::current_exception()));
-        saved = false;
-    }
-    if (!self || _config.receipt.id != id)
+    auto onSave = _config.onSave;
+    if (!onSave)
         co_return;
-    _busy = false;
-    if (saved)
-        _editing = false;
-    rebuild();
-    if (saved && _config.onMutated)
-        _config.onMutated();
+    const CustomerReceiptVo edited = _draft;
+    auto write = [onSave, edited](QString) { return onSave(edited); };
+    co_await runWrite(std::move(write), true, false);
 }
 
-QCoro::Task<> CustomerReceiptDetailPanel::cancelDocument() {
-    const std::optional<QString> id = _config.receipt.id;
-    if (_busy || _config.receipt.sts == QStringLiteral("R") || id.value_or(QString()).isEmpty() ||
-        !_config.onCancel)
-        co_return;
-    setBusy(true);
-    bool cancelled = false;
-    QPointer<CustomerReceiptDetailPanel> self(this);
-    try {
-        auto cancelling = _config.onCancel(*id);
-        cancelled = co_await std::move(cancelling);
-    } catch (...) {
-        debugPrint(QStringLiteral("收款单撤销失败：") + describeError(std::current_exception()));
-        cancelled = false;
-    }
-    if (!self || _config.receipt.id != id)
-        co_return;
-    _busy = false;
-    if (cancelled)
-        _confirmingCancel = false;
-    rebuild();
-    if (cancelled && _config.onMutated)
-        _config.onMutated();
-}
-
-QString CustomerReceiptDetailPanel::dictionaryText(const QString& type,
-                                                   const std::optional<QString>& value) const {
-    if (!value)
-        return QString();
-    if (_config.dictionaries) {
-        const QString text = _config.dictionaries->getDicText(type, *value);
-        if (!text.isEmpty())
-            return text;
-    }
-    return *value;
-}
-
-void CustomerReceiptDetailPanel::rebuild() {
-    if (_body) {
-        _body->hide();
-        _body->deleteLater();
-    }
-    auto* body = new QWidget(this);
-    _body = body;
-    _layout->addWidget(body);
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    if (_config.loading) {
-        auto* ring = new QProgressBar(body);
-        ring->setObjectName(QStringLiteral("receiptDetailLoading"));
-        ring->setRange(0, 0);
-        ring->setMaximumWidth(120);
-        layout->addWidget(ring, 0, Qt::AlignCenter);
-        return;
-    }
+void CustomerReceiptDetailPanel::buildSections(QWidget* body, QVBoxLayout* layout) {
     const CustomerReceiptVo& receipt = _config.receipt;
-    const bool live = receipt.sts != QStringLiteral("R");
     const bool visible = customerReceiptDetailAmountVisible(receipt);
+    DictionaryBLoC* dictionaries = _config.dictionaries;
     QPointer<CustomerReceiptDetailPanel> self(this);
-
-    DetailPanelHeaderConfig header;
-    header.title = receipt.code && !receipt.code->isEmpty() ? *receipt.code : QStringLiteral("收款单详情");
-    header.editing = _editing;
-    header.busy = _busy;
-    header.canEdit = live;
-    header.canCancel = live;
-    header.onEdit = [self] { self->startEdit(); };
-    header.onCancelEdit = [self] { self->cancelEdit(); };
-    header.onSave = [self] {
-        if (self)
-            startDetached(self->save());
-    };
-    header.onRequestCancel = [self] { self->requestCancel(); };
-    layout->addWidget(buildDetailPanelHeader(header, body));
-    if (_confirmingCancel) {
-        const QString number =
-            receipt.code && !receipt.code->isEmpty() ? *receipt.code : receipt.id.value_or(QString());
-        layout->addWidget(buildInlineCancelConfirmationStrip(
-            QStringLiteral("确认撤销收款单 ") + number + QStringLiteral("？"), _busy,
-            [self] { self->backFromCancel(); },
-            [self] {
-                if (self)
-                    startDetached(self->cancelDocument());
-            },
-            body));
-    }
-    if (_validationMessage)
-        layout->addWidget(buildInlineValidationMessage(*_validationMessage, body));
-
-    auto* info = new QWidget(body);
-    auto* grid = new QGridLayout(info);
-    grid->setContentsMargins(0, 0, 0, 0);
-    const auto textEdit = [this, info](const QString& name, const QString& text,
-                                       void (CustomerReceiptDetailPanel::*set)(const QString&)) -> QWidget* {
-        auto* edit = new QLineEdit(text, info);
+    const auto textEdit = [this](const QString& name, const QString& text,
+                                 void (CustomerReceiptDetailPanel::*set)(const QString&), QWidget* parent) {
+        auto* edit = new QLineEdit(text, parent);
         edit->setObjectName(name);
-        connect(edit, &QLineEdit::textEdited, this,
-                [this, set](const QString& value) { (this->*set)(value); });
+        connect(edit, &QLineEdit::textEdited, this, [this, set](const QString& value) { (this->*set)(value); });
         return edit;
     };
-    const auto datePicker = [this, info, self](const QString& name, const std::optional<QString>& value,
-                                               void (CustomerReceiptDetailPanel::*set)(
-                                                   const std::optional<QString>&)) -> QWidget* {
+    const auto datePicker = [this, self](const QString& name, const std::optional<QString>& value,
+                                         void (CustomerReceiptDetailPanel::*set)(const std::optional<QString>&),
+                                         QWidget* parent) {
         VMDatePicker2Config date;
         date.value = value.value_or(QString());
         date.onChanged = [self, set](const std::optional<QString>& picked) {
             if (self)
                 ((*self).*set)(picked);
         };
-        auto* picker = new VMDatePicker(toDatePickerConfig(date), _clock, info);
+        auto* picker = new VMDatePicker(toDatePickerConfig(date), _clock, parent);
         picker->setObjectName(name);
         return picker;
     };
-    const bool invoiced = _draft.invoiced == QStringLiteral("Y");
-    QWidget* invoicedValue = nullptr;
-    if (_editing) {
-        auto* box = new QCheckBox(QStringLiteral("同时登记发票"), info);
-        box->setObjectName(QStringLiteral("receiptInvoicedEdit"));
-        box->setChecked(invoiced);
-        connect(box, &QCheckBox::toggled, this, [this](bool on) {
-            setInvoiced(on);
-            rebuild();
-        });
-        invoicedValue = box;
-    } else {
-        invoicedValue =
-            buildReadonlyDetailValue(dictionaryText(QStringLiteral("common_yon"), _draft.invoiced), info);
-    }
-    const QString money = visible ? customerFinanceMoneyText(_draft.invoiceAmount) : QStringLiteral("***");
-    const std::pair<QString, QWidget*> fields[] = {
-        {QStringLiteral("收款日期"),
-         _editing ? datePicker(QStringLiteral("receiptDateEdit"), _draft.receiptDate,
-                               &CustomerReceiptDetailPanel::setReceiptDate)
-                  : buildReadonlyDetailValue(receiptPanelText(_draft.receiptDate), info)},
-        {QStringLiteral("收款单号"), _editing
-                                         ? textEdit(QStringLiteral("receiptCodeEdit"), _codeText,
-                                                    &CustomerReceiptDetailPanel::setCodeText)
-                                         : buildReadonlyDetailValue(receiptPanelText(_draft.code), info)},
-        {QStringLiteral("收款方式"),
-         buildReadonlyDetailValue(
-             dictionaryText(QStringLiteral("biz_customer_receipt_way"), _draft.receiptWay), info)},
-        {QStringLiteral("状态"),
-         buildReadonlyDetailValue(
-             dictionaryText(QStringLiteral("biz_customer_finance_document_sts"), receipt.sts), info)},
-        {QStringLiteral("是否开票"), invoicedValue},
-        {QStringLiteral("发票日期"),
-         _editing && invoiced ? datePicker(QStringLiteral("receiptInvoiceDateEdit"), _draft.invoiceDate,
-                                           &CustomerReceiptDetailPanel::setInvoiceDate)
-                              : buildReadonlyDetailValue(receiptPanelText(_draft.invoiceDate), info)},
-        {QStringLiteral("发票号"), _editing && invoiced
-                                       ? textEdit(QStringLiteral("receiptInvoiceNoEdit"), _invoiceNoText,
-                                                  &CustomerReceiptDetailPanel::setInvoiceNoText)
-                                       : buildReadonlyDetailValue(receiptPanelText(_draft.invoiceNo), info)},
-        {QStringLiteral("发票金额"),
-         _editing && invoiced && visible
-             ? textEdit(QStringLiteral("receiptInvoiceAmountEdit"), _invoiceAmountText,
-                        &CustomerReceiptDetailPanel::setInvoiceAmountText)
-             : buildReadonlyDetailValue(money, info)},
+    const auto dictionaryValue = [dictionaries](const QString& type, const std::optional<QString>& value,
+                                                QWidget* parent) {
+        return buildDetailStatusValue(new QLabel(customerFinanceDictionaryText(dictionaries, type, value)), parent);
     };
-    int index = 0;
-    for (const auto& [label, value] : fields) {
-        grid->addWidget(buildDetailField(label, value, info), index / 4, index % 4);
-        ++index;
+
+    // "单据信息".
+    auto* info = new QWidget(body);
+    auto* grid = new QGridLayout(info);
+    grid->setContentsMargins(0, 0, 0, 0);
+    QWidget* wayValue = nullptr;
+    if (_editing) {
+        DictionaryComboBoxConfig way;
+        way.type = QStringLiteral("biz_customer_receipt_way");
+        way.value = _draft.receiptWay;
+        way.dictionaries = dictionaries;
+        way.onChanged = [self](const std::optional<DictionaryVo>& entry) {
+            if (self)
+                self->setReceiptWay(entry ? std::optional<QString>(entry->value) : std::nullopt);
+        };
+        wayValue = new DictionaryComboBox(std::move(way), info);
+        wayValue->setObjectName(QStringLiteral("receiptWayEdit"));
+    } else {
+        wayValue = dictionaryValue(QStringLiteral("biz_customer_receipt_way"), _draft.receiptWay, info);
     }
-    grid->addWidget(buildDetailField(QStringLiteral("备注"),
-                                     _editing ? textEdit(QStringLiteral("receiptMemoEdit"), _memoText,
-                                                         &CustomerReceiptDetailPanel::setMemoText)
-                                              : buildReadonlyDetailValue(receiptPanelText(_draft.memo), info),
-                                     info),
-                    2, 0, 1, 2);
-    grid->addWidget(
-        buildDetailField(QStringLiteral("发票备注"),
-                         _editing && invoiced
-                             ? textEdit(QStringLiteral("receiptInvoiceMemoEdit"), _invoiceMemoText,
-                                        &CustomerReceiptDetailPanel::setInvoiceMemoText)
-                             : buildReadonlyDetailValue(receiptPanelText(_draft.invoiceMemo), info),
-                         info),
-        2, 2, 1, 2);
+    const std::pair<QString, QWidget*> fields[] = {
+        {QStringLiteral("收款日期"), _editing ? static_cast<QWidget*>(datePicker(
+                                                  QStringLiteral("receiptDateEdit"), _draft.receiptDate,
+                                                  &CustomerReceiptDetailPanel::setReceiptDate, info))
+                                              : buildReadonlyDetailValue(receiptPanelText(_draft.receiptDate), info)},
+        {QStringLiteral("收款单号"), _editing ? static_cast<QWidget*>(textEdit(QStringLiteral("receiptCodeEdit"),
+                                                                               _codeText,
+                                                                               &CustomerReceiptDetailPanel::setCodeText,
+                                                                               info))
+                                              : buildReadonlyDetailValue(receiptPanelText(_draft.code), info)},
+        {QStringLiteral("收款方式"), wayValue},
+        {QStringLiteral("币种"), dictionaryValue(QStringLiteral("biz_customer_currency"), _draft.currency, info)},
+        {QStringLiteral("状态"),
+         dictionaryValue(QStringLiteral("biz_customer_finance_document_sts"), receipt.sts, info)},
+    };
+    int column = 0;
+    for (const auto& [label, value] : fields) {
+        grid->addWidget(buildDetailField(label, value, info), 0, column);
+        grid->setColumnStretch(column++, 1);
+    }
+    QWidget* memoValue = nullptr;
+    if (_editing) {
+        auto* memo = new QPlainTextEdit(_memoText, info);
+        memo->setObjectName(QStringLiteral("receiptMemoEdit"));
+        memo->setFixedHeight(58);
+        connect(memo, &QPlainTextEdit::textChanged, this, [this, memo] { setMemoText(memo->toPlainText()); });
+        memoValue = memo;
+    } else {
+        memoValue = buildReadonlyDetailValue(receiptPanelText(_draft.memo), info);
+    }
+    grid->addWidget(buildDetailField(QStringLiteral("备注"), memoValue, info), 1, 0, 1, column);
     layout->addWidget(buildDetailSection(QStringLiteral("单据信息"), info, body));
 
+    // "金额信息".
     auto* figures = new QWidget(body);
-    auto* row = new QGridLayout(figures);
+    auto* row = new QHBoxLayout(figures);
     row->setContentsMargins(0, 0, 0, 0);
-    const auto figure = [visible](const std::optional<Decimal>& amount) {
-        return visible ? customerFinanceMoneyText(amount) : QStringLiteral("***");
-    };
-    row->addWidget(
-        buildDetailMeta(QStringLiteral("实际到账"), figure(receipt.receivedAmount), false, figures), 0, 0);
-    row->addWidget(
-        buildDetailMeta(QStringLiteral("预收抵扣"), figure(receipt.advanceOffsetAmount), false, figures), 0,
-        1);
-    row->addWidget(
-        buildDetailMeta(QStringLiteral("尾差优惠"), figure(receipt.discountAmount), false, figures), 0, 2);
-    row->addWidget(
-        buildDetailMeta(QStringLiteral("本次处理"), figure(receipt.processedAmount), true, figures), 0, 3);
+    row->addWidget(buildDetailMeta(QStringLiteral("实际到账"), moneyOrMask(receipt.receivedAmount, visible), false,
+                                   figures));
+    row->addWidget(buildDetailMeta(QStringLiteral("预收抵扣"), moneyOrMask(receipt.advanceOffsetAmount, visible),
+                                   false, figures));
+    row->addWidget(buildDetailMeta(QStringLiteral("尾差优惠"), moneyOrMask(receipt.discountAmount, visible), false,
+                                   figures));
+    row->addWidget(buildDetailMeta(QStringLiteral("本次处理合计"), moneyOrMask(receipt.processedAmount, visible),
+                                   true, figures));
+    row->addStretch(1);
     layout->addWidget(buildDetailSection(QStringLiteral("金额信息"), figures, body));
-    layout->addWidget(buildDetailSection(
-        QStringLiteral("核销应收单（") + QString::number(receipt.applications.size()) + QStringLiteral("）"),
-        receiptPanelApplications(receipt.applications, visible, body), body));
-    layout->addStretch(1);
+
+    // "发票信息".
+    const bool invoiced = _draft.invoiced == QStringLiteral("Y");
+    auto* invoice = new QWidget(body);
+    auto* invoiceGrid = new QGridLayout(invoice);
+    invoiceGrid->setContentsMargins(0, 0, 0, 0);
+    QWidget* invoicedValue = nullptr;
+    if (_editing) {
+        DictionaryComboBoxConfig yon;
+        yon.type = QStringLiteral("common_yon");
+        yon.value = _draft.invoiced;
+        yon.allowedValues = QSet<QString>{QStringLiteral("Y"), QStringLiteral("N")};
+        yon.dictionaries = dictionaries;
+        yon.onChanged = [self](const std::optional<DictionaryVo>& entry) {
+            if (!self)
+                return;
+            self->setInvoiced(entry && entry->value == QStringLiteral("Y"));
+            self->rebuild();
+        };
+        invoicedValue = new DictionaryComboBox(std::move(yon), invoice);
+        invoicedValue->setObjectName(QStringLiteral("receiptInvoicedEdit"));
+    } else {
+        invoicedValue = dictionaryValue(QStringLiteral("common_yon"), _draft.invoiced, invoice);
+    }
+    invoiceGrid->addWidget(buildDetailField(QStringLiteral("是否开票"), invoicedValue, invoice), 0, 0);
+    invoiceGrid->setColumnStretch(0, 1);
+    if (invoiced) {
+        QWidget* amountValue = nullptr;
+        if (_editing && visible)
+            amountValue = textEdit(QStringLiteral("receiptInvoiceAmountEdit"), _invoiceAmountText,
+                                   &CustomerReceiptDetailPanel::setInvoiceAmountText, invoice);
+        else
+            amountValue = buildReadonlyDetailValue(moneyOrMask(_draft.invoiceAmount, visible), invoice);
+        QWidget* invoiceNo = nullptr;
+        if (_editing) {
+            invoiceNo = textEdit(QStringLiteral("receiptInvoiceNoEdit"), _invoiceNoText,
+                                 &CustomerReceiptDetailPanel::setInvoiceNoText, invoice);
+            invoiceNo->setProperty("key", QStringLiteral("receipt-invoice-no-field"));
+        } else {
+            invoiceNo = buildReadonlyDetailValue(receiptPanelText(_draft.invoiceNo), invoice);
+        }
+        const std::pair<QString, QWidget*> invoiceFields[] = {
+            {QStringLiteral("开票日期"),
+             _editing ? static_cast<QWidget*>(datePicker(QStringLiteral("receiptInvoiceDateEdit"), _draft.invoiceDate,
+                                                         &CustomerReceiptDetailPanel::setInvoiceDate, invoice))
+                      : buildReadonlyDetailValue(receiptPanelText(_draft.invoiceDate), invoice)},
+            {QStringLiteral("发票号"), invoiceNo},
+            {QStringLiteral("发票金额"), amountValue},
+        };
+        int at = 1;
+        for (const auto& [label, value] : invoiceFields) {
+            invoiceGrid->addWidget(buildDetailField(label, value, invoice), 0, at);
+            invoiceGrid->setColumnStretch(at++, 1);
+        }
+        QWidget* invoiceMemo = _editing ? static_cast<QWidget*>(textEdit(QStringLiteral("receiptInvoiceMemoEdit"),
+                                                                          _invoiceMemoText,
+                                                                          &CustomerReceiptDetailPanel::setInvoiceMemoText,
+                                                                          invoice))
+                                        : buildReadonlyDetailValue(receiptPanelText(_draft.invoiceMemo), invoice);
+        invoiceGrid->addWidget(buildDetailField(QStringLiteral("开票备注"), invoiceMemo, invoice), 1, 0, 1, at);
+    } else {
+        invoiceGrid->setColumnStretch(1, 3);
+    }
+    layout->addWidget(buildDetailSection(QStringLiteral("发票信息"), invoice, body));
+
+    // "应收单分配（N）".
+    QList<QStringList> rows;
+    for (const CustomerReceiptApplicationVo& a : receipt.applications)
+        rows << QStringList{receiptPanelDash(a.receivableDate),
+                            receiptPanelDash(a.receivableCode),
+                            moneyOrMask(a.beforeUnpaidAmount, visible),
+                            moneyOrMask(a.currentReceivedAmount, visible),
+                            moneyOrMask(a.currentAdvanceOffsetAmount, visible),
+                            moneyOrMask(a.discountAmount, visible),
+                            moneyOrMask(a.afterUnpaidAmount, visible)};
+    const QList<CustomerFinanceTableColumn> columns{
+        {QStringLiteral("应收日期")},       {QStringLiteral("应收单号")},       {QStringLiteral("处理前未收"), true},
+        {QStringLiteral("实际到账"), true}, {QStringLiteral("预收抵扣"), true}, {QStringLiteral("尾差优惠"), true},
+        {QStringLiteral("处理后未收"), true}};
+    layout->addWidget(buildDetailSection(QStringLiteral("应收单分配（%1）").arg(receipt.applications.size()),
+                                         buildCustomerFinanceTable(columns, rows, QStringLiteral("暂无应收单分配"),
+                                                                   QStringLiteral("receiptApplicationTable"), body),
+                                         body));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/desktop/customer_receivable/customer_finance_detail_frame.h"
 #include "model/biz/customer_finance_vo.h"
 
 #include <QCoroTask>
@@ -24,7 +25,7 @@ struct CustomerReceiptDetailPanelConfig {
 
 // One stored receipt of the account dialog: its fields, invoice, amounts and the bills it
 // settled, with editing and cancelling. A cancelled receipt ("R") is read-only.
-class CustomerReceiptDetailPanel : public QWidget {
+class CustomerReceiptDetailPanel : public CustomerFinanceDetailFrame {
     Q_OBJECT
 public:
     CustomerReceiptDetailPanel(CustomerReceiptDetailPanelConfig config, AppClock& clock,
@@ -33,20 +34,12 @@ public:
 
     void setConfig(CustomerReceiptDetailPanelConfig config);
 
-    bool editing() const { return _editing; }
-    bool busy() const { return _busy; }
-    bool confirmingCancel() const { return _confirmingCancel; }
-    const std::optional<QString>& validationMessage() const { return _validationMessage; }
     const CustomerReceiptVo& draft() const { return _draft; }
 
-    void startEdit();
-    void cancelEdit();
-    void requestCancel();
-    void backFromCancel();
-    QCoro::Task<> save();
-    QCoro::Task<> cancelDocument();
+    QCoro::Task<> save() override;
 
     void setReceiptDate(const std::optional<QString>& date) { _draft.receiptDate = date; }
+    void setReceiptWay(const std::optional<QString>& way) { _draft.receiptWay = way; }
     void setInvoiced(bool invoiced) {
         _draft.invoiced = invoiced ? QStringLiteral("Y") : QStringLiteral("N");
     }
@@ -57,24 +50,24 @@ public:
     void setInvoiceAmountText(const QString& text) { _invoiceAmountText = text; }
     void setInvoiceMemoText(const QString& text) { _invoiceMemoText = text; }
 
-private:
-    void resetDraft();
-    void setBusy(bool busy);
-    void rebuild();
-    QString dictionaryText(const QString& type, const std::optional<QString>& value) const;
+protected:
+    std::optional<QString> documentId() const override { return _config.receipt.id; }
+    bool documentLoading() const override { return _config.loading; }
+    bool mayEdit() const override { return _config.receipt.sts != QStringLiteral("R"); }
+    bool mayCancel() const override { return _config.receipt.sts != QStringLiteral("R"); }
+    QString title() const override;
+    QString cancelQuestion() const override;
+    std::function<QCoro::Task<bool>(QString id)> cancelWrite() const override { return _config.onCancel; }
+    std::function<void()> mutated() const override { return _config.onMutated; }
+    void resetDraft() override;
+    void buildSections(QWidget* body, QVBoxLayout* layout) override;
 
+private:
     CustomerReceiptDetailPanelConfig _config;
-    AppClock& _clock;
     CustomerReceiptVo _draft;
     QString _codeText;
     QString _memoText;
     QString _invoiceNoText;
     QString _invoiceAmountText;
     QString _invoiceMemoText;
-    bool _editing = false;
-    bool _busy = false;
-    bool _confirmingCancel = false;
-    std::optional<QString> _validationMessage;
-    QVBoxLayout* _layout;
-    QPointer<QWidget> _body;
 };

@@ -3,23 +3,16 @@
 #include "components/common/customer_receivable/customer_finance_rules.h"
 #include "components/desktop/common/vm_date_picker.h"
 #include "components/desktop/customer_receivable/customer_finance_detail_blocks.h"
-#include "state/dictionary_bloc.h"
 #include "utils/app_clock.h"
-#include "utils/debug_print.h"
 #include "utils/decimal.h"
 #include "utils/detached_task.h"
-#include "utils/errors.h"
-#include "utils/num_utils.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -28,48 +21,23 @@ QString receivablePanelText(const std::optional<QString>& text) {
     return text.value_or(QString());
 }
 
-// Customer ("ROT") and order ("COT") returns read "退货"; every other line "发货".
+QString receivablePanelDash(const std::optional<QString>& text) {
+    return text && !text->isEmpty() ? *text : QStringLiteral("-");
+}
+
+// Customer ("ROT") and order ("COT") returns both read "退货": order returns count as
+// returns in every total, so they must not look like shipments.
 QString receivablePanelLineKind(const std::optional<QString>& allocType) {
     return allocType == QStringLiteral("ROT") || allocType == QStringLiteral("COT") ? QStringLiteral("退货")
                                                                                     : QStringLiteral("发货");
-}
-
-QWidget* receivablePanelLineTable(const std::vector<CustomerReceivableBillLineVo>& lines, bool amountsVisible,
-                                  QWidget* parent) {
-    if (lines.empty()) {
-        auto* empty = new QLabel(QStringLiteral("暂无发货记录"), parent);
-        empty->setAlignment(Qt::AlignCenter);
-        return empty;
-    }
-    auto* table = new QTableWidget(static_cast<int>(lines.size()), 5, parent);
-    table->setObjectName(QStringLiteral("receivableLineTable"));
-    table->setHorizontalHeaderLabels({QStringLiteral("日期"), QStringLiteral("类型"), QStringLiteral("订单"),
-                                      QStringLiteral("数量"), QStringLiteral("金额")});
-    table->verticalHeader()->hide();
-    table->horizontalHeader()->setStretchLastSection(true);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    for (int row = 0; row < static_cast<int>(lines.size()); ++row) {
-        const CustomerReceivableBillLineVo& line = lines[static_cast<size_t>(row)];
-        table->setItem(row, 0, new QTableWidgetItem(receivablePanelText(line.filledDate)));
-        table->setItem(row, 1, new QTableWidgetItem(receivablePanelLineKind(line.allocType)));
-        table->setItem(row, 2, new QTableWidgetItem(receivablePanelText(line.orderCode)));
-        table->setItem(row, 3, new QTableWidgetItem(NumUtils::DecimalToString(line.amount)));
-        table->setItem(row, 4,
-                       new QTableWidgetItem(amountsVisible ? customerFinanceMoneyText(line.sourceAmount)
-                                                           : QStringLiteral("***")));
-    }
-    table->setMinimumHeight(140);
-    return table;
 }
 
 }  // namespace
 
 CustomerReceivableDetailPanel::CustomerReceivableDetailPanel(CustomerReceivableDetailPanelConfig config,
                                                              AppClock& clock, QWidget* parent)
-    : QWidget(parent), _config(std::move(config)), _clock(clock) {
-    setObjectName(QStringLiteral("customerReceivableDetailPanel"));
-    _layout = new QVBoxLayout(this);
-    _layout->setContentsMargins(12, 8, 12, 8);
+    : CustomerFinanceDetailFrame(clock, parent), _config(std::move(config)) {
+    setObjectName(QStringLiteral("receivable-detail-panel"));
     resetDraft();
     rebuild();
 }
@@ -77,16 +45,9 @@ CustomerReceivableDetailPanel::CustomerReceivableDetailPanel(CustomerReceivableD
 CustomerReceivableDetailPanel::~CustomerReceivableDetailPanel() = default;
 
 void CustomerReceivableDetailPanel::setConfig(CustomerReceivableDetailPanelConfig config) {
-    const std::optional<QString> oldId = _config.bill.id;
+    const std::optional<QString> previous = _config.bill.id;
     _config = std::move(config);
-    if (!_busy && _config.bill.id != oldId) {
-        _editing = false;
-        _confirmingCancel = false;
-        resetDraft();
-    } else if (!_busy && !_editing) {
-        resetDraft();
-    }
-    rebuild();
+    handOver(previous);
 }
 
 void CustomerReceivableDetailPanel::resetDraft() {
@@ -97,38 +58,35 @@ void CustomerReceivableDetailPanel::resetDraft() {
     _validationMessage.reset();
 }
 
-void CustomerReceivableDetailPanel::setBusy(bool busy) {
-    if (_busy == busy)
-        return;
-    _busy = busy;
-    rebuild();
+bool CustomerReceivableDetailPanel::mayEdit() const {
+    const CustomerReceivableEditPolicy policy = customerReceivableEditPolicy(_config.bill);
+    return policy.canEditDate || policy.canEditCode || policy.canEditMemo ||
+           (policy.canEditAmount && customerReceivableDetailAmountVisible(_config.bill));
 }
 
-void CustomerReceivableDetailPanel::startEdit() {
-    if (_busy)
-        return;
-    _editing = true;
-    rebuild();
+bool CustomerReceivableDetailPanel::mayCancel() const {
+    return customerReceivableEditPolicy(_config.bill).canCancel;
 }
 
-void CustomerReceivableDetailPanel::cancelEdit() {
-    if (_busy)
-        return;
-    _editing = false;
-    resetDraft();
-    rebuild();
+QString CustomerReceivableDetailPanel::title() const {
+    return _config.bill.code && !_config.bill.code->isEmpty() ? *_config.bill.code : QStringLiteral("应收单详情");
 }
 
-void CustomerReceivableDetailPanel::requestCancel() {
-    if (_busy || !customerReceivableEditPolicy(_config.bill).canCancel)
-        return;
-    _confirmingCancel = true;
-    rebuild();
+QString CustomerReceivableDetailPanel::cancelQuestion() const {
+    const CustomerReceivableBillVo& bill = _config.bill;
+    const QString number = bill.code && !bill.code->isEmpty() ? *bill.code : bill.id.value_or(QString());
+    return QStringLiteral("确认撤销应收单 ") + number +
+           QStringLiteral("？撤销后关联发货/退货记录会重新进入待建应收。");
 }
 
-void CustomerReceivableDetailPanel::backFromCancel() {
-    _confirmingCancel = false;
-    rebuild();
+std::function<void()> CustomerReceivableDetailPanel::printAction() {
+    if (!_config.onPrint)
+        return {};
+    QPointer<CustomerReceivableDetailPanel> self(this);
+    return [self] {
+        if (self)
+            self->_config.onPrint(self->_config.bill);
+    };
 }
 
 QCoro::Task<> CustomerReceivableDetailPanel::save() {
@@ -136,10 +94,6 @@ QCoro::Task<> CustomerReceivableDetailPanel::save() {
         co_return;
     const CustomerReceivableEditPolicy policy = customerReceivableEditPolicy(_config.bill);
     const QString code = _codeText.trimmed();
-    const auto refuse = [this](const QString& message) {
-        _validationMessage = message;
-        rebuild();
-    };
     if (policy.canEditDate && _draft.receivableDate.value_or(QString()).isEmpty()) {
         refuse(QStringLiteral("请选择应收日期"));
         co_return;
@@ -159,134 +113,25 @@ QCoro::Task<> CustomerReceivableDetailPanel::save() {
     }
     _draft.code = code;
     _draft.memo = _memoText;
-    const std::optional<QString> id = _config.bill.id;
-    _validationMessage.reset();
-    setBusy(true);
-    bool saved = false;
-    QPointer<CustomerReceivableDetailPanel> self(this);
-    try {
-        auto saving = _config.onSave(_draft);
-        saved = co_await std::move(saving);
-    } catch (...) {
-        debugPrint(QStringLiteral("应收单保存失败：") + describeError(std::current_exception()));
-        saved = false;
-    }
-    if (!self || _config.bill.id != id)
+    auto onSave = _config.onSave;
+    if (!onSave)
         co_return;
-    _busy = false;
-    if (saved)
-        _editing = false;
-    rebuild();
-    if (saved && _config.onMutated)
-        _config.onMutated();
-}
-
-QCoro::Task<> CustomerReceivableDetailPanel::runWrite(std::function<QCoro::Task<bool>(QString id)> write,
-                                                      bool closesConfirmation) {
-    const std::optional<QString> id = _config.bill.id;
-    if (_busy || !write || id.value_or(QString()).isEmpty())
-        co_return;
-    setBusy(true);
-    bool done = false;
-    QPointer<CustomerReceivableDetailPanel> self(this);
-    try {
-        auto writing = write(*id);
-        done = co_await std::move(writing);
-    } catch (...) {
-        debugPrint(QStringLiteral("应收单写入失败：") + describeError(std::current_exception()));
-        done = false;
-    }
-    if (!self || _config.bill.id != id)
-        co_return;
-    _busy = false;
-    if (done && closesConfirmation)
-        _confirmingCancel = false;
-    rebuild();
-    if (done && _config.onMutated)
-        _config.onMutated();
-}
-
-QCoro::Task<> CustomerReceivableDetailPanel::cancelDocument() {
-    if (!customerReceivableEditPolicy(_config.bill).canCancel)
-        return runWrite({}, true);
-    return runWrite(_config.onCancel, true);
+    const CustomerReceivableBillVo edited = _draft;
+    auto write = [onSave, edited](QString) { return onSave(edited); };
+    co_await runWrite(std::move(write), true, false);
 }
 
 QCoro::Task<> CustomerReceivableDetailPanel::syncAllocationSnapshot() {
     if (_editing || !customerReceivableEditPolicy(_config.bill).canSyncAllocationSnapshot)
-        return runWrite({}, false);
-    return runWrite(_config.onSync, false);
+        return runWrite({}, false, false);
+    return runWrite(_config.onSync, false, false);
 }
 
-QString CustomerReceivableDetailPanel::dictionaryText(const QString& type,
-                                                      const std::optional<QString>& value) const {
-    if (!value)
-        return QString();
-    if (_config.dictionaries) {
-        const QString text = _config.dictionaries->getDicText(type, *value);
-        if (!text.isEmpty())
-            return text;
-    }
-    return *value;
-}
-
-void CustomerReceivableDetailPanel::rebuild() {
-    if (_body) {
-        _body->hide();
-        _body->deleteLater();
-    }
-    auto* body = new QWidget(this);
-    _body = body;
-    _layout->addWidget(body);
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    if (_config.loading) {
-        auto* ring = new QProgressBar(body);
-        ring->setObjectName(QStringLiteral("receivableDetailLoading"));
-        ring->setRange(0, 0);
-        ring->setMaximumWidth(120);
-        layout->addWidget(ring, 0, Qt::AlignCenter);
-        return;
-    }
+void CustomerReceivableDetailPanel::buildSections(QWidget* body, QVBoxLayout* layout) {
     const CustomerReceivableBillVo& bill = _config.bill;
     const CustomerReceivableEditPolicy policy = customerReceivableEditPolicy(bill);
-    const bool amountsVisible = customerReceivableDetailAmountVisible(bill);
+    const bool visible = customerReceivableDetailAmountVisible(bill);
     QPointer<CustomerReceivableDetailPanel> self(this);
-
-    DetailPanelHeaderConfig header;
-    header.title = bill.code && !bill.code->isEmpty() ? *bill.code : QStringLiteral("应收单详情");
-    header.editing = _editing;
-    header.busy = _busy;
-    header.canEdit = policy.canEditDate || policy.canEditCode || policy.canEditMemo ||
-                     (policy.canEditAmount && amountsVisible);
-    header.canCancel = policy.canCancel;
-    header.onEdit = [self] { self->startEdit(); };
-    header.onCancelEdit = [self] { self->cancelEdit(); };
-    header.onSave = [self] {
-        if (self)
-            startDetached(self->save());
-    };
-    header.onRequestCancel = [self] { self->requestCancel(); };
-    if (_config.onPrint)
-        header.onPrint = [self] {
-            if (self)
-                self->_config.onPrint(self->_config.bill);
-        };
-    layout->addWidget(buildDetailPanelHeader(header, body));
-
-    if (_confirmingCancel) {
-        const QString number = bill.code && !bill.code->isEmpty() ? *bill.code : bill.id.value_or(QString());
-        layout->addWidget(buildInlineCancelConfirmationStrip(
-            QStringLiteral("确认撤销应收单 ") + number + QStringLiteral("？"), _busy,
-            [self] { self->backFromCancel(); },
-            [self] {
-                if (self)
-                    startDetached(self->cancelDocument());
-            },
-            body));
-    }
-    if (_validationMessage)
-        layout->addWidget(buildInlineValidationMessage(*_validationMessage, body));
 
     auto* info = new QWidget(body);
     auto* grid = new QGridLayout(info);
@@ -298,7 +143,10 @@ void CustomerReceivableDetailPanel::rebuild() {
     if (_editing && policy.canEditDate) {
         VMDatePicker2Config date;
         date.value = _draft.receivableDate.value_or(QString());
-        date.onChanged = [self](const std::optional<QString>& picked) { self->setReceivableDate(picked); };
+        date.onChanged = [self](const std::optional<QString>& picked) {
+            if (self)
+                self->setReceivableDate(picked);
+        };
         auto* picker = new VMDatePicker(toDatePickerConfig(date), _clock, info);
         picker->setObjectName(QStringLiteral("receivableDateEdit"));
         dateValue = picker;
@@ -306,10 +154,11 @@ void CustomerReceivableDetailPanel::rebuild() {
     if (_editing && policy.canEditCode) {
         auto* edit = new QLineEdit(_codeText, info);
         edit->setObjectName(QStringLiteral("receivableCodeEdit"));
+        edit->setProperty("key", QStringLiteral("receivable-code-field"));
         connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) { setCodeText(text); });
         codeValue = edit;
     }
-    if (_editing && policy.canEditAmount && amountsVisible) {
+    if (_editing && policy.canEditAmount && visible) {
         auto* edit = new QLineEdit(_amountText, info);
         edit->setObjectName(QStringLiteral("receivableAmountEdit"));
         connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) { setAmountText(text); });
@@ -318,7 +167,7 @@ void CustomerReceivableDetailPanel::rebuild() {
     if (_editing && policy.canEditMemo) {
         auto* edit = new QPlainTextEdit(_memoText, info);
         edit->setObjectName(QStringLiteral("receivableMemoEdit"));
-        edit->setFixedHeight(56);
+        edit->setFixedHeight(58);
         connect(edit, &QPlainTextEdit::textChanged, this, [this, edit] { setMemoText(edit->toPlainText()); });
         memoValue = edit;
     }
@@ -327,20 +176,21 @@ void CustomerReceivableDetailPanel::rebuild() {
     if (!codeValue)
         codeValue = buildReadonlyDetailValue(receivablePanelText(_draft.code), info);
     if (!amountValue)
-        amountValue = buildReadonlyDetailValue(
-            amountsVisible ? customerFinanceMoneyText(_draft.receivableAmount) : QStringLiteral("***"), info);
+        amountValue = buildReadonlyDetailValue(moneyOrMask(_draft.receivableAmount, visible), info);
     if (!memoValue)
         memoValue = buildReadonlyDetailValue(receivablePanelText(_draft.memo), info);
     const std::pair<QString, QWidget*> fields[] = {
         {QStringLiteral("应收日期"), dateValue},
         {QStringLiteral("应收单号"), codeValue},
         {QStringLiteral("实际应收"), amountValue},
-        {QStringLiteral("币种"),
-         buildReadonlyDetailValue(dictionaryText(QStringLiteral("biz_customer_currency"), _draft.currency),
-                                  info)},
         {QStringLiteral("状态"),
-         buildReadonlyDetailValue(dictionaryText(QStringLiteral("biz_customer_receivable_sts"), bill.sts),
-                                  info)},
+         buildDetailStatusValue(new QLabel(customerFinanceDictionaryText(
+                                    _config.dictionaries, QStringLiteral("biz_customer_receivable_sts"), bill.sts)),
+                                info)},
+        {QStringLiteral("币种"),
+         buildDetailStatusValue(new QLabel(customerFinanceDictionaryText(
+                                    _config.dictionaries, QStringLiteral("biz_customer_currency"), _draft.currency)),
+                                info)},
     };
     int column = 0;
     for (const auto& [label, value] : fields) {
@@ -348,42 +198,65 @@ void CustomerReceivableDetailPanel::rebuild() {
         grid->setColumnStretch(column++, 1);
     }
     grid->addWidget(buildDetailField(QStringLiteral("备注"), memoValue, info), 1, 0, 1, column);
+    layout->addWidget(buildDetailSection(QStringLiteral("单据信息"), info, body));
+
+    auto* figures = new QWidget(body);
+    auto* row = new QHBoxLayout(figures);
+    row->setContentsMargins(0, 0, 0, 0);
+    const std::tuple<QString, const std::optional<Decimal>*, bool> metas[] = {
+        {QStringLiteral("发货净额"), &_draft.flowAmount, false},
+        {QStringLiteral("建单优惠"), &_draft.billDiscountAmount, false},
+        {QStringLiteral("已收"), &_draft.receivedAmount, false},
+        {QStringLiteral("预收抵扣"), &_draft.advanceOffsetAmount, false},
+        {QStringLiteral("尾差优惠"), &_draft.receiptDiscountAmount, false},
+        {QStringLiteral("未收"), &_draft.unpaidAmount, true},
+    };
+    for (const auto& [label, amount, emphasised] : metas)
+        row->addWidget(buildDetailMeta(label, moneyOrMask(*amount, visible), emphasised, figures));
+    row->addStretch(1);
+    layout->addWidget(buildDetailSection(QStringLiteral("金额汇总"), figures, body));
+
+    QList<QStringList> receipts;
+    for (const CustomerReceiptVo& receipt : bill.receipts)
+        receipts << QStringList{receivablePanelDash(receipt.receiptDate), receivablePanelDash(receipt.code),
+                                moneyOrMask(receipt.receivedAmount, visible),
+                                moneyOrMask(receipt.advanceOffsetAmount, visible),
+                                moneyOrMask(receipt.discountAmount, visible),
+                                customerFinanceDictionaryText(_config.dictionaries,
+                                                              QStringLiteral("biz_customer_finance_document_sts"),
+                                                              receipt.sts)};
+    const QList<CustomerFinanceTableColumn> receiptColumns{
+        {QStringLiteral("收款日期")},      {QStringLiteral("收款单号")}, {QStringLiteral("实际到账"), true},
+        {QStringLiteral("预收抵扣"), true}, {QStringLiteral("尾差优惠"), true}, {QStringLiteral("状态")}};
+    layout->addWidget(buildDetailSection(
+        QStringLiteral("关联收款记录（%1）").arg(bill.receipts.size()),
+        buildCustomerFinanceTable(receiptColumns, receipts, QStringLiteral("暂无关联收款记录"),
+                                  QStringLiteral("receivableReceiptTable"), body),
+        body));
+
+    QList<QStringList> lines;
+    for (const CustomerReceivableBillLineVo& line : bill.lines)
+        lines << QStringList{receivablePanelDash(line.filledDate),
+                             receivablePanelDash(line.serialNumber ? line.serialNumber : line.allocationId),
+                             receivablePanelDash(line.orderCode),
+                             customerFinanceLocalName(QStringLiteral("item"), line.belongItemId),
+                             receivablePanelLineKind(line.allocType), moneyOrMask(line.sourceAmount, visible)};
+    const QList<CustomerFinanceTableColumn> lineColumns{
+        {QStringLiteral("日期")},         {QStringLiteral("流水号")}, {QStringLiteral("订单号")},
+        {QStringLiteral("产品名称"), false, 2}, {QStringLiteral("类型")},   {QStringLiteral("金额"), true}};
     QPushButton* sync = nullptr;
     if (!_editing && policy.canSyncAllocationSnapshot && _config.onSync) {
-        sync = new QPushButton(QStringLiteral("同步发货记录"), body);
+        sync = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral(" 同步"), body);
         sync->setObjectName(QStringLiteral("receivableSync"));
+        sync->setProperty("key", QStringLiteral("receivable-sync-allocation-snapshot"));
         sync->setEnabled(!_busy);
         connect(sync, &QPushButton::clicked, this, [self] {
             if (self)
                 startDetached(self->syncAllocationSnapshot());
         });
     }
-    layout->addWidget(buildDetailSection(QStringLiteral("单据信息"), info, body, sync));
-
-    auto* figures = new QWidget(body);
-    auto* row = new QGridLayout(figures);
-    row->setContentsMargins(0, 0, 0, 0);
-    const auto figure = [amountsVisible](const std::optional<Decimal>& amount) {
-        return amountsVisible ? customerFinanceMoneyText(amount) : QStringLiteral("***");
-    };
-    const std::tuple<QString, const std::optional<Decimal>*, bool> metas[] = {
-        {QStringLiteral("发货金额"), &bill.sendAmount, false},
-        {QStringLiteral("退货金额"), &bill.returnAmount, false},
-        {QStringLiteral("发货净额"), &bill.flowAmount, false},
-        {QStringLiteral("建单优惠"), &bill.billDiscountAmount, false},
-        {QStringLiteral("实际应收"), &bill.receivableAmount, false},
-        {QStringLiteral("已收"), &bill.receivedAmount, false},
-        {QStringLiteral("预收抵扣"), &bill.advanceOffsetAmount, false},
-        {QStringLiteral("尾差优惠"), &bill.receiptDiscountAmount, false},
-        {QStringLiteral("未收"), &bill.unpaidAmount, true},
-    };
-    int index = 0;
-    for (const auto& [label, amount, emphasised] : metas) {
-        row->addWidget(buildDetailMeta(label, figure(*amount), emphasised, figures), 0, index++);
-    }
-    layout->addWidget(buildDetailSection(QStringLiteral("金额信息"), figures, body));
-    layout->addWidget(buildDetailSection(
-        QStringLiteral("发货记录（") + QString::number(bill.lines.size()) + QStringLiteral("）"),
-        receivablePanelLineTable(bill.lines, amountsVisible, body), body));
-    layout->addStretch(1);
+    layout->addWidget(buildDetailSection(QStringLiteral("发货/退货记录（%1）").arg(bill.lines.size()),
+                                         buildCustomerFinanceTable(lineColumns, lines, QStringLiteral("暂无发货/退货记录"),
+                                                                   QStringLiteral("receivableLineTable"), body),
+                                         body, sync));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/desktop/customer_receivable/customer_finance_detail_frame.h"
 #include "model/biz/customer_finance_vo.h"
 
 #include <QCoroTask>
@@ -26,9 +27,10 @@ struct CustomerReceivableDetailPanelConfig {
     DictionaryBLoC* dictionaries = nullptr;
 };
 
-// One stored receivable bill of the account dialog: header, amounts and lines, with editing,
-// line synchronisation and cancelling ("撤销") under the bill's edit policy.
-class CustomerReceivableDetailPanel : public QWidget {
+// One stored receivable bill of the account dialog: header, amounts, receipts and lines,
+// with editing, line synchronisation, cancelling ("撤销") and printing under the bill's
+// edit policy.
+class CustomerReceivableDetailPanel : public CustomerFinanceDetailFrame {
     Q_OBJECT
 public:
     CustomerReceivableDetailPanel(CustomerReceivableDetailPanelConfig config, AppClock& clock,
@@ -38,18 +40,9 @@ public:
     // Another bill resets the panel; a reload of the same bill only while not editing.
     void setConfig(CustomerReceivableDetailPanelConfig config);
 
-    bool editing() const { return _editing; }
-    bool busy() const { return _busy; }
-    bool confirmingCancel() const { return _confirmingCancel; }
-    const std::optional<QString>& validationMessage() const { return _validationMessage; }
     const CustomerReceivableBillVo& draft() const { return _draft; }
 
-    void startEdit();
-    void cancelEdit();
-    void requestCancel();
-    void backFromCancel();
-    QCoro::Task<> save();
-    QCoro::Task<> cancelDocument();
+    QCoro::Task<> save() override;
     QCoro::Task<> syncAllocationSnapshot();
 
     void setCodeText(const QString& text) { _codeText = text; }
@@ -57,23 +50,23 @@ public:
     void setMemoText(const QString& text) { _memoText = text; }
     void setReceivableDate(const std::optional<QString>& date) { _draft.receivableDate = date; }
 
-private:
-    void resetDraft();
-    void setBusy(bool busy);
-    void rebuild();
-    QCoro::Task<> runWrite(std::function<QCoro::Task<bool>(QString id)> write, bool closesConfirmation);
-    QString dictionaryText(const QString& type, const std::optional<QString>& value) const;
+protected:
+    std::optional<QString> documentId() const override { return _config.bill.id; }
+    bool documentLoading() const override { return _config.loading; }
+    bool mayEdit() const override;
+    bool mayCancel() const override;
+    QString title() const override;
+    QString cancelQuestion() const override;
+    std::function<void()> printAction() override;
+    std::function<QCoro::Task<bool>(QString id)> cancelWrite() const override { return _config.onCancel; }
+    std::function<void()> mutated() const override { return _config.onMutated; }
+    void resetDraft() override;
+    void buildSections(QWidget* body, QVBoxLayout* layout) override;
 
+private:
     CustomerReceivableDetailPanelConfig _config;
-    AppClock& _clock;
     CustomerReceivableBillVo _draft;
     QString _codeText;
     QString _amountText;
     QString _memoText;
-    bool _editing = false;
-    bool _busy = false;
-    bool _confirmingCancel = false;
-    std::optional<QString> _validationMessage;
-    QVBoxLayout* _layout;
-    QPointer<QWidget> _body;
 };

@@ -2,7 +2,11 @@
 
 #include "components/common/customer_receivable/customer_finance_rules.h"
 #include "components/common/customer_receivable/receivable_draft_controller.h"
+#include "components/desktop/basic/show_basic.h"
+#include "components/desktop/common/decimal_box.h"
+#include "components/desktop/common/vm_date_picker.h"
 #include "components/desktop/common/workspace_business_window.h"
+#include "components/desktop/customer_receivable/customer_finance_detail_blocks.h"
 #include "dao/customer_receivable_dao.h"
 #include "utils/app_clock.h"
 #include "utils/debug_print.h"
@@ -10,14 +14,18 @@
 #include "utils/errors.h"
 #include "utils/info_utils.h"
 
+#include <QCheckBox>
+#include <QFrame>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
+#include <QProgressBar>
+#include <QResizeEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
-#include <QTableWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -30,87 +38,264 @@ std::optional<QDate> customerReceivableDialogDate(const std::optional<QString>& 
     return date.isValid() ? std::optional(date) : std::nullopt;
 }
 
-QWidget* customerReceivableDialogRow(const QString& label, QWidget* field, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
+// Label (13, semi-bold; a red " *" when required) over its field.
+QWidget* receivableDialogField(const QString& label, QWidget* field, QWidget* parent, bool required = false) {
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLabel(label, row));
-    layout->addWidget(field, 1);
-    return row;
+    layout->setSpacing(4);
+    auto* caption = new QLabel(box);
+    caption->setTextFormat(Qt::RichText);
+    caption->setText(label.toHtmlEscaped() +
+                     (required ? QStringLiteral("<span style='color:#d9363e'> *</span>") : QString()));
+    caption->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 600;"));
+    layout->addWidget(caption);
+    field->setParent(box);
+    layout->addWidget(field);
+    return box;
+}
+
+QWidget* receivableDialogReadOnly(QWidget* child, QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("receivableDialogReadOnly"));
+    frame->setFixedHeight(32);
+    frame->setStyleSheet(
+        QStringLiteral("#receivableDialogReadOnly { background: #f2f4f7; border: 1px solid #c9ced6; border-radius: 4px; }"));
+    auto* layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(8, 0, 8, 0);
+    child->setParent(frame);
+    layout->addWidget(child, 1);
+    return frame;
+}
+
+QWidget* receivableDialogFigure(const QString& label, QLabel* value, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* caption = new QLabel(label, box);
+    caption->setStyleSheet(QStringLiteral("color: #6b7785;"));
+    layout->addWidget(caption);
+    value->setParent(box);
+    layout->addWidget(value);
+    return box;
+}
+
+struct ReceivableDialogColumn {
+    const char* label;
+    int width;  // 0: the product column
+    bool numeric;
+};
+
+const ReceivableDialogColumn receivableDialogColumns[] = {
+    {"日期", 112, false}, {"发货/退货编号", 210, false}, {"订单号", 180, false}, {"产品名称", 0, false},
+    {"类型", 100, false}, {"结算状态", 100, false},     {"数量", 140, true},    {"单价", 180, true},
+    {"金额", 214, true},
+};
+constexpr int receivableDialogBaseWidth = 1740;
+constexpr int receivableDialogProductWidth = 440;
+
+QLabel* receivableDialogCell(const QString& text, int width, bool numeric, QWidget* parent) {
+    QLabel* label = buildCustomerFinanceCellText(text, parent);
+    label->setContentsMargins(8, 0, 8, 0);
+    label->setAlignment((numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    // A fixed column keeps its width; the product column gets its width from the table.
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    if (width > 0)
+        label->setFixedWidth(width);
+    return label;
+}
+
+QString receivableDialogDash(const std::optional<QString>& text) {
+    return text && !text->isEmpty() ? *text : QStringLiteral("-");
 }
 
 }  // namespace
 
 CustomerReceivableDialog::CustomerReceivableDialog(QString customerId, std::optional<QString> startDate,
                                                    std::optional<QString> endDate,
-                                                   std::shared_ptr<const CustomerReceivableDao> dao,
-                                                   AppClock& clock, QWidget* parent)
+                                                   std::shared_ptr<const CustomerReceivableDao> dao, AppClock& clock,
+                                                   QWidget* parent, DictionaryBLoC* dictionaries)
     : QWidget(parent)
     , _customerId(std::move(customerId))
     , _start(customerReceivableDialogDate(startDate))
     , _end(customerReceivableDialogDate(endDate))
     , _dao(std::move(dao))
-    , _clock(clock) {
+    , _clock(clock)
+    , _dictionaries(dictionaries) {
     setObjectName(QStringLiteral("customerReceivableDialog"));
-    setMinimumSize(820, 520);
+    setMaximumSize(1740, 930);
     const QDateTime now = _clock.now();
     _draft = std::make_unique<ReceivableDraftController>(_customerId);
     _draft->receivableDate = customerFinanceDateText(now.date());
     _draft->code = customerReceivableDefaultCode(now);
+    QPointer<CustomerReceivableDialog> self(this);
 
     auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(QStringLiteral("创建应收"), this);
+    auto* title = new QLabel(QStringLiteral("创建应收单"), this);
     title->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 16px;"));
     layout->addWidget(title);
 
+    // Header box: customer, date, number, memo; then the movement range.
+    auto* header = new QFrame(this);
+    header->setObjectName(QStringLiteral("receivableDialogHeader"));
+    header->setFrameShape(QFrame::StyledPanel);
+    auto* headerLayout = new QVBoxLayout(header);
     auto* fields = new QHBoxLayout();
-    _code = new QLineEdit(_draft->code.value_or(QString()), this);
+    fields->setSpacing(16);
+    fields->setAlignment(Qt::AlignTop);
+    auto* customer = new ShowCustomer(_customerId.trimmed(), {}, header);
+    fields->addWidget(receivableDialogField(QStringLiteral("客户"), receivableDialogReadOnly(customer, header), header),
+                      1);
+    VMDatePicker2Config date;
+    date.value = _draft->receivableDate.value_or(QString());
+    date.isRequired = true;
+    date.onChanged = [self](const std::optional<QString>& picked) {
+        if (self)
+            self->_draft->receivableDate = picked;
+    };
+    auto* datePicker = new VMDatePicker(toDatePickerConfig(date), _clock, header);
+    datePicker->setObjectName(QStringLiteral("receivableDialogDate"));
+    fields->addWidget(receivableDialogField(QStringLiteral("应收日期"), datePicker, header), 1);
+    _code = new QLineEdit(_draft->code.value_or(QString()), header);
     _code->setObjectName(QStringLiteral("receivableDialogCode"));
-    _memo = new QLineEdit(this);
+    fields->addWidget(receivableDialogField(QStringLiteral("应收单号"), _code, header), 1);
+    _memo = new QLineEdit(header);
     _memo->setObjectName(QStringLiteral("receivableDialogMemo"));
-    fields->addWidget(customerReceivableDialogRow(QStringLiteral("应收单号"), _code, this));
-    fields->addWidget(customerReceivableDialogRow(QStringLiteral("备注"), _memo, this));
-    layout->addLayout(fields);
+    fields->addWidget(receivableDialogField(QStringLiteral("备注"), _memo, header), 2);
+    headerLayout->addLayout(fields);
 
     auto* range = new QHBoxLayout();
-    const auto dateText = [](const std::optional<QDate>& d) {
-        return d ? customerFinanceDateText(*d) : QStringLiteral("不限");
+    range->addWidget(new QLabel(QStringLiteral("发货日期"), header));
+    const std::pair<QString, CustomerReceivableQuickRange> quick[] = {
+        {QStringLiteral("仅今天"), CustomerReceivableQuickRange::today},
+        {QStringLiteral("上月"), CustomerReceivableQuickRange::lastMonth},
+        {QStringLiteral("本月"), CustomerReceivableQuickRange::thisMonth},
     };
-    range->addWidget(
-        new QLabel(QStringLiteral("业务日期：%1 至 %2").arg(dateText(_start), dateText(_end)), this));
-    range->addStretch(1);
-    _reload = new QPushButton(QStringLiteral("重新加载"), this);
+    const QString quickNames[] = {QStringLiteral("receivableRangeToday"), QStringLiteral("receivableRangeLastMonth"),
+                                  QStringLiteral("receivableRangeThisMonth")};
+    for (size_t i = 0; i < std::size(quick); ++i) {
+        auto* button = new QPushButton(quick[i].first, header);
+        button->setObjectName(quickNames[i]);
+        const CustomerReceivableQuickRange kind = quick[i].second;
+        connect(button, &QPushButton::clicked, this, [self, kind] {
+            if (self)
+                startDetached(self->applyQuickRange(kind));
+        });
+        range->addWidget(button);
+    }
+    VMDatePicker2Config picked;
+    picked.isSingle = false;
+    picked.value = _start ? customerFinanceDateText(*_start) : QString();
+    picked.endValue = _end ? customerFinanceDateText(*_end) : QString();
+    picked.onRangeChanged = [self](const std::optional<QStringList>& dates) {
+        if (self)
+            startDetached(self->applyPickedRange(dates));
+    };
+    _rangePicker = new VMDatePicker(toDatePickerConfig(picked), _clock, header);
+    _rangePicker->setObjectName(QStringLiteral("receivableDialogRange"));
+    _rangePicker->setFixedWidth(280);
+    range->addWidget(_rangePicker);
+    _reload = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("刷新"), header);
     _reload->setObjectName(QStringLiteral("receivableDialogReload"));
-    connect(_reload, &QPushButton::clicked, this, [this] { startDetached(loadSourceLines()); });
-    range->addWidget(_reload);
-    layout->addLayout(range);
-
-    _state = new QLabel(this);
-    _state->setObjectName(QStringLiteral("receivableDialogState"));
-    layout->addWidget(_state);
-    _table = new QTableWidget(this);
-    _table->setObjectName(QStringLiteral("receivableDialogLines"));
-    _table->setColumnCount(5);
-    _table->setHorizontalHeaderLabels({QString(), QStringLiteral("日期"), QStringLiteral("类型"),
-                                       QStringLiteral("数量"), QStringLiteral("金额")});
-    _table->verticalHeader()->hide();
-    _table->horizontalHeader()->setStretchLastSection(true);
-    _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (item->column() == 0)
-            setLineSelected(item->data(Qt::UserRole).toString(), item->checkState() == Qt::Checked);
+    connect(_reload, &QPushButton::clicked, this, [self] {
+        if (self)
+            startDetached(self->loadSourceLines());
     });
-    layout->addWidget(_table, 1);
+    range->addWidget(_reload);
+    range->addStretch(1);
+    _selection = new QLabel(header);
+    _selection->setObjectName(QStringLiteral("receivableDialogSelection"));
+    _selection->setStyleSheet(QStringLiteral("color: #6b7785;"));
+    range->addWidget(_selection);
+    headerLayout->addLayout(range);
+    layout->addWidget(header);
 
-    auto* amounts = new QHBoxLayout();
-    _totals = new QLabel(this);
-    _totals->setObjectName(QStringLiteral("receivableDialogTotals"));
-    amounts->addWidget(_totals, 1);
-    _amount = new QLineEdit(this);
+    _banner = new QLabel(QStringLiteral("当前账号没有金额查看权限，金额以 *** 显示，不能创建应收单。"), this);
+    _banner->setObjectName(QStringLiteral("receivable-amount-permission-warning"));
+    _banner->setStyleSheet(QStringLiteral("color: #ad6800; background: #fffbe6; border: 1px solid #ffe58f; padding: 8px;"));
+    layout->addWidget(_banner);
+
+    // The line table: a header over the body, scrolling sideways as one.
+    _tableScroll = new QScrollArea(this);
+    _tableScroll->setObjectName(QStringLiteral("receivableDialogTable"));
+    _tableScroll->setWidgetResizable(true);
+    _tableScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    _tableScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _tableContent = new QWidget();
+    auto* tableLayout = new QVBoxLayout(_tableContent);
+    tableLayout->setContentsMargins(0, 0, 0, 0);
+    tableLayout->setSpacing(0);
+    auto* tableHeader = new QWidget(_tableContent);
+    tableHeader->setObjectName(QStringLiteral("receivableDialogTableHeader"));
+    tableHeader->setFixedHeight(40);
+    tableHeader->setAttribute(Qt::WA_StyledBackground);
+    tableHeader->setStyleSheet(
+        QStringLiteral("#receivableDialogTableHeader { background: #f5f7fa; } QLabel { font-weight: 600; }"));
+    auto* headerRow = new QHBoxLayout(tableHeader);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->setSpacing(0);
+    auto* selectAllHolder = new QWidget(tableHeader);
+    selectAllHolder->setFixedWidth(64);
+    auto* selectAllLayout = new QHBoxLayout(selectAllHolder);
+    selectAllLayout->setContentsMargins(12, 0, 0, 0);
+    _selectAll = new QCheckBox(selectAllHolder);
+    _selectAll->setObjectName(QStringLiteral("receivableSelectAll"));
+    connect(_selectAll, &QCheckBox::clicked, this, [self](bool on) {
+        if (self)
+            self->setAllSelected(on);
+    });
+    selectAllLayout->addWidget(_selectAll);
+    headerRow->addWidget(selectAllHolder);
+    _productHeader = nullptr;
+    for (const ReceivableDialogColumn& c : receivableDialogColumns) {
+        QLabel* cell = receivableDialogCell(QString::fromUtf8(c.label), c.width, c.numeric, tableHeader);
+        if (c.width == 0)
+            _productHeader = cell;
+        headerRow->addWidget(cell);
+    }
+    headerRow->addStretch(1);
+    tableLayout->addWidget(tableHeader);
+    _bodyHolder = new QVBoxLayout();
+    _bodyHolder->setContentsMargins(0, 0, 0, 0);
+    tableLayout->addLayout(_bodyHolder, 1);
+    _tableScroll->setWidget(_tableContent);
+    layout->addWidget(_tableScroll, 1);
+
+    // Totals.
+    auto* totals = new QFrame(this);
+    totals->setObjectName(QStringLiteral("receivableDialogTotals"));
+    totals->setFrameShape(QFrame::StyledPanel);
+    auto* totalsRow = new QHBoxLayout(totals);
+    totalsRow->setSpacing(24);
+    _sendTotal = new QLabel(totals);
+    _sendTotal->setObjectName(QStringLiteral("receivableSendTotal"));
+    _returnTotal = new QLabel(totals);
+    _returnTotal->setObjectName(QStringLiteral("receivableReturnTotal"));
+    _flowTotal = new QLabel(totals);
+    _flowTotal->setObjectName(QStringLiteral("receivableFlowTotal"));
+    totalsRow->addWidget(receivableDialogFigure(QStringLiteral("发货金额"), _sendTotal, totals));
+    totalsRow->addWidget(receivableDialogFigure(QStringLiteral("退货金额"), _returnTotal, totals));
+    totalsRow->addWidget(receivableDialogFigure(QStringLiteral("发货净额"), _flowTotal, totals));
+    DecimalBoxConfig amount;
+    amount.min = Decimal();
+    amount.precision = 4;
+    amount.spinButtonPlacement = SpinButtonPlacement::none;
+    amount.onChanged = [self](const std::optional<Decimal>& value) {
+        if (self && self->hasAmountPermission() && !self->_saving) {
+            self->_draft->setReceivableAmount(value.value_or(Decimal()));
+            self->refresh();
+        }
+    };
+    _amount = new DecimalBox(amount, totals);
     _amount->setObjectName(QStringLiteral("receivableDialogAmount"));
-    connect(_amount, &QLineEdit::editingFinished, this, [this] { setAmountText(_amount->text()); });
-    amounts->addWidget(customerReceivableDialogRow(QStringLiteral("实际应收"), _amount, this));
-    layout->addLayout(amounts);
+    _amount->setFixedWidth(260);
+    totalsRow->addWidget(receivableDialogField(QStringLiteral("本单实际应收"), _amount, totals, true));
+    _discountTotal = new QLabel(totals);
+    _discountTotal->setObjectName(QStringLiteral("receivableDiscountTotal"));
+    _discountTotal->setStyleSheet(QStringLiteral("color: #d48806; font-size: 18px; font-weight: 600;"));
+    totalsRow->addWidget(receivableDialogFigure(QStringLiteral("优惠/抹零"), _discountTotal, totals));
+    totalsRow->addStretch(1);
+    layout->addWidget(totals);
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
@@ -122,11 +307,13 @@ CustomerReceivableDialog::CustomerReceivableDialog(QString customerId, std::opti
     });
     buttons->addWidget(_cancel);
     _save = new QPushButton(QStringLiteral("保存"), this);
-    _save->setObjectName(QStringLiteral("receivableDialogSave"));
+    _save->setObjectName(QStringLiteral("receivable-save-button"));
+    _save->setDefault(true);
     connect(_save, &QPushButton::clicked, this, [this] { startDetached(save()); });
     buttons->addWidget(_save);
     layout->addLayout(buttons);
 
+    rebuildLines();
     refresh();
     startDetached(loadSourceLines());
 }
@@ -135,14 +322,56 @@ CustomerReceivableDialog::~CustomerReceivableDialog() = default;
 
 bool CustomerReceivableDialog::hasAmountPermission() const {
     const auto& lines = _draft->lines();
-    return std::all_of(lines.begin(), lines.end(),
-                       [](const auto& line) { return line.sourceAmount.has_value(); });
+    return std::all_of(lines.begin(), lines.end(), [](const auto& line) { return line.sourceAmount.has_value(); });
+}
+
+QString CustomerReceivableDialog::selectionText() const {
+    return QStringLiteral("按日期倒序分组 · 已选 %1 条").arg(_draft->selectedAllocationIds().size());
+}
+
+QCheckBox* CustomerReceivableDialog::lineCheckBox(const QString& allocationId) const {
+    return _lines ? _lines->findChild<QCheckBox*>(QStringLiteral("receivable-source-select-") + allocationId) : nullptr;
+}
+
+QPushButton* CustomerReceivableDialog::dayButton(const QString& date) const {
+    return _lines ? _lines->findChild<QPushButton*>(QStringLiteral("receivableDayButton-") + date) : nullptr;
+}
+
+QCoro::Task<> CustomerReceivableDialog::applyQuickRange(CustomerReceivableQuickRange kind) {
+    const CustomerReceivableDateRange range = customerReceivableQuickRange(kind, _clock.now().date());
+    _start = range.start;
+    _end = range.end;
+    QPointer<CustomerReceivableDialog> self(this);
+    VMDatePicker2Config picked;
+    picked.isSingle = false;
+    picked.value = customerFinanceDateText(*_start);
+    picked.endValue = customerFinanceDateText(*_end);
+    picked.onRangeChanged = [self](const std::optional<QStringList>& dates) {
+        if (self)
+            startDetached(self->applyPickedRange(dates));
+    };
+    _rangePicker->setConfig(toDatePickerConfig(picked));
+    co_await loadSourceLines();
+}
+
+QCoro::Task<> CustomerReceivableDialog::applyPickedRange(std::optional<QStringList> dates) {
+    const std::optional<CustomerReceivableDateRange> range = customerReceivablePickedRange(dates, _clock.now().date());
+    if (!range)
+        co_return;
+    if (!dates || dates->size() < 2) {
+        co_await applyQuickRange(CustomerReceivableQuickRange::thisMonth);
+        co_return;
+    }
+    _start = range->start;
+    _end = range->end;
+    co_await loadSourceLines();
 }
 
 QCoro::Task<> CustomerReceivableDialog::loadSourceLines() {
     const int request = ++_loadRequest;
     _loading = true;
     _loadFailed = false;
+    rebuildLines();
     refresh();
     JsonObject parameters;
     if (!_customerId.trimmed().isEmpty())
@@ -167,22 +396,45 @@ QCoro::Task<> CustomerReceivableDialog::loadSourceLines() {
     else
         _loadFailed = true;
     _loading = false;
+    rebuildLines();
     refresh();
 }
 
 void CustomerReceivableDialog::setLineSelected(const QString& allocationId, bool selected) {
     if (_draft->isSelected(allocationId) != selected)
         _draft->toggleLine(allocationId);
+    syncLineStates();
+    refresh();
+}
+
+void CustomerReceivableDialog::setDaySelected(const QString& date, bool selected) {
+    _draft->selectDate(date, selected);
+    syncLineStates();
+    refresh();
+}
+
+void CustomerReceivableDialog::setAllSelected(bool selected) {
+    _draft->selectAll(selected);
+    syncLineStates();
     refresh();
 }
 
 void CustomerReceivableDialog::setAmountText(const QString& text) {
-    try {
-        _draft->setReceivableAmount(Decimal::parse(text.trimmed()));
-    } catch (...) {
-        // An unreadable amount keeps the previous one; the box shows it again.
+    if (hasAmountPermission()) {
+        const QString trimmed = text.trimmed();
+        if (trimmed.isEmpty())
+            _draft->setReceivableAmount(Decimal());
+        else if (const std::optional<Decimal> amount = Decimal::tryParse(trimmed))
+            _draft->setReceivableAmount(*amount);
     }
     refresh();
+}
+
+void CustomerReceivableDialog::markSaving(bool saving) {
+    _saving = saving;
+    // The workspace refuses Esc and navigation while the bill is on its way.
+    if (WorkspaceDialogHandle* handle = WorkspaceDialogScope::maybeOf(this))
+        handle->setSaving(saving);
 }
 
 QCoro::Task<> CustomerReceivableDialog::save() {
@@ -200,7 +452,7 @@ QCoro::Task<> CustomerReceivableDialog::save() {
         InfoUtils::error(result.message);
         co_return;
     }
-    _saving = true;
+    markSaving(true);
     refresh();
     QPointer<CustomerReceivableDialog> self(this);
     bool saved = false;
@@ -214,7 +466,7 @@ QCoro::Task<> CustomerReceivableDialog::save() {
     }
     if (!self)
         co_return;
-    _saving = false;
+    markSaving(false);
     refresh();
     if (saved) {
         QMetaObject::invokeMethod(
@@ -227,45 +479,208 @@ QCoro::Task<> CustomerReceivableDialog::save() {
     }
 }
 
+void CustomerReceivableDialog::rebuildLines() {
+    const QScrollArea* previous = _lines ? _lines->findChild<QScrollArea*>() : nullptr;
+    const int scrolled = previous ? previous->verticalScrollBar()->value() : 0;
+    if (_lines) {
+        _lines->hide();
+        _lines->deleteLater();
+    }
+    auto* body = new QWidget(_tableContent);
+    _lines = body;
+    _lineBoxes.clear();
+    _dayButtons.clear();
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QPointer<CustomerReceivableDialog> self(this);
+    if (_loading) {
+        auto* ring = new QProgressBar(body);
+        ring->setRange(0, 0);
+        ring->setTextVisible(false);
+        ring->setFixedWidth(160);
+        layout->addStretch(1);
+        layout->addWidget(ring, 0, Qt::AlignHCenter);
+        auto* text = new QLabel(QStringLiteral("正在加载可创建应收的发货/退货记录…"), body);
+        text->setObjectName(QStringLiteral("receivable-source-loading"));
+        layout->addWidget(text, 0, Qt::AlignHCenter);
+        layout->addStretch(1);
+    } else if (_loadFailed) {
+        layout->addStretch(1);
+        auto* text = new QLabel(QStringLiteral("记录加载失败，请重试"), body);
+        text->setObjectName(QStringLiteral("receivableDialogState"));
+        layout->addWidget(text, 0, Qt::AlignHCenter);
+        auto* again = new QPushButton(QStringLiteral("重新加载"), body);
+        again->setObjectName(QStringLiteral("receivableDialogRetry"));
+        connect(again, &QPushButton::clicked, this, [self] {
+            if (self)
+                startDetached(self->loadSourceLines());
+        });
+        layout->addWidget(again, 0, Qt::AlignHCenter);
+        layout->addStretch(1);
+    } else if (_draft->lines().empty()) {
+        auto* text = new QLabel(QStringLiteral("当前日期范围内暂无可创建应收的记录"), body);
+        text->setObjectName(QStringLiteral("receivableDialogEmpty"));
+        text->setAlignment(Qt::AlignCenter);
+        layout->addWidget(text, 1);
+    } else {
+        auto* list = new QScrollArea(body);
+        list->setObjectName(QStringLiteral("receivableDialogLines"));
+        list->setWidgetResizable(true);
+        list->setFrameShape(QFrame::NoFrame);
+        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* rows = new QWidget(list);
+        auto* rowsLayout = new QVBoxLayout(rows);
+        rowsLayout->setContentsMargins(0, 0, 0, 0);
+        rowsLayout->setSpacing(0);
+        const auto typeText = [this](const QString& code) {
+            const QString text = customerFinanceDictionaryText(_dictionaries, QStringLiteral("biz_alloc_type"), code);
+            return text == code ? QString() : text;
+        };
+        int index = 0;
+        for (const CustomerReceivableSourceEntry& entry : customerReceivableSourceEntries(*_draft)) {
+            auto* row = new QFrame(rows);
+            row->setAttribute(Qt::WA_StyledBackground);
+            auto* cells = new QHBoxLayout(row);
+            cells->setContentsMargins(0, 0, 0, 0);
+            cells->setSpacing(0);
+            if (entry.day) {
+                row->setObjectName(QStringLiteral("receivableDayRow"));
+                row->setFixedHeight(38);
+                row->setStyleSheet(QStringLiteral("#receivableDayRow { background: #eef3fb; }"));
+                auto* date = new QLabel(entry.date.isEmpty() ? QStringLiteral("日期未知") : entry.date, row);
+                date->setStyleSheet(QStringLiteral("font-weight: 600;"));
+                date->setContentsMargins(16, 0, 12, 0);
+                cells->addWidget(date);
+                cells->addWidget(new QLabel(QStringLiteral("%1 条").arg(entry.lineCount), row));
+                auto* day = new QPushButton(entry.allSelected ? QStringLiteral("取消当天") : QStringLiteral("勾选当天"), row);
+                day->setObjectName(QStringLiteral("receivableDayButton-") + entry.date);
+                day->setFlat(true);
+                day->setEnabled(entry.dayEnabled);
+                const QString dayDate = entry.date;
+                // The day's state when pressed decides: all ticked clears the day.
+                connect(day, &QPushButton::clicked, this, [self, dayDate] {
+                    if (!self)
+                        return;
+                    for (const CustomerReceivableSourceEntry& e : customerReceivableSourceEntries(*self->_draft)) {
+                        if (e.day && e.date == dayDate) {
+                            self->setDaySelected(dayDate, !e.allSelected);
+                            return;
+                        }
+                    }
+                });
+                _dayButtons.insert(entry.date, day);
+                cells->addWidget(day);
+                cells->addStretch(1);
+            } else {
+                const CustomerReceivableSourceLineVo& line = _draft->lines()[size_t(entry.lineIndex)];
+                const QString id = line.allocationId.value_or(QString());
+                row->setObjectName(QStringLiteral("receivableLineRow"));
+                row->setMinimumHeight(50);
+                if (index % 2 == 1)
+                    row->setStyleSheet(QStringLiteral("#receivableLineRow { background: #fafbfc; }"));
+                auto* holder = new QWidget(row);
+                holder->setFixedWidth(64);
+                auto* holderLayout = new QHBoxLayout(holder);
+                holderLayout->setContentsMargins(12, 0, 0, 0);
+                auto* box = new QCheckBox(holder);
+                box->setObjectName(QStringLiteral("receivable-source-select-") + id);
+                box->setChecked(_draft->isSelected(id));
+                box->setEnabled(!id.isEmpty() && ReceivableDraftController::isLineSelectable(line));
+                _lineBoxes.insert(id, box);
+                connect(box, &QCheckBox::clicked, this, [self, id](bool on) {
+                    if (self)
+                        self->setLineSelected(id, on);
+                });
+                holderLayout->addWidget(box);
+                cells->addWidget(holder);
+                const QString texts[] = {
+                    receivableDialogDash(line.filledDate),
+                    receivableDialogDash(line.serialNumber),
+                    receivableDialogDash(line.orderCode),
+                    customerFinanceLocalName(QStringLiteral("item"), line.belongItemId),
+                    customerReceivableSourceTypeText(line.allocType, typeText),
+                    customerReceivableSettlementText(line),
+                    line.amount ? line.amount->toString() : QStringLiteral("-"),
+                    line.singlePrice ? line.singlePrice->toString() : QStringLiteral("***"),
+                    line.sourceAmount ? line.sourceAmount->toString() : QStringLiteral("***"),
+                };
+                for (size_t c = 0; c < std::size(receivableDialogColumns); ++c) {
+                    const ReceivableDialogColumn& column = receivableDialogColumns[c];
+                    QLabel* cell = receivableDialogCell(texts[c], column.width, column.numeric, row);
+                    if (column.width == 0) {
+                        cell->setProperty("productCell", true);
+                        cell->setFixedWidth(_productHeader ? _productHeader->width() : receivableDialogProductWidth);
+                    }
+                    if (c == 5 && texts[c] == QStringLiteral("待定价"))
+                        cell->setStyleSheet(QStringLiteral("color: #d48806;"));
+                    cells->addWidget(cell);
+                }
+                cells->addStretch(1);
+            }
+            rowsLayout->addWidget(row);
+            ++index;
+        }
+        rowsLayout->addStretch(1);
+        list->setWidget(rows);
+        list->verticalScrollBar()->setValue(scrolled);
+        layout->addWidget(list, 1);
+    }
+    _bodyHolder->addWidget(body, 1);
+}
+
+void CustomerReceivableDialog::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    refresh();
+}
+
+void CustomerReceivableDialog::syncLineStates() {
+    for (auto it = _lineBoxes.cbegin(); it != _lineBoxes.cend(); ++it)
+        it.value()->setChecked(_draft->isSelected(it.key()));
+    for (const CustomerReceivableSourceEntry& entry : customerReceivableSourceEntries(*_draft)) {
+        if (QPushButton* day = entry.day ? _dayButtons.value(entry.date) : nullptr)
+            day->setText(entry.allSelected ? QStringLiteral("取消当天") : QStringLiteral("勾选当天"));
+    }
+}
+
 void CustomerReceivableDialog::refresh() {
-    _state->setText(_loading      ? QStringLiteral("正在加载可创建应收的发货/退货记录…")
-                    : _loadFailed ? QStringLiteral("记录加载失败，请重试")
-                                  : QString());
-    _state->setVisible(_loading || _loadFailed);
-    _reload->setEnabled(!_loading && !_saving);
-    {
-        const QSignalBlocker block(_table);
-        const auto& lines = _draft->lines();
-        _table->setRowCount(int(lines.size()));
-        for (int row = 0; row < int(lines.size()); ++row) {
-            const CustomerReceivableSourceLineVo& line = lines[size_t(row)];
-            const QString id = line.allocationId.value_or(QString());
-            auto* check = new QTableWidgetItem();
-            check->setData(Qt::UserRole, id);
-            const bool selectable = ReceivableDraftController::isLineSelectable(line);
-            check->setFlags(selectable ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::NoItemFlags);
-            check->setCheckState(_draft->isSelected(id) ? Qt::Checked : Qt::Unchecked);
-            _table->setItem(row, 0, check);
-            _table->setItem(row, 1, new QTableWidgetItem(line.filledDate.value_or(QString()).left(10)));
-            const bool isReturn =
-                CustomerReceivableCalculator::returnAmountFor(line.allocType, Decimal(1)).signum() != 0;
-            _table->setItem(row, 2,
-                            new QTableWidgetItem(isReturn ? QStringLiteral("退货") : QStringLiteral("发货")));
-            _table->setItem(row, 3, new QTableWidgetItem(line.amount ? line.amount->toString() : QString()));
-            _table->setItem(row, 4, new QTableWidgetItem(customerFinanceMoneyText(line.sourceAmount)));
+    // The table is as wide as the dialog allows but at least 1740; the product column takes
+    // the excess.
+    const int available = _tableScroll->viewport()->width();
+    const int width = std::max(receivableDialogBaseWidth, available);
+    const int product = receivableDialogProductWidth + (width - receivableDialogBaseWidth);
+    if (_productHeader)
+        _productHeader->setFixedWidth(product);
+    if (_lines) {
+        for (QLabel* cell : _lines->findChildren<QLabel*>(QStringLiteral("customerFinanceCell"))) {
+            if (cell->property("productCell").toBool())
+                cell->setFixedWidth(product);
         }
     }
+    _tableContent->setMinimumWidth(width);
+
     const bool visible = hasAmountPermission();
-    _totals->setText(visible ? QStringLiteral("发货 %1　退货 %2　净额 %3　优惠 %4")
-                                   .arg(customerFinanceMoneyText(_draft->sendAmount()),
-                                        customerFinanceMoneyText(_draft->returnAmount()),
-                                        customerFinanceMoneyText(_draft->flowAmount()),
-                                        customerFinanceMoneyText(_draft->billDiscountAmount()))
-                             : QStringLiteral("***"));
-    if (!_amount->hasFocus())
-        _amount->setText(visible ? _draft->receivableAmount().toString() : QStringLiteral("***"));
-    _amount->setEnabled(visible && !_saving);
+    _banner->setVisible(!visible);
+    _selection->setText(selectionText());
+    const QStringList available_ = _draft->availableAllocationIds();
+    {
+        const QSignalBlocker block(_selectAll);
+        _selectAll->setChecked(customerReceivableAllSelected(*_draft));
+    }
+    _selectAll->setEnabled(!available_.isEmpty() && !_saving);
+    _reload->setEnabled(!_loading && !_saving);
+    const auto money = [visible](const Decimal& amount) {
+        return visible ? customerFinanceMoneyText(amount) : QStringLiteral("***");
+    };
+    _sendTotal->setText(money(_draft->sendAmount()));
+    _returnTotal->setText(money(_draft->returnAmount()));
+    _flowTotal->setText(money(_draft->flowAmount()));
+    _discountTotal->setText(money(_draft->billDiscountAmount()));
+    DecimalBoxConfig amount = _amount->config();
+    amount.value = visible ? std::optional(_draft->receivableAmount()) : std::nullopt;
+    amount.readOnly = !visible || _saving;
+    _amount->setConfig(amount);
     _cancel->setEnabled(!_saving);
-    _save->setEnabled(!_saving && !_loading && !_loadFailed && visible &&
-                      !_draft->selectedAllocationIds().isEmpty());
+    _save->setEnabled(!_saving && !_loading && !_loadFailed && visible);
+    _save->setText(_saving ? QStringLiteral("保存中…") : QStringLiteral("保存"));
 }

@@ -430,9 +430,10 @@ QCoro::Task<> CustomerReceivablePage::showReceivableDialog(CustomerReceivableSum
     QPointer<CustomerReceivablePage> self(this);
     std::function<QWidget*(QWidget*)> builder =
         [customerId = *row.customerId, start = _holder->statisticsStartDate(),
-         end = _holder->statisticsEndDate(), dao = _ports.dao, clock = _ports.clock](QWidget* parent) {
+         end = _holder->statisticsEndDate(), dao = _ports.dao, clock = _ports.clock,
+         dictionaries = _ports.provider ? &_ports.provider->dictionaryBLoC() : nullptr](QWidget* parent) {
             return static_cast<QWidget*>(
-                new CustomerReceivableDialog(customerId, start, end, dao, *clock, parent));
+                new CustomerReceivableDialog(customerId, start, end, dao, *clock, parent, dictionaries));
         };
     auto dialog = _listState.showListBusinessDialog(std::move(builder));
     const std::optional<QVariant> result = co_await std::move(dialog);
@@ -460,12 +461,13 @@ QCoro::Task<> CustomerReceivablePage::showReceiptDialog(CustomerReceivableSummar
         if (self && isWidgetMounted(self.data()))
             InfoUtils::warning(QStringLiteral("暂无未收款或部分收款的应收单"));
     };
-    auto openDialog = [self, customerId, advance, dao,
-                       clock](std::vector<CustomerReceivableBillVo> bills) -> QCoro::Task<bool> {
+    DictionaryBLoC* dictionaries = _ports.provider ? &_ports.provider->dictionaryBLoC() : nullptr;
+    auto openDialog = [self, customerId, advance, dao, clock,
+                       dictionaries](std::vector<CustomerReceivableBillVo> bills) -> QCoro::Task<bool> {
         if (!self || !isWidgetMounted(self.data()))
             co_return false;
-        std::function<QWidget*(QWidget*)> builder = [customerId, bills, advance, dao,
-                                                     clock](QWidget* parent) {
+        std::function<QWidget*(QWidget*)> builder = [customerId, bills, advance, dao, clock,
+                                                     dictionaries](QWidget* parent) {
             CustomerReceiptDialog::SaveAction save =
                 [dao](CustomerReceiptCreateRequest request) -> QCoro::Task<bool> {
                 auto saving = dao->saveReceipt(request.toJson());
@@ -473,7 +475,7 @@ QCoro::Task<> CustomerReceivablePage::showReceiptDialog(CustomerReceivableSummar
                 co_return reply.success;
             };
             return static_cast<QWidget*>(
-                new CustomerReceiptDialog(customerId, bills, advance, std::move(save), *clock, parent));
+                new CustomerReceiptDialog(customerId, bills, advance, std::move(save), *clock, parent, dictionaries));
         };
         auto dialog = self->_listState.showListBusinessDialog(std::move(builder));
         const std::optional<QVariant> result = co_await std::move(dialog);

@@ -593,13 +593,15 @@ OrderListPage::OrderListPage(BlocProvider& provider, AppClock& clock, std::share
     _table = new BasicDataTable(table, clock, panel);
     column->addWidget(_table, 1);
     // The totals of the current search under the table.
-    column->addWidget(new TotalSummary(QStringLiteral("biz/order/r/sum.ajax"),
-                                       {{QStringLiteral("合计数量"), QStringLiteral("realAmountSum")},
-                                        {QStringLiteral("发货数"), QStringLiteral("actualAmountSum")},
-                                        {QStringLiteral("待发数"), QStringLiteral("watingAmountSum")},
-                                        {QStringLiteral("退回数"), QStringLiteral("returnAmountSum")},
-                                        {QStringLiteral("合计金额"), QStringLiteral("totalPriceSum")}},
-                                       _holder, 250, panel));
+    TotalSummaryConfig totalsConfig;
+    totalsConfig.url = QStringLiteral("biz/order/r/sum.ajax");
+    totalsConfig.entries = {{QStringLiteral("合计数量"), QStringLiteral("realAmountSum")},
+                            {QStringLiteral("发货数"), QStringLiteral("actualAmountSum")},
+                            {QStringLiteral("待发数"), QStringLiteral("watingAmountSum")},
+                            {QStringLiteral("退回数"), QStringLiteral("returnAmountSum")},
+                            {QStringLiteral("合计金额"), QStringLiteral("totalPriceSum")}};
+    totalsConfig.leadingGap = 250;
+    column->addWidget(TotalSummary::loadingOnSearch(std::move(totalsConfig), _holder, panel));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -390,10 +390,12 @@ ProcessListPage::ProcessListPage(BlocProvider& provider, AppClock& clock, Filter
             startDetached(self->settleSelected());
     });
     line->addWidget(_settleSelected);
-    auto* totals = new TotalSummary(QStringLiteral("biz/process/r/sum.ajax"),
-                                    {{QStringLiteral("合计数量"), QStringLiteral("realAmountSum")},
-                                     {QStringLiteral("合计金额"), QStringLiteral("priceAmountSum")}},
-                                    _holder, 0, panel);
+    TotalSummaryConfig totalsConfig;
+    totalsConfig.url = QStringLiteral("biz/process/r/sum.ajax");
+    totalsConfig.entries = {{QStringLiteral("合计数量"), QStringLiteral("realAmountSum")},
+                            {QStringLiteral("合计金额"), QStringLiteral("priceAmountSum")}};
+    totalsConfig.leadingGap = 0;
+    auto* totals = TotalSummary::loadingOnSearch(std::move(totalsConfig), _holder, panel);
     totals->setFixedWidth(500);
     line->addWidget(totals);
     line->addStretch(1);

@@ -354,13 +354,14 @@ StockListPage::StockListPage(BlocProvider& provider, AppClock& clock, std::optio
     table.dataRowHeight = 52;
     _table = new BasicDataTable(table, clock, panel);
     column->addWidget(_table, 1);
-    auto* totals = new TotalSummary(QStringLiteral("biz/stock/r/sum.ajax"),
-                                    {{QStringLiteral("结存数"), QStringLiteral("stockAmountSum")},
-                                     {QStringLiteral("已转交数"), QStringLiteral("distributedAmountSum")},
-                                     {QStringLiteral("不良数"), QStringLiteral("badAmountSum")},
-                                     {QStringLiteral("净需求数"), QStringLiteral("lackedAmountSum")}},
-                                    _holder, 0, panel);
-    totals->setFixedWidth(500);
+    TotalSummaryConfig totalsConfig;
+    totalsConfig.url = QStringLiteral("biz/stock/r/sum.ajax");
+    totalsConfig.entries = {{QStringLiteral("结存数"), QStringLiteral("stockAmountSum")},
+                            {QStringLiteral("已转交数"), QStringLiteral("distributedAmountSum")},
+                            {QStringLiteral("不良数"), QStringLiteral("badAmountSum")},
+                            {QStringLiteral("净需求数"), QStringLiteral("lackedAmountSum")}};
+    totalsConfig.leadingGap = 0;
+    auto* totals = TotalSummary::loadingOnSearch(std::move(totalsConfig), _holder, panel);
     column->addWidget(totals);
 
     auto* outer = new QVBoxLayout(this);

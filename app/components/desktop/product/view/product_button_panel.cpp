@@ -9,6 +9,7 @@
 #include "components/desktop/product/view/product_view_icons.h"
 #include "components/desktop/product/view/product_view_layout_controls.h"
 #include "components/desktop/product/view/production_dialogs.h"
+#include "components/desktop/safety_stock/safety_stock_openers.h"
 #include "dao/app_dio.h"
 #include "dao/dao_utils.h"
 #include "model/biz/item_vo.h"
@@ -99,6 +100,7 @@ ProductButtonPanelPorts ProductButtonPanelPorts::app() {
         }(context, std::move(content)));
     };
     ports.currentTenant = []() -> std::optional<qint64> { return AppDio::instance().currentTenant(); };
+    ports.safetyStockPage = &safetyStockBatchPage;
     return ports;
 }
 

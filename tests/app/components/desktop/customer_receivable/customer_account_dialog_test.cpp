@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTableWidget>
+#include "components/desktop/navigation/workspace_controls.h"
 
 namespace {
 
@@ -113,8 +113,8 @@ TEST_F(CustomerAccountDialogTest, EachTabLoadsItsKindAndOpensTheOnlyDocument) {
     ASSERT_TRUE(waitUntil([&] { return !dialog->currentTab()->model().loading(); }));
     EXPECT_FALSE(dialog->currentTab()->model().receivableDetail().has_value())
         << "two bills: nothing selected";
-    EXPECT_EQ(dialog->currentTab()->table()->rowCount(), 2);
-    dialog->currentTab()->table()->cellClicked(0, 0);
+    EXPECT_EQ(dialog->currentTab()->rowCount(), 2);
+    dialog->currentTab()->tapRow(0);
     ASSERT_TRUE(waitUntil([&] {
         return dialog->currentTab()->model().receivableDetail().has_value() &&
                !dialog->currentTab()->model().detailLoading();
@@ -132,6 +132,10 @@ TEST_F(CustomerAccountDialogTest, AWriteLocksTabsAndClosingUntilItEnds) {
     EXPECT_FALSE(dialog->tabBar()->isEnabled());
     dialog->changeTab(static_cast<int>(CustomerAccountTab::advance));
     EXPECT_EQ(dialog->currentIndex(), 0) << "no tab switch while a write runs";
+    EXPECT_FALSE(dialog->currentTab()->collapseButton()->isEnabled());
+    EXPECT_FALSE(dialog->currentTab()->retryButton()->isEnabled());
+    dialog->currentTab()->tapRow(1);
+    EXPECT_FALSE(dialog->currentTab()->model().state().selectedId.has_value()) << "no selection while locked";
     dao.reply(pendingBefore, JsonObject{{QStringLiteral("success"), true}});
     EXPECT_TRUE(awaitTask(std::move(writing)));
     EXPECT_EQ(changes, 1);
@@ -139,4 +143,31 @@ TEST_F(CustomerAccountDialogTest, AWriteLocksTabsAndClosingUntilItEnds) {
     EXPECT_TRUE(dialog->closeButton()->isEnabled());
     dialog->changeTab(static_cast<int>(CustomerAccountTab::advance));
     EXPECT_EQ(dialog->currentIndex(), 2);
+}
+
+TEST_F(CustomerAccountDialogTest, EachTabKeepsItsStateAndOnlyTheShownTabMayAct) {
+    CustomerAccountDialog* dialog = open(CustomerAccountTab::receivable);
+    ASSERT_TRUE(waitUntil([&] { return !dialog->currentTab()->model().loading(); }));
+    CustomerAccountTabView* bills = dialog->currentTab();
+    bills->tapRow(1);
+    ASSERT_TRUE(waitUntil([&] { return bills->model().receivableDetail().has_value(); }));
+    bills->model().setDetailCollapsed(true);
+    const auto controlsOf = [](QWidget* tab) {
+        return qobject_cast<DesktopWorkspaceControls*>(tab->parentWidget());
+    };
+    ASSERT_NE(controlsOf(bills), nullptr);
+    EXPECT_TRUE(controlsOf(bills)->controlsEnabled());
+
+    dialog->changeTab(static_cast<int>(CustomerAccountTab::receipt));
+    ASSERT_TRUE(waitUntil([&] { return !dialog->currentTab()->model().loading(); }));
+    EXPECT_FALSE(controlsOf(bills)->controlsEnabled()) << "a hidden tab's controls may not act";
+    EXPECT_TRUE(controlsOf(dialog->currentTab())->controlsEnabled());
+    const size_t calls = dao.calls.size();
+
+    dialog->changeTab(static_cast<int>(CustomerAccountTab::receivable));
+    EXPECT_EQ(dialog->currentTab(), bills) << "the bill tab comes back as it was left";
+    EXPECT_EQ(bills->model().state().selectedId, QStringLiteral("B2"));
+    EXPECT_TRUE(bills->model().state().detailCollapsed);
+    EXPECT_EQ(bills->collapseButton()->text(), QStringLiteral("展开详情"));
+    EXPECT_EQ(dao.calls.size(), calls) << "coming back loads nothing again";
 }

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QCoroFuture>
+#include <QPromise>
 #include <QPushButton>
 #include <QTest>
 

@@ -2,6 +2,7 @@
 
 #include "customer_receivable_screenshots.h"
 #include "fake_clock.h"
+#include "state/dictionary_bloc.h"
 #include "test_wait.h"
 
 #include <gtest/gtest.h>
@@ -41,12 +42,14 @@ CustomerReceiptVo storedReceipt(const char* invoiced = "Y") {
 class CustomerReceiptDetailPanelTest : public ::testing::Test {
 protected:
     FakeClock clock{QDateTime(QDate(2024, 1, 5), QTime(9, 7, 3))};
+    DictionaryBLoC dictionaries;
     std::vector<CustomerReceiptVo> saved;
     int mutations = 0;
 
     CustomerReceiptDetailPanelConfig config(CustomerReceiptVo receipt) {
         CustomerReceiptDetailPanelConfig c;
         c.receipt = std::move(receipt);
+        c.dictionaries = &dictionaries;
         c.onSave = [this](CustomerReceiptVo draft) -> QCoro::Task<bool> {
             saved.push_back(draft);
             co_return true;

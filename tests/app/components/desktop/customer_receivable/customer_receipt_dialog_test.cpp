@@ -1,13 +1,18 @@
 #include "components/desktop/customer_receivable/customer_receipt_dialog.h"
 
+#include "app/components/desktop/basic/picker_test_support.h"
 #include "customer_receivable_screenshots.h"
 #include "fake_clock.h"
+#include "state/dictionary_bloc.h"
 #include "test_wait.h"
 
 #include <gtest/gtest.h>
+#include "components/desktop/customer_receivable/customer_receivable_bill_table.h"
+
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 
 namespace {
 
@@ -28,9 +33,10 @@ CustomerReceivableBillVo receiptDialogBill(const char* id, const char* date, con
     return bill;
 }
 
-class CustomerReceiptDialogTest : public ::testing::Test {
+class CustomerReceiptDialogTest : public PickerWindowTest {
 protected:
     FakeClock clock{QDateTime(QDate(2024, 1, 5), QTime(9, 7, 3))};
+    DictionaryBLoC dictionaries;
     std::vector<CustomerReceiptCreateRequest> sent;
 
     std::unique_ptr<CustomerReceiptDialog> open(std::vector<CustomerReceivableBillVo> bills,
@@ -41,7 +47,7 @@ protected:
                 sent.push_back(request);
                 co_return false;
             },
-            clock);
+            clock, nullptr, &dictionaries);
     }
 };
 
@@ -73,7 +79,7 @@ TEST_F(CustomerReceiptDialogTest, ARefusedInputResetsTheBoxesAndBlocksConfirmUnt
     dialog->setReceivedText(QStringLiteral("61"));
     EXPECT_EQ(dialog->validationMessage(),
               QStringLiteral("本次到账、预收抵扣和优惠金额合计不能超过所选未收金额"));
-    EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("receiptReceived"))->text(), QStringLiteral("60"));
+    EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("receipt-received-amount"))->text(), QStringLiteral("60"));
     EXPECT_FALSE(dialog->confirmButton()->isEnabled());
     dialog->resize(900, 560);
     saveCustomerReceivableScreenshot(dialog.get(), QStringLiteral("customer_receipt_dialog.png"));
@@ -100,6 +106,79 @@ TEST_F(CustomerReceiptDialogTest, HiddenAmountsOfferNothingToAllocate) {
     CustomerReceivableBillVo hidden = receiptDialogBill("A", "2024-01-01", nullptr);
     auto dialog = open({hidden, receiptDialogBill("B", "2024-01-02", "50")}, std::nullopt);
     EXPECT_FALSE(dialog->amountsVisible());
-    EXPECT_EQ(dialog->billTable()->rowCount(), 0);
+    ASSERT_EQ(dialog->billTable()->rowCount(), 2) << "the bills show, masked";
+    EXPECT_TRUE(dialog->draft().bills().empty()) << "but nothing can be allocated";
+    EXPECT_EQ(dialog->billTable()->rowTexts(0)[9], QStringLiteral("***")) << "the hidden bill is masked";
+    EXPECT_FALSE(dialog->findChild<QCheckBox*>(QStringLiteral("receipt-bill-checkbox-B"))->isEnabled());
+    EXPECT_FALSE(dialog->selectAllButton()->isEnabled());
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("receiptValidationMessage"))->text(),
+              QStringLiteral("金额权限不足，不能确认收款"));
     EXPECT_FALSE(dialog->confirmButton()->isEnabled());
+}
+
+TEST_F(CustomerReceiptDialogTest, TheFilterLimitsTheListAndSelectAllButNeverUnselects) {
+    auto dialog = open({receiptDialogBill("A", "2024-01-01", "30"), receiptDialogBill("B", "2024-01-02", "50"),
+                        receiptDialogBill("C", "2024-02-01", "20")},
+                       Decimal());
+    EXPECT_EQ(dialog->selectAllButton()->text(), QStringLiteral("全选 3 张"));
+    EXPECT_FALSE(dialog->findChild<QCheckBox*>(QStringLiteral("receipt-use-advance"))->isEnabled())
+        << "no advance to use";
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("receiptAdvanceText"))->text(), QStringLiteral("可用预收款 ¥ 0"));
+    dialog->findChild<QCheckBox*>(QStringLiteral("receipt-bill-checkbox-C"))->click();
+    EXPECT_EQ(dialog->draft().selectedBillIds(), QStringList{QStringLiteral("C")});
+    dialog->setRange(QStringLiteral("2024-01-01"), QStringLiteral("2024-01-31"));
+    ASSERT_EQ(dialog->billTable()->rowCount(), 2);
+    EXPECT_EQ(dialog->selectAllButton()->text(), QStringLiteral("全选 2 张"));
+    dialog->selectAllButton()->click();
+    EXPECT_EQ(dialog->draft().selectedBillIds().size(), 3) << "the hidden C stays selected";
+    EXPECT_EQ(dialog->draft().receivedAmount(), Decimal(100));
+    EXPECT_EQ(dialog->selectAllButton()->text(), QStringLiteral("取消全选"));
+    dialog->setSearchText(QStringLiteral(" ys-b "));
+    ASSERT_EQ(dialog->billTable()->rowCount(), 1);
+    EXPECT_EQ(dialog->billTable()->rowTexts(0)[1], QStringLiteral("YS-B"));
+    EXPECT_EQ(dialog->billTable()->rowTexts(0).last(), QStringLiteral("¥ 50")) << "its share of the receipt";
+    dialog->selectAllButton()->click();
+    EXPECT_EQ(dialog->draft().selectedBillIds(), (QStringList{QStringLiteral("C"), QStringLiteral("A")}));
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("receiptSelectedCount"))->text(), QStringLiteral("已选 2 张"));
+}
+
+TEST_F(CustomerReceiptDialogTest, AManualSplitMovesTheTotalsAndARefusalRestoresEveryInput) {
+    auto dialog = open({receiptDialogBill("A", "2024-01-01", "100"), receiptDialogBill("B", "2024-01-02", "50")},
+                       std::nullopt);
+    dialog->setBillSelected(QStringLiteral("A"), true);
+    dialog->setBillSelected(QStringLiteral("B"), true);
+    dialog->setAllocationDetailsShown(true);
+    auto* received = dialog->findChild<QLineEdit*>(QStringLiteral("receipt-manual-received-A"));
+    ASSERT_NE(received, nullptr);
+    EXPECT_EQ(received->text(), QStringLiteral("100"));
+    dialog->setManualAmount(QStringLiteral("A"), CustomerReceiptDialog::ManualPart::received, QStringLiteral("90"));
+    EXPECT_EQ(dialog->draft().receivedAmount(), Decimal(140)) << "the totals follow the split";
+    EXPECT_TRUE(dialog->draft().hasManualApplications());
+    dialog->setManualAmount(QStringLiteral("A"), CustomerReceiptDialog::ManualPart::discount, QStringLiteral("5"));
+    EXPECT_EQ(dialog->validationMessage(), QStringLiteral("尾差优惠只能用于结清应收单"));
+    EXPECT_FALSE(dialog->confirmButton()->isEnabled());
+    const auto discounts = dialog->findChildren<QLineEdit*>(QStringLiteral("receipt-manual-discount-A"));
+    ASSERT_FALSE(discounts.isEmpty());
+    EXPECT_EQ(discounts.last()->text(), QStringLiteral("0")) << "the refused entry leaves the box";
+    EXPECT_EQ(dialog->draft().receivedAmount(), Decimal(140));
+    dialog->setManualAmount(QStringLiteral("A"), CustomerReceiptDialog::ManualPart::discount, QStringLiteral("10"));
+    EXPECT_FALSE(dialog->validationMessage().has_value()) << "a discount that closes the bill";
+
+    dialog->setInvoiceOn(true);
+    EXPECT_EQ(dialog->draft().invoiceAmount, Decimal(150)) << "the processed total is proposed";
+    dialog->findChild<QLineEdit*>(QStringLiteral("receipt-invoice-amount"))->setText(QStringLiteral("120"));
+    Q_EMIT dialog->findChild<QLineEdit*>(QStringLiteral("receipt-invoice-amount"))->editingFinished();
+    dialog->setInvoiceOn(false);
+    dialog->setInvoiceOn(true);
+    EXPECT_EQ(dialog->draft().invoiceAmount, Decimal(120)) << "the typed amount is kept";
+    dialog->resize(1700, 900);
+    saveCustomerReceivableScreenshot(dialog.get(), QStringLiteral("customer_receipt_dialog_split.png"));
+
+    awaitTask(dialog->save());
+    ASSERT_EQ(sent.size(), 1u);
+    const JsonObject body = sent[0].toJson().toObject();
+    const JsonArray applications = body.value(u"applications").toArray();
+    ASSERT_EQ(applications.size(), 2);
+    EXPECT_EQ(applications[0].toObject().value(u"discountAmount").toString(), QStringLiteral("10"));
+    EXPECT_EQ(body.value(u"invoiceAmount").toString(), QStringLiteral("120"));
 }

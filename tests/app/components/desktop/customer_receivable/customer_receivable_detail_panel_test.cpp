@@ -1,5 +1,6 @@
 #include "components/desktop/customer_receivable/customer_receivable_detail_panel.h"
 
+#include "customer_finance_table_texts.h"
 #include "customer_receivable_screenshots.h"
 #include "fake_clock.h"
 #include "test_wait.h"
@@ -152,11 +153,13 @@ TEST_F(CustomerReceivableDetailPanelTest, APaidBillKeepsOnlyItsMemoEditable) {
 
 TEST_F(CustomerReceivableDetailPanelTest, ReturnsOfBothKindsReadAsReturns) {
     CustomerReceivableDetailPanel panel(config(openReceivable()), clock);
-    auto* table = panel.findChild<QTableWidget*>(QStringLiteral("receivableLineTable"));
-    ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("发货"));
-    EXPECT_EQ(table->item(1, 1)->text(), QStringLiteral("退货"));
-    EXPECT_EQ(table->item(2, 1)->text(), QStringLiteral("退货"));
+    const QList<QStringList> rows =
+        customerFinanceTableTexts(panel.findChild<QWidget*>(QStringLiteral("receivableLineTable")));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0][4], QStringLiteral("发货"));
+    EXPECT_EQ(rows[1][4], QStringLiteral("退货"));
+    EXPECT_EQ(rows[2][4], QStringLiteral("退货")) << "an order return is a return too";
+    EXPECT_EQ(rows[2][5], QStringLiteral("¥ 10"));
 }
 
 TEST_F(CustomerReceivableDetailPanelTest, SyncAndCancelAreWritesThatReloadTheTab) {

@@ -134,11 +134,14 @@ protected:
             return FakeReply::json(JsonValue(JsonObject{{"dataList", JsonValue(rows)}, {"total", 2}}));
         });
         server.route(QStringLiteral("biz/order/r/sum.ajax"), [](const RecordedRequest&) {
-            return FakeReply::success(JsonValue(JsonObject{{"realAmountSum", 20},
-                                                           {"actualAmountSum", 12},
-                                                           {"watingAmountSum", 10},
-                                                           {"returnAmountSum", 0},
-                                                           {"totalPriceSum", 50}}));
+            const auto one = [](const char* sum) {
+                return JsonValue(JsonArray{JsonValue(JsonObject{{"amountSum", sum}, {"unitName", "件"}})});
+            };
+            return FakeReply::success(JsonValue(JsonObject{{"realAmountSum", one("20")},
+                                                           {"actualAmountSum", one("12")},
+                                                           {"watingAmountSum", one("10")},
+                                                           {"returnAmountSum", one("0")},
+                                                           {"totalPriceSum", one("50")}}));
         });
     }
     OrderListPage& open(std::shared_ptr<ItemVo> item = nullptr, std::optional<SearchDataSnapshot> snapshot = {}) {
@@ -166,7 +169,11 @@ TEST_F(OrderListPageTest, RowsTotalsActionsAndPosts) {
     EXPECT_EQ(DataSourceFactory::instance().registeredCount(TableId::OrderList), 1);
     auto* totals = page.findChild<TotalSummary*>();
     ASSERT_NE(totals, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return totals->texts().value(2) == QStringLiteral("待发数：10"); }));
+    // The totals load with the list, without a click.
+    ASSERT_TRUE(waitUntil([&] {
+        const QStringList shown = totals->shownTexts();
+        return shown.value(shown.indexOf(QStringLiteral("待发数")) + 1) == QStringLiteral("10 件");
+    }));
     processEventsFor(std::chrono::milliseconds(50));
     BasicDataTable* table = page.table();
     EXPECT_EQ(cellText(table, 0, 1), QString());

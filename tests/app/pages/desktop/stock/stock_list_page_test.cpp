@@ -185,7 +185,7 @@ protected:
             return FakeReply::json(JsonValue(JsonObject{{"dataList", JsonValue(rows)}, {"total", 2}}));
         });
         server.route(QStringLiteral("biz/stock/r/sum.ajax"), [](const RecordedRequest&) {
-            return FakeReply::success(JsonValue(JsonObject{{"stockAmountSum", 10}, {"badAmountSum", 0}}));
+            return FakeReply::success(JsonValue(JsonObject{{"stockAmountSum", JsonValue(JsonArray{JsonValue(JsonObject{{"amountSum", "10"}})})}}));
         });
     }
 };

@@ -1,5 +1,6 @@
 #include "components/desktop/product/node_evo/canvas/node_evo_canvas_card.h"
 
+#include "components/desktop/product/node_evo/node_evo_tasks.h"
 #include "components/desktop/common/lazy_tooltip.h"
 #include "components/desktop/product/node/node_card_painter.h"
 #include "components/desktop/product/node_evo/button/card_button_controls.h"
@@ -487,9 +488,13 @@ void NodeEvoCanvasCard::followTasks(NodeCardContent& content) {
 std::vector<CardButtonDefine> NodeEvoCanvasCard::overflowOnlyButtons(bool offered) {
     if (!offered || !_stock)
         return {};
-    // Dispatch orders open in the work-task screens, which register no opener here yet: their
-    // entry stays disabled until they do.
-    return nodeEvoActionOverflowButtons(*_stock, true, true, [this] { openDrawings(); }, {});
+    // Dispatch orders open in the work-task screens, by their screen name.
+    QPointer<QWidget> context = _context;
+    const std::shared_ptr<StockVo> stock = _stock;
+    return nodeEvoActionOverflowButtons(*_stock, true, true, [this] { openDrawings(); }, [context, stock] {
+        if (context && stock)
+            showNodeEvoTasks(context, *stock);
+    });
 }
 
 void NodeEvoCanvasCard::openDrawings() {
