@@ -530,7 +530,7 @@ private:
 void installDemoProductRoutes(FakeMesServer& server) {
     auto catalog = std::make_shared<DemoProductCatalog>();
 
-    server.route(QStringLiteral("basic/item/r/list.ajax"), [catalog](const RecordedRequest& r) {
+    const auto itemList = [catalog](const RecordedRequest& r) {
         JsonArray rows = catalog->listRows();
         const QString name = demoProductParam(r, QStringLiteral("itemId#itemName"));
         if (!name.isEmpty()) {
@@ -543,7 +543,10 @@ void installDemoProductRoutes(FakeMesServer& server) {
         }
         // The paging record is the whole body.
         return FakeReply::json(demoProductPage(r, rows));
-    });
+    };
+    server.route(QStringLiteral("basic/item/r/list.ajax"), itemList);
+    // The product list page's own list.
+    server.route(QStringLiteral("basic/item/r/list_local.ajax"), itemList);
     // Both loads answer the bare product map.
     const auto load = [catalog](bool stockRows) {
         return [catalog, stockRows](const RecordedRequest& r) {

@@ -1,6 +1,7 @@
 #include "demo_routes.h"
 
 #include "demo_agent_provider_routes.h"
+#include "demo_business_list_routes.h"
 #include "demo_config_routes.h"
 #include "demo_calendar_routes.h"
 #include "demo_customer_receivable_routes.h"
@@ -72,6 +73,8 @@ DemoTagShelfMove installDemoRoutes(FakeMesServer& server, const QString& folder)
     installDemoStockCorrectionRoutes(server);
     // After the records routes: the stateful receivables replace their read-only ones.
     installDemoCustomerReceivableRoutes(server);
+    // After the stock routes: the list pages read bare paging records.
+    installDemoBusinessListRoutes(server);
     installDemoWorkbenchRoutes(server);
     // After the records routes: stateful safety stock replaces its read-only routes.
     installDemoSafetyStockRoutes(server);

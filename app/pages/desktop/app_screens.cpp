@@ -5,6 +5,7 @@
 #include "components/desktop/product/forms/flow_form_openers.h"
 #include "components/desktop/product/forms/flow_form_screens.h"
 #include "components/desktop/product/forms/global_tag_action_form_screens.h"
+#include "components/desktop/order/order_dialogs.h"
 #include "components/desktop/product/forms/production_report_opener.h"
 #include "components/desktop/product/forms/stock_correction_screens.h"
 #include "components/desktop/product/node_evo/operation/node_operation_launcher.h"
@@ -13,6 +14,7 @@
 #include "pages/desktop/allocation/allocation_page.h"
 #include "pages/desktop/basic_local/add_item_page.h"
 #include "pages/desktop/basic_local/basic_local_page.h"
+#include "pages/desktop/basic_local/item_list_page.h"
 #include "pages/desktop/basic_local/master_data_list_page.h"
 #include "pages/desktop/calendar/calendar_page.h"
 #include "pages/desktop/config/config_page.h"
@@ -21,10 +23,14 @@
 #include "pages/desktop/customer_receivable/customer_receivable_page.h"
 #include "pages/desktop/login_page.h"
 #include "pages/desktop/machine_status/machine_status_page.h"
+#include "pages/desktop/order/add_order_page.h"
+#include "pages/desktop/order/order_list_page.h"
+#include "pages/desktop/process/process_list_page.h"
 #include "pages/desktop/production/production_page.h"
 #include "pages/desktop/share/share_page.h"
 #include "pages/desktop/workbenches/form/edit_task_schedule_form.h"
 #include "pages/desktop/workbenches/form/update_task_form.h"
+#include "pages/desktop/stock/stock_list_page.h"
 #include "pages/desktop/workbenches/show_item_dialog.h"
 #include "pages/desktop/workbenches/workbenches_page.h"
 
@@ -64,6 +70,24 @@ void registerAppScreens(RoutePageRegistry& screens) {
         MasterDataListPage::registerRoutes(screens);
     if (!screens.hasScreen(QStringLiteral("AddItemPage")))
         AddItemPage::registerRoute(screens);
+    if (!screens.hasScreen(QStringLiteral("ItemListPage")))
+        ItemListPage::registerRoute(screens);
+    // "/orders": the customer orders.
+    if (!screens.hasScreen(QStringLiteral("OrderListPage")))
+        OrderListPage::registerRoute(screens);
+    if (!screens.hasScreen(QStringLiteral("AddOrderPage")))
+        AddOrderPage::registerRoute(screens);
+    // The order dialogs the order drawer and the lists open by name.
+    if (!screens.hasScreen(QStringLiteral("UpdateOrderDialog")))
+        UpdateOrderDialog::registerRoutes(screens);
+    // "/stock": the stock lists' frame and its lists.
+    if (!screens.hasScreen(QStringLiteral("StockPage")))
+        StockPage::registerRoute(screens);
+    if (!screens.hasScreen(QStringLiteral("StockListPage")))
+        StockListPage::registerRoute(screens);
+    // "/process": the processing records.
+    if (!screens.hasScreen(QStringLiteral("ProcessListPage")))
+        ProcessListPage::registerRoute(screens);
     // "/workbenches": the work task cards; the item dialog other screens open by name.
     if (!screens.hasScreen(QStringLiteral("WorkbenchesPage")))
         WorkbenchesPage::registerRoute(screens);

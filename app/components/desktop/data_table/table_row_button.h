@@ -18,6 +18,7 @@ struct RowButtonItem {
     bool disabled = false;
     bool inMore = false;  // always in the "更多" menu
     bool pinned = false;
+    bool shipment = false;  // orders the actions of a final-stock row first
 };
 
 // A borderless link-style button: the icon (14) and the label; disabled without an action.

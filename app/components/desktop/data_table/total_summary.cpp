@@ -33,6 +33,16 @@ QString TotalSummary::amountText(const Decimal& amount) {
     return NumUtils::DecimalToString(amount, 4, QStringLiteral("0"));
 }
 
+TotalSummary* TotalSummary::loadingOnSearch(TotalSummaryConfig config, std::shared_ptr<SearchDataHolder> holder,
+                                            QWidget* parent) {
+    auto* bar = new TotalSummary(std::move(config), holder, parent);
+    // Connected after the bar's own handler, which drops the old totals first.
+    if (holder)
+        connect(holder.get(), &SearchDataHolder::notified, bar, [bar] { startDetached(bar->loadDataSum()); });
+    startDetached(bar->loadDataSum());
+    return bar;
+}
+
 QCoro::Task<> TotalSummary::loadDataSum() {
     QPointer<TotalSummary> self(this);
     const quint64 serial = ++_requestSerial;

@@ -58,6 +58,9 @@ public:
 
     // The default text of an amount: four places at most, no trailing zeros.
     static QString amountText(const Decimal& amount);
+    // A bar that loads at once and again after every change of the search.
+    static TotalSummary* loadingOnSearch(TotalSummaryConfig config, std::shared_ptr<SearchDataHolder> holder,
+                                         QWidget* parent = nullptr);
 
 private:
     void onSearchChanged();
