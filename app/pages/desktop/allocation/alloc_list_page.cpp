@@ -1,6 +1,7 @@
 #include "pages/desktop/allocation/alloc_list_page.h"
 
 #include "components/common/allocation/allocation_rules.h"
+#include "components/common/machine_status/machine_status_form_requests.h"
 #include "components/common/search_data/search_data_holder.h"
 #include "components/desktop/allocation/allocation_actions.h"
 #include "components/desktop/allocation/allocation_cells.h"
@@ -260,6 +261,18 @@ AllocListInputs alloc_list::inputsFromArguments(const QVariantMap& arguments) {
         if (params.isObject())
             inputs.initialParames = params.toObject();
     }
+    return inputs;
+}
+
+AllocListInputs alloc_list::inputsFromContext(const RoutePageContext& context) {
+    AllocListInputs inputs = inputsFromArguments(context.arguments);
+    if (context.extra.metaType() != QMetaType::fromType<MachineTaskRecordListRequest>())
+        return inputs;
+    const auto request = context.extra.value<MachineTaskRecordListRequest>();
+    if (!request.taskId.isEmpty())
+        inputs.taskId = request.taskId;
+    if (!request.allocTypes.isEmpty())
+        inputs.allocTypes = request.allocTypes;
     return inputs;
 }
 
@@ -981,7 +994,7 @@ void AllocListPage::registerRoutes(RoutePageRegistry& screens) {
     for (const QString& screen : alloc_list::screens()) {
         screens.registerScreen(screen, [screen](const RoutePageContext& context, QWidget* parent) -> QWidget* {
             BlocProvider& provider = BlocProvider::of(parent);
-            AllocListInputs inputs = alloc_list::inputsFromArguments(context.arguments);
+            AllocListInputs inputs = alloc_list::inputsFromContext(context);
             const JsonValue anywhere = provider.userDetailBLoC().getTenantConfigByKey(
                 QStringLiteral("biz_send_anywhere_allow"), JsonValue(true));
             inputs.sendAnywhere = !anywhere.isBool() || anywhere.toBool();

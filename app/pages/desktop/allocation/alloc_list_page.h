@@ -21,6 +21,7 @@ class BasicDataTable;
 class BlocProvider;
 class QPushButton;
 class RoutePageRegistry;
+struct RoutePageContext;
 class SearchDataHolder;
 class StockAllocationVo;
 class TableSearchArea;
@@ -114,6 +115,9 @@ std::optional<AllocListDefinition> definition(const QString& screen, const Alloc
 // The inputs of a routed or opened list from its route arguments ("types", "taskId",
 // "initialParames").
 AllocListInputs inputsFromArguments(const QVariantMap& arguments);
+// The same for a screen opened by name: its arguments, or a task's record list request
+// (`MachineTaskRecordListRequest`) as its extra.
+AllocListInputs inputsFromContext(const RoutePageContext& context);
 
 }  // namespace alloc_list
 

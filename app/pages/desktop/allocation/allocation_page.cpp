@@ -46,7 +46,7 @@ void AllocationPage::registerRoutes(RoutePageRegistry& screens) {
                                      std::pair{"AllocProductcardPage", AllocCardKind::product}}) {
         const AllocCardKind k = kind;
         screens.registerScreen(QString::fromUtf8(name), [k](const RoutePageContext& context, QWidget* parent) -> QWidget* {
-            const AllocListInputs inputs = alloc_list::inputsFromArguments(context.arguments);
+            const AllocListInputs inputs = alloc_list::inputsFromContext(context);
             AllocCardPageArgs args;
             args.kind = k;
             args.initialParames = inputs.initialParames;

@@ -1,5 +1,6 @@
 #include "pages/desktop/workbenches/show_item_dialog.h"
 
+#include "components/common/machine_status/machine_status_form_requests.h"
 #include "components/desktop/navigation/route_page_registry.h"
 #include "components/desktop/navigation/router.h"
 #include "components/desktop/common/workspace_business_window.h"
@@ -53,8 +54,15 @@ QVariantMap ShowItemDialogArgs::toVariant() const {
 }
 
 ShowItemDialogArgs ShowItemDialogArgs::fromVariant(const QVariant& value) {
-    const QVariantMap map = value.toMap();
     ShowItemDialogArgs args;
+    // The machine status board asks with its own request.
+    if (value.metaType() == QMetaType::fromType<ShowItemDialogRequest>()) {
+        const auto request = value.value<ShowItemDialogRequest>();
+        args.itemId = request.itemId;
+        args.initCurNodeId = request.initCurNodeId;
+        return args;
+    }
+    const QVariantMap map = value.toMap();
     args.itemId = map.value(QStringLiteral("itemId")).toString();
     args.initCurNodeId = showItemDialogText(map, "initCurNodeId");
     args.focusBatchId = showItemDialogText(map, "focusBatchId");

@@ -1,10 +1,12 @@
 #include "components/desktop/product/forms/flow_form_screens.h"
 
+#include "components/common/machine_status/machine_status_form_requests.h"
 #include "components/desktop/navigation/route_page_registry.h"
 #include "components/desktop/product/forms/inwaresh_outsource_dialog.h"
 #include "components/desktop/product/forms/inwaresh_purchase_dialog.h"
 #include "components/desktop/product/forms/outwarehs_batch_dialog.h"
 #include "components/desktop/product/forms/outwarehs_stock_dialog.h"
+#include "model/biz/stock_vo.h"
 #include "utils/app_clock.h"
 
 namespace {
@@ -19,25 +21,113 @@ bool flowFormScreensReady(const StockOutFormInputs& inputs) {
     return inputs.node && inputs.nextNode;
 }
 
+// The machine status board opens the forms with its own requests (a task's form, a lot's
+// stock-out): they are read as the form's inputs.
+template <class Request>
+std::optional<Request> flowFormScreensRequest(const QVariant& extra) {
+    if (extra.metaType() != QMetaType::fromType<Request>())
+        return std::nullopt;
+    return extra.value<Request>();
+}
+
+std::optional<QString> flowFormScreensText(const QString& text) {
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+std::shared_ptr<TaskVo> flowFormScreensTask(const MachineTaskFormRequest& request) {
+    return std::make_shared<TaskVo>(request.task);
+}
+
+// The inputs a board's request stands for; none for any other value.
+template <class Inputs>
+std::optional<Inputs> flowFormScreensFromRequest(const QVariant&);
+
+template <>
+std::optional<PurchaseFormInputs> flowFormScreensFromRequest(const QVariant& extra) {
+    if (const auto request = flowFormScreensRequest<MachineTaskFormRequest>(extra)) {
+        PurchaseFormInputs inputs;
+        inputs.node = request->stock;
+        if (!request->allocType.isEmpty())
+            inputs.allocType = request->allocType;
+        // Without an item the form takes the task's.
+        inputs.belongItemId = flowFormScreensText(request->itemId);
+        inputs.task = flowFormScreensTask(*request);
+        return inputs;
+    }
+    return std::nullopt;
+}
+
+template <>
+std::optional<OutsourceFormInputs> flowFormScreensFromRequest(const QVariant& extra) {
+    if (const auto request = flowFormScreensRequest<MachineTaskFormRequest>(extra)) {
+        OutsourceFormInputs inputs;
+        inputs.node = request->stock;
+        inputs.belongItemId = flowFormScreensText(request->itemId);
+        inputs.task = flowFormScreensTask(*request);
+        return inputs;
+    }
+    return std::nullopt;
+}
+
+template <>
+std::optional<PickingFormInputs> flowFormScreensFromRequest(const QVariant& extra) {
+    if (const auto request = flowFormScreensRequest<MachineTaskFormRequest>(extra)) {
+        PickingFormInputs inputs;
+        inputs.node = request->stock;
+        if (!request->allocType.isEmpty())
+            inputs.allocType = request->allocType;
+        inputs.belongItemId = request->itemId;
+        inputs.taskId = request->task.id;
+        inputs.partnerId = request->partnerId;
+        return inputs;
+    }
+    return std::nullopt;
+}
+
+template <>
+std::optional<StockOutFormInputs> flowFormScreensFromRequest(const QVariant& extra) {
+    if (const auto request = flowFormScreensRequest<ShelfLotFormRequest>(extra)) {
+        StockOutFormInputs inputs;
+        inputs.node = request->source;
+        inputs.nextNode = request->target;
+        inputs.belongItemId = flowFormScreensText(request->itemId);
+        inputs.focusBatchId = request->batchId;
+        for (const BizTagVo& tag : request->tags)
+            inputs.presetTags.push_back(std::make_shared<BizTagVo>(tag));
+        inputs.splitEnabled = request->splitTags;
+        return inputs;
+    }
+    return std::nullopt;
+}
+
+template <class Inputs>
+std::optional<Inputs> flowFormScreensInputs(const QVariant& extra) {
+    if (auto converted = flowFormScreensFromRequest<Inputs>(extra))
+        return converted;
+    if (!extra.canConvert<Inputs>())
+        return std::nullopt;
+    return extra.value<Inputs>();
+}
+
 template <class Inputs, class Dialog>
 void flowFormScreensRegister(RoutePageRegistry& screens, const QString& name) {
     screens.registerScreen(name, [](const RoutePageContext& context, QWidget* parent) -> QWidget* {
-        if (!context.extra.canConvert<Inputs>())
+        const std::optional<Inputs> inputs = flowFormScreensInputs<Inputs>(context.extra);
+        if (!inputs || !flowFormScreensReady(*inputs))
             return RoutePageRegistry::placeholder(context, parent);
-        const Inputs inputs = context.extra.value<Inputs>();
-        if (!flowFormScreensReady(inputs))
-            return RoutePageRegistry::placeholder(context, parent);
-        return new Dialog(inputs, AppClock::system(), parent);
+        return new Dialog(*inputs, AppClock::system(), parent);
     });
 }
 
 }  // namespace
 
 void registerFlowFormScreens(RoutePageRegistry& screens) {
-    flowFormScreensRegister<PurchaseFormInputs, InwareshPurchaseDialog>(screens,
-                                                                        QStringLiteral("InwareshPurchaseDialog"));
+    flowFormScreensRegister<PurchaseFormInputs, InwareshPurchaseDialog>(
+        screens, QStringLiteral("InwareshPurchaseDialog"));
     flowFormScreensRegister<OutsourceFormInputs, InwareshOutsourceDialog>(
         screens, QStringLiteral("InwareshOutsourceDialog"));
-    flowFormScreensRegister<PickingFormInputs, OutwarehsBatchDialog>(screens, QStringLiteral("OutwarehsBatchDialog"));
-    flowFormScreensRegister<StockOutFormInputs, OutwarehsStockDialog>(screens, QStringLiteral("OutwarehsStockDialog"));
+    flowFormScreensRegister<PickingFormInputs, OutwarehsBatchDialog>(screens,
+                                                                     QStringLiteral("OutwarehsBatchDialog"));
+    flowFormScreensRegister<StockOutFormInputs, OutwarehsStockDialog>(screens,
+                                                                      QStringLiteral("OutwarehsStockDialog"));
 }

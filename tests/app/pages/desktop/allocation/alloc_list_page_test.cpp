@@ -1,5 +1,6 @@
 #include "app/pages/desktop/config/config_test_fixture.h"
 
+#include "components/common/machine_status/machine_status_form_requests.h"
 #include "components/common/search_data/search_data_holder.h"
 #include "components/desktop/allocation/allocation_actions.h"
 #include "components/desktop/allocation/allocation_cells.h"
@@ -466,6 +467,51 @@ TEST(AllocationPageTest, TheNavigationSelectsByExactLocation) {
                              "AllocAllCardPage", "AllocOutsourceCardPage", "AllocPurchaseCardPage",
                              "AllocProductcardPage"})
         EXPECT_TRUE(screens.hasScreen(QString::fromUtf8(name))) << name;
+}
+
+TEST_F(AllocListPageTest, ATasksRecordListOpensFilteredByTheTaskFromTheBoardOrTheRoute) {
+    startWith({"biz_allocation_r"});
+    routeList();
+    RoutePageRegistry screens;
+    AllocationPage::registerRoutes(screens);
+    const QVariant board = QVariant::fromValue(MachineTaskRecordListRequest{QStringLiteral("T-7"), {}});
+    struct Case {
+        const char* screen;
+        QVariant extra;
+        QVariantMap arguments;
+        const char* rawParameters;
+    } cases[] = {
+        {"AllocProductListPage",
+         QVariant::fromValue(MachineTaskRecordListRequest{QStringLiteral("T-7"), {"CX", "RX"}}), {},
+         R"({"in#allocType":["CX","RX"],"simple#taskId":"T-7"})"},
+        {"AllocPurchaseListPage", board, {},
+         R"({"in#allocType":["RG","CGT"],"simple#taskId":"T-7"})"},
+        {"AllocOutsourceListPage", board, {},
+         R"({"in#allocType":["CW","RW","CWT","RWT"],"simple#taskId":"T-7"})"},
+        // The route's own arguments still work.
+        {"AllocProductListPage", {},
+         {{"taskId", QStringLiteral("T-8")}, {"types", QStringList{"CS", "RS", "CST", "RST"}}},
+         R"({"in#allocType":["CS","RS","CST","RST"],"simple#taskId":"T-8"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rawParameters);
+        RoutePageContext context;
+        context.screen = QString::fromUtf8(c.screen);
+        context.extra = c.extra;
+        context.arguments = c.arguments;
+        auto& page = show(std::unique_ptr<QWidget>(screens.build(context, nullptr)), QSize(1600, 760));
+        auto* list = qobject_cast<AllocListPage*>(&page);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(JsonValue(list->definition().rawParameters),
+                  JsonReader::parse(QString::fromUtf8(c.rawParameters)));
+    }
+    auto* list = qobject_cast<AllocListPage*>(widgets.front().get());
+    ASSERT_TRUE(waitUntil([&] { return list->dataSource()->rows().size() == 4; }));
+    bool askedForTheTask = false;
+    for (const RecordedRequest& r : server.requests())
+        askedForTheTask |= r.path == u"biz/allocation/r/list.ajax" && r.body.contains("T-7");
+    EXPECT_TRUE(askedForTheTask);
+    shoot(list, QStringLiteral("alloc_task_repair_records"));
 }
 
 }  // namespace

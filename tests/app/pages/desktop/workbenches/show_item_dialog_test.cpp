@@ -1,6 +1,8 @@
 #include "pages/desktop/workbenches/show_item_dialog.h"
 
 #include "app/components/common/workbenches/workbench_test_support.h"
+#include "components/common/machine_status/machine_status_form_requests.h"
+#include "components/desktop/navigation/route_page_registry.h"
 #include "components/desktop/product/drawer/batch_detail_drawer.h"
 #include "components/desktop/product/graph/work_panel.h"
 #include "components/desktop/product/state/product_view_state.h"
@@ -67,4 +69,34 @@ TEST_F(ShowItemDialogTest, TheGraphOpensWithItsToolbarAtTheTopRight) {
     EXPECT_EQ(toolbar.top(), 10);
     EXPECT_EQ(toolbar.right() + 1, content.width() - 10);
     saveWorkbenchScreenshot(&content, QStringLiteral("workbench_item_dialog.png"));
+}
+
+TEST_F(ShowItemDialogTest, TheBoardsRequestOpensTheItemOnTheTasksNode) {
+    RoutePageRegistry screens;
+    ShowItemDialog::registerRoute(screens);
+    ShowItemDialogRequest request;
+    request.itemId = QStringLiteral("p-reducer");
+    request.initCurNodeId = QStringLiteral("r-rough");
+    RoutePageContext context;
+    context.screen = QStringLiteral("ShowItemDialog");
+    context.extra = QVariant::fromValue(request);
+    std::unique_ptr<QWidget> page(screens.build(context, nullptr));
+    auto* content = qobject_cast<ShowItemDialogContent*>(page.get());
+    ASSERT_TRUE(content);
+    content->show();
+    ASSERT_TRUE(waitUntil([&] { return content->workPanel()->cardItemCount() > 0; }));
+    ASSERT_TRUE(content->state().curItemVo());
+    EXPECT_EQ(content->state().curItemVo()->id, QStringLiteral("p-reducer"));
+    ASSERT_TRUE(content->state().curNodeVo());
+    EXPECT_EQ(content->state().curNodeVo()->id, QStringLiteral("r-rough"));
+    EXPECT_EQ(content->drawer(), nullptr);
+    saveWorkbenchScreenshot(content, QStringLiteral("workbench_item_dialog_from_board.png"));
+    // The map the allocation lists pass still reads.
+    const ShowItemDialogArgs fromMap = ShowItemDialogArgs::fromVariant(
+        QVariantMap{{QStringLiteral("itemId"), QStringLiteral("p-reducer")},
+                    {QStringLiteral("initCurNodeId"), QStringLiteral("r-cut")},
+                    {QStringLiteral("focusBatchId"), QStringLiteral("b9")}});
+    EXPECT_EQ(fromMap.itemId, QStringLiteral("p-reducer"));
+    EXPECT_EQ(fromMap.initCurNodeId, QStringLiteral("r-cut"));
+    EXPECT_EQ(fromMap.focusBatchId, QStringLiteral("b9"));
 }
