@@ -119,7 +119,9 @@ WorkspaceControlSourcePtr DesktopWorkspaceControls::maybeOf(const QWidget* conte
 WorkspaceControlState::WorkspaceControlState(QWidget* control, std::function<void()> conceal)
     : QObject(control), _control(control), _conceal(std::move(conceal)) {
     control->installEventFilter(this);
+    _constructing = true;
     didChangeDependencies();
+    _constructing = false;
 }
 
 WorkspaceControlState::~WorkspaceControlState() {
@@ -196,7 +198,7 @@ void WorkspaceControlState::controlChanged() {
     if (_source && ((_source->owner() && !_source->owner()->interactive()) || !_source->owner() ||
                     !_source->alive() || !_source->enabled()))
         ++_generation;
-    if (_conceal)
+    if (_conceal && !_constructing)
         _conceal();
 }
 

@@ -117,6 +117,9 @@ private:
 
     QPointer<QWidget> _control;
     std::function<void()> _conceal;
+    // Set while the constructor binds: the owner is still building the control, which has
+    // nothing to conceal and whose members the conceal callback may not reach yet.
+    bool _constructing = false;
     WorkspaceControlSourcePtr _source;
     int _generation = 0;
     QPointer<DesktopWorkspaceControls> _controls;

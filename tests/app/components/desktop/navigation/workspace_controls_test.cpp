@@ -73,16 +73,34 @@ protected:
     ProbeControl* probes[2]{};
 };
 
+TEST_F(WorkspaceControlsTest, AControlIsNotConcealedWhileItIsBuilt) {
+    // Built where its controls are covered (a dialog is open over the branch, or a hidden
+    // tab's controls are off): the conceal callback must not run from the state's
+    // constructor, when the control's own members after the state are not set yet.
+    QFuture<QVariant> dialog = openDialog(0);
+    settleEvents();
+    auto* covered = new ProbeControl(probes[0]->parentWidget());
+    EXPECT_FALSE(covered->state->controlInteractive());
+    EXPECT_EQ(covered->conceals, 0);
+    auto* box = new WorkspaceComboBox(probes[0]->parentWidget());
+    box->addItems({QStringLiteral("a"), QStringLiteral("b")});
+    EXPECT_FALSE(box->listOpen());
+    lastHandle->complete();
+    settleEvents();
+    EXPECT_TRUE(covered->state->controlInteractive());
+}
+
 TEST_F(WorkspaceControlsTest, CoveredControlConcealsButKeepsItsRequests) {
     ProbeControl* probe = probes[0];
     ASSERT_TRUE(probe->state->controlInteractive());
     ASSERT_TRUE(probe->state->controlSource());
     const std::function<bool()> before = probe->state->captureControlRequest();
+    const int concealsBefore = probe->conceals;
 
     QFuture<QVariant> dialog = openDialog(0);
     settleEvents();
     EXPECT_FALSE(probe->state->controlInteractive());
-    EXPECT_GE(probe->conceals, 1) << "its drop-down closes";
+    EXPECT_GT(probe->conceals, concealsBefore) << "its drop-down closes";
     EXPECT_FALSE(before()) << "a load ending while the dialog is open is dropped";
 
     lastHandle->complete();
