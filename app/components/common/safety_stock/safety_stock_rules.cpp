@@ -29,7 +29,7 @@ std::optional<QString> safetyRulesDates(const std::optional<QString>& expected, 
 }  // namespace
 
 bool validDate(const QString& text) {
-    static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    static const QRegularExpression shape(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{4}-[0-9]{2}-[0-9]{2}")));
     if (!shape.match(text).hasMatch())
         return false;
     const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));

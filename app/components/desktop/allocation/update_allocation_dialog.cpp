@@ -104,7 +104,7 @@ UpdateAllocationDialog::UpdateAllocationDialog(const StockAllocationVo& allocati
     buttons->addWidget(_retry);
     _save = new QPushButton(QStringLiteral("保存"), this);
     _save->setObjectName(QStringLiteral("updateAllocationSave"));
-    _save->setProperty("primary", true);
+    _save->setProperty("buttonStyle", QStringLiteral("filled"));
     connect(_save, &QPushButton::clicked, this, [this] {
         startDetached([](QPointer<UpdateAllocationDialog> self) -> QCoro::Task<> {
             if (self)

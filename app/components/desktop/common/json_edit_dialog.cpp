@@ -228,7 +228,7 @@ JsonSaveAsNameDialog::JsonSaveAsNameDialog(std::function<void(const QString&)> o
     footer->addWidget(cancel);
     _confirm = new QPushButton(QStringLiteral("确认保存"), this);
     _confirm->setObjectName(QStringLiteral("jsonSaveAsConfirm"));
-    _confirm->setProperty("primary", true);
+    _confirm->setProperty("buttonStyle", QStringLiteral("filled"));
     connect(_confirm, &QPushButton::clicked, this, [this] {
         const QString name = _name->text().trimmed();
         if (name.isEmpty())

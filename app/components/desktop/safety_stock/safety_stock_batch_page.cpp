@@ -504,7 +504,7 @@ void SafetyStockBatchPage::rebuild() {
     const auto button = [&](const QString& text, auto action, bool primary = false) {
         auto* b = new QPushButton(text, _body);
         if (primary)
-            b->setProperty("primary", true);
+            b->setProperty("buttonStyle", QStringLiteral("filled"));
         connect(b, &QPushButton::clicked, _body, action);
         _buttons << b;
         bar->addWidget(b);

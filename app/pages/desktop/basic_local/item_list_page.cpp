@@ -208,7 +208,7 @@ ItemListPage::ItemListPage(BlocProvider& provider, AppClock& clock, std::optiona
     search.actions = [this](QWidget* parent) {
         _create = new QPushButton(QStringLiteral("创建产品"), parent);
         _create->setObjectName(QStringLiteral("itemListCreate"));
-        _create->setProperty("primary", true);
+        _create->setProperty("buttonStyle", QStringLiteral("filled"));
         connect(_create, &QPushButton::clicked, this, [this] { startDetached(openEditor(std::nullopt)); });
         return QList<QWidget*>{_create};
     };

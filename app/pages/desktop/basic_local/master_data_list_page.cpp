@@ -641,7 +641,7 @@ MasterDataListPage::MasterDataListPage(MasterDataListDefinition definition, Bloc
         search.actions = [this](QWidget* parent) {
             _create = new QPushButton(_definition.createText, parent);
             _create->setObjectName(QStringLiteral("masterDataListCreate"));
-            _create->setProperty("primary", true);
+            _create->setProperty("buttonStyle", QStringLiteral("filled"));
             _create->setEnabled(_canWrite);
             connect(_create, &QPushButton::clicked, this,
                     [this] { startDetached(openEditor(std::nullopt)); });

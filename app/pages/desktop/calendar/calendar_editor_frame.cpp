@@ -157,7 +157,7 @@ void CalendarEditorFrame::rebuild() {
         if (session->can(QStringLiteral("basic_calendar_w"))) {
             auto* save = new QPushButton(_state->busy() ? QStringLiteral("处理中…") : QStringLiteral("保存"), _body);
             save->setObjectName(QStringLiteral("calendar-save"));
-            save->setProperty("primary", true);
+            save->setProperty("buttonStyle", QStringLiteral("filled"));
             save->setEnabled(!_state->busy() && !_state->unconfirmed());
             connect(save, &QPushButton::clicked, _body, [state] { startDetached(state->submit()); });
             _actions << save;

@@ -114,7 +114,7 @@ void CalendarDateField::openPicker() {
         auto* cancel = new QPushButton(QStringLiteral("取消"), dialog);
         QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { completeWorkspaceControl(dialog); });
         auto* ok = new QPushButton(QStringLiteral("确定"), dialog);
-        ok->setProperty("primary", true);
+        ok->setProperty("buttonStyle", QStringLiteral("filled"));
         QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, chosen] {
             if (*chosen)
                 completeWorkspaceControl(dialog, **chosen);

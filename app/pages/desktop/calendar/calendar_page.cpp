@@ -157,7 +157,7 @@ CalendarList::CalendarList(std::shared_ptr<CalendarDao> dao, CalendarSession* se
         search.actions = [self, exceptions](QWidget* parent) -> QList<QWidget*> {
             auto* create = new QPushButton(exceptions ? QStringLiteral("创建日期例外") : QStringLiteral("创建日历模板"), parent);
             create->setObjectName(QStringLiteral("calendarCreate"));
-            create->setProperty("primary", true);
+            create->setProperty("buttonStyle", QStringLiteral("filled"));
             QObject::connect(create, &QPushButton::clicked, parent, [self, exceptions] {
                 if (!self)
                     return;
@@ -306,7 +306,7 @@ CalendarVersionPicker::CalendarVersionPicker(CalendarVo calendar, std::shared_pt
     _read = new QPushButton(QStringLiteral("读取版本"), this);
     connect(_read, &QPushButton::clicked, this, [this] { startDetached(read()); });
     _use = new QPushButton(QStringLiteral("使用此版本"), this);
-    _use->setProperty("primary", true);
+    _use->setProperty("buttonStyle", QStringLiteral("filled"));
     connect(_use, &QPushButton::clicked, this, [this] {
         if (_loaded)
             completeWorkspaceControl(this, QVariant::fromValue(JsonWriter::write(_loaded->toJson())));
@@ -496,7 +496,7 @@ void CalendarPage::rebuild() {
             b->setObjectName(QStringLiteral("calendarTab-") + QString::number(i));
             b->setCheckable(true);
             b->setChecked(i == _tab);
-            b->setProperty("primary", i == _tab);
+            b->setProperty("buttonStyle", i == _tab ? QStringLiteral("filled") : QString());
             connect(b, &QPushButton::clicked, body, [self, i] {
                 if (self)
                     QTimer::singleShot(0, self, [self, i] { if (self) self->setTab(i); });

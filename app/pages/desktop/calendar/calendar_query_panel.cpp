@@ -139,7 +139,7 @@ CalendarQueryPanel::CalendarQueryPanel(std::shared_ptr<CalendarDao> dao, Calenda
     auto* runRow = new QHBoxLayout();
     _run = new QPushButton(QStringLiteral("查询共同窗口"), this);
     _run->setObjectName(QStringLiteral("calendar-query-run"));
-    _run->setProperty("primary", true);
+    _run->setProperty("buttonStyle", QStringLiteral("filled"));
     connect(_run, &QPushButton::clicked, this, [this] { startDetached(run()); });
     runRow->addWidget(_run);
     runRow->addStretch();

@@ -71,7 +71,7 @@ void CalendarTemplateEditor::removeRule(int rule) {
 }
 
 std::optional<qint64> CalendarTemplateEditor::parseMinute(const QString& text) {
-    static const QRegularExpression shape(QStringLiteral("^(\\d{2}):(\\d{2})$"));
+    static const QRegularExpression shape(QRegularExpression::anchoredPattern(QStringLiteral("([0-9]{2}):([0-9]{2})")));
     const QRegularExpressionMatch m = shape.match(text);
     if (!m.hasMatch())
         return std::nullopt;

@@ -155,7 +155,7 @@ RoleListPage::RoleListPage(BlocProvider& provider, AppClock& clock, QWidget* par
         search.actions = [this](QWidget* parent) {
             auto* create = new QPushButton(QStringLiteral("创建角色"), parent);
             create->setObjectName(QStringLiteral("roleListCreateButton"));
-            create->setProperty("primary", true);
+            create->setProperty("buttonStyle", QStringLiteral("filled"));
             connect(create, &QPushButton::clicked, this, [this] { startDetached(openRole(std::nullopt)); });
             return QList<QWidget*>{create};
         };

@@ -135,7 +135,7 @@ MemberListPage::MemberListPage(Kind kind, BlocProvider& provider, AppClock& cloc
         search.actions = [this](QWidget* parent) {
             auto* create = new QPushButton(QStringLiteral("创建用户"), parent);
             create->setObjectName(QStringLiteral("userListCreateButton"));
-            create->setProperty("primary", true);
+            create->setProperty("buttonStyle", QStringLiteral("filled"));
             connect(create, &QPushButton::clicked, this, [this] { startDetached(createUser()); });
             return QList<QWidget*>{create};
         };

@@ -526,7 +526,7 @@ OrderListPage::OrderListPage(BlocProvider& provider, AppClock& clock, std::share
         QList<QWidget*> out;
         _create = new QPushButton(QStringLiteral("创建订单"), parent);
         _create->setObjectName(QStringLiteral("orderListCreate"));
-        _create->setProperty("primary", true);
+        _create->setProperty("buttonStyle", QStringLiteral("filled"));
         QPointer<OrderListPage> self(this);
         connect(_create, &QPushButton::clicked, this, [self] {
             if (!self || !self->_ports.create)

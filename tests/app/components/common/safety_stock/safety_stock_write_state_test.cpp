@@ -46,7 +46,7 @@ TEST_F(SafetyStockWriteStateTest, LostReplyStaysPendingAndIsSettledOnlyByConfirm
     EXPECT_FALSE(awaitTask(state->submit(JsonObject{{"nodeId", "n1"}})));
     ASSERT_TRUE(state->pending());
     const QString key = state->pending()->value(u"requestKey").toString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^ui_\\d{16,}_\\d+$")).match(key).hasMatch()) << key.toStdString();
+    EXPECT_TRUE(QRegularExpression(QRegularExpression::anchoredPattern(QStringLiteral("ui_[0-9]{16,}_[0-9]+"))).match(key).hasMatch()) << key.toStdString();
     EXPECT_EQ(sentKey(0), key);
     EXPECT_EQ(state->message(), QStringLiteral("写入结果未知，请按原请求确认。不要重新提交。"));
     EXPECT_FALSE(state->busy());

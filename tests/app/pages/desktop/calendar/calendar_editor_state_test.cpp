@@ -177,7 +177,8 @@ TEST_F(CalendarEditorStateTest, AnswersAfterTheSessionEndedAreDropped) {
 
 TEST_F(CalendarEditorStateTest, TemplateRuleEditsKeepTheNextDayChoice) {
     for (const auto& [text, minutes] : std::vector<std::pair<QString, std::optional<qint64>>>{
-             {"07:05", 425}, {"00:00", 0}, {"23:59", 1439}, {"7:05", {}}, {"24:00", {}}, {"12:60", {}}, {"", {}}})
+             {"07:05", 425}, {"00:00", 0}, {"23:59", 1439}, {"7:05", {}}, {"24:00", {}}, {"12:60", {}}, {"", {}},
+             {"07:05\n", {}}, {QStringLiteral("٠٧:٠٥"), {}}})
         EXPECT_EQ(CalendarTemplateEditor::parseMinute(text), minutes) << text.toStdString();
 
     auto editor = newTemplate();

@@ -212,7 +212,7 @@ TaskSubmitConfirmContent::TaskSubmitConfirmContent(int taskCount, QWidget* paren
     _back->setObjectName(QStringLiteral("taskSubmitConfirmBack"));
     _continue = new QPushButton(QStringLiteral("继续保存"), this);
     _continue->setObjectName(QStringLiteral("taskSubmitConfirmContinue"));
-    _continue->setProperty("primary", true);
+    _continue->setProperty("buttonStyle", QStringLiteral("filled"));
     _continue->setStyleSheet(
         QStringLiteral("QPushButton{background:#409EFF;color:white;border-radius:4px;padding:6px 16px;}"));
     buttons->addWidget(_back);
