@@ -52,6 +52,8 @@ JsonObject demoNodeCardTask(const JsonObject& node, int index, qint64 hoursAhead
     t.insert(QStringLiteral("sts"), JsonValue(QStringLiteral("Y")));
     if (node.value(u"type").toString() == QStringLiteral("Outsource"))
         t.insert(QStringLiteral("partnerId"), JsonValue(QStringLiteral("T1xPa01")));
+    if (node.value(u"type").toString() == QStringLiteral("Purchase"))
+        t.insert(QStringLiteral("supplierId"), JsonValue(QStringLiteral("T1xSu01")));
     return t;
 }
 

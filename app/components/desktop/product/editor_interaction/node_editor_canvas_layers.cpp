@@ -2,6 +2,7 @@
 
 #include "components/desktop/common/change_log_view.h"
 #include "components/desktop/product/editor_interaction/node_assemble_connection.h"
+#include "components/desktop/product/graph/product_graph_geometry.h"
 #include "components/desktop/product/state/product_view_state.h"
 #include "model/biz/item_vo.h"
 #include "model/biz/node_vo.h"
@@ -98,7 +99,8 @@ void NodeEditorCanvasLayers::update() {
                            interaction.intent()->anchorNodeId() == node->id));
     if (g.cardsShown && forNode && _state.mayEditStructure()) {
         const NodeContextOverlayPlacement placement =
-            NodeContextActionLayout::resolve(viewportRect(*node, g), QSizeF(usable, hostSize.height()));
+            NodeContextActionLayout::resolve(viewportRect(*node, g), QSizeF(usable, hostSize.height()),
+                                            graphCanvasTopBand(1));
         _context->setInput(
             node, placement, interaction.isSubmitting(),
             interaction.phase() == NodeEditorPhase::choosingNodeType ? interaction.intent() : nullptr);

@@ -198,7 +198,8 @@ QRectF NodeContextActionLayout::sceneRectForNode(const NodeVo& node, const NodeC
             size.width, size.height};
 }
 
-NodeContextOverlayPlacement NodeContextActionLayout::resolve(const QRectF& card, const QSizeF& viewport) {
+NodeContextOverlayPlacement NodeContextActionLayout::resolve(const QRectF& card, const QSizeF& viewport,
+                                                             double topReserve) {
     const double width = viewport.width();
     const double height = viewport.height();
     NodeContextOverlayPlacement p;
@@ -211,6 +212,7 @@ NodeContextOverlayPlacement NodeContextActionLayout::resolve(const QRectF& card,
         x = left;
     const double y = card.center().y() - kHeight / 2;
     p.left = std::clamp(x, kMargin, std::max(kMargin, width - kMargin - kWidth));
-    p.top = std::clamp(y, kMargin, std::max(kMargin, height - kMargin - kHeight));
+    const double top = std::max(kMargin, topReserve);
+    p.top = std::clamp(y, top, std::max(top, height - kMargin - kHeight));
     return p;
 }

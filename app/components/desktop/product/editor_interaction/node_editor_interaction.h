@@ -150,5 +150,7 @@ public:
     static QRectF sceneRectForNode(const NodeVo& node, const NodeCardSize& size, double originX,
                                    double originY);
     // `card` in viewport coordinates.
-    static NodeContextOverlayPlacement resolve(const QRectF& card, const QSizeF& viewport);
+    // topReserve: the band at the viewport's top that the bar over the canvas covers; the
+    // overlay never starts inside it, where its first actions could not be reached.
+    static NodeContextOverlayPlacement resolve(const QRectF& card, const QSizeF& viewport, double topReserve = 0);
 };

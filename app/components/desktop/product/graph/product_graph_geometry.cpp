@@ -31,6 +31,10 @@ PaintLine graphLineBetween(const GraphCanvasParams& p, const NodeVo& from, const
 
 }  // namespace
 
+double graphCanvasTopBand(int mode) {
+    return (mode != 0 ? 78.0 : 64.0) + 12;
+}
+
 GraphCanvasParams graphCanvasParams(int mode, int cardSizeStyle, double zoom, bool summaryShown) {
     GraphCanvasParams p;
     p.mode = mode;
@@ -39,7 +43,7 @@ GraphCanvasParams graphCanvasParams(int mode, int cardSizeStyle, double zoom, bo
     p.table = p.cardSizeStyle == 2;
     p.summaryShown = summaryShown;
     p.originX = 36 + (summaryShown && p.table ? 220 : 0);
-    p.topInset = ((mode != 0 ? 78.0 : 64.0) + 12) / std::clamp(zoom, 0.1, 2.0);
+    p.topInset = graphCanvasTopBand(mode) / std::clamp(zoom, 0.1, 2.0);
     return p;
 }
 

@@ -32,6 +32,8 @@ struct GraphCanvasParams {
 
 // mode 0 production; style 0 horizontal, 2 table, any other vertical.
 GraphCanvasParams graphCanvasParams(int mode, int cardSizeStyle, double zoom, bool summaryShown);
+// Screen units at the top of the canvas kept for the bar floating over it (mode 0: production).
+double graphCanvasTopBand(int mode);
 // The top-left corner of a card cell in content coordinates (below topInset).
 QPointF graphCardTopLeft(const GraphCanvasParams& p, qint64 row, qint64 column);
 QRectF graphCardRect(const GraphCanvasParams& p, qint64 row, qint64 column);

@@ -209,6 +209,18 @@ private:
         if (in.stock)
             in.snapshot =
                 NodeEvoInventorySnapshot::resolve(NodeEvoInventorySelection::of(_panel->_state), *in.stock);
+        // The task tiles of purchase and outsourcing nodes name their supplier or partner: ask
+        // for the names the dictionary lacks, and paint again when they come.
+        if (in.stock && in.stock->taskList && (type == NodeType::Purchase || type == NodeType::Outsource)) {
+            const QString ns = type == NodeType::Purchase ? QStringLiteral("supplier") : QStringLiteral("partner");
+            for (const TaskVo& task : *in.stock->taskList) {
+                const std::optional<QString>& id = type == NodeType::Purchase ? task.supplierId : task.partnerId;
+                NodeEvoEditorCardReference ref{ns, id.value_or(QString())};
+                if (!ref.id.isEmpty() && std::find(_references.begin(), _references.end(), ref) == _references.end())
+                    _references.push_back(std::move(ref));
+            }
+            _panel->requestMissingNames(_references);
+        }
         if (BlocProvider* provider = BlocProvider::instance()) {
             const LocalUnitBloc& units = provider->unitBloc();
             // A broken unit chain must not break the canvas: that card counts in base units.
@@ -590,10 +602,10 @@ void WorkPanel::connectDictionaries() {
     _dictionaryConnections.clear();
     if (!_dictionaries.local)
         return;
-    // Every dictionary an editor card names something from.
+    // Every dictionary a card names something from.
     static constexpr const char* kNamespaces[] = {
         "materialType", "materialSeries", "employeType", "team", "processTemplate",
-        "partner",      "managedArea",    "unit",        "user"};
+        "partner",      "managedArea",    "unit",        "user",           "supplier"};
     for (const char* name : kNamespaces) {
         const QString ns = QString::fromLatin1(name);
         LocalBLoC* local = _dictionaries.local(ns);

@@ -219,6 +219,12 @@ TEST(NodeContextActionLayoutTest, PlacementFlipsOnlyWithRoomAndClampsToTheNomina
     const auto tiny = NodeContextActionLayout::resolve({0, 0, 50, 50}, QSizeF(100, 100));
     EXPECT_DOUBLE_EQ(tiny.left, 12);
     EXPECT_DOUBLE_EQ(tiny.top, 12);
+    // A first-row card right under the bar over the canvas: the overlay starts below the bar,
+    // not inside it; lower cards keep their centred place.
+    const auto firstRow = NodeContextActionLayout::resolve({100, 90, 300, 90}, viewport, 90);
+    EXPECT_DOUBLE_EQ(firstRow.top, 90);
+    const auto lower = NodeContextActionLayout::resolve({100, 400, 300, 90}, viewport, 90);
+    EXPECT_DOUBLE_EQ(lower.top, 400 + 45 - 67);
 
     NodeVo node;
     node.pathIndex = 2;

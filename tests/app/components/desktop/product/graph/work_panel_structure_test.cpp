@@ -7,6 +7,7 @@
 #include "fake_mes_server.h"
 #include "model/biz/item_vo.h"
 #include "model/biz/node_vo.h"
+#include "model/biz/stock_vo.h"
 #include "model/sys/basic_local_vo.h"
 #include "state/local_bloc.h"
 #include "test_wait.h"
@@ -205,6 +206,23 @@ TEST_F(WorkPanelEditorCardsTest, ARenamedTeamRepaintsExactlyTheCardsNamingIt) {
     name("team", "T1xTe99", "夜班");
     processEventsFor(20ms);
     EXPECT_EQ(panel->editorCardRefreshes() - before, naming);
+}
+
+TEST_F(WorkPanelEditorCardsTest, TaskTilesAskForTheirUnknownPartnerOnceAndRepaintWhenItComes) {
+    dictionaries["partner"] = std::make_unique<LocalBLoC>();  // the outsourcing tasks' partner is unknown
+    open(1, 0);
+    int outsourcing = 0;
+    for (const GraphCardPlacement& card : panel->model().cards) {
+        const auto* stock = dynamic_cast<const StockVo*>(card.node.get());
+        if (card.node->type == QStringLiteral("Outsource") && stock && stock->taskList && !stock->taskList->empty())
+            ++outsourcing;
+    }
+    ASSERT_GT(outsourcing, 0) << "the demo product has outsourcing nodes with tasks";
+    EXPECT_EQ(asked.count(QStringLiteral("partner/T1xPa01")), 1) << asked.join(u'|').toStdString();
+    const int before = panel->editorCardRefreshes();
+    name("partner", "T1xPa01", "协作加工厂");
+    processEventsFor(20ms);
+    EXPECT_EQ(panel->editorCardRefreshes() - before, outsourcing);
 }
 
 TEST_F(WorkPanelEditorCardsTest, ACompositionCountOpensItsDialogInStructureModeAndReloadsAfterASave) {
