@@ -9,6 +9,9 @@
 #include "components/desktop/common/simple_inputs.h"
 #include "components/desktop/navigation/navigator.h"
 #include "components/desktop/navigation/route_page_registry.h"
+#include "components/desktop/navigation/router.h"
+#include "components/desktop/product/node_evo/button/card_button_define.h"
+#include "components/desktop/product/node_evo/operation/node_operation_launcher.h"
 #include "components/desktop/product/forms/stock_correction_screens.h"
 #include "components/desktop/product/node/node_form/node_form_frame.h"
 #include "components/mobile/common/form/decimal_box_mobile.h"
@@ -89,7 +92,10 @@ protected:
         folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots/mobile_forms");
         QDir().mkpath(folder);
         navigator = new Navigator();
-        navigator->push(new PageRoute(QStringLiteral("home"), [](QWidget* parent) { return new QWidget(parent); }));
+        navigator->push(new PageRoute(QStringLiteral("home"), [this](QWidget* parent) {
+            home = new QWidget(parent);
+            return home.data();
+        }));
         place(navigator);
     }
     void TearDown() override {
@@ -141,6 +147,7 @@ protected:
     static QString write(const JsonValue& value) { return JsonWriter::write(value); }
 
     Navigator* navigator = nullptr;
+    QPointer<QWidget> home;
     QFuture<QVariant> closed;
     QMutex toastMutex;
     QStringList toasts;
@@ -396,4 +403,41 @@ TEST_F(StockCorrectionPagesMobileTest, PagesOpenByNameWithTheirRequest) {
     for (const QString& name :
          {QStringLiteral("DirectCustomerShipmentPageMobile"), QStringLiteral("DirectCustomerReturnPageMobile")})
         EXPECT_TRUE(screens.hasScreen(name)) << name.toStdString();
+}
+
+TEST_F(StockCorrectionPagesMobileTest, NodeCardOnMobilePushesThePageAndAnswersWithItsResult) {
+    registerStockCorrectionMobileScreens(router().screens());
+    NodeOperationOpeners openers;
+    registerStockCorrectionOpeners(openers);
+    ASSERT_TRUE(waitUntil([&] { return !home.isNull(); }));
+    NodeOperationLaunchInputs in;
+    in.stock = node();
+    in.itemId = QStringLiteral("I1");
+    in.context = home.data();
+    in.mobile = true;
+    std::optional<NodeOperationReceipt> receipt;
+    auto opened = openers.find(NodeCardButtonId::inventoryLoss)(
+        in, [&receipt](NodeOperationReceipt r) { receipt = std::move(r); });
+    InventoryDialogMobile* page = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (page = window->findChild<InventoryDialogMobile*>()) != nullptr; }));
+    EXPECT_EQ(page->record()->allocType, QStringLiteral("CP"));
+    EXPECT_FALSE(page->inventoryMode());
+    ASSERT_TRUE(waitUntil([&] { return page->record()->batchId == QStringLiteral("B1"); }));
+    type(page->quantityInput(), QStringLiteral("3"));
+    ASSERT_TRUE(awaitTask(page->submit()));
+    const std::optional<bool> answer = awaitTask(std::move(opened));
+    EXPECT_EQ(answer, std::optional<bool>(true));
+    ASSERT_TRUE(receipt);
+    EXPECT_EQ(receipt->type(), NodeOperationType::inventoryLoss);
+
+    // Leaving the page by its back button answers nothing.
+    in.mobile = true;
+    auto repair = openers.find(NodeCardButtonId::repairFeedback)(in, {});
+    RepairUpdateDialogMobile* repairPage = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (repairPage = window->findChild<RepairUpdateDialogMobile*>()) != nullptr; }));
+    auto* back = repairPage->findChild<QPushButton*>(QStringLiteral("repairUpdateMobileBack"));
+    ASSERT_TRUE(back);
+    back->click();
+    EXPECT_EQ(awaitTask(std::move(repair)), std::nullopt);
+    EXPECT_TRUE(requestsTo(QStringLiteral("biz/allocation/rew/update_repair.do")).isEmpty());
 }
