@@ -18,6 +18,7 @@
 #include "components/mobile/common/form/form_text_fields.h"
 #include "components/mobile/common/form/text_input_mobile.h"
 #include "components/mobile/product/forms/inwarehs_mobile_sections.h"
+#include "components/mobile/product/forms/stock_correction_mobile_parts.h"
 #include "components/mobile/product/tag/biz_tag_binder_mobile.h"
 #include "components/mobile/product/tag/biz_tag_stock_bind_page_mobile.h"
 #include "dao/common_dao.h"
@@ -34,12 +35,9 @@
 #include "utils/info_utils.h"
 #include "utils/num_utils.h"
 
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -76,48 +74,17 @@ InventoryDialogMobile::InventoryDialogMobile(InventoryDialogInputs inputs, QWidg
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("inventoryMobileBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("QWidget#inventoryMobileBar{background:white;}"));
-    auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(8, 6, 8, 6);
-    auto* back = new QPushButton(QStringLiteral("‹"), bar);
-    back->setObjectName(QStringLiteral("inventoryMobileBack"));
-    back->setFlat(true);
-    back->setFixedSize(36, 36);
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (Navigator* navigator = Navigator::of(this))
-            navigator->maybePop();
-    });
-    _title = new QLabel(inventoryMobileTitle(_inventoryMode, _in.allocType), bar);
-    _title->setObjectName(QStringLiteral("inventoryMobileTitle"));
-    _title->setAlignment(Qt::AlignCenter);
-    _title->setStyleSheet(QStringLiteral("font-size:17px;font-weight:600"));
     QPointer<InventoryDialogMobile> self(this);
     _switch = new VMSwitch(inventoryMobileSwitchConfig(_inventoryMode,
                                                        [self](bool on) {
                                                            if (self)
                                                                self->setInventoryMode(on);
-                                                       }),
-                           bar);
+                                                       }));
     _switch->setObjectName(QStringLiteral("inventoryMobileModeSwitch"));
-    barLayout->addWidget(back);
-    barLayout->addWidget(_title, 1);
-    barLayout->addWidget(_switch);
-    layout->addWidget(bar);
+    layout->addWidget(stock_correction_mobile::appBar(this, inventoryMobileTitle(_inventoryMode, _in.allocType),
+                                                      QStringLiteral("inventoryMobile"), _switch, &_title));
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    _content = new QWidget(scroll);
-    _content->setObjectName(QStringLiteral("inventoryMobileContent"));
-    _content->setStyleSheet(QStringLiteral("QWidget#inventoryMobileContent{background:#F3F4F6;}"));
-    _body = new QVBoxLayout(_content);
-    _body->setContentsMargins(12, 12, 12, 12);
-    _body->setSpacing(0);
-    scroll->setWidget(_content);
-    layout->addWidget(scroll, 1);
+    _body = stock_correction_mobile::scrolledContent(this, QStringLiteral("inventoryMobileContent"), &_content);
     rebuild();
 
     // A loss offers the node's batches: load them once when the node came without.
@@ -286,12 +253,8 @@ void InventoryDialogMobile::rebuild() {
         _body->addWidget(_binder);
     }
 
-    _submit = new QPushButton(_inventoryMode ? QStringLiteral("提交") : QStringLiteral("保存"), _content);
-    _submit->setObjectName(QStringLiteral("inventoryMobileSubmit"));
-    _submit->setMinimumHeight(44);
-    _submit->setStyleSheet(QStringLiteral(
-        "QPushButton{background:#409EFF;color:white;border:none;border-radius:6px;font-size:16px}"
-        "QPushButton:disabled{background:#A0CFFF}"));
+    _submit = stock_correction_mobile::mainButton(_inventoryMode ? QStringLiteral("提交") : QStringLiteral("保存"),
+                                                  QStringLiteral("inventoryMobileSubmit"), _content);
     _submit->setEnabled(!_submitting);
     connect(_submit, &QPushButton::clicked, this, [this] {
         startDetached([](QPointer<InventoryDialogMobile> page) -> QCoro::Task<> {

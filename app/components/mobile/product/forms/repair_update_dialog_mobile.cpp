@@ -19,6 +19,7 @@
 #include "components/mobile/common/form/task/material_select_tasks.h"
 #include "components/mobile/common/form/text_input_mobile.h"
 #include "components/mobile/product/forms/inwarehs_mobile_sections.h"
+#include "components/mobile/product/forms/stock_correction_mobile_parts.h"
 #include "dao/common_dao.h"
 #include "model/biz/process/base_process_vo.h"
 #include "model/biz/stock_allocation_vo.h"
@@ -35,12 +36,9 @@
 #include "utils/info_utils.h"
 #include "utils/num_utils.h"
 
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -68,39 +66,12 @@ RepairUpdateDialogMobile::RepairUpdateDialogMobile(RepairDialogInputs inputs, Ap
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("repairUpdateMobileBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("QWidget#repairUpdateMobileBar{background:white;}"));
-    auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(8, 6, 8, 6);
-    auto* back = new QPushButton(QStringLiteral("‹"), bar);
-    back->setObjectName(QStringLiteral("repairUpdateMobileBack"));
-    back->setFlat(true);
-    back->setFixedSize(36, 36);
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (Navigator* navigator = Navigator::of(this))
-            navigator->maybePop();
-    });
-    auto* title = new QLabel(QStringLiteral("返修结果"), bar);
-    title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-size:17px;font-weight:600"));
-    barLayout->addWidget(back);
-    barLayout->addWidget(title, 1);
-    barLayout->addSpacing(36);
-    layout->addWidget(bar);
+    layout->addWidget(
+        stock_correction_mobile::appBar(this, QStringLiteral("返修结果"), QStringLiteral("repairUpdateMobile")));
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(scroll);
-    content->setObjectName(QStringLiteral("repairUpdateMobileContent"));
-    content->setStyleSheet(QStringLiteral("QWidget#repairUpdateMobileContent{background:#F3F4F6;}"));
-    auto* body = new QVBoxLayout(content);
-    body->setContentsMargins(12, 12, 12, 12);
-    body->setSpacing(0);
-    scroll->setWidget(content);
-    layout->addWidget(scroll, 1);
+    QWidget* content = nullptr;
+    QVBoxLayout* body = stock_correction_mobile::scrolledContent(this, QStringLiteral("repairUpdateMobileContent"),
+                                                                 &content);
 
     QList<QWidget*> rows;
     DictionaryComboBoxConfig after;
@@ -231,12 +202,8 @@ RepairUpdateDialogMobile::RepairUpdateDialogMobile(RepairDialogInputs inputs, Ap
     card->setObjectName(QStringLiteral("repairUpdateMobileInfo"));
     body->addWidget(card);
 
-    _submit = new QPushButton(QStringLiteral("提交"), content);
-    _submit->setObjectName(QStringLiteral("repairUpdateMobileSubmit"));
-    _submit->setMinimumHeight(44);
-    _submit->setStyleSheet(QStringLiteral(
-        "QPushButton{background:#409EFF;color:white;border:none;border-radius:6px;font-size:16px}"
-        "QPushButton:disabled{background:#A0CFFF}"));
+    _submit = stock_correction_mobile::mainButton(QStringLiteral("提交"), QStringLiteral("repairUpdateMobileSubmit"),
+                                                  content);
     connect(_submit, &QPushButton::clicked, this, [this] {
         startDetached([](QPointer<RepairUpdateDialogMobile> page) -> QCoro::Task<> {
             if (!page)
