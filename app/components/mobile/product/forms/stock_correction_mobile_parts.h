@@ -7,7 +7,7 @@ class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
-// The pieces the mobile stock correction pages are laid out with.
+// What the mobile stock correction pages are laid out with.
 namespace stock_correction_mobile {
 
 // The white app bar: "‹" (pops the page), the centred title and, when given, the trailing
