@@ -134,6 +134,9 @@ void demoNodeCardFigures(JsonObject& node, const QDateTime& now, bool pictures) 
         repair.insert(QStringLiteral("nodeId"), JsonValue(id));
         repair.insert(QStringLiteral("nextNodeId"), JsonValue(id));
         repair.insert(QStringLiteral("stockType"), JsonValue(qint64(1)));
+        // From the node's defective batch, so the repair result picks a coded lot.
+        if (bad > 0)
+            repair.insert(QStringLiteral("batchId"), JsonValue(id + QStringLiteral("-b2")));
         repair.insert(QStringLiteral("amount"), JsonValue(demoNodeCardNumber(3 + qint64(h % 3))));
         moves.append(JsonValue(std::move(repair)));
     }

@@ -146,12 +146,13 @@ void installDemoProductPanelRoutes(FakeMesServer& server) {
     const QString base = server.baseUrl();
 
     auto orders = [state](const QString& itemId, bool byNode) {
-        QList<JsonObject> all{demoPanelOrder(QStringLiteral("1"), itemId, QStringLiteral("c1"), -5, 100, 40),
-                              demoPanelOrder(QStringLiteral("2"), itemId, QStringLiteral("c2"), 30, 50, 25),
-                              demoPanelOrder(QStringLiteral("3"), itemId, QStringLiteral("c1"), 200, 20, 0)};
+        // The customers of the demo enterprise's dictionary, so the order forms name them.
+        QList<JsonObject> all{demoPanelOrder(QStringLiteral("1"), itemId, QStringLiteral("T1xCu01"), -5, 100, 40),
+                              demoPanelOrder(QStringLiteral("2"), itemId, QStringLiteral("T1xCu02"), 30, 50, 25),
+                              demoPanelOrder(QStringLiteral("3"), itemId, QStringLiteral("T1xCu01"), 200, 20, 0)};
         if (byNode)
             all = {
-                demoPanelOrder(QStringLiteral("9"), QStringLiteral("other"), QStringLiteral("c2"), 10, 8, 2)};
+                demoPanelOrder(QStringLiteral("9"), QStringLiteral("other"), QStringLiteral("T1xCu02"), 10, 8, 2)};
         JsonArray list;
         QMutexLocker lock(&state->mutex);
         for (const JsonObject& o : all) {

@@ -11,6 +11,7 @@
 #include "components/desktop/product/node_evo/operation/node_operation_launcher.h"
 #include "components/desktop/product/tag/tag_bind_opener.h"
 #include "components/desktop/safety_stock/safety_stock_openers.h"
+#include "components/mobile/product/forms/stock_correction_mobile_screens.h"
 #include "pages/desktop/allocation/allocation_page.h"
 #include "pages/desktop/basic_local/add_item_page.h"
 #include "pages/desktop/basic_local/basic_local_page.h"
@@ -118,6 +119,9 @@ void registerAppScreens(RoutePageRegistry& screens) {
     if (!screens.hasScreen(QStringLiteral("RepairUpdateDialog")))
         registerStockCorrectionScreens(screens);
     registerStockCorrectionOpeners(NodeOperationOpeners::instance());
+    // Their mobile pages, by name.
+    if (!screens.hasScreen(QStringLiteral("RepairUpdateDialogMobile")))
+        registerStockCorrectionMobileScreens(screens);
     // The tag action dialog's production report form.
     registerGlobalTagActionFormScreens(screens);
     // The node cards' card issuing.

@@ -323,38 +323,14 @@ QCoro::Task<> InventoryDialog::loadStockBatchs() {
 }
 
 BizTagBinderOptions InventoryDialog::binderOptions() {
-    BizTagBinderOptions options;
-    options.displayMode = BizTagBinderDisplayMode::full;
-    options.value = _tags;
     QPointer<InventoryDialog> self(this);
-    options.onChanged = [self](const BizTagList& tags) {
-        if (self)
-            self->_tags = tags;
-    };
-    options.totalNumber = _record->number;
-    options.defaultNumber = _record->number;
-    options.unitId = _record->unitId;
-    options.partnerId = _in.stock->partnerId;
-    options.nodeId = _in.stock->id;
-    options.shelfId = _record->shelfId;
-    options.belongItemId = _record->belongItemId;
-    options.batchId = _record->batchId;
-    options.batchCode = _record->batchCode;
-    options.partName = _in.stock->partName;
-    options.tagStatusType = QStringLiteral("STOCK");
-    const LocalUnitBloc* units = &_units;
-    options.toRealAmount = [units](const Decimal& quantity, const std::optional<QString>& unitId) {
-        return units->toAmount(quantity, unitId);
-    };
-    options.fromRealAmount = [units](const Decimal& amount, const std::optional<QString>& unitId) {
-        return units->byAmount(amount, unitId);
-    };
-    options.compareUnitType = [units](const std::optional<QString>& a, const std::optional<QString>& b) {
-        return units->compareUnitType(a, b);
-    };
-    options.intent = BizTagBinderIntent::bind;
-    options.quantitySyncStrategy = BizTagQuantitySyncStrategy::proportional;
-    return options;
+    return stock_correction_form::inventoryBinderOptions(
+        *_record, *_in.stock, _tags,
+        [self](const BizTagList& tags) {
+            if (self)
+                self->_tags = tags;
+        },
+        _units);
 }
 
 void InventoryDialog::refreshBinder() {
@@ -368,24 +344,7 @@ void InventoryDialog::refreshBinder() {
 }
 
 void InventoryDialog::applyTagContext() {
-    if (_tags.empty())
-        return;
-    BizTagBindingContext context;
-    context.partnerId = _in.stock->partnerId;
-    context.nodeId = _in.stock->id;
-    context.shelfId = _record->shelfId;
-    context.belongItemId = _record->belongItemId;
-    context.batchId = _record->batchId;
-    context.batchCode = _record->batchCode;
-    context.partName = _in.stock->partName;
-    context.unitId = _record->unitId;
-    context.sts = QStringLiteral("Y");
-    context.tagStatusType = QStringLiteral("STOCK");
-    const LocalUnitBloc* units = &_units;
-    context.amountConverter = [units](const Decimal& quantity, const std::optional<QString>& unitId) {
-        return units->toAmount(quantity, unitId);
-    };
-    BizTagBindingLogic::applyContextToAll(_tags, context);
+    stock_correction_form::applyInventoryTagContext(_tags, *_record, *_in.stock, _units);
 }
 
 QCoro::Task<bool> InventoryDialog::save() {

@@ -73,31 +73,6 @@ QVBoxLayout* repairFrame(QWidget* dialog, const QString& title, QWidget** conten
     return rows;
 }
 
-QList<VMComboBoxItem> repairProcessItems(const StockVo& node) {
-    QList<VMComboBoxItem> items;
-    const auto& list = node.nodeProcessList;
-    for (int i = 0; list && i < int(list->size()); ++i) {
-        const auto& process = list->at(std::size_t(i));
-        items.append({QVariant(i), process ? stock_correction::processLabel(*process, node, true) : QString()});
-    }
-    return items;
-}
-
-std::optional<QVariant> repairProcessValue(const StockVo& node, const std::shared_ptr<BaseProcessVo>& process) {
-    const auto& list = node.nodeProcessList;
-    for (int i = 0; list && process && i < int(list->size()); ++i) {
-        if (list->at(std::size_t(i)) == process)
-            return QVariant(i);
-    }
-    return std::nullopt;
-}
-
-std::shared_ptr<BaseProcessVo> repairProcessAt(const StockVo& node, const std::optional<QVariant>& value) {
-    const auto& list = node.nodeProcessList;
-    const int index = value ? value->toInt() : -1;
-    return list && index >= 0 && index < int(list->size()) ? list->at(std::size_t(index)) : nullptr;
-}
-
 std::optional<QDateTime> repairDateTime(const std::optional<IsoDateTime>& value) {
     return value ? std::optional<QDateTime>(value->toDateTime()) : std::nullopt;
 }
@@ -265,10 +240,10 @@ void RepairAddDialog::rebuildTaskSection() {
     const bool production = type != QStringLiteral("Outsource") && type != QStringLiteral("Purchase");
     if (production) {
         VMComboBoxConfig box;
-        box.items = repairProcessItems(*_in.stock);
-        box.value = repairProcessValue(*_in.stock, _process);
+        box.items = stock_correction_form::processItems(*_in.stock);
+        box.value = stock_correction_form::processValue(*_in.stock, _process);
         box.onChanged = [this](const std::optional<QVariant>& value) {
-            processChosen(repairProcessAt(*_in.stock, value));
+            processChosen(stock_correction_form::processAt(*_in.stock, value));
         };
         auto* combo = new VMComboBox(std::move(box));
         combo->setObjectName(QStringLiteral("repairAddProcess"));
@@ -482,10 +457,10 @@ RepairUpdateDialog::RepairUpdateDialog(RepairDialogInputs inputs, AppClock* cloc
         rows->addWidget(repairRow(QStringLiteral("返修员工"), _employeHost, false, body));
         refreshEmploye();
         VMComboBoxConfig box;
-        box.items = repairProcessItems(*_in.stock);
-        box.value = repairProcessValue(*_in.stock, _process);
+        box.items = stock_correction_form::processItems(*_in.stock);
+        box.value = stock_correction_form::processValue(*_in.stock, _process);
         box.onChanged = [this](const std::optional<QVariant>& value) {
-            processChosen(repairProcessAt(*_in.stock, value));
+            processChosen(stock_correction_form::processAt(*_in.stock, value));
         };
         _processBox = new VMComboBox(std::move(box));
         _processBox->setObjectName(QStringLiteral("repairUpdateProcess"));
@@ -575,10 +550,10 @@ void RepairUpdateDialog::refreshProcessBox() {
     if (!_processBox)
         return;
     VMComboBoxConfig box;
-    box.items = repairProcessItems(*_in.stock);
-    box.value = repairProcessValue(*_in.stock, _process);
+    box.items = stock_correction_form::processItems(*_in.stock);
+    box.value = stock_correction_form::processValue(*_in.stock, _process);
     box.onChanged = [this](const std::optional<QVariant>& value) {
-        processChosen(repairProcessAt(*_in.stock, value));
+        processChosen(stock_correction_form::processAt(*_in.stock, value));
     };
     _processBox->setConfig(std::move(box));
 }
@@ -630,26 +605,14 @@ void RepairUpdateDialog::taskChanged(std::shared_ptr<TaskVo> task) {
 
 QCoro::Task<> RepairUpdateDialog::loadSchedules(std::shared_ptr<TaskVo> task) {
     QPointer<RepairUpdateDialog> self(this);
-    const QString path = CommonDao::encodedUrl(QStringLiteral("biz/benches/r/load_schedules.ajax"),
-                                               JsonObject{{QStringLiteral("taskId"), JsonValue(task->id.value_or(QString()))}});
-    std::optional<JsonArray> list;
-    try {
-        auto load = CommonDao::loadList(path);
-        list = co_await std::move(load);
-    } catch (...) {
-        co_return;
-    }
+    auto load = stock_correction_form::firstTaskSchedule(task->id.value_or(QString()));
+    const std::optional<TaskProcessVo> first = co_await std::move(load);
     // A reply for a task no longer chosen is dropped.
-    if (!self || !stock_correction_form::dialogAlive(this) || _record->taskId != task->id || !list || list->isEmpty())
+    if (!self || !stock_correction_form::dialogAlive(this) || _record->taskId != task->id || !first)
         co_return;
-    const TaskProcessVo first = TaskProcessVo::fromJson(list->at(0));
-    const auto& processes = _in.stock->nodeProcessList;
-    for (const auto& process : processes.value_or(std::vector<std::shared_ptr<BaseProcessVo>>())) {
-        if (process && process->id && process->id == first.baseProcessId) {
-            processChosen(process);
-            refreshProcessBox();
-            break;
-        }
+    if (auto process = stock_correction_form::processById(*_in.stock, first->baseProcessId)) {
+        processChosen(process);
+        refreshProcessBox();
     }
     employeChosen(task->assignedEmployeId);
     Q_EMIT scheduleApplied();

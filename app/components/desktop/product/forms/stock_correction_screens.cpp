@@ -1,7 +1,9 @@
 #include "components/desktop/product/forms/stock_correction_screens.h"
 
 #include "components/common/product/node_operation_receipt.h"
+#include "components/desktop/navigation/navigator.h"
 #include "components/desktop/navigation/route_page_registry.h"
+#include "components/desktop/navigation/router.h"
 #include "components/desktop/product/drawer/order_right_drawer.h"
 #include "components/desktop/product/forms/allocation_dialog.h"
 #include "components/desktop/product/forms/customer_flow_dialogs.h"
@@ -16,6 +18,7 @@
 #include "model/biz/stock_vo.h"
 #include "model/biz/task_vo.h"
 
+#include <QCoroFuture>
 #include <QCoroTask>
 #include <QVariant>
 
@@ -147,6 +150,32 @@ StockFormRequest stockCorrectionRequestOf(const NodeOperationLaunchInputs& in, N
 
 using StockFormAdjust = std::function<void(StockFormRequest&, const NodeOperationLaunchInputs&)>;
 
+// The full page a form has on the mobile layout; empty when it has none.
+QString stockCorrectionMobilePage(const QString& screen) {
+    if (screen == QStringLiteral("InventoryDialog") || screen == QStringLiteral("RepairUpdateDialog"))
+        return screen + QStringLiteral("Mobile");
+    if (screen == QStringLiteral("DirectCustomerShipmentDialog"))
+        return QStringLiteral("DirectCustomerShipmentPageMobile");
+    if (screen == QStringLiteral("DirectCustomerReturnDialog"))
+        return QStringLiteral("DirectCustomerReturnPageMobile");
+    return QString();
+}
+
+// Pushes the mobile page on the card's navigator; none when the page closed without an answer.
+QCoro::Task<std::optional<bool>> stockCorrectionPushPage(Navigator* navigator, QString page,
+                                                         StockFormRequest request) {
+    RoutePageContext screen;
+    screen.screen = page;
+    screen.extra = QVariant::fromValue(request);
+    QFuture<QVariant> closed = navigator->push(new PageRoute(
+        page, [screen](QWidget* parent) -> QWidget* { return router().screens().build(screen, parent); }));
+    co_await closed;
+    const QVariant result = closed.isValid() && closed.resultCount() > 0 ? closed.result() : QVariant();
+    if (!result.isValid())
+        co_return std::nullopt;
+    co_return std::optional<bool>(result.toBool());
+}
+
 // A free coroutine: everything it needs lives in its own frame.
 QCoro::Task<std::optional<bool>> stockCorrectionOpen(QString screen, StockFormAdjust adjust,
                                                      NodeOperationLaunchInputs in,
@@ -156,6 +185,14 @@ QCoro::Task<std::optional<bool>> stockCorrectionOpen(QString screen, StockFormAd
     StockFormRequest request = stockCorrectionRequestOf(in, std::move(onReceipt));
     if (adjust)
         adjust(request, in);
+    // On the mobile layout a form with a page opens as that page.
+    const QString page = in.mobile ? stockCorrectionMobilePage(screen) : QString();
+    if (!page.isEmpty() && router().screens().hasScreen(page)) {
+        if (Navigator* navigator = Navigator::of(in.context.data())) {
+            auto pushed = stockCorrectionPushPage(navigator, page, std::move(request));
+            co_return co_await std::move(pushed);
+        }
+    }
     StockFormBuilder build = stockCorrectionBuilder(screen);
     WorkspaceContentBuilder builder = [build, request](QWidget* parent) -> QWidget* { return build(request, parent); };
     QCoro::Task<std::optional<QVariant>> shown = showProductionDialog(in.context.data(), std::move(builder));
