@@ -188,8 +188,9 @@ void BM_BaselineStockColumns(benchmark::State& state) {
 }
 
 void BM_BaselineOrderColumns(benchmark::State& state) {
-    // The order list's columns with the four custom properties.
-    businessListBaseline(state, 24);
+    // As many columns as the order list shows with its four custom properties (its run
+    // reports the count).
+    businessListBaseline(state, 18);
 }
 
 }  // namespace
