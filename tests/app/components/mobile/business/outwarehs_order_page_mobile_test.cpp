@@ -1,6 +1,7 @@
 #include "app/pages/desktop/config/config_test_fixture.h"
 
 #include "components/desktop/common/dialog_chrome.h"
+#include "components/desktop/navigation/navigator.h"
 #include "components/mobile/business/outwarehs_order_page_mobile.h"
 #include "components/mobile/product/forms/inwarehs_mobile_sections.h"
 #include "model/basic/local/customer_vo.h"
@@ -10,6 +11,8 @@
 #include "model/biz/stock_allocation_vo.h"
 #include "model/biz/stock_vo.h"
 #include "state/local_unit_bloc.h"
+
+#include <QVBoxLayout>
 
 namespace {
 
@@ -186,6 +189,28 @@ TEST_F(OutwarehsOrderPageMobileTest, WithoutPriceRightsThePriceReadsNoRight) {
                       QSize(420, 900));
     EXPECT_EQ(page.findChild<QLabel*>(u"outwarehsOrderMobilePrice-0"_qs)->text(), u"无权限"_qs);
     EXPECT_EQ(page.findChild<QLabel*>(u"outwarehsOrderMobileCustomer"_qs)->text(), u"华东机电"_qs);
+}
+
+TEST_F(OutwarehsOrderPageMobileTest, AnAcceptedShipmentPopsThePageWithTrue) {
+    startWith({QStringLiteral("biz_order_r")});
+    addUnits();
+    server.route(QStringLiteral("biz/allocation/sw/send_orders.do"),
+                 [](const RecordedRequest&) { return FakeReply::success(JsonValue()); });
+    QWidget& window = show(std::make_unique<QWidget>(), QSize(420, 900));
+    auto* box = new QVBoxLayout(&window);
+    auto* navigator = new Navigator(&window);
+    box->addWidget(navigator);
+    navigator->push(new PageRoute(QStringLiteral("home"), [](QWidget* parent) { return new QWidget(parent); }));
+    OutwarehsOrderPageMobile* page = nullptr;
+    auto s = stock();
+    QFuture<QVariant> result = navigator->push(new PageRoute(QStringLiteral("ship"), [&page, s](QWidget* parent) {
+        page = new OutwarehsOrderPageMobile(std::nullopt, s, {shipmentOrder("A", "i-gear", "c1", "3", "1")}, parent);
+        return page;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return page && page->isVisible(); }));
+    awaitTask(page->save());
+    ASSERT_TRUE(waitUntil([&] { return result.isFinished(); }));
+    EXPECT_EQ(result.result(), QVariant(true));
 }
 
 }  // namespace
