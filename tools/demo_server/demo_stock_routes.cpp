@@ -234,9 +234,10 @@ void installDemoStockRoutes(FakeMesServer& server, const QString& dataFile) {
     auto data = std::make_shared<const DemoStockData>(JsonReader::parse(file.readAll()).toObject());
 
     // ---- Stock rows ----
+    // The service answers the bare stock row (readers take the body as the record).
     server.route(QStringLiteral("biz/stock/r/load.ajax"), [data](const RecordedRequest& r) {
         const JsonValue* row = data->find(u"stocks", u"id", demoStockParam(r, QStringLiteral("nodeId")));
-        return row ? FakeReply::success(data->stockRow(*row)) : demoStockMissing(QStringLiteral("节点"));
+        return row ? FakeReply::json(data->stockRow(*row)) : demoStockMissing(QStringLiteral("节点"));
     });
     // The product graph of production mode: the bare product map, its paths of stock rows.
     server.route(QStringLiteral("biz/stock/r/load_stocks.ajax"), [data](const RecordedRequest& r) {
@@ -357,9 +358,10 @@ void installDemoStockRoutes(FakeMesServer& server, const QString& dataFile) {
         const JsonValue* item = data->find(u"items", u"id", demoStockParam(r, QStringLiteral("itemId")));
         if (!item)
             return demoStockMissing(QStringLiteral("产品"));
+        // The bare detail map: "itemVo" (and, for products with variants, their lists).
         JsonObject result;
         result.insert(QStringLiteral("itemVo"), data->item(*item, false));
-        return FakeReply::success(JsonValue(std::move(result)));
+        return FakeReply::json(JsonValue(std::move(result)));
     });
 
     // ---- Tasks and orders ----

@@ -105,19 +105,26 @@ QCoro::Task<> openPrintDialog(QWidget* context, std::vector<StockAllocationVo> s
     }
 }
 
-void openAllocationItem(QWidget* context, const StockAllocationVo& record, bool withBatch,
-                        WorkspaceControlSourcePtr source) {
+void openItemGraphDialog(QWidget* context, const QString& itemId, const std::optional<QString>& nodeId,
+                         const std::optional<QString>& focusBatchId, WorkspaceControlSourcePtr source) {
     RoutePageContext screen;
     screen.screen = QStringLiteral("ShowItemDialog");
     // The item dialog reads its arguments from the navigation's value.
     QVariantMap args;
-    args.insert(QStringLiteral("itemId"), record.belongItemId.value_or(QString()));
-    args.insert(QStringLiteral("initCurNodeId"), record.nodeId.value_or(QString()));
-    if (withBatch)
-        args.insert(QStringLiteral("focusBatchId"), record.batchId.value_or(QString()));
+    args.insert(QStringLiteral("itemId"), itemId);
+    args.insert(QStringLiteral("initCurNodeId"), nodeId.value_or(QString()));
+    if (focusBatchId)
+        args.insert(QStringLiteral("focusBatchId"), *focusBatchId);
     screen.extra = args;
     WorkspaceContentBuilder builder = [screen](QWidget* parent) { return router().screens().build(screen, parent); };
     openWorkspaceBusinessView(context, std::move(builder), std::move(source));
+}
+
+void openAllocationItem(QWidget* context, const StockAllocationVo& record, bool withBatch,
+                        WorkspaceControlSourcePtr source) {
+    openItemGraphDialog(context, record.belongItemId.value_or(QString()), record.nodeId,
+                        withBatch ? std::optional<QString>(record.batchId.value_or(QString())) : std::nullopt,
+                        std::move(source));
 }
 
 QCoro::Task<std::optional<JsonObject>> loadAllocationTask(QString taskId) {

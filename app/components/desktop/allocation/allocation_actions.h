@@ -20,8 +20,11 @@ class TaskVo;
 QCoro::Task<> openPrintDialog(QWidget* context, std::vector<StockAllocationVo> selection,
                               WorkspaceControlSourcePtr source);
 
-// The product of a movement in its workspace dialog, with the movement's node (and batch)
-// focused. The dialog is the screen "ShowItemDialog" of the router's registry.
+// An item's node graph in its workspace dialog (the screen "ShowItemDialog" of the router's
+// registry), on `nodeId` first, with `focusBatchId` focused when given.
+void openItemGraphDialog(QWidget* context, const QString& itemId, const std::optional<QString>& nodeId,
+                         const std::optional<QString>& focusBatchId, WorkspaceControlSourcePtr source);
+// The product of a movement, with the movement's node (and batch) focused.
 void openAllocationItem(QWidget* context, const StockAllocationVo& record, bool withBatch,
                         WorkspaceControlSourcePtr source);
 

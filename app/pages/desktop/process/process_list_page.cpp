@@ -2,9 +2,11 @@
 
 #include "components/common/search_data/search_data_holder.h"
 #include "components/common/search_data/search_vo.h"
+#include "components/desktop/allocation/allocation_actions.h"
 #include "components/desktop/basic/search_item.h"
 #include "components/desktop/basic/show_basic.h"
 #include "components/desktop/common/change_log_view.h"
+#include "components/desktop/common/clickable_frame.h"
 #include "components/desktop/data_table/basic_data_source_async.h"
 #include "components/desktop/data_table/basic_data_table.h"
 #include "components/desktop/data_table/table_row_button.h"
@@ -20,6 +22,7 @@
 #include "pages/desktop/process/forms/feedback_price_settings_dialog.h"
 #include "pages/desktop/process/forms/feedback_update_dialog.h"
 #include "pages/desktop/stock/stock_list_page.h"
+#include "pages/desktop/table/workspace_list_state.h"
 #include "state/bloc_provider.h"
 #include "state/local_bloc.h"
 #include "state/user_detail_bloc.h"
@@ -466,10 +469,26 @@ QList<DataColumn> ProcessListPage::tableColumns() {
         } else if (label == u"产品") {
             c.cellWidget = [provider](const DataTableRow& row, int, QWidget* parent) -> QWidget* {
                 const ProcessFeedbackVo r = ProcessFeedbackVo::fromJson(JsonValue(row.record));
-                auto* name = new QLabel(processListName(*provider, QStringLiteral("item"), r.belongItemId), parent);
+                // A tap opens the product's graph on the record's node.
+                auto self = std::make_shared<QPointer<QWidget>>();
+                const QString itemId = r.belongItemId.value_or(QString());
+                const std::optional<QString> nodeId = r.nodeId;
+                auto* cell = new ClickableFrame(
+                    [self, itemId, nodeId] {
+                        if (QWidget* c = *self; c && !itemId.isEmpty())
+                            openItemGraphDialog(c, itemId, nodeId, std::nullopt,
+                                                WorkspaceListState(c).explicitWorkspaceSource());
+                    },
+                    parent);
+                *self = cell;
+                cell->setObjectName(QStringLiteral("processListProduct"));
+                auto* column = new QVBoxLayout(cell);
+                column->setContentsMargins(0, 0, 0, 0);
+                auto* name = new QLabel(processListName(*provider, QStringLiteral("item"), r.belongItemId), cell);
                 name->setWordWrap(true);
                 name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
-                return name;
+                column->addWidget(name);
+                return cell;
             };
         } else if (label == u"节点名称") {
             c.cellWidget = [](const DataTableRow& row, int, QWidget* parent) -> QWidget* {

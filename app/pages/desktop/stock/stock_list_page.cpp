@@ -1,10 +1,12 @@
 #include "pages/desktop/stock/stock_list_page.h"
 
 #include "components/common/search_data/search_data_holder.h"
+#include "components/desktop/allocation/allocation_actions.h"
 #include "components/desktop/basic/item/image_preview.h"
 #include "components/desktop/basic/item/show_item.h"
 #include "components/desktop/basic/search_item.h"
 #include "components/desktop/basic/show_basic.h"
+#include "components/desktop/common/clickable_frame.h"
 #include "components/desktop/data_table/basic_data_source_async.h"
 #include "components/desktop/data_table/basic_data_table.h"
 #include "components/desktop/data_table/table_search_area.h"
@@ -18,6 +20,7 @@
 #include "components/desktop/product/node_evo/parts/batch_tooltips.h"
 #include "model/biz/item_vo.h"
 #include "model/biz/stock_vo.h"
+#include "pages/desktop/table/workspace_list_state.h"
 #include "state/bloc_provider.h"
 #include "state/local_bloc.h"
 #include "state/user_detail_bloc.h"
@@ -400,11 +403,23 @@ QList<DataColumn> StockListPage::tableColumns(AppClock& clock) {
             none->setStyleSheet(QStringLiteral("color: #FFB0B4BA;"));
             return none;
         }
-        auto* box = new QWidget(parent);
+        // A tap opens the first product's graph on this node.
+        const QString itemId = stock.itemIds->first();
+        const std::optional<QString> nodeId = stock.id;
+        auto self = std::make_shared<QPointer<QWidget>>();
+        auto* box = new ClickableFrame(
+            [self, itemId, nodeId] {
+                if (QWidget* cell = *self)
+                    openItemGraphDialog(cell, itemId, nodeId, std::nullopt,
+                                        WorkspaceListState(cell).explicitWorkspaceSource());
+            },
+            parent);
+        *self = box;
+        box->setObjectName(QStringLiteral("stockListProduct"));
         auto* line = new QHBoxLayout(box);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(6);
-        line->addWidget(new ShowItem(stock.itemIds->first(), ShowItemOptions{}, box), 1);
+        line->addWidget(new ShowItem(itemId, ShowItemOptions{}, box), 1);
         if (stock.itemIds->size() > 1) {
             auto* badge = new QLabel(QStringLiteral("<div align='center'>%1<br/><span style='font-size:9px'>产品</span></div>")
                                          .arg(stock.itemIds->size()),

@@ -163,14 +163,22 @@ TEST_F(DemoStockRoutesTest, BoardShowsMachinesLoadsShelvesAndUnplacedWork) {
 }
 
 TEST_F(DemoStockRoutesTest, NodesItemsBatchesAndTagsAreServedByTheirIds) {
-    const StockVo row = StockVo::fromJson(
-        get(QStringLiteral("biz/stock/r/load.ajax"), {{QStringLiteral("nodeId"), QStringLiteral("n-turn")}}));
+    // The node and item detail loads answer the bare record, as the plain loader reads them.
+    const JsonValue rowBody = awaitTask(dio->get(QStringLiteral("biz/stock/r/load.ajax"),
+                                                 {{QStringLiteral("nodeId"), QStringLiteral("n-turn")}}))
+                                  .data;
+    EXPECT_FALSE(rowBody.toObject().contains(u"success"));
+    const StockVo row = StockVo::fromJson(rowBody);
+    EXPECT_EQ(row.id, QStringLiteral("n-turn"));
     EXPECT_EQ(row.name, QStringLiteral("车削"));
     ASSERT_TRUE(row.taskList);
     EXPECT_EQ(row.taskList->size(), 3u);
 
     // Both graph loads answer the bare product map.
     const HttpQuery gearbox{{QStringLiteral("itemId"), QStringLiteral("i-gearbox")}};
+    const JsonValue detail = awaitTask(dio->get(QStringLiteral("basic/item/r/load_detail.ajax"), gearbox)).data;
+    EXPECT_FALSE(detail.toObject().contains(u"success"));
+    EXPECT_EQ(ItemVo::fromJson(detail[u"itemVo"]).id, QStringLiteral("i-gearbox"));
     const ItemVo item = ItemVo::fromJson(
         awaitTask(dio->get(QStringLiteral("basic/item_node/r/load_basic.ajax"), gearbox)).data);
     ASSERT_TRUE(item.materials);

@@ -1,6 +1,11 @@
 #include "app/pages/desktop/config/config_test_fixture.h"
 
 #include "components/desktop/common/form_table.h"
+#include "components/desktop/common/simple_inputs.h"
+#include "model/sys/user_detail_vo.h"
+#include "state/user_detail_bloc.h"
+
+#include <QLineEdit>
 #include "model/basic/local/customer_vo.h"
 #include "model/biz/item_vo.h"
 #include "pages/desktop/order/add_order_page.h"
@@ -122,6 +127,44 @@ TEST_F(AddOrderPageTest, ASaveChecksPostsOnceAndClosesOnlyWhenShown) {
     page.finishOwnPage();
     ASSERT_TRUE(waitUntil([&] { return !closedWith.isEmpty(); }));
     EXPECT_EQ(closedWith, QVariantList{QVariant(true)});
+}
+
+TEST_F(AddOrderPageTest, ALinesPropertyCellsShowWhatTheNewProductCarries) {
+    startWith({QStringLiteral("biz_order_r")});
+    PropDefineVo color{};
+    color.location = QStringLiteral("order_content");
+    color.prop = QStringLiteral("color");
+    color.valueProp = QStringLiteral("color");
+    color.vname = QStringLiteral("颜色");
+    color.propType = QStringLiteral("text");
+    color.form = true;
+    UserDetailVo detail = provider->userDetailBLoC().value();
+    detail.customizePropMap = KeyedLists<PropDefineVo>{{QStringLiteral("order_content"), {color}}};
+    provider->updateUserDetail(detail, std::nullopt);
+    auto& page = open();
+    const auto colorCell = [&](int row) -> QString {
+        QWidget* line = page.table()->rowWidgets().value(row);
+        for (QLineEdit* edit : line ? line->findChildren<QLineEdit*>() : QList<QLineEdit*>()) {
+            if (edit->text() == u"红"_qs || edit->text() == u"蓝"_qs)
+                return edit->text();
+        }
+        return QString();
+    };
+    const auto product = [](const char* id, const QString& value) {
+        auto item = std::make_shared<ItemVo>();
+        item->id = QString::fromLatin1(id);
+        item->unitId = QStringLiteral("u-pcs");
+        item->customizeProps = JsonObject{{QStringLiteral("color"), value}};
+        return item;
+    };
+    page.setLineProduct(page.lines()[0], product("i-red", u"红"_qs));
+    processEventsFor(std::chrono::milliseconds(30));
+    EXPECT_EQ(page.lines()[0]->getValue(u"color"_qs), JsonValue("红"));
+    EXPECT_EQ(colorCell(0), u"红"_qs);
+    page.setLineProduct(page.lines()[0], product("i-blue", u"蓝"_qs));
+    processEventsFor(std::chrono::milliseconds(30));
+    EXPECT_EQ(colorCell(0), u"蓝"_qs);
+    EXPECT_EQ(page.table()->rowWidgets().size(), 1);
 }
 
 }  // namespace

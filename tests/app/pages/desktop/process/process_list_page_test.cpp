@@ -5,6 +5,9 @@
 #include "components/desktop/common/dialog_chrome.h"
 #include "components/desktop/common/simple_inputs.h"
 #include "components/desktop/data_table/table_row_button.h"
+#include "components/desktop/navigation/navigator.h"
+#include "components/desktop/navigation/route_page_registry.h"
+#include "components/desktop/navigation/router.h"
 #include "pages/desktop/process/forms/feedback_price_settings_dialog.h"
 #include "pages/desktop/process/forms/feedback_update_dialog.h"
 #include "pages/desktop/process/process_list_page.h"
@@ -14,6 +17,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -242,6 +246,43 @@ TEST_F(ProcessListPageTest, TheUpdateDialogNeedsItsRecordAndAnEmployee) {
     awaitTask(dialog.save());
     EXPECT_EQ(dialog.employeError()->text(), QStringLiteral("此字段为必填项"));
     EXPECT_EQ(server.requestCount(QStringLiteral("biz/process/w/update_feedback.do")), 0);
+}
+
+TEST_F(ProcessListPageTest, AProductCellOpensTheProductsGraphOnTheRecordsNode) {
+    startWith({QStringLiteral("biz_process_r")});
+    installDemoBusinessListRoutes(server);
+    QList<QVariantMap> graphs;
+    router().screens().registerScreen(u"ShowItemDialog"_qs, [&graphs](const RoutePageContext& context, QWidget* parent) {
+        graphs << context.extra.toMap();
+        return new QLabel(context.screen, parent);
+    });
+    // The graph opens over the page's navigator.
+    QWidget& window = show(std::make_unique<QWidget>(), QSize(1700, 640));
+    auto* box = new QVBoxLayout(&window);
+    auto* navigator = new Navigator(&window);
+    box->addWidget(navigator);
+    ProcessListPage* page = nullptr;
+    BlocProvider* p = provider.get();
+    navigator->push(new PageRoute(QStringLiteral("process"), [&page, p, this](QWidget* parent) {
+        page = new ProcessListPage(*p, clock, ProcessListPage::Filter{QStringLiteral("n-turn"), std::nullopt, std::nullopt},
+                                   std::nullopt, parent);
+        return page;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return page && !page->dataSource()->rows().empty(); }));
+    processEventsFor(std::chrono::milliseconds(60));
+    const JsonObject& record = page->dataSource()->rows()[0].record;
+    QWidget* product = nullptr;
+    for (int c = 0; c < page->table()->view()->model()->columnCount() && !product; ++c) {
+        QWidget* cell = cellWidget(page->table(), 0, c);
+        if (cell && cell->objectName() == u"processListProduct")
+            product = cell;
+    }
+    ASSERT_NE(product, nullptr);
+    QTest::mouseClick(product, Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_TRUE(waitUntil([&] { return !graphs.isEmpty(); }));
+    EXPECT_EQ(graphs[0].value(u"itemId"_qs), QVariant(record.value(u"belongItemId").toString()));
+    EXPECT_EQ(graphs[0].value(u"initCurNodeId"_qs), QVariant(record.value(u"nodeId").toString()));
+    EXPECT_FALSE(record.value(u"belongItemId").toString().isEmpty());
 }
 
 }  // namespace

@@ -3,9 +3,14 @@
 #include "components/common/search_data/search_data_holder.h"
 #include "components/desktop/data_table/table_row_button.h"
 #include "components/desktop/data_table/table_search_area.h"
+#include "components/desktop/navigation/navigator.h"
+#include "components/desktop/navigation/route_page_registry.h"
+#include "components/desktop/navigation/router.h"
 #include "components/desktop/product/node_evo/operation/node_operation_launcher.h"
 #include "model/biz/stock_vo.h"
 #include "pages/desktop/stock/stock_list_page.h"
+
+#include <QVBoxLayout>
 
 namespace {
 
@@ -217,6 +222,7 @@ TEST_F(StockListPageTest, RowsConditionsAndRecordActions) {
               QStringLiteral("成品库-左件"));
     shoot(&page, QStringLiteral("stock_list"));
 
+
     // Without the inventory right the inventory actions sit in the menu; the record views lead.
     auto* assemble = qobject_cast<TableRowButton*>(cellWidget(table, 0, 10));
     auto* outsource = qobject_cast<TableRowButton*>(cellWidget(table, 1, 10));
@@ -258,6 +264,42 @@ TEST_F(StockListPageTest, AStockTypeIsSentUnlessASavedSearchReplacesIt) {
     const auto sent = server.lastRequest(QStringLiteral("biz/stock/r/list.ajax"));
     EXPECT_EQ(sent->json()[u"like#name#3"], JsonValue("成品"));
     EXPECT_FALSE(sent->json().toObject().contains(u"keyStockType"));
+}
+
+TEST_F(StockListPageTest, AProductCellOpensTheFirstProductsGraphOnItsNode) {
+    startWith({QStringLiteral("biz_stock_r")});
+    routeStocks();
+    QList<QVariantMap> graphs;
+    router().screens().registerScreen(u"ShowItemDialog"_qs, [&graphs](const RoutePageContext& context, QWidget* parent) {
+        graphs << context.extra.toMap();
+        return new QLabel(context.screen, parent);
+    });
+    // The graph opens over the page's navigator.
+    QWidget& window = show(std::make_unique<QWidget>(), QSize(1600, 600));
+    auto* box = new QVBoxLayout(&window);
+    auto* navigator = new Navigator(&window);
+    box->addWidget(navigator);
+    StockListPage* page = nullptr;
+    BlocProvider* p = provider.get();
+    navigator->push(new PageRoute(QStringLiteral("stock"), [&page, p, this](QWidget* parent) {
+        page = new StockListPage(*p, clock, std::nullopt, {}, std::nullopt, parent);
+        return page;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return page && page->dataSource()->rows().size() == 2; }));
+    processEventsFor(std::chrono::milliseconds(50));
+    auto* product = cellWidget(page->table(), 0, 1);
+    ASSERT_NE(product, nullptr);
+    ASSERT_EQ(product->objectName(), u"stockListProduct"_qs);
+    QTest::mouseClick(product, Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_TRUE(waitUntil([&] { return !graphs.isEmpty(); }));
+    EXPECT_EQ(graphs[0].value(u"itemId"_qs), QVariant(u"i1"_qs));
+    EXPECT_EQ(graphs[0].value(u"initCurNodeId"_qs), QVariant(u"n1"_qs));
+    EXPECT_FALSE(graphs[0].contains(u"focusBatchId"_qs));
+    // A node without products shows "无数据" and opens nothing.
+    auto* none = cellWidget(page->table(), 1, 1);
+    QTest::mouseClick(none, Qt::LeftButton, {}, QPoint(4, 4));
+    processEventsFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(graphs.size(), 1);
 }
 
 }  // namespace
