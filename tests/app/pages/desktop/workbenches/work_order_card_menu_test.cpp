@@ -1,0 +1,221 @@
+#include "pages/desktop/workbenches/work_order_card.h"
+
+#include "app/components/common/workbenches/workbench_test_support.h"
+#include "dao/dao_utils.h"
+#include "pages/desktop/workbenches/work_order_card_action_runner.h"
+#include "utils/app_global_keys.h"
+#include "utils/info_utils.h"
+
+#include <gtest/gtest.h>
+#include <QCoroFuture>
+#include <QLabel>
+#include <QPromise>
+#include <QVBoxLayout>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+const QString kFinishPath = QStringLiteral("biz/benches/f/finish_task.do");
+
+// Holds a report open until the test opens it; each open arms a fresh gate.
+struct WorkOrderCardGate {
+    std::shared_ptr<QPromise<void>> promise = std::make_shared<QPromise<void>>();
+    WorkOrderCardGate() { promise->start(); }
+    QFuture<void> future() const { return promise->future(); }
+    void open() {
+        auto done = promise;
+        promise = std::make_shared<QPromise<void>>();
+        promise->start();
+        done->finish();
+    }
+};
+
+class WorkOrderCardMenuTest : public WorkbenchScopeTest {
+protected:
+    void SetUp() override {
+        WorkbenchScopeTest::SetUp();
+        home.resize(400, 300);
+        home.show();
+        homeKey().bind(&home);
+        InfoUtils::setNoticePresenter([this](const QString& text, AdaptiveSeverity, InfoAlignment) {
+            toasts << text;
+            return true;
+        });
+    }
+    void TearDown() override {
+        processEventsFor(std::chrono::milliseconds(50));
+        InfoUtils::setNoticePresenter({});
+        DaoUtils::setConfirmPostDialog({});
+        homeKey().unbind(&home);
+        WorkbenchScopeTest::TearDown();
+    }
+    WorkOrderCardPorts ports(QStringList rights) {
+        WorkOrderCardPorts p;
+        p.hasResource = [rights](const QString& right) { return rights.contains(right); };
+        p.runAction = [this](QWidget*, TaskVo task, QString entry, std::function<QCoro::Task<>()> after) -> QCoro::Task<> {
+            ran << entry;
+            afters << after;
+            ranTasks << task;
+            co_return;
+        };
+        return p;
+    }
+
+    QWidget home;
+    QStringList toasts;
+    QStringList ran;
+    QList<std::function<QCoro::Task<>()>> afters;
+    QList<TaskVo> ranTasks;
+};
+
+}  // namespace
+
+TEST_F(WorkOrderCardMenuTest, TheMenuRunsItsEntriesAndTheUndoButtonItsAction) {
+    TaskVo task = workbenchTask(QStringLiteral("t1"));
+    task.groupNo = 1;
+    task.processTemplateId = QStringLiteral("pt-1");
+    int changed = 0;
+    WorkOrderCard card(task, [&] { ++changed; },
+                       ports({QStringLiteral("biz_task_f"), QStringLiteral("biz_task_fw")}));
+    card.show();
+    QMenu* menu = card.openMenu();
+    ASSERT_NE(menu, nullptr);
+    QStringList entries;
+    for (QAction* action : menu->actions())
+        entries << action->text();
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("强制关闭"), QStringLiteral("领料"), QStringLiteral("修改工单"),
+                                    QStringLiteral("变更记录"), QStringLiteral("指派日志"), QStringLiteral("准备与保留"),
+                                    QStringLiteral("生产流转记录"), QStringLiteral("员工加工记录")}));
+    processEventsFor(std::chrono::milliseconds(30));
+    card.grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots/workbench_card_actions.png"));
+    saveWorkbenchScreenshot(menu, QStringLiteral("workbench_card_menu.png"));
+    menu->actions().at(2)->trigger();
+    processEventsFor(std::chrono::milliseconds(10));
+    EXPECT_EQ(ran, QStringList{QStringLiteral("修改工单")});
+    // A successful write refreshes whatever the card shows now.
+    ASSERT_EQ(afters.size(), 1);
+    awaitTask(afters[0]());
+    EXPECT_EQ(changed, 1);
+    // The report button reads by the stock node; running, no undo.
+    auto* report = card.findChild<ActionLoadingButton*>();
+    ASSERT_NE(report, nullptr);
+    EXPECT_TRUE(report->text().endsWith(QStringLiteral("报工")));
+    EXPECT_EQ(card.findChild<QPushButton*>(QStringLiteral("work-order-cancel-finish")), nullptr);
+
+    TaskVo closed = task;
+    closed.sts = QStringLiteral("E");
+    card.setTask(closed);
+    EXPECT_EQ(card.findChild<ActionLoadingButton*>(), nullptr);
+    auto* undo = card.findChild<QPushButton*>(QStringLiteral("work-order-cancel-finish"));
+    ASSERT_NE(undo, nullptr);
+    undo->click();
+    processEventsFor(std::chrono::milliseconds(10));
+    EXPECT_EQ(ran.last(), QStringLiteral("撤销关闭"));
+    // An open task: only the disabled submit, no menu.
+    TaskVo open = task;
+    open.sts = QStringLiteral("U");
+    card.setTask(open);
+    EXPECT_EQ(card.openMenu(), nullptr);
+    EXPECT_FALSE(card.findChild<QPushButton*>(QStringLiteral("work-order-submit"))->isEnabled());
+}
+
+TEST_F(WorkOrderCardMenuTest, AReportRefreshesOnlyTheRecordItBeganWith) {
+    TaskVo task = workbenchTask(QStringLiteral("t1"), QStringLiteral("Purchase"));
+    int changed = 0;
+    WorkOrderCardGate gate;
+    WorkOrderCardPorts p = ports({});
+    p.runAction = [this, &gate](QWidget*, TaskVo, QString entry, std::function<QCoro::Task<>()> after) -> QCoro::Task<> {
+        ran << entry;
+        QFuture<void> wait = gate.future();
+        co_await wait;
+        auto refreshing = after();
+        co_await std::move(refreshing);
+    };
+    WorkOrderCard card(task, [&] { ++changed; }, p);
+    card.show();
+    auto* report = card.findChild<ActionLoadingButton*>();
+    ASSERT_NE(report, nullptr);
+    EXPECT_TRUE(report->text().endsWith(QStringLiteral("入库")));
+    report->click();
+    processEventsFor(std::chrono::milliseconds(10));
+    EXPECT_TRUE(report->loading());
+    EXPECT_FALSE(report->isEnabled());
+    // A second press while loading starts nothing.
+    report->click();
+    processEventsFor(std::chrono::milliseconds(10));
+    EXPECT_EQ(ran, QStringList{QStringLiteral("报工")});
+    gate.open();
+    processEventsFor(std::chrono::milliseconds(10));
+    EXPECT_EQ(changed, 1);
+    EXPECT_FALSE(report->loading());
+
+    // The card got a new record meanwhile: no refresh.
+    report->click();
+    processEventsFor(std::chrono::milliseconds(10));
+    card.setTask(task);
+    gate.open();
+    processEventsFor(std::chrono::milliseconds(10));
+    EXPECT_EQ(changed, 1);
+
+    // Without a node id nothing loads.
+    TaskVo broken = task;
+    broken.stockNode->id.reset();
+    card.setTask(broken);
+    card.findChild<ActionLoadingButton*>()->click();
+    processEventsFor(std::chrono::milliseconds(10));
+    EXPECT_EQ(ran.size(), 2);
+    EXPECT_TRUE(toasts.contains(QStringLiteral("节点数据异常，无法获取ID")));
+}
+
+TEST_F(WorkOrderCardMenuTest, ForceCloseSendsTheTrimmedReasonOnlyWhenGiven) {
+    server.route(kFinishPath, [](const RecordedRequest&) { return FakeReply::success({}, QStringLiteral("任务已强制关闭")); });
+    QString reason;
+    bool confirm = true;
+    DaoUtils::setConfirmPostDialog(
+        [&](QObject*, ConfirmPostRequest request) -> QCoro::Task<std::optional<CommonMessage>> {
+            QWidget dialog;
+            dialog.setObjectName(QStringLiteral("forceCloseDialog"));
+            dialog.setStyleSheet(QStringLiteral("#forceCloseDialog{background:white;}"));
+            auto* layout = new QVBoxLayout(&dialog);
+            auto* title = new QLabel(request.title, &dialog);
+            title->setStyleSheet(QStringLiteral("font-weight:bold;"));
+            layout->addWidget(title);
+            layout->addWidget(request.contentBuilder(&dialog, request.parame, request.content, [] {}));
+            dialog.resize(360, 180);
+            dialog.show();
+            dialog.findChild<QPlainTextEdit*>()->setPlainText(reason);
+            processEventsFor(std::chrono::milliseconds(20));
+            saveWorkbenchScreenshot(&dialog, QStringLiteral("workbench_force_close_dialog.png"));
+            if (!confirm)
+                co_return std::nullopt;
+            co_return co_await request.action();
+        });
+    TaskVo task = workbenchTask(QStringLiteral("t 1"));
+    int changed = 0;
+    auto close = [&](const QString& typed, bool yes) {
+        reason = typed;
+        confirm = yes;
+        auto running = runWorkOrderCardAction(&home, task, QStringLiteral("强制关闭"), [&]() -> QCoro::Task<> {
+            ++changed;
+            co_return;
+        });
+        awaitTask(std::move(running));
+    };
+    close(QStringLiteral("  客户取消  "), true);
+    ASSERT_EQ(server.requestCount(kFinishPath), 1);
+    auto sent = server.lastRequest(kFinishPath);
+    EXPECT_EQ(sent->queryValue(QStringLiteral("taskId")), QStringLiteral("t 1"));
+    EXPECT_EQ(sent->queryValue(QStringLiteral("forceFinishReason")), QStringLiteral("客户取消"));
+    EXPECT_EQ(changed, 1);
+    close(QStringLiteral("   "), true);
+    ASSERT_EQ(server.requestCount(kFinishPath), 2);
+    EXPECT_FALSE(server.lastRequest(kFinishPath)->rawQuery.contains(QStringLiteral("forceFinishReason")));
+    EXPECT_EQ(changed, 2);
+    // Cancelled: nothing sent, nothing refreshed.
+    close(QStringLiteral("x"), false);
+    EXPECT_EQ(server.requestCount(kFinishPath), 2);
+    EXPECT_EQ(changed, 2);
+}
