@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -236,6 +237,7 @@ void TaskReleaseStages::rebuild() {
     auto* buttons = new QHBoxLayout;
     auto* openOnly = new QPushButton(_openOnly ? QStringLiteral("查看全部历史") : QStringLiteral("只看未结束待办"), _content);
     openOnly->setObjectName(QStringLiteral("stages-open-only"));
+    openOnly->setMinimumWidth(openOnly->fontMetrics().horizontalAdvance(openOnly->text()) + 28);
     openOnly->setEnabled(!_loading);
     connect(openOnly, &QPushButton::clicked, this, [this] { setOpenOnly(!_openOnly); });
     buttons->addWidget(openOnly);
@@ -385,6 +387,8 @@ ReleaseStageMaintainDialog::ReleaseStageMaintainDialog(const ScheduleReleaseStag
     connect(reason, &QLineEdit::textChanged, this, [this](const QString& text) { _reason = text; });
     column->addWidget(reason);
     _inputs << reason;
+    // The employee picker opens its list on focus: the dialog starts in the reason box.
+    QTimer::singleShot(0, reason, [reason] { reason->setFocus(); });
     auto* end = new QCheckBox(QStringLiteral("明确结束此待办（不登记完成）"), this);
     end->setObjectName(QStringLiteral("maintain-end-flag"));
     connect(end, &QCheckBox::toggled, this, [this](bool on) {

@@ -165,12 +165,12 @@ MobileTaskActionButtons::MobileTaskActionButtons(const TaskVo& task, std::functi
     });
     for (const QString& text : offered.buttons) {
         if (text == u"提交") {
-            auto* submit = new QPushButton(QStringLiteral("📥 提交"), this);
+            auto* submit = new QPushButton(QStringLiteral("⇪ 提交"), this);
             submit->setObjectName(QStringLiteral("mobile-task-submit"));
             submit->setEnabled(false);
             row->addWidget(submit);
         } else if (text == u"指派") {
-            auto* assign = new QPushButton(QStringLiteral("👤 指派"), this);
+            auto* assign = new QPushButton(QStringLiteral("⇄ 指派"), this);
             assign->setObjectName(QStringLiteral("mobile-task-assign"));
             assign->setStyleSheet(QStringLiteral("border:1px solid #3780F4;color:#3780F4;border-radius:4px;padding:3px 8px;"));
             connect(assign, &QPushButton::clicked, this, [this] { startDetached(run(QStringLiteral("指派"))); });
@@ -527,7 +527,7 @@ TaskCard::TaskCard(const TaskVo& task, TaskCardRights rights, AppClock& clock, b
         if (task.ownerId)
             party += QStringLiteral("--") + taskCardName("user", task.ownerId).value_or(QString());
     } else if (task.ownerId) {
-        party = QStringLiteral("👤 ") + taskCardName("user", task.ownerId).value_or(QString());
+        party = QStringLiteral("⚇ ") + taskCardName("user", task.ownerId).value_or(QString());
     }
     column->addWidget(taskCardLabel(taskCardName("managedArea", stock.managedAreaId).value_or(QString()) +
                                         (party.isEmpty() ? QString() : QString(QStringLiteral("  ") + party)),

@@ -107,7 +107,9 @@ TEST_F(MobileTaskCardTest, ShowsTheTaskAndItsActions) {
     rights.forceFinish = true;
     rights.schedule = true;
     QWidget host;
-    host.setStyleSheet(QStringLiteral("background:#F2F3F5;"));
+    host.setObjectName(QStringLiteral("mobileCardHost"));
+    host.setAttribute(Qt::WA_StyledBackground);
+    host.setStyleSheet(QStringLiteral("#mobileCardHost{background:#F2F3F5;}"));
     auto* column = new QVBoxLayout(&host);
     auto* card = new TaskCard(task, rights, clock, false, &host);
     column->addWidget(card);
