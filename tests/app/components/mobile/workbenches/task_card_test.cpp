@@ -2,6 +2,8 @@
 
 #include "app/components/common/workbenches/workbench_test_support.h"
 #include "components/common/workbenches/mobile_task_card_rules.h"
+#include "components/desktop/navigation/route_page_registry.h"
+#include "utils/json_writer.h"
 #include "fake_clock.h"
 #include "utils/info_utils.h"
 
@@ -166,4 +168,27 @@ TEST_F(MobileTaskCardTest, ShowsTheTaskAndItsActions) {
     TaskCard none(bare, rights, clock);
     EXPECT_EQ(none.actions(), nullptr);
     EXPECT_TRUE(none.isHidden());
+}
+
+TEST_F(MobileTaskCardTest, TheTaskSheetBuildsTheCardByNameWithItsRights) {
+    RoutePageRegistry screens;
+    TaskCard::registerRoute(screens);
+    TaskVo task = workbenchTask(QStringLiteral("t1"));
+    task.sts = QStringLiteral("E");
+    RoutePageContext context;
+    context.screen = QStringLiteral("TaskCard");
+    context.arguments.insert(QStringLiteral("task"), JsonWriter::write(task.toJson()));
+    // biz_task_f, biz_task_fw, biz_task_schedule_w, purchase and outsourcing prices.
+    context.arguments.insert(QStringLiteral("rights"), QVariantList{true, false, false, false, false});
+    context.arguments.insert(QStringLiteral("dispatchWarningScope"), true);
+    QWidget host;
+    QWidget* built = screens.build(context, &host);
+    auto* card = qobject_cast<TaskCard*>(built);
+    ASSERT_NE(card, nullptr);
+    EXPECT_GE(card->metaObject()->indexOfSignal("refreshRequested()"), 0);
+    EXPECT_NE(card->findChild<QPushButton*>(QStringLiteral("mobile-task-cancel-finish")), nullptr);
+    context.arguments.insert(QStringLiteral("rights"), QVariantList{false, false, false, false, false});
+    auto* without = qobject_cast<TaskCard*>(screens.build(context, &host));
+    ASSERT_NE(without, nullptr);
+    EXPECT_EQ(without->findChild<QPushButton*>(QStringLiteral("mobile-task-cancel-finish")), nullptr);
 }

@@ -1,7 +1,9 @@
 #include "pages/desktop/workbenches/work_order_card.h"
 
 #include "app/components/common/workbenches/workbench_test_support.h"
+#include "components/desktop/navigation/route_page_registry.h"
 #include "dao/dao_utils.h"
+#include "utils/json_writer.h"
 #include "pages/desktop/workbenches/work_order_card_action_runner.h"
 #include "utils/app_global_keys.h"
 #include "utils/info_utils.h"
@@ -218,4 +220,27 @@ TEST_F(WorkOrderCardMenuTest, ForceCloseSendsTheTrimmedReasonOnlyWhenGiven) {
     close(QStringLiteral("x"), false);
     EXPECT_EQ(server.requestCount(kFinishPath), 2);
     EXPECT_EQ(changed, 2);
+}
+
+TEST_F(WorkOrderCardMenuTest, TheMovementRecordsBuildTheCardByName) {
+    RoutePageRegistry screens;
+    WorkOrderCardScreen::registerRoute(screens);
+    const TaskVo task = workbenchTask(QStringLiteral("t7"));
+    RoutePageContext context;
+    context.screen = QStringLiteral("WorkOrderCard");
+    context.arguments.insert(QStringLiteral("taskId"), QStringLiteral("t7"));
+    context.arguments.insert(QStringLiteral("task"), JsonWriter::write(task.toJson()));
+    context.arguments.insert(QStringLiteral("dispatchWarningScope"), true);
+    QWidget host;
+    auto* screen = qobject_cast<WorkOrderCardScreen*>(screens.build(context, &host));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_GE(screen->metaObject()->indexOfSignal("refreshRequested()"), 0);
+    ASSERT_NE(screen->card(), nullptr);
+    EXPECT_EQ(screen->card()->task().id, QStringLiteral("t7"));
+    EXPECT_EQ(screen->card()->task().code, QStringLiteral("PG-t7"));
+    // A card's refresh reaches the owner.
+    int refreshed = 0;
+    QObject::connect(screen, &WorkOrderCardScreen::refreshRequested, [&] { ++refreshed; });
+    screen->card()->onChanged()();
+    EXPECT_EQ(refreshed, 1);
 }
