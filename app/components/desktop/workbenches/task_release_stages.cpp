@@ -1,5 +1,6 @@
 #include "components/desktop/workbenches/task_release_stages.h"
 
+#include "components/common/workbenches/task_card_views.h"
 #include "components/desktop/basic/select_master_data.h"
 #include "components/desktop/common/dialog_chrome.h"
 #include "components/desktop/common/vm_date_picker.h"
@@ -30,15 +31,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-std::optional<QString> releaseStagesName(const QString& ns, const QString& id) {
-    BlocProvider* provider = BlocProvider::instance();
-    LocalBLoC* local = provider ? provider->local(ns) : nullptr;
-    BasicLocalVoPtr record = local ? local->get(id) : nullptr;
-    if (!record)
-        return std::nullopt;
-    return record->vname();
-}
 
 QLabel* releaseStagesLabel(const QString& text, const QString& name, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -266,7 +258,7 @@ void TaskReleaseStages::rebuild() {
             card->setObjectName(QStringLiteral("stage-card"));
             card->setStyleSheet(QStringLiteral("#stage-card{border:1px solid #E4E7EC;border-radius:6px;background:white;}"));
             auto* lines = new QVBoxLayout(card);
-            const QStringList texts = release_stage::cardLines(stage, releaseStagesName, dispatch);
+            const QStringList texts = release_stage::cardLines(stage, localRecordName, dispatch);
             for (int i = 0; i < texts.size(); ++i) {
                 auto* line = releaseStagesLabel(texts[i], QStringLiteral("stage-line"), card);
                 if (i == 0)

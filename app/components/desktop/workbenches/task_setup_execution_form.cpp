@@ -1,5 +1,6 @@
 #include "components/desktop/workbenches/task_setup_execution_form.h"
 
+#include "components/common/workbenches/task_card_views.h"
 #include "components/common/workbenches/task_setup_execution_rules.h"
 #include "components/desktop/basic/select_master_data.h"
 #include "components/desktop/common/dialog_chrome.h"
@@ -59,14 +60,7 @@ QPushButton* taskSetupButton(const QString& text, const QString& name, bool enab
 
 TaskSetupExecutionPorts TaskSetupExecutionPorts::app() {
     TaskSetupExecutionPorts ports;
-    ports.localName = [](const QString& ns, const QString& id) -> std::optional<QString> {
-        BlocProvider* provider = BlocProvider::instance();
-        LocalBLoC* local = provider ? provider->local(ns) : nullptr;
-        BasicLocalVoPtr record = local ? local->get(id) : nullptr;
-        if (!record)
-            return std::nullopt;
-        return record->vname();
-    };
+    ports.localName = [](const QString& ns, const QString& id) { return localRecordName(ns, id); };
     ports.clock = &AppClock::system();
     return ports;
 }

@@ -6,6 +6,7 @@
 #include "components/common/workbenches/dispatch_warning_scope.h"
 #include "components/common/workbenches/mobile_task_card_rules.h"
 #include "components/common/workbenches/task_card_rules.h"
+#include "components/common/workbenches/task_card_views.h"
 #include "components/common/workbenches/task_force_finish_badge.h"
 #include "components/common/workbenches/work_order_card_actions.h"
 #include "components/desktop/basic/show_basic.h"
@@ -38,7 +39,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -51,12 +51,7 @@ namespace {
 std::optional<QString> taskCardName(const char* ns, const std::optional<QString>& id) {
     if (!id || id->isEmpty())
         return std::nullopt;
-    BlocProvider* provider = BlocProvider::instance();
-    LocalBLoC* local = provider ? provider->local(QString::fromLatin1(ns)) : nullptr;
-    BasicLocalVoPtr record = local ? local->get(*id) : nullptr;
-    if (!record)
-        return std::nullopt;
-    return record->vname();
+    return localRecordName(QString::fromLatin1(ns), *id);
 }
 
 QLabel* taskCardLabel(const QString& text, const QString& name, const QString& style, QWidget* parent) {
@@ -120,35 +115,6 @@ QWidget* taskCardFinishContent(QWidget* parent, std::shared_ptr<JsonObject> para
     column->addWidget(reason);
     return box;
 }
-
-// A thin bar filled to a percent, 6 high with round ends.
-class TaskCardProgressBar : public QWidget {
-public:
-    TaskCardProgressBar(double percent, QColor color, QWidget* parent)
-        : QWidget(parent), _percent(percent), _color(std::move(color)) {
-        setObjectName(QStringLiteral("task-card-progress-bar"));
-        setFixedHeight(6);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xEC, 0xEF, 0xF3));
-        p.drawRoundedRect(rect(), 3, 3);
-        QRectF fill = rect();
-        fill.setWidth(fill.width() * _percent / 100.0);
-        if (fill.width() > 0) {
-            p.setBrush(_color);
-            p.drawRoundedRect(fill, 3, 3);
-        }
-    }
-
-private:
-    double _percent;
-    QColor _color;
-};
 
 }  // namespace
 
@@ -569,7 +535,9 @@ TaskCard::TaskCard(const TaskVo& task, TaskCardRights rights, AppClock& clock, b
     time->setToolTip(item.tooltip);
     timing->addWidget(time);
     column->addLayout(timing);
-    column->addWidget(new TaskCardProgressBar(task_card::progressPercent(task), barColor, frame));
+    auto* bar = new TaskProgressBar(task_card::progressPercent(task), barColor, frame);
+    bar->setObjectName(QStringLiteral("task-card-progress-bar"));
+    column->addWidget(bar);
 
     // Footer: the number with its details, then the actions.
     auto* divider = new QFrame(frame);

@@ -2,6 +2,7 @@
 
 #include "components/common/workbenches/dispatch_resource_warning.h"
 #include "components/common/workbenches/task_card_rules.h"
+#include "components/common/workbenches/task_card_views.h"
 #include "components/common/workbenches/task_force_finish_badge.h"
 #include "components/common/workbenches/work_order_card_actions.h"
 #include "components/desktop/common/workspace_business_window.h"
@@ -60,35 +61,11 @@ QCoro::Task<> workOrderCardOpenSchedule(QPointer<QWidget> context, TaskVo task, 
 
 const QColor kWorkOrderCardGrey(0x7F, 0x8C, 0x8D);
 
-// A thin bar filled to a percent.
-class WorkOrderCardProgressBar : public QWidget {
-public:
-    WorkOrderCardProgressBar(double percent, QColor color, QWidget* parent)
-        : QWidget(parent), _percent(percent), _color(std::move(color)) {
-        setObjectName(QStringLiteral("work-order-progress-bar"));
-        setFixedHeight(6);
-    }
-    double percent() const { return _percent; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xEC, 0xEF, 0xF3));
-        p.drawRoundedRect(rect(), 3, 3);
-        QRectF fill = rect();
-        fill.setWidth(fill.width() * _percent / 100.0);
-        if (fill.width() > 0) {
-            p.setBrush(_color);
-            p.drawRoundedRect(fill, 3, 3);
-        }
-    }
-
-private:
-    double _percent;
-    QColor _color;
-};
+TaskProgressBar* workOrderCardBar(double percent, const QColor& color, QWidget* parent) {
+    auto* bar = new TaskProgressBar(percent, color, parent);
+    bar->setObjectName(QStringLiteral("work-order-progress-bar"));
+    return bar;
+}
 
 QLabel* workOrderCardLabel(const QString& text, const QString& name, const QString& style, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -131,14 +108,7 @@ WorkOrderCardPorts WorkOrderCardPorts::app() {
         BlocProvider* provider = BlocProvider::instance();
         return provider && provider->userDetailBLoC().hasResource(right);
     };
-    ports.localName = [](const QString& ns, const QString& id) -> std::optional<QString> {
-        BlocProvider* provider = BlocProvider::instance();
-        LocalBLoC* local = provider ? provider->local(ns) : nullptr;
-        BasicLocalVoPtr record = local ? local->get(id) : nullptr;
-        if (!record)
-            return std::nullopt;
-        return record->vname();
-    };
+    ports.localName = [](const QString& ns, const QString& id) { return localRecordName(ns, id); };
     ports.clock = &AppClock::system();
     ports.openSchedule = [](QWidget* context, const TaskVo& task, std::function<void()> onSaved) {
         startDetached(workOrderCardOpenSchedule(QPointer<QWidget>(context), task, std::move(onSaved)));
@@ -398,7 +368,7 @@ QWidget* WorkOrderCard::buildBody() {
                                                    QStringLiteral("font-size:12px;font-weight:bold;"),
                                                body));
     progress->addLayout(progressHead);
-    progress->addWidget(new WorkOrderCardProgressBar(t.percent, t.progressColor, body));
+    progress->addWidget(workOrderCardBar(t.percent, t.progressColor, body));
     timing->addLayout(progress, 1);
     if (!t.finished) {
         timing->addWidget(workOrderCardTimeItem(t.rightLabel, t.rightValue, t.rightColor, t.rightTooltip,
