@@ -521,7 +521,14 @@ QCoro::Task<> WorkOrderCard::run(QString entry, bool sameRecord) {
         if (self->_onChanged)
             self->_onChanged();
     };
-    auto running = _ports.runAction(this, *_task, std::move(entry), std::move(after));
+    // The report runs on its button: a card rebuilt with another record meanwhile has
+    // dropped the button, and the load then opens nothing.
+    QWidget* context = this;
+    if (sameRecord) {
+        if (auto* report = findChild<ActionLoadingButton*>())
+            context = report;
+    }
+    auto running = _ports.runAction(context, *_task, std::move(entry), std::move(after));
     co_await std::move(running);
 }
 

@@ -2,7 +2,12 @@
 
 #include "app/components/common/workbenches/workbench_test_support.h"
 #include "components/desktop/navigation/route_page_registry.h"
+#include "app/dao/http_test_fixture.h"
+#include "components/desktop/common/workspace_business_window.h"
+#include "components/desktop/navigation/navigator.h"
+#include "components/desktop/navigation/router.h"
 #include "dao/dao_utils.h"
+#include "utils/json_reader.h"
 #include "utils/json_writer.h"
 #include "pages/desktop/workbenches/work_order_card_action_runner.h"
 #include "utils/app_global_keys.h"
@@ -16,6 +21,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -243,4 +250,51 @@ TEST_F(WorkOrderCardMenuTest, TheMovementRecordsBuildTheCardByName) {
     QObject::connect(screen, &WorkOrderCardScreen::refreshRequested, [&] { ++refreshed; });
     screen->card()->onChanged()();
     EXPECT_EQ(refreshed, 1);
+}
+
+
+TEST_F(WorkOrderCardMenuTest, AReportOpensItsFormOnlyForTheRecordItLoadedFor) {
+    QStringList opened;
+    router().screens().registerScreen(QStringLiteral("InwareshStockDialog"), [&opened](const RoutePageContext& context,
+                                                                                      QWidget* parent) {
+        opened << context.screen;
+        auto* form = new QLabel(context.screen, parent);
+        QTimer::singleShot(0, form, [form] { completeWorkspaceControl(form, true); });
+        return form;
+    });
+    auto unregister = qScopeGuard([] { router().screens().unregisterScreen(QStringLiteral("InwareshStockDialog")); });
+    HandlerGate gate;
+    server.route(QStringLiteral("biz/stock/r/load.ajax"), [gate](const RecordedRequest&) {
+        gate.wait();
+        return FakeReply::json(JsonReader::parse(QStringLiteral(R"({"id":"n-t1","type":"Production","name":"粗车"})")));
+    });
+    auto released = qScopeGuard([gate] { gate.release(); });
+    const TaskVo task = workbenchTask(QStringLiteral("t1"));
+    int changed = 0;
+    // The card as the root navigator's page, so that its dialogs open over it.
+    QWidget window;
+    window.resize(800, 600);
+    auto* layout = new QVBoxLayout(&window);
+    NavigatorKey key;
+    auto* navigator = new Navigator(&window, &key);
+    layout->addWidget(navigator);
+    QPointer<WorkOrderCard> card;
+    navigator->push(new PageRoute(QStringLiteral("/card"), [&](QWidget* parent) {
+        card = new WorkOrderCard(task, [&] { ++changed; }, WorkOrderCardPorts::app(), parent);
+        return card.data();
+    }));
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return card && card->findChild<ActionLoadingButton*>(); }));
+    // The card shows another record of the task before the node arrives: no form.
+    card->findChild<ActionLoadingButton*>()->click();
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount(QStringLiteral("biz/stock/r/load.ajax")) == 1; }));
+    card->setTask(task);
+    gate.release();
+    processEventsFor(std::chrono::milliseconds(300));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(changed, 0);
+    // Unchanged: the production report opens and its save refreshes the card's owner.
+    card->findChild<ActionLoadingButton*>()->click();
+    ASSERT_TRUE(waitUntil([&] { return changed == 1; }));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("InwareshStockDialog")});
 }
