@@ -137,6 +137,120 @@ FakeReply demoDispatchRelease(DemoDispatchState& state, const JsonValue& body) {
     return FakeReply::success(JsonValue(std::move(view)));
 }
 
+// The stages a stage query asks for, a page of them, with the total of all that match.
+JsonObject demoDispatchStagePage(const QList<JsonObject>& stages, const JsonValue& body) {
+    QList<JsonObject> matched;
+    for (const JsonObject& stage : stages) {
+        bool keep = true;
+        for (const char* key : {"taskId", "machineId", "employeeId"}) {
+            const QString condition = QStringLiteral("simple#") + QString::fromLatin1(key);
+            const JsonValue& wanted = body[QStringView(condition)];
+            if (wanted.isString() && stage.value(QString::fromLatin1(key)) != wanted)
+                keep = false;
+        }
+        if (const JsonValue& phases = body["in#phase"]; phases.isArray()) {
+            bool listed = false;
+            for (const JsonValue& phase : phases.toArray())
+                listed = listed || stage.value(u"phase") == phase;
+            keep = keep && listed;
+        }
+        const QString lifecycle = demoDispatchText(stage.value(u"lifecycle"));
+        if (body["simple#ended"].isBool() && !body["simple#ended"].toBool() && lifecycle == QLatin1String("ENDED"))
+            keep = false;
+        if (body["simple#hasExecution"].isBool() && !body["simple#hasExecution"].toBool() &&
+            stage.value(u"executionId").isString())
+            keep = false;
+        if (keep)
+            matched.append(stage);
+    }
+    const qint64 begin = body["begin"].isNumber() ? body["begin"].toNumber().toInt() : 0;
+    const qint64 pageSize = body["pageSize"].isNumber() ? body["pageSize"].toNumber().toInt() : 20;
+    JsonObject page = demoDispatchPage(matched.mid(begin, pageSize));
+    page.insert(QStringLiteral("total"), JsonValue(static_cast<qint64>(matched.size())));
+    return page;
+}
+
+// Stores a setup fact as a new version: a new fact starts at revision 1, a correction or a
+// revocation supersedes the current version of its fact; every version goes into the history.
+// A release takes its tooling out of what its preparation retains.
+JsonArray demoDispatchArray(const JsonValue& value) {
+    const JsonArray* array = value.asArray();
+    return array ? *array : JsonArray();
+}
+
+FakeReply demoDispatchSaveSetupExecution(DemoDispatchState& state, const JsonValue& body) {
+    const QString taskId = demoDispatchText(body["taskId"]);
+    const JsonObject* currentStore = state.data.value(u"setupExecutions").asObject();
+    const JsonObject* historyStore = state.data.value(u"setupExecutionHistory").asObject();
+    JsonObject currentByTask = currentStore ? *currentStore : JsonObject();
+    JsonObject historyByTask = historyStore ? *historyStore : JsonObject();
+    JsonArray current = demoDispatchArray(currentByTask.value(taskId));
+    JsonArray history = demoDispatchArray(historyByTask.value(taskId));
+    JsonObject fact = body.isObject() ? body.toObject() : JsonObject();
+    const int number = ++state.sequence;
+    const QString previousId = demoDispatchText(body["id"]);
+    qsizetype replaced = -1;
+    if (!previousId.isEmpty()) {
+        for (qsizetype i = 0; i < current.size(); ++i) {
+            if (current.at(i)[QLatin1StringView("id")] == JsonValue(previousId))
+                replaced = i;
+        }
+        if (replaced < 0)
+            return demoDispatchNotWritten(QStringLiteral("执行事实已被更新，请重读后再纠正"));
+        const JsonValue& stored = current.at(replaced);
+        if (stored[QLatin1StringView("revision")] != body["revision"])
+            return demoDispatchNotWritten(QStringLiteral("执行事实已被更新，请重读后再纠正"));
+        fact.insert(QStringLiteral("executionId"), stored[QLatin1StringView("executionId")].isString()
+                                                       ? stored[QLatin1StringView("executionId")]
+                                                       : JsonValue(previousId));
+        fact.insert(QStringLiteral("supersedesId"), JsonValue(previousId));
+        fact.insert(QStringLiteral("retainedToolingIds"), stored[QLatin1StringView("retainedToolingIds")]);
+        fact.insert(QStringLiteral("revision"), JsonValue(stored[QLatin1StringView("revision")].toNumber().toInt() + 1));
+    } else {
+        fact.insert(QStringLiteral("executionId"), QStringLiteral("se-%1").arg(number));
+        fact.insert(QStringLiteral("revision"), JsonValue(qint64(1)));
+        fact.insert(QStringLiteral("retainedToolingIds"), body["preparedToolingIds"].isArray() ? body["preparedToolingIds"]
+                                                                                               : JsonValue(JsonArray()));
+    }
+    fact.insert(QStringLiteral("id"), JsonValue(QString(QStringLiteral("se-%1-r").arg(number) +
+                                                        QString::number(fact.value(u"revision").toNumber().toInt()))));
+    fact.insert(QStringLiteral("createDate"), QStringLiteral("2026-12-16 08:30:00"));
+    fact.insert(QStringLiteral("createUserId"), QStringLiteral("Uk3Jd9aQ1"));
+    if (fact.value(u"kind") == JsonValue(QStringLiteral("RETENTION_RELEASED")) && replaced < 0) {
+        const QStringList released = [&] {
+            QStringList ids;
+            for (const JsonValue& id : demoDispatchArray(body["releasedToolingIds"]))
+                ids << demoDispatchText(id);
+            return ids;
+        }();
+        for (qsizetype i = 0; i < current.size(); ++i) {
+            JsonObject preparation = current.at(i).toObject();
+            const JsonValue identity = preparation.value(u"executionId").isString() ? preparation.value(u"executionId")
+                                                                                     : preparation.value(u"id");
+            if (identity != body["preparationId"])
+                continue;
+            JsonArray kept;
+            for (const JsonValue& id : demoDispatchArray(preparation.value(u"retainedToolingIds"))) {
+                if (!released.contains(demoDispatchText(id)))
+                    kept.append(id);
+            }
+            preparation.insert(QStringLiteral("retainedToolingIds"), JsonValue(kept));
+            current[i] = JsonValue(preparation);
+            fact.insert(QStringLiteral("retainedToolingIds"), JsonValue(kept));
+        }
+    }
+    if (replaced >= 0)
+        current[replaced] = JsonValue(fact);
+    else
+        current.append(JsonValue(fact));
+    history.append(JsonValue(fact));
+    currentByTask.insert(taskId, JsonValue(current));
+    historyByTask.insert(taskId, JsonValue(history));
+    state.data.insert(QStringLiteral("setupExecutions"), JsonValue(currentByTask));
+    state.data.insert(QStringLiteral("setupExecutionHistory"), JsonValue(historyByTask));
+    return FakeReply::success(JsonValue(fact), QStringLiteral("执行事实已保存"));
+}
+
 // Re-plans or ends a stage under its revision.
 FakeReply demoDispatchMaintainStage(DemoDispatchState& state, const JsonValue& body) {
     const QString id = demoDispatchText(body["id"]);
@@ -210,8 +324,9 @@ void installDemoDispatchRoutes(FakeMesServer& server, const QString& dataFile) {
     byTask(QStringLiteral("biz/benches/r/setup_execution_history.ajax"), "setupExecutionHistory");
     byTask(QStringLiteral("biz/benches/r/schedule_change_logs.ajax"), "scheduleChangeLogs");
     server.route(QStringLiteral("biz/benches/schedule_w/save_setup_execution.do"),
-                 [](const RecordedRequest&) {
-                     return FakeReply::success(JsonValue(), QStringLiteral("执行事实已保存"));
+                 [state](const RecordedRequest& request) {
+                     const std::lock_guard lock(state->mutex);
+                     return demoDispatchSaveSetupExecution(*state, request.json());
                  });
 
     // Calendars.
@@ -299,9 +414,9 @@ void installDemoDispatchRoutes(FakeMesServer& server, const QString& dataFile) {
     });
 
     // Releases of the demo run.
-    server.route(QStringLiteral("biz/benches/r/release_stages.ajax"), [state](const RecordedRequest&) {
+    server.route(QStringLiteral("biz/benches/r/release_stages.ajax"), [state](const RecordedRequest& request) {
         const std::lock_guard lock(state->mutex);
-        return FakeReply::json(JsonValue(demoDispatchPage(state->stages)));
+        return FakeReply::json(JsonValue(demoDispatchStagePage(state->stages, request.json())));
     });
     server.route(QStringLiteral("biz/benches/r/release_stage.ajax"), [state](const RecordedRequest& request) {
         const std::lock_guard lock(state->mutex);

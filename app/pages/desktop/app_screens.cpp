@@ -12,6 +12,9 @@
 #include "components/desktop/product/tag/tag_bind_opener.h"
 #include "components/desktop/safety_stock/safety_stock_openers.h"
 #include "components/mobile/product/forms/stock_correction_mobile_screens.h"
+#include "components/desktop/workbenches/task_release_stages.h"
+#include "components/desktop/workbenches/task_setup_execution_form.h"
+#include "components/mobile/workbenches/task_card.h"
 #include "pages/desktop/allocation/allocation_page.h"
 #include "pages/desktop/basic_local/add_item_page.h"
 #include "pages/desktop/basic_local/basic_local_page.h"
@@ -33,6 +36,7 @@
 #include "pages/desktop/workbenches/form/update_task_form.h"
 #include "pages/desktop/stock/stock_list_page.h"
 #include "pages/desktop/workbenches/show_item_dialog.h"
+#include "pages/desktop/workbenches/work_order_card.h"
 #include "pages/desktop/workbenches/workbenches_page.h"
 
 void registerAppScreens(RoutePageRegistry& screens) {
@@ -126,4 +130,15 @@ void registerAppScreens(RoutePageRegistry& screens) {
     registerGlobalTagActionFormScreens(screens);
     // The node cards' card issuing.
     registerTagBindOpener(NodeOperationOpeners::instance());
+    // The work order card the movement records show for a task, the setup facts and the
+    // release stages of a task or machine.
+    if (!screens.hasScreen(QStringLiteral("WorkOrderCard")))
+        WorkOrderCardScreen::registerRoute(screens);
+    if (!screens.hasScreen(QStringLiteral("TaskSetupExecutionForm")))
+        TaskSetupExecutionForm::registerRoute(screens);
+    if (!screens.hasScreen(QStringLiteral("TaskReleaseStages")))
+        TaskReleaseStages::registerRoute(screens);
+    // The phone's task card of the movement records' task sheet.
+    if (!screens.hasScreen(QStringLiteral("TaskCard")))
+        TaskCard::registerRoute(screens);
 }

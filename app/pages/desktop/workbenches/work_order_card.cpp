@@ -2,6 +2,7 @@
 
 #include "components/common/workbenches/dispatch_resource_warning.h"
 #include "components/common/workbenches/task_card_rules.h"
+#include "components/common/workbenches/task_card_views.h"
 #include "components/common/workbenches/task_force_finish_badge.h"
 #include "components/common/workbenches/work_order_card_actions.h"
 #include "components/desktop/common/workspace_business_window.h"
@@ -16,6 +17,10 @@
 #include "model/biz/task_vo.h"
 #include "pages/desktop/workbenches/form/edit_task_schedule_form.h"
 #include "pages/desktop/workbenches/show_item_dialog.h"
+#include "pages/desktop/workbenches/work_order_card_action_runner.h"
+#include "components/common/workbenches/dispatch_warning_scope.h"
+#include "components/desktop/navigation/route_page_registry.h"
+#include "utils/json_reader.h"
 #include "state/bloc_provider.h"
 #include "state/local_bloc.h"
 #include "state/user_detail_bloc.h"
@@ -25,10 +30,12 @@
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -54,35 +61,11 @@ QCoro::Task<> workOrderCardOpenSchedule(QPointer<QWidget> context, TaskVo task, 
 
 const QColor kWorkOrderCardGrey(0x7F, 0x8C, 0x8D);
 
-// A thin bar filled to a percent.
-class WorkOrderCardProgressBar : public QWidget {
-public:
-    WorkOrderCardProgressBar(double percent, QColor color, QWidget* parent)
-        : QWidget(parent), _percent(percent), _color(std::move(color)) {
-        setObjectName(QStringLiteral("work-order-progress-bar"));
-        setFixedHeight(6);
-    }
-    double percent() const { return _percent; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xEC, 0xEF, 0xF3));
-        p.drawRoundedRect(rect(), 3, 3);
-        QRectF fill = rect();
-        fill.setWidth(fill.width() * _percent / 100.0);
-        if (fill.width() > 0) {
-            p.setBrush(_color);
-            p.drawRoundedRect(fill, 3, 3);
-        }
-    }
-
-private:
-    double _percent;
-    QColor _color;
-};
+TaskProgressBar* workOrderCardBar(double percent, const QColor& color, QWidget* parent) {
+    auto* bar = new TaskProgressBar(percent, color, parent);
+    bar->setObjectName(QStringLiteral("work-order-progress-bar"));
+    return bar;
+}
 
 QLabel* workOrderCardLabel(const QString& text, const QString& name, const QString& style, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -125,17 +108,13 @@ WorkOrderCardPorts WorkOrderCardPorts::app() {
         BlocProvider* provider = BlocProvider::instance();
         return provider && provider->userDetailBLoC().hasResource(right);
     };
-    ports.localName = [](const QString& ns, const QString& id) -> std::optional<QString> {
-        BlocProvider* provider = BlocProvider::instance();
-        LocalBLoC* local = provider ? provider->local(ns) : nullptr;
-        BasicLocalVoPtr record = local ? local->get(id) : nullptr;
-        if (!record)
-            return std::nullopt;
-        return record->vname();
-    };
+    ports.localName = [](const QString& ns, const QString& id) { return localRecordName(ns, id); };
     ports.clock = &AppClock::system();
     ports.openSchedule = [](QWidget* context, const TaskVo& task, std::function<void()> onSaved) {
         startDetached(workOrderCardOpenSchedule(QPointer<QWidget>(context), task, std::move(onSaved)));
+    };
+    ports.runAction = [](QWidget* card, TaskVo task, QString entry, std::function<QCoro::Task<>()> afterChange) {
+        return runWorkOrderCardAction(card, std::move(task), std::move(entry), std::move(afterChange));
     };
     ports.openProduct = [](QWidget* context, const TaskVo& task) {
         if (!task.belongItemId)
@@ -171,6 +150,7 @@ WorkOrderCard::~WorkOrderCard() = default;
 
 void WorkOrderCard::setTask(const TaskVo& task) {
     *_task = task;
+    ++_serial;
     rebuild();
 }
 
@@ -388,7 +368,7 @@ QWidget* WorkOrderCard::buildBody() {
                                                    QStringLiteral("font-size:12px;font-weight:bold;"),
                                                body));
     progress->addLayout(progressHead);
-    progress->addWidget(new WorkOrderCardProgressBar(t.percent, t.progressColor, body));
+    progress->addWidget(workOrderCardBar(t.percent, t.progressColor, body));
     timing->addLayout(progress, 1);
     if (!t.finished) {
         timing->addWidget(workOrderCardTimeItem(t.rightLabel, t.rightValue, t.rightColor, t.rightTooltip,
@@ -470,10 +450,127 @@ QWidget* WorkOrderCard::buildFooter() {
                 });
             });
             actions->addWidget(assign);
+        } else if (text == QStringLiteral("撤销关闭") && _ports.runAction) {
+            auto* undo = new QPushButton(QStringLiteral("↶ ") + text, _actions);
+            undo->setObjectName(QStringLiteral("work-order-cancel-finish"));
+            connect(undo, &QPushButton::clicked, this,
+                    [this] { startDetached(run(QStringLiteral("撤销关闭"), false)); });
+            actions->addWidget(undo);
         }
+    }
+    if (offered.reportButton && _ports.runAction) {
+        QPointer<WorkOrderCard> self(this);
+        auto* report = new ActionLoadingButton(
+            task,
+            [self]() -> QCoro::Task<> {
+                if (!self)
+                    co_return;
+                auto running = self->run(QStringLiteral("报工"), true);
+                co_await std::move(running);
+            },
+            _actions);
+        actions->addWidget(report);
+    }
+    if (!offered.menu.isEmpty()) {
+        auto* more = new QToolButton(_actions);
+        more->setObjectName(QStringLiteral("work-order-more"));
+        more->setText(QStringLiteral("⋮"));
+        more->setAutoRaise(true);
+        more->setCursor(Qt::PointingHandCursor);
+        connect(more, &QToolButton::clicked, this, [this] { openMenu(); });
+        actions->addWidget(more);
     }
     row->addWidget(_actions);
     return footer;
+}
+
+QMenu* WorkOrderCard::openMenu() {
+    const QStringList entries = WorkOrderCardActions::of(*_task, _ports.hasResource).menu;
+    auto* more = findChild<QToolButton*>(QStringLiteral("work-order-more"));
+    if (entries.isEmpty() || !more)
+        return nullptr;
+    if (_menu)
+        _menu->close();
+    _menu = new QMenu(this);
+    _menu->setAttribute(Qt::WA_DeleteOnClose);
+    _menu->setObjectName(QStringLiteral("work-order-menu"));
+    for (const QString& entry : entries) {
+        QAction* action = _menu->addAction(entry);
+        connect(action, &QAction::triggered, this, [this, entry] { startDetached(run(entry, false)); });
+    }
+    const QSize size = _menu->sizeHint();
+    _menu->popup(more->mapToGlobal(QPoint(more->width() / 2 - size.width() / 2, more->height())));
+    return _menu;
+}
+
+QCoro::Task<> WorkOrderCard::run(QString entry, bool sameRecord) {
+    if (!_ports.runAction)
+        co_return;
+    QPointer<WorkOrderCard> self(this);
+    const quint64 serial = _serial;
+    // The report refreshes only while the card still shows the record it began with in a
+    // live workspace; the other actions refresh whenever the card is still there.
+    std::function<QCoro::Task<>()> after = [self, serial, sameRecord]() -> QCoro::Task<> {
+        if (!self || (sameRecord && self->_serial != serial))
+            co_return;
+        if (sameRecord) {
+            const WorkspaceControlSourcePtr source = DesktopWorkspaceControls::maybeOf(self);
+            if (source && !source->alive())
+                co_return;
+        }
+        if (self->_onChanged)
+            self->_onChanged();
+    };
+    // The report runs on its button: a card rebuilt with another record meanwhile has
+    // dropped the button, and the load then opens nothing.
+    QWidget* context = this;
+    if (sameRecord) {
+        if (auto* report = findChild<ActionLoadingButton*>())
+            context = report;
+    }
+    auto running = _ports.runAction(context, *_task, std::move(entry), std::move(after));
+    co_await std::move(running);
+}
+
+WorkOrderCardScreen::WorkOrderCardScreen(const TaskVo& task, bool warningScope, WorkOrderCardPorts ports,
+                                         QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("work-order-card-screen"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    QPointer<WorkOrderCardScreen> self(this);
+    std::function<void()> refresh = [self] {
+        if (self)
+            Q_EMIT self->refreshRequested();
+    };
+    BlocProvider* provider = BlocProvider::instance();
+    if (warningScope && provider) {
+        auto* scope = new DispatchWarningScope(DispatchWarningScopePorts::app(*provider), [self]() -> QCoro::Task<> {
+            if (self)
+                Q_EMIT self->refreshRequested();
+            co_return;
+        });
+        _card = new WorkOrderCard(task, refresh, std::move(ports), scope);
+        scope->setChild(_card);
+        scope->setTasks(std::make_shared<const QList<TaskVo>>(QList<TaskVo>{task}), false);
+        column->addWidget(scope);
+    } else {
+        _card = new WorkOrderCard(task, refresh, std::move(ports), this);
+        column->addWidget(_card);
+    }
+}
+
+void WorkOrderCardScreen::registerRoute(RoutePageRegistry& screens) {
+    screens.registerScreen(QStringLiteral("WorkOrderCard"), [](const RoutePageContext& context, QWidget* parent) {
+        TaskVo task;
+        const QString text = context.arguments.value(QStringLiteral("task")).toString();
+        if (!text.isEmpty())
+            task = TaskVo::fromJson(JsonReader::parse(text));
+        if (!task.id && context.arguments.contains(QStringLiteral("taskId")))
+            task.id = context.arguments.value(QStringLiteral("taskId")).toString();
+        const bool scope = context.arguments.value(QStringLiteral("dispatchWarningScope")).toBool();
+        return static_cast<QWidget*>(new WorkOrderCardScreen(task, scope, WorkOrderCardPorts::app(), parent));
+    });
 }
 
 void WorkOrderCard::enterEvent(QEnterEvent* event) {

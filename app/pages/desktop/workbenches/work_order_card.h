@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QFrame>
 #include <QPointer>
 #include <functional>
@@ -8,7 +9,9 @@
 
 class AppClock;
 class QLabel;
+class QMenu;
 class QPushButton;
+class RoutePageRegistry;
 class StockVo;
 class TaskVo;
 
@@ -25,6 +28,10 @@ struct WorkOrderCardPorts {
         openDrawings;
     // "指派": the process assignment form; `onSaved` after it closed with true.
     std::function<void(QWidget* context, const TaskVo& task, std::function<void()> onSaved)> openSchedule;
+    // A menu entry, "撤销关闭" or "报工" (the report/receive button) by its label;
+    // `afterChange` follows a successful write.
+    std::function<QCoro::Task<>(QWidget* card, TaskVo task, QString entry, std::function<QCoro::Task<>()> afterChange)>
+        runAction;
 
     static WorkOrderCardPorts app();
 };
@@ -49,6 +56,8 @@ public:
     bool hovered() const { return _hovered; }
     // The footer's slot for the card's action buttons.
     QWidget* actionSlot() const { return _actions; }
+    // The "more" menu below its button, centred; none when the task offers no menu.
+    QMenu* openMenu();
 
 protected:
     void enterEvent(QEnterEvent* event) override;
@@ -63,11 +72,34 @@ private:
     QWidget* buildBody();
     QWidget* buildFooter();
 
+    QCoro::Task<> run(QString entry, bool sameRecord);
+
     std::unique_ptr<TaskVo> _task;
+    // Counts the records handed in: a report only refreshes for the record it began with.
+    quint64 _serial = 0;
+    QPointer<QMenu> _menu;
     std::function<void()> _onChanged;
     WorkOrderCardPorts _ports;
     QWidget* _content = nullptr;
     QPointer<QWidget> _actions;
     bool _hovered = false;
     bool _pressed = false;
+};
+
+// "WorkOrderCard" by name: the card of the task in the arguments ("task" as JSON text,
+// "taskId"), inside its own resource-warning scope when "dispatchWarningScope" is set. It
+// asks its owner to reload through refreshRequested.
+class WorkOrderCardScreen : public QWidget {
+    Q_OBJECT
+public:
+    WorkOrderCardScreen(const TaskVo& task, bool warningScope, WorkOrderCardPorts ports, QWidget* parent = nullptr);
+
+    WorkOrderCard* card() const { return _card; }
+    static void registerRoute(RoutePageRegistry& screens);
+
+Q_SIGNALS:
+    void refreshRequested();
+
+private:
+    WorkOrderCard* _card = nullptr;
 };

@@ -132,3 +132,53 @@ TEST_F(DemoDispatchRoutesTest, StoresReleasesOncePerKeyAndMaintainsStagesUnderTh
     EXPECT_TRUE(ended->notWritten());
     EXPECT_EQ(awaitTask(releases.stage(QStringLiteral("rs-2"))).revision, 3);
 }
+
+TEST_F(DemoDispatchRoutesTest, KeepsSetupFactsAsVersionsAndFiltersStagePages) {
+    // A new preparation, then its correction as a revoking version; a stale revision is refused.
+    TaskSetupExecutionVo fact;
+    fact.taskId = QStringLiteral("t-new");
+    fact.kind = QStringLiteral("PREPARATION_COMPLETED");
+    fact.preparedToolingIds = QStringList{QStringLiteral("tool-a"), QStringLiteral("tool-b")};
+    ASSERT_TRUE(awaitTask(TaskSetupExecutionDao::save(fact)).success);
+    std::vector<TaskSetupExecutionVo> current = awaitTask(TaskSetupExecutionDao::list(QStringLiteral("t-new")));
+    ASSERT_EQ(current.size(), 1u);
+    EXPECT_EQ(current[0].revision, 1);
+    EXPECT_EQ(current[0].retainedToolingIds, fact.preparedToolingIds);
+    TaskSetupExecutionVo release;
+    release.taskId = QStringLiteral("t-new");
+    release.kind = QStringLiteral("RETENTION_RELEASED");
+    release.preparationId = current[0].executionId;
+    release.releasedToolingIds = QStringList{QStringLiteral("tool-a")};
+    ASSERT_TRUE(awaitTask(TaskSetupExecutionDao::save(release)).success);
+    current = awaitTask(TaskSetupExecutionDao::list(QStringLiteral("t-new")));
+    ASSERT_EQ(current.size(), 2u);
+    EXPECT_EQ(current[0].retainedToolingIds, QStringList{QStringLiteral("tool-b")});
+    TaskSetupExecutionVo correction = current[0];
+    correction.voided = true;
+    correction.memo = QStringLiteral("误登记");
+    ASSERT_TRUE(awaitTask(TaskSetupExecutionDao::save(correction)).success);
+    EXPECT_FALSE(awaitTask(TaskSetupExecutionDao::save(correction)).success);
+    current = awaitTask(TaskSetupExecutionDao::list(QStringLiteral("t-new")));
+    EXPECT_EQ(current[0].revision, 2);
+    EXPECT_EQ(current[0].voided, true);
+    EXPECT_EQ(current[0].supersedesId, correction.id);
+    EXPECT_EQ(awaitTask(TaskSetupExecutionDao::list(QStringLiteral("t-new"), true)).size(), 3u);
+
+    // Stage pages follow the task, the phases and the open-only conditions.
+    ScheduleReleaseDao releases;
+    JsonObject byTask;
+    byTask.insert(QStringLiteral("simple#taskId"), JsonValue(QStringLiteral("t-turn-01")));
+    byTask.insert(QStringLiteral("pageSize"), JsonValue(qint64(1)));
+    const CommonPage first = awaitTask(releases.stages(byTask));
+    EXPECT_EQ(first.total, 2);
+    EXPECT_EQ(first.dataList->size(), 1u);
+    JsonObject dispatched = byTask;
+    dispatched.insert(QStringLiteral("in#phase"), JsonValue(JsonArray{JsonValue(QStringLiteral("PROCESSING"))}));
+    EXPECT_EQ(awaitTask(releases.stages(dispatched)).total, 1);
+    JsonObject open = byTask;
+    open.insert(QStringLiteral("simple#hasExecution"), JsonValue(false));
+    EXPECT_EQ(awaitTask(releases.stages(open)).total, 1);
+    JsonObject other;
+    other.insert(QStringLiteral("simple#machineId"), JsonValue(QStringLiteral("M9")));
+    EXPECT_EQ(awaitTask(releases.stages(other)).total, 0);
+}
