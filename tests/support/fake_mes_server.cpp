@@ -394,6 +394,18 @@ void FakeMesServer::route(const QString& method, const QString& path, FakeHandle
     list.insert(list.begin(), Impl::Route{method, std::move(handler), nullptr});
 }
 
+FakeHandler FakeMesServer::handler(const QString& path) const {
+    std::lock_guard lock(_impl->mutex);
+    const auto it = _impl->routes.find(path);
+    if (it == _impl->routes.end())
+        return {};
+    for (const Impl::Route& r : it->second) {
+        if (r.method.isEmpty())
+            return r.handler;
+    }
+    return {};
+}
+
 void FakeMesServer::routeJson(const QString& path, const JsonValue& value) {
     route(path, [value](const RecordedRequest&) { return FakeReply::json(value); });
 }

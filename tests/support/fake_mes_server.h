@@ -108,6 +108,9 @@ public:
     void route(const QString& method, const QString& path, FakeHandler handler);
     void routeJson(const QString& path, const JsonValue& value);
     void routeSuccess(const QString& path, const JsonValue& result = {});
+    // The handler that now answers any method on the path, if any: a later route can hand on
+    // what it does not know to the one it replaces.
+    FakeHandler handler(const QString& path) const;
     std::shared_ptr<EventStreamChannel> eventStream(const QString& path);
     // Answers requests no route matches (404 when unset).
     void setFallback(FakeHandler handler);

@@ -748,13 +748,16 @@ void installDemoBoardRoutes(FakeMesServer& server, const QString& stockDataFile,
                      });
     }
     for (const bool finish : {true, false}) {
-        server.route(finish ? QStringLiteral("biz/benches/f/finish_task.do")
-                            : QStringLiteral("biz/benches/f/cancel_finish_task.do"),
-                     [model, post, finish](const RecordedRequest& r) {
+        const QString path = finish ? QStringLiteral("biz/benches/f/finish_task.do")
+                                    : QStringLiteral("biz/benches/f/cancel_finish_task.do");
+        // Tasks the board does not hold (the workbench's) go to the route installed before.
+        const FakeHandler earlier = server.handler(path);
+        server.route(path,
+                     [model, post, finish, earlier](const RecordedRequest& r) {
                          const auto [machineId, areaId] =
                              model->finishTask(r.queryValue(QStringLiteral("taskId")), finish);
                          if (machineId.isEmpty())
-                             return FakeReply::failure(QStringLiteral("任务不存在"));
+                             return earlier ? earlier(r) : FakeReply::failure(QStringLiteral("任务不存在"));
                          post(QStringLiteral("factory-machine"), QStringLiteral("snapshot.changed"),
                               demoBoardScope(areaId, u"machineIds", {machineId}));
                          return FakeReply::success({}, finish ? QStringLiteral("任务已强制关闭")

@@ -5,6 +5,7 @@
 #include <QTimeZone>
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -237,11 +238,38 @@ void installDemoWorkbenchRoutes(FakeMesServer& server) {
     // Timed once, at start, on the Beijing wall clock.
     const QDateTime now = QDateTime::currentDateTime().toTimeZone(QTimeZone(8 * 3600));
     const QDateTime wall(now.date(), QTime(now.time().hour(), now.time().minute()));
-    auto tasks = std::make_shared<const QList<JsonObject>>(demoWorkbenchTasks(wall));
-    server.route(QStringLiteral("biz/benches/r/task_list.ajax"), [tasks](const RecordedRequest& request) {
+    struct Store {
+        std::mutex mutex;
+        QList<JsonObject> tasks;
+    };
+    auto store = std::make_shared<Store>();
+    store->tasks = demoWorkbenchTasks(wall);
+    // Force closing switches the status and keeps the reason; its undo reopens the task.
+    for (const bool finish : {true, false}) {
+        server.route(finish ? QStringLiteral("biz/benches/f/finish_task.do")
+                            : QStringLiteral("biz/benches/f/cancel_finish_task.do"),
+                     [store, finish](const RecordedRequest& r) {
+                         const QString id = r.queryValue(QStringLiteral("taskId"));
+                         std::lock_guard lock(store->mutex);
+                         for (JsonObject& task : store->tasks) {
+                             if (task.value(u"id").toString() != id)
+                                 continue;
+                             task.insert(QStringLiteral("sts"), JsonValue(finish ? QStringLiteral("E")
+                                                                                 : QStringLiteral("Y")));
+                             if (finish)
+                                 task.insert(QStringLiteral("forceFinishReason"),
+                                             JsonValue(r.queryValue(QStringLiteral("forceFinishReason"))));
+                             return FakeReply::success({}, finish ? QStringLiteral("任务已强制关闭")
+                                                                  : QStringLiteral("已撤销强制关闭"));
+                         }
+                         return FakeReply::failure(QStringLiteral("任务不存在"));
+                     });
+    }
+    server.route(QStringLiteral("biz/benches/r/task_list.ajax"), [store](const RecordedRequest& request) {
         const JsonValue body = request.json();
         QList<JsonObject> matched;
-        for (const JsonObject& task : *tasks) {
+        std::lock_guard lock(store->mutex);
+        for (const JsonObject& task : store->tasks) {
             if (demoWorkbenchMatches(task, body))
                 matched << task;
         }

@@ -6,6 +6,7 @@
 #include "components/common/machine_status/tag_reconciliation_presentation.h"
 #include "dao/app_dio.h"
 #include "demo_board_routes.h"
+#include "demo_workbench_routes.h"
 #include "machine_board_fakes.h"
 #include "test_wait.h"
 
@@ -374,4 +375,34 @@ TEST_F(MachineBoardDemoAreaTest, ForceClosingATaskAndTakingItBack) {
     ASSERT_EQ(published.size(), 2u);
     EXPECT_EQ(published[0].topic, u"factory-machine"_qs);
     EXPECT_EQ(published[0].scope.value(u"machineIds").toArray()[0].toString(), u"T1xMa00"_qs);
+}
+
+TEST_F(MachineBoardDemoAreaTest, ForceClosingAWorkbenchTaskThatTheBoardDoesNotHold) {
+    // As in the demo server: the workbench's routes first, the board's over them.
+    installDemoWorkbenchRoutes(server);
+    installDemoBoardRoutes(server, QStringLiteral(TARNO_DEMO_STOCK_DATA),
+                           [](const QString&, const QString&, const JsonObject&) {}, &owner);
+    const auto call = [&](const QString& path, const QString& query) {
+        return awaitTask(AppDio::instance().post(path + u'?' + query)).data;
+    };
+    const auto task = [&](const QString& id) {
+        const JsonValue page = awaitTask(AppDio::instance().post(
+            u"biz/benches/r/task_list.ajax"_qs, JsonValue(JsonObject{{u"pageSize"_qs, JsonValue(qint64(100))}}))).data;
+        for (const JsonValue& t : page[u"dataList"_qs].toArray()) {
+            if (t[u"id"_qs].toString() == id)
+                return t.toObject();
+        }
+        return JsonObject();
+    };
+    ASSERT_FALSE(task(u"t-wb-01"_qs).isEmpty());
+    const JsonValue closed =
+        call(u"biz/benches/f/finish_task.do"_qs, u"taskId=t-wb-01&forceFinishReason=%E7%BC%BA%E6%96%99"_qs);
+    ASSERT_TRUE(closed[u"success"_qs].toBool()) << closed[u"message"_qs].toString().toStdString();
+    EXPECT_EQ(task(u"t-wb-01"_qs).value(u"sts").toString(), u"E"_qs);
+    EXPECT_EQ(task(u"t-wb-01"_qs).value(u"forceFinishReason").toString(), u"缺料"_qs);
+    ASSERT_TRUE(call(u"biz/benches/f/cancel_finish_task.do"_qs, u"taskId=t-wb-01"_qs)[u"success"_qs].toBool());
+    EXPECT_EQ(task(u"t-wb-01"_qs).value(u"sts").toString(), u"Y"_qs);
+    // The board's own tasks still close on the board; unknown ones are refused.
+    EXPECT_TRUE(call(u"biz/benches/f/finish_task.do"_qs, u"taskId=T1xTk0-0"_qs)[u"success"_qs].toBool());
+    EXPECT_FALSE(call(u"biz/benches/f/finish_task.do"_qs, u"taskId=nope"_qs)[u"success"_qs].toBool());
 }
