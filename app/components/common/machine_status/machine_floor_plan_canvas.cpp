@@ -1,5 +1,6 @@
 #include "components/common/machine_status/machine_floor_plan_canvas.h"
 
+#include "components/common/machine_status/floor_plan_text_cache.h"
 #include "components/common/machine_status/machine_floor_plan_painter.h"
 #include "components/common/machine_status/machine_status_canvas_math.h"
 #include "components/common/machine_status/shelf_tag_lot_card.h"
@@ -28,19 +29,6 @@ namespace {
 constexpr double floorPlanCanvasDragThreshold = 4;
 constexpr qint64 floorPlanCanvasLongPressMs = 500;
 
-QFont floorPlanCanvasFont(double pixelSize, QFont::Weight weight) {
-    QFont font;
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize))));
-    font.setWeight(weight);
-    return font;
-}
-
-void floorPlanCanvasText(QPainter& painter, const QRectF& rect, const QString& text, int flags) {
-    const QString elided =
-        QFontMetricsF(painter.font()).elidedText(text, Qt::ElideRight, std::max(0.0, rect.width()));
-    painter.drawText(rect, flags | Qt::TextSingleLine, elided);
-}
-
 }  // namespace
 
 struct MachineFloorPlanCanvas::Press {
@@ -63,7 +51,7 @@ void MachineFloorPlanViewController::setView(double scale, QPointF offset) {
 
 MachineFloorPlanCanvas::MachineFloorPlanCanvas(MachineFloorPlanViewController& view, AppClock& clock,
                                                QWidget* parent)
-    : QWidget(parent), _view(view), _clock(clock) {
+    : QWidget(parent), _view(view), _clock(clock), _textCache(std::make_unique<FloorPlanTextCache>()) {
     setObjectName(QStringLiteral("machineFloorPlanCanvas"));
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
@@ -77,7 +65,7 @@ MachineFloorPlanCanvas::~MachineFloorPlanCanvas() = default;
 
 void MachineFloorPlanCanvas::setInputs(MachineFloorPlanInputs inputs) {
     _inputs = std::move(inputs);
-    _scene = MachineFloorPlanScene::build(_inputs);
+    _scene = MachineFloorPlanScene::build(_inputs, &_shelfContents);
     _hoveredLot.reset();
     // Keyboard focus stays on the same lot when it is still focusable.
     const std::optional<QString> focusedKey = std::exchange(_keyboardLotKey, std::nullopt);
@@ -180,8 +168,8 @@ void MachineFloorPlanCanvas::paintCanvas(QPainter& painter, const QRectF& expose
         painter.setPen(QPen(QColor(0x2D, 0x7F, 0x83), 1.2));
         painter.drawRoundedRect(ghost, 3, 3);
         painter.setPen(QColor(0x17, 0x32, 0x4D));
-        painter.setFont(floorPlanCanvasFont(10, QFont::Bold));
-        floorPlanCanvasText(painter, ghost.adjusted(4, 0, -4, 0),
+        painter.setFont(_textCache->font(10, QFont::Bold));
+        _textCache->drawElided(painter, ghost.adjusted(4, 0, -4, 0),
                             QString::number(_dragPayload->tags.size()) + QStringLiteral("签"),
                             Qt::AlignCenter);
         painter.restore();
@@ -199,9 +187,9 @@ void MachineFloorPlanCanvas::paintItem(QPainter& painter, const FloorPlanItem& i
             painter.setPen(pen);
             painter.drawRect(item.rect);
             painter.setPen(item.textColor);
-            painter.setFont(floorPlanCanvasFont(13, QFont::DemiBold));
+            painter.setFont(_textCache->font(13, QFont::DemiBold));
             const double left = _inputs.isEditing ? 24 : 8;
-            floorPlanCanvasText(
+            _textCache->drawElided(
                 painter,
                 QRectF(item.rect.left() + left, item.rect.top() + 4, item.rect.width() - left - 8, 18),
                 item.title, Qt::AlignLeft | Qt::AlignVCenter);
@@ -253,15 +241,15 @@ void MachineFloorPlanCanvas::paintShelfContent(QPainter& painter, const FloorPla
     painter.setPen(QPen(line, 0.7));
     painter.drawLine(header.bottomLeft(), header.bottomRight());
     painter.setPen(QColor(0x17, 0x32, 0x4D));
-    painter.setFont(floorPlanCanvasFont(c.titleSize, QFont::ExtraBold));
+    painter.setFont(_textCache->font(c.titleSize, QFont::ExtraBold));
     const double right = c.statText.isEmpty() ? c.sidePadding : 62;
-    floorPlanCanvasText(painter,
+    _textCache->drawElided(painter,
                         QRectF(header.left() + c.sidePadding, header.top(),
                                header.width() - c.sidePadding - right, header.height()),
                         c.label, Qt::AlignLeft | Qt::AlignVCenter);
     if (!c.statText.isEmpty()) {
-        painter.setFont(floorPlanCanvasFont(c.badgeSize, QFont::Bold));
-        const double textWidth = QFontMetricsF(painter.font()).horizontalAdvance(c.statText);
+        painter.setFont(_textCache->font(c.badgeSize, QFont::Bold));
+        const double textWidth = _textCache->metrics(painter.font()).horizontalAdvance(c.statText);
         const double w = std::min(textWidth + 8, header.width() / 2);
         const QRectF badge(header.right() - c.sidePadding - w,
                            header.center().y() - (c.badgeSize + 2) / 2 - 1, w, c.badgeSize + 4);
@@ -271,7 +259,7 @@ void MachineFloorPlanCanvas::paintShelfContent(QPainter& painter, const FloorPla
         painter.setPen(c.badgeMatched ? QPen(QColor(0x4D, 0x8D, 0xFF), 1.5) : QPen(Qt::NoPen));
         painter.drawRoundedRect(badge, 2, 2);
         painter.setPen(QColor(0x65, 0x7B, 0x8B));
-        floorPlanCanvasText(painter, badge.adjusted(4, 0, -4, 0), c.statText, Qt::AlignCenter);
+        _textCache->drawElided(painter, badge.adjusted(4, 0, -4, 0), c.statText, Qt::AlignCenter);
     }
     if (c.lots.empty() || c.plan.overflow == ShelfTagLotOverflowMode::headerBadge)
         return;
@@ -285,8 +273,8 @@ void MachineFloorPlanCanvas::paintShelfContent(QPainter& painter, const FloorPla
                                          : QPen(QColor(0xB8, 0xC7, 0xD2), 0.8));
         painter.drawRoundedRect(strip, 3, 3);
         painter.setPen(QColor(0x17, 0x32, 0x4D));
-        painter.setFont(floorPlanCanvasFont(9, QFont::Bold));
-        floorPlanCanvasText(painter, strip.adjusted(4, 0, -4, 0),
+        painter.setFont(_textCache->font(9, QFont::Bold));
+        _textCache->drawElided(painter, strip.adjusted(4, 0, -4, 0),
                             QStringLiteral("≡ ") + QString::number(c.flow.totalLots) + QStringLiteral("批/") +
                                 QString::number(c.flow.totalTags) + QStringLiteral("签 · 查看"),
                             Qt::AlignLeft | Qt::AlignVCenter);
@@ -310,7 +298,7 @@ void MachineFloorPlanCanvas::paintShelfContent(QPainter& painter, const FloorPla
         painter.setPen(c.flow.hiddenMatched ? QPen(QColor(0x4D, 0x8D, 0xFF), 1.5) : QPen(Qt::NoPen));
         painter.drawRoundedRect(badge, 3, 3);
         painter.setPen(Qt::white);
-        painter.setFont(floorPlanCanvasFont(9, QFont::Bold));
+        painter.setFont(_textCache->font(9, QFont::Bold));
         painter.drawText(badge, Qt::AlignCenter,
                          u'+' + QString::number(c.flow.hiddenLots) + QStringLiteral("批"));
     }
@@ -320,10 +308,10 @@ void MachineFloorPlanCanvas::paintShelfContent(QPainter& painter, const FloorPla
         painter.setPen(c.flow.hiddenMatched ? QPen(QColor(0x4D, 0x8D, 0xFF), 1.5) : QPen(Qt::NoPen));
         painter.drawRoundedRect(tile, 3, 3);
         painter.setPen(Qt::white);
-        painter.setFont(floorPlanCanvasFont(std::min(10.0, tile.height() / 3), QFont::Bold));
-        floorPlanCanvasText(painter, QRectF(tile.left() + 3, tile.top(), tile.width() - 6, tile.height() / 2),
+        painter.setFont(_textCache->font(std::min(10.0, tile.height() / 3), QFont::Bold));
+        _textCache->drawElided(painter, QRectF(tile.left() + 3, tile.top(), tile.width() - 6, tile.height() / 2),
                             QStringLiteral("查看完整列表"), Qt::AlignHCenter | Qt::AlignBottom);
-        floorPlanCanvasText(painter,
+        _textCache->drawElided(painter,
                             QRectF(tile.left() + 3, tile.center().y(), tile.width() - 6, tile.height() / 2),
                             u'+' + QString::number(c.flow.hiddenLots) + QStringLiteral("批 · +") +
                                 QString::number(c.flow.hiddenTags) + QStringLiteral("签"),
@@ -349,7 +337,8 @@ void MachineFloorPlanCanvas::paintLotCard(QPainter& painter, const ShelfTagLotSu
     const QString itemName =
         lot.belongItemId && _texts.itemName ? _texts.itemName(*lot.belongItemId) : QString();
     const QString unitName = lot.unitId && _texts.unitName ? _texts.unitName(*lot.unitId) : QString();
-    paintShelfTagLotCard(painter, rect, lot, m, ShelfTagLotCardTexts::of(lot, m, itemName, unitName), look);
+    paintShelfTagLotCard(painter, rect, lot, m, ShelfTagLotCardTexts::of(lot, m, itemName, unitName), look,
+                         _textCache.get());
 }
 
 const ShelfTagLotSummary* MachineFloorPlanCanvas::lotOf(const MachineFloorPlanHit& hit) const {

@@ -13,6 +13,7 @@
 #include <vector>
 
 class AppClock;
+class FloorPlanTextCache;
 class QMimeData;
 class QPainter;
 
@@ -128,6 +129,8 @@ private:
     MachineFloorPlanInputs _inputs;
     MachineFloorPlanCallbacks _callbacks;
     MachineFloorPlanScene _scene;
+    FloorPlanShelfContentCache _shelfContents;
+    std::unique_ptr<FloorPlanTextCache> _textCache;  // filled while painting
     std::shared_ptr<MachineFloorPlanMachineDelegate> _machineDelegate;
     MachineFloorPlanTextLookup _texts;
     std::unique_ptr<Press> _press;

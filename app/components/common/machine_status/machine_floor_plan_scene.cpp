@@ -4,6 +4,7 @@
 #include "components/common/machine_status/machine_status_global_query_matcher.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -30,12 +31,20 @@ MachineFloorPlanInputs MachineFloorPlanInputs::fromState(const MachineStatusBoar
     inputs.machines = state.machines();
     inputs.shelfLayoutGroups = state.shelfLayoutGroups();
     inputs.shelves = state.shelves();
-    std::vector<ShelfVo> standalone;
-    for (const ShelfVo& shelf : state.shelves()) {
-        if (floorPlanSceneTrimmed(shelf.layoutGroupId).isEmpty())
-            standalone.push_back(shelf);
+    // Shares the state's list when no shelf belongs to a group.
+    const bool allStandalone = std::all_of(state.shelves().begin(), state.shelves().end(), [](const ShelfVo& shelf) {
+        return floorPlanSceneTrimmed(shelf.layoutGroupId).isEmpty();
+    });
+    if (allStandalone) {
+        inputs.standaloneShelves = state.shelves();
+    } else {
+        std::vector<ShelfVo> standalone;
+        for (const ShelfVo& shelf : state.shelves()) {
+            if (floorPlanSceneTrimmed(shelf.layoutGroupId).isEmpty())
+                standalone.push_back(shelf);
+        }
+        inputs.standaloneShelves = std::move(standalone);
     }
-    inputs.standaloneShelves = std::move(standalone);
     inputs.machineTypeById = state.machineTypeById();
     inputs.isEditing = state.isEditing();
     inputs.showShelfLayer = state.showShelfLayer();
@@ -89,9 +98,18 @@ const ShelfVo* MachineFloorPlanScene::shelfForCell(const ShelfLayoutGroupVo& gro
 FloorPlanShelfContent FloorPlanShelfContent::of(const ShelfVo* shelf, const QString& fallbackLabel,
                                                 const QRectF& box, const QSet<QString>& matchedTagKeys,
                                                 const ShelfTagLotFlowInputs& lotInputs) {
+    return ofLots(shelf ? ShelfTagLotAggregator::aggregate(shelfTagsOf(*shelf), shelf->id)
+                        : std::vector<ShelfTagLotSummary>{},
+                  shelf, fallbackLabel, box, matchedTagKeys, lotInputs);
+}
+
+FloorPlanShelfContent FloorPlanShelfContent::ofLots(std::vector<ShelfTagLotSummary> lots, const ShelfVo* shelf,
+                                                    const QString& fallbackLabel, const QRectF& box,
+                                                    const QSet<QString>& matchedTagKeys,
+                                                    const ShelfTagLotFlowInputs& lotInputs) {
     FloorPlanShelfContent content;
+    content.lots = std::move(lots);
     if (shelf) {
-        content.lots = ShelfTagLotAggregator::aggregate(shelfTagsOf(*shelf), shelf->id);
         const QString name = floorPlanSceneTrimmed(shelf->name);
         const QString id = floorPlanSceneTrimmed(shelf->id);
         content.label = !name.isEmpty() ? name : (!id.isEmpty() ? id : fallbackLabel);
@@ -131,7 +149,58 @@ FloorPlanShelfContent FloorPlanShelfContent::of(const ShelfVo* shelf, const QStr
     return content;
 }
 
-MachineFloorPlanScene MachineFloorPlanScene::build(const MachineFloorPlanInputs& in) {
+std::shared_ptr<const FloorPlanShelfContent> FloorPlanShelfContentCache::contentOf(
+    const ShelfVo* shelf, const QString& fallbackLabel, const QRectF& box, const ShelfTagLotFlowInputs& lotInputs) {
+    const QString key = shelf ? QString(QStringLiteral("shelf:") + shelf->id.value_or(QString()) + u':' + fallbackLabel)
+                              : QString(QStringLiteral("cell:") + fallbackLabel);
+    const auto found = _entries.constFind(key);
+    std::vector<ShelfTagLotSummary> lots;
+    bool sameTags = false;
+    if (found != _entries.constEnd()) {
+        const Entry& old = *found;
+        // The held lists keep their records alive, so an unchanged address means the same record.
+        sameTags = shelf ? (old.source == shelf ||
+                            (old.shelfId == shelf->id && old.tagList == shelf->tagList))
+                         : !old.source;
+        const bool sameShelf = !shelf || old.source == shelf || old.shelfName == shelf->name;
+        if (sameTags && sameShelf && old.fallbackLabel == fallbackLabel && old.box == box &&
+            old.lotInputs == lotInputs) {
+            Entry kept = _entries.take(key);
+            kept.source = shelf;
+            auto content = kept.content;
+            _used.insert(key, std::move(kept));
+            return content;
+        }
+        if (sameTags)
+            lots = old.content->lots;
+    }
+    Entry entry;
+    entry.source = shelf;
+    if (shelf) {
+        entry.shelfId = shelf->id;
+        entry.shelfName = shelf->name;
+        entry.tagList = shelf->tagList;
+        if (!sameTags)
+            lots = ShelfTagLotAggregator::aggregate(shelfTagsOf(*shelf), shelf->id);
+    }
+    entry.fallbackLabel = fallbackLabel;
+    entry.box = box;
+    entry.lotInputs = lotInputs;
+    entry.content = std::make_shared<const FloorPlanShelfContent>(FloorPlanShelfContent::ofLots(
+        std::move(lots), shelf, fallbackLabel, box, lotInputs.matchedTagKeys, lotInputs));
+    auto content = entry.content;
+    _used.insert(key, std::move(entry));
+    return content;
+}
+
+void FloorPlanShelfContentCache::endBuild(const MachineFloorPlanInputs& inputs) {
+    _entries = std::exchange(_used, {});
+    _shelves = inputs.shelves;
+    _standaloneShelves = inputs.standaloneShelves;
+}
+
+MachineFloorPlanScene MachineFloorPlanScene::build(const MachineFloorPlanInputs& in,
+                                                   FloorPlanShelfContentCache* cache) {
     MachineFloorPlanScene scene;
     scene._canvasSize = QSizeF(in.areaLayout.canvasWidth, in.areaLayout.canvasHeight);
     if (in.focusedReconciliationKey && in.conflictKeys.contains(*in.focusedReconciliationKey))
@@ -142,6 +211,12 @@ MachineFloorPlanScene MachineFloorPlanScene::build(const MachineFloorPlanInputs&
         scene._focusColor = floorPlanSceneSearchBlue;
     const ShelfTagLotFlowInputs lotInputs{in.matchedTagKeys, in.conflictKeys, in.uncoveredKeys,
                                           in.focusedReconciliationKey, in.reconciliationFocusActive};
+    const auto shelfContent = [&](const ShelfVo* shelf, const QString& fallbackLabel, const QRectF& box) {
+        if (cache)
+            return cache->contentOf(shelf, fallbackLabel, box, lotInputs);
+        return std::make_shared<const FloorPlanShelfContent>(
+            FloorPlanShelfContent::of(shelf, fallbackLabel, box, in.matchedTagKeys, lotInputs));
+    };
     const auto focused = [&](const QString& id) {
         return in.reconciliationFocusActive && !id.isEmpty() && in.focusedShelfIds.contains(id);
     };
@@ -226,8 +301,7 @@ MachineFloorPlanScene MachineFloorPlanScene::build(const MachineFloorPlanInputs&
                 }
                 cell.fill = floorPlanSceneSurface;
                 cell.title = cells[i].name;
-                cell.content =
-                    FloorPlanShelfContent::of(shelf, cells[i].name, cell.rect, in.matchedTagKeys, lotInputs);
+                cell.content = shelfContent(shelf, cells[i].name, cell.rect);
                 cellItems.push_back(std::move(cell));
             }
             if (groupItem.selected) {
@@ -267,8 +341,7 @@ MachineFloorPlanScene MachineFloorPlanScene::build(const MachineFloorPlanInputs&
             else
                 item.border = floorPlanSceneAlpha(floorPlanSceneInk, 0.72);
             item.borderWidth = item.selected ? 2 : ((item.matched || item.focused) ? 1.4 : 1);
-            item.content = FloorPlanShelfContent::of(&shelf, QStringLiteral("库位"), item.rect,
-                                                     in.matchedTagKeys, lotInputs);
+            item.content = shelfContent(&shelf, QStringLiteral("库位"), item.rect);
             if (in.isEditing && item.selected && !item.id.isEmpty())
                 addHandles(FloorPlanItemKind::standaloneShelf, item.id, item.rect, floorPlanSceneTeal);
             scene._items.push_back(std::move(item));
@@ -288,6 +361,8 @@ MachineFloorPlanScene MachineFloorPlanScene::build(const MachineFloorPlanInputs&
         item.opacity = in.reconciliationFocusActive ? dimmedOpacity : 1;
         scene._items.push_back(std::move(item));
     }
+    if (cache)
+        cache->endBuild(in);
     return scene;
 }
 

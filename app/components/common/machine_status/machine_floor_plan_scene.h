@@ -10,7 +10,9 @@
 #include <QRectF>
 #include <QSet>
 #include <QString>
+#include <QHash>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -105,6 +107,11 @@ struct FloorPlanShelfContent {
     static FloorPlanShelfContent of(const ShelfVo* shelf, const QString& fallbackLabel, const QRectF& box,
                                     const QSet<QString>& matchedTagKeys,
                                     const ShelfTagLotFlowInputs& lotInputs);
+    // The same over lots already aggregated from the shelf's tags.
+    static FloorPlanShelfContent ofLots(std::vector<ShelfTagLotSummary> lots, const ShelfVo* shelf,
+                                        const QString& fallbackLabel, const QRectF& box,
+                                        const QSet<QString>& matchedTagKeys,
+                                        const ShelfTagLotFlowInputs& lotInputs);
 };
 
 struct FloorPlanItem {
@@ -123,7 +130,36 @@ struct FloorPlanItem {
     bool selected = false;
     bool matched = false;
     bool focused = false;
-    std::optional<FloorPlanShelfContent> content;
+    std::shared_ptr<const FloorPlanShelfContent> content;  // shared with the next build while unchanged
+};
+
+// The shelf contents of the last build: a new board state that leaves a shelf's tags, box and
+// marks as they were reuses its aggregated lots and card layout instead of rebuilding them.
+class FloorPlanShelfContentCache {
+public:
+    std::shared_ptr<const FloorPlanShelfContent> contentOf(const ShelfVo* shelf, const QString& fallbackLabel,
+                                                           const QRectF& box,
+                                                           const ShelfTagLotFlowInputs& lotInputs);
+    // Keeps what the build that just ended used (and the lists its records live in).
+    void endBuild(const MachineFloorPlanInputs& inputs);
+    qsizetype size() const { return _entries.size(); }
+
+private:
+    struct Entry {
+        const ShelfVo* source = nullptr;  // record of a list the cache holds, or of an older list
+        std::optional<QString> shelfId;
+        std::optional<QString> shelfName;
+        std::optional<std::vector<JsonObject>> tagList;
+        QString fallbackLabel;
+        QRectF box;
+        ShelfTagLotFlowInputs lotInputs;
+        std::shared_ptr<const FloorPlanShelfContent> content;
+    };
+    QHash<QString, Entry> _entries;
+    QHash<QString, Entry> _used;
+    // The previous build's lists: while held, a record at the same address is the same record.
+    SharedList<ShelfVo> _shelves;
+    SharedList<ShelfVo> _standaloneShelves;
 };
 
 enum class FloorPlanHandleKind { move, resize };
@@ -164,7 +200,9 @@ public:
     static constexpr double dimmedOpacity = 0.42;
     static constexpr double handleSize = 18;
 
-    static MachineFloorPlanScene build(const MachineFloorPlanInputs& inputs);
+    // With a cache, shelves whose content inputs did not change reuse the last build's content.
+    static MachineFloorPlanScene build(const MachineFloorPlanInputs& inputs,
+                                       FloorPlanShelfContentCache* cache = nullptr);
 
     const std::vector<FloorPlanItem>& items() const { return _items; }
     const std::vector<FloorPlanHandle>& handles() const { return _handles; }

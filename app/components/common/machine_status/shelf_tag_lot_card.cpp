@@ -1,5 +1,7 @@
 #include "components/common/machine_status/shelf_tag_lot_card.h"
 
+#include "components/common/machine_status/floor_plan_text_cache.h"
+
 #include <QAction>
 #include <QEnterEvent>
 #include <QFont>
@@ -12,19 +14,6 @@
 #include <cmath>
 
 namespace {
-
-QFont shelfTagLotCardFont(double pixelSize, QFont::Weight weight) {
-    QFont font;
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize))));
-    font.setWeight(weight);
-    return font;
-}
-
-void shelfTagLotCardText(QPainter& painter, const QRectF& rect, const QString& text, int flags) {
-    const QString elided =
-        QFontMetricsF(painter.font()).elidedText(text, Qt::ElideRight, std::max(0.0, rect.width()));
-    painter.drawText(rect, flags | Qt::TextSingleLine, elided);
-}
 
 QColor shelfTagLotCardMarkColor(ShelfTagReconciliationMark mark) {
     switch (mark) {
@@ -84,7 +73,9 @@ QRectF ShelfTagLotCardLook::menuButtonRect(const QRectF& card) {
 
 void paintShelfTagLotCard(QPainter& painter, const QRectF& rect, const ShelfTagLotSummary& lot,
                           const ShelfTagLotCardMetrics& m, const ShelfTagLotCardTexts& texts,
-                          const ShelfTagLotCardLook& look) {
+                          const ShelfTagLotCardLook& look, FloorPlanTextCache* textCache) {
+    FloorPlanTextCache own;
+    FloorPlanTextCache& cache = textCache ? *textCache : own;
     painter.save();
     painter.setOpacity(painter.opacity() * look.opacity);
     painter.setBrush(look.hovered ? QColor(0xF4, 0xFA, 0xFA) : QColor(0xFF, 0xFF, 0xFF));
@@ -111,16 +102,16 @@ void paintShelfTagLotCard(QPainter& painter, const QRectF& rect, const ShelfTagL
                               lineHeight);
         if (i == 0) {
             painter.setPen(QColor(0x17, 0x32, 0x4D));
-            painter.setFont(shelfTagLotCardFont(m.titleFontSize, QFont::ExtraBold));
-            shelfTagLotCardText(painter, lineRect.adjusted(0, 0, look.showMenuButton ? -17 : 0, 0), lines[i],
+            painter.setFont(cache.font(m.titleFontSize, QFont::ExtraBold));
+            cache.drawElided(painter, lineRect.adjusted(0, 0, look.showMenuButton ? -17 : 0, 0), lines[i],
                                 Qt::AlignLeft | Qt::AlignVCenter);
         } else if (i == 1) {
             painter.setPen(QColor(0x0B, 0x1F, 0x33));
-            painter.setFont(shelfTagLotCardFont(m.quantityFontSize, QFont::Black));
+            painter.setFont(cache.font(m.quantityFontSize, QFont::Black));
             QString quantity = lines[i];
             if (m.density == ShelfTagLotDensity::standard && !texts.part.isEmpty())
                 quantity += QStringLiteral("  ") + texts.part;
-            shelfTagLotCardText(painter, lineRect.adjusted(0, 0, -reserve, 0), quantity,
+            cache.drawElided(painter, lineRect.adjusted(0, 0, -reserve, 0), quantity,
                                 Qt::AlignLeft | Qt::AlignVCenter);
             if (look.mark != ShelfTagReconciliationMark::none) {
                 const bool conflict = look.mark == ShelfTagReconciliationMark::conflict;
@@ -129,22 +120,22 @@ void paintShelfTagLotCard(QPainter& painter, const QRectF& rect, const ShelfTagL
                 painter.setPen(QPen(shelfTagLotCardMarkColor(look.mark), 1));
                 painter.drawRoundedRect(badge, 2, 2);
                 painter.setPen(conflict ? QColor(0x9B, 0x1C, 0x1C) : QColor(0x7A, 0x4E, 0x0B));
-                painter.setFont(shelfTagLotCardFont(9, QFont::Bold));
+                painter.setFont(cache.font(9, QFont::Bold));
                 painter.drawText(badge, Qt::AlignCenter,
                                  conflict ? QStringLiteral("标签冲突") : QStringLiteral("覆盖不足"));
             }
         } else {
             painter.setPen(QColor(0x65, 0x7B, 0x8B));
             const bool part = partLine && i == 2;
-            painter.setFont(shelfTagLotCardFont(part ? m.titleFontSize : m.metaFontSize, QFont::Normal));
-            shelfTagLotCardText(
+            painter.setFont(cache.font(part ? m.titleFontSize : m.metaFontSize, QFont::Normal));
+            cache.drawElided(
                 painter, lineRect, lines[i],
                 part ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignVCenter));
         }
     }
     if (look.showMenuButton) {
         painter.setPen(QColor(0x65, 0x7B, 0x8B));
-        painter.setFont(shelfTagLotCardFont(11, QFont::Bold));
+        painter.setFont(cache.font(11, QFont::Bold));
         painter.drawText(ShelfTagLotCardLook::menuButtonRect(rect), Qt::AlignCenter, QStringLiteral("⋯"));
     }
     painter.restore();

@@ -8,6 +8,7 @@
 #include <vector>
 
 class QMenu;
+class FloorPlanTextCache;
 class QPainter;
 
 // How one lot card looks; the floor plan and the unassigned-tag strip paint it alike.
@@ -32,7 +33,7 @@ struct ShelfTagLotCardLook {
 // Paints one lot card; the texts come from ShelfTagLotCardTexts.
 void paintShelfTagLotCard(QPainter& painter, const QRectF& rect, const ShelfTagLotSummary& lot,
                           const ShelfTagLotCardMetrics& metrics, const ShelfTagLotCardTexts& texts,
-                          const ShelfTagLotCardLook& look);
+                          const ShelfTagLotCardLook& look, FloorPlanTextCache* textCache = nullptr);
 
 // The lot menu of a card: "查看节点图" and the five lot actions; an absent callback does nothing.
 struct ShelfTagLotMenuActions {

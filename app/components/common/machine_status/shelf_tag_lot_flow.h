@@ -30,6 +30,8 @@ struct ShelfTagLotFlowInputs {
     QSet<QString> uncoveredKeys;
     std::optional<QString> focusedReconciliationKey;
     bool reconciliationFocusActive = false;
+
+    bool operator==(const ShelfTagLotFlowInputs&) const = default;
 };
 
 // The grid of a shelf's lot cards laid out by a plan: which lots show, where, and what the

@@ -8,6 +8,8 @@
 #include "components/desktop/common/dialog_chrome.h"
 #include "components/desktop/navigation/desktop_workspace_dialog.h"
 #include "components/desktop/navigation/route_page_registry.h"
+#include "components/desktop/product/forms/stock_correction_screens.h"
+#include "model/biz/mat_batch_vo.h"
 #include "components/desktop/navigation/router.h"
 #include "components/desktop/navigation/workspace_controls.h"
 #include "components/desktop/product/tag/desktop_change_shelf_dialog.h"
@@ -125,6 +127,27 @@ std::function<QWidget*(QWidget*, const ShelfLotFormRequest&)> machineStatusPageL
 
 }  // namespace
 
+QWidget* buildReconciliationInventoryScreen(QWidget* parent, const ReconciliationCountRequest& request) {
+    StockFormRequest form;
+    form.stock = request.stock;
+    form.itemId = request.itemId;
+    form.allocType = request.movementType;
+    form.countMode = false;
+    form.preset = Decimal::fromDouble(request.quantity);
+    auto batch = std::make_shared<MatBatchVo>(request.defaultBatch ? QString() : request.batchCode);
+    if (request.defaultBatch) {
+        batch->id = QStringLiteral("0");
+        batch->isDefault = true;
+    } else {
+        batch->id = request.batchId;
+    }
+    form.fixedBatch = std::move(batch);
+    RoutePageContext screen;
+    screen.screen = QStringLiteral("InventoryDialog");
+    screen.extra = QVariant::fromValue(form);
+    return router().screens().build(screen, parent);
+}
+
 // ---- Environment ----------------------------------------------------------------------------
 
 MachineStatusPageEnvironment MachineStatusPageEnvironment::fromProvider(BlocProvider& provider) {
@@ -224,6 +247,7 @@ MachineStatusPageEnvironment MachineStatusPageEnvironment::fromProvider(BlocProv
     env.buildDispatchTaskPage = machineStatusPageLotScreen(QStringLiteral("AddTaskFormMobile"));
     env.buildStockOutPage = machineStatusPageLotScreen(QStringLiteral("OutwarehsStockDialogMobile"));
     env.showItemDialog = openShowItemDialog;
+    env.buildInventoryDialog = buildReconciliationInventoryScreen;
     return env;
 }
 

@@ -65,6 +65,10 @@ struct ReconciliationCountRequest {
     bool defaultBatch = false;
 };
 
+// The screen "InventoryDialog", opened by name, counting a group's node: the group's product,
+// movement type and difference as the prefilled amount, on a batch the count cannot change.
+QWidget* buildReconciliationInventoryScreen(QWidget* parent, const ReconciliationCountRequest& request);
+
 // The node graph of a group's product, on the group's node and batch.
 struct ReconciliationGraphRequest {
     QString itemId;

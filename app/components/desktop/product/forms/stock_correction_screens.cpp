@@ -56,6 +56,8 @@ InventoryDialogInputs stockCorrectionInventoryInputs(const StockFormRequest& req
     inputs.stock = request.stock;
     inputs.onCompleted = request.onCompleted;
     inputs.routeNodeIds = request.routeNodeIds;
+    inputs.preset = request.preset;
+    inputs.fixedBatch = request.fixedBatch;
     return inputs;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/biz/order_vo.h"
+#include "utils/decimal.h"
 
 #include <QMetaType>
 #include <QString>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+class MatBatchVo;
 class NodeOperationOpeners;
 class NodeOperationReceipt;
 class RoutePageRegistry;
@@ -28,6 +30,9 @@ struct StockFormRequest {
     // Inventory: "RP" or "CP", and whether it opens in count mode.
     QString allocType;
     bool countMode = false;
+    // Inventory: a prefilled amount in base units and a batch the count may not change.
+    std::optional<Decimal> preset;
+    std::shared_ptr<MatBatchVo> fixedBatch;
     std::optional<QStringList> routeNodeIds;
     // Order dialogs: the orders; loading wrappers: the stock's items.
     std::vector<OrderVo> orders;

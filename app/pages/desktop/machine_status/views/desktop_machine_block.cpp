@@ -1,5 +1,6 @@
 #include "pages/desktop/machine_status/views/desktop_machine_block.h"
 
+#include "components/common/machine_status/floor_plan_text_cache.h"
 #include "components/common/machine_status/machine_status_global_query_matcher.h"
 #include "components/common/machine_status/machine_status_task_summary.h"
 #include "pages/desktop/machine_status/machine_status_page_logic.h"
@@ -46,6 +47,38 @@ DesktopMachineBlockLook DesktopMachineBlockLook::of(const MachineVo& machine,
     return look;
 }
 
+DesktopMachineBlock::DesktopMachineBlock(std::function<void(const QString&)> onTap)
+    : _onTap(std::move(onTap)), _textCache(std::make_unique<FloorPlanTextCache>()) {}
+
+DesktopMachineBlock::~DesktopMachineBlock() = default;
+
+void DesktopMachineBlock::setInputs(DesktopMachineBlockInputs inputs) {
+    _inputs = std::move(inputs);
+    _dots.clear();
+    _statusEntries.clear();
+}
+
+const DesktopMachineBlock::Dots& DesktopMachineBlock::dotsOf(const QString& machineId) const {
+    auto found = _dots.constFind(machineId);
+    if (found != _dots.constEnd())
+        return *found;
+    Dots dots;
+    if (const MachineTaskLoadVo* load = _inputs.loadByMachineId.find(machineId)) {
+        for (const MachineStatusTaskSummary& summary :
+             MachineStatusTaskSummaryBuilder::build(load->tasks, _inputs.now))
+            dots.tasks.emplace_back(summary.risk, MachineStatusGlobalQueryMatcher::taskKeyOf(summary.task));
+    }
+    return *_dots.insert(machineId, std::move(dots));
+}
+
+std::pair<QString, QString> DesktopMachineBlock::statusEntryOf(const QString& type, const QString& value) const {
+    const QString key = type + u'\n' + value;
+    auto found = _statusEntries.constFind(key);
+    if (found == _statusEntries.constEnd())
+        found = _statusEntries.insert(key, _inputs.statusEntry(type, value));
+    return *found;
+}
+
 void DesktopMachineBlock::paint(QPainter& p, const MachineVo& machine, const QRectF& rect, int) const {
     const DesktopMachineBlockLook look = DesktopMachineBlockLook::of(machine, _inputs);
     const DesktopMachineBlockMetrics m = DesktopMachineBlockMetrics::of(rect.size());
@@ -87,13 +120,13 @@ void DesktopMachineBlock::paint(QPainter& p, const MachineVo& machine, const QRe
     strong.setPixelSize(13);
     strong.setWeight(QFont::DemiBold);
     p.setFont(strong);
-    const QFontMetricsF strongMetrics(strong);
+    const QFontMetricsF& strongMetrics = _textCache->metrics(strong);
     const double dot = 9, gap = 6;
     const double titleWidth = std::max(0.0, inner.width() - dot - gap);
     p.setPen(QColor(0x1F, 0x29, 0x37));
     const QRectF titleRect(inner.left(), inner.top(), titleWidth, strongMetrics.height());
     p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-               strongMetrics.elidedText(look.title, Qt::ElideRight, titleWidth));
+               _textCache->elided(strong, look.title, titleWidth));
     p.setPen(Qt::NoPen);
     p.setBrush(MachineHealthStatus::colorOf(machine.healthStatus));
     p.drawEllipse(QRectF(inner.right() - dot, titleRect.center().y() - dot / 2, dot, dot));
@@ -102,19 +135,17 @@ void DesktopMachineBlock::paint(QPainter& p, const MachineVo& machine, const QRe
     mono.setStyleHint(QFont::Monospace);
     mono.setPixelSize(static_cast<int>(m.nameFontSize));
     p.setFont(mono);
-    const QFontMetricsF monoMetrics(mono);
+    const QFontMetricsF& monoMetrics = _textCache->metrics(mono);
     const double lineTop = titleRect.bottom() + (m.size == DesktopMachineBlockSize::compact ? 2 : 4);
     p.setPen(desktopMachineBlockSecondaryText);
     p.drawText(QRectF(inner.left(), lineTop, inner.width(), monoMetrics.height()),
                Qt::AlignLeft | Qt::AlignVCenter,
-               monoMetrics.elidedText(look.subtitle, Qt::ElideRight, inner.width()));
+               _textCache->elided(mono, look.subtitle, inner.width()));
 
     if (m.showsPills && _inputs.statusEntry) {
-        QFont small = p.font();
-        small = QFont();
-        small.setPixelSize(11);
+        const QFont& small = _textCache->font(11, QFont::Normal);
         p.setFont(small);
-        const QFontMetricsF sm(small);
+        const QFontMetricsF& sm = _textCache->metrics(small);
         double x = inner.left();
         const double y = lineTop + monoMetrics.height() + 7;
         const std::pair<QString, std::optional<QString>> pills[] = {
@@ -123,7 +154,7 @@ void DesktopMachineBlock::paint(QPainter& p, const MachineVo& machine, const QRe
         for (const auto& [type, value] : pills) {
             if (!value || value->isEmpty())
                 continue;
-            const auto [text, stsClass] = _inputs.statusEntry(type, *value);
+            const auto [text, stsClass] = statusEntryOf(type, *value);
             if (text.isEmpty())
                 continue;
             const QColor fg = MachineHealthStatus::classColor(stsClass);
@@ -135,32 +166,26 @@ void DesktopMachineBlock::paint(QPainter& p, const MachineVo& machine, const QRe
             p.setBrush(bg);
             p.drawRoundedRect(pill, 4, 4);
             p.setPen(fg);
-            p.drawText(pill, Qt::AlignCenter, sm.elidedText(text, Qt::ElideRight, w - 8));
+            p.drawText(pill, Qt::AlignCenter, _textCache->elided(small, text, w - 8));
             x += w + 5;
         }
     }
 
     // Task dots from the left padding to 6 beyond the right edge; they may overflow.
     const QString id = machine.id.value_or(QString());
-    const MachineTaskLoadVo* load = _inputs.loadByMachineId.find(id);
-    const std::vector<MachineStatusTaskSummary> summaries =
-        load ? MachineStatusTaskSummaryBuilder::build(load->tasks, _inputs.now)
-             : std::vector<MachineStatusTaskSummary>{};
+    const Dots& dots = dotsOf(id);
     const double dotsLeft = rect.left() + m.padding, dotsRight = rect.right() + 6;
     const double dotsTop = rect.top() + m.dotsTop;
-    if (summaries.empty()) {
-        QFont small;
-        small.setPixelSize(11);
+    if (dots.tasks.empty()) {
+        const QFont& small = _textCache->font(11, QFont::Normal);
         p.setFont(small);
         p.setPen(desktopMachineBlockSecondaryText);
-        const QFontMetricsF sm(small);
-        p.drawText(QRectF(dotsLeft, dotsTop, dotsRight - dotsLeft, sm.height()),
+        p.drawText(QRectF(dotsLeft, dotsTop, dotsRight - dotsLeft, _textCache->metrics(small).height()),
                    Qt::AlignLeft | Qt::AlignVCenter,
-                   sm.elidedText(QStringLiteral("暂无工单"), Qt::ElideRight, dotsRight - dotsLeft));
+                   _textCache->elided(small, QStringLiteral("暂无工单"), dotsRight - dotsLeft));
     } else {
         double x = dotsLeft, y = dotsTop;
-        for (const MachineStatusTaskSummary& summary : summaries) {
-            const QString key = MachineStatusGlobalQueryMatcher::taskKeyOf(summary.task);
+        for (const auto& [risk, key] : dots.tasks) {
             const bool lit = !key.isEmpty() && _inputs.matchedTaskKeys.contains(key);
             const double size = lit ? 15 : 11;
             if (x + size > dotsRight && x > dotsLeft) {
@@ -170,14 +195,14 @@ void DesktopMachineBlock::paint(QPainter& p, const MachineVo& machine, const QRe
             const QRectF box(x, y, size, size);
             if (lit) {
                 p.setPen(Qt::NoPen);
-                p.setBrush(desktopMachineBlockRiskColor(summary.risk));
+                p.setBrush(desktopMachineBlockRiskColor(risk));
                 p.drawEllipse(box.adjusted(2, 2, -2, -2));
                 p.setPen(QPen(QColor(0x4D, 0x8D, 0xFF), 1.6));
                 p.setBrush(Qt::NoBrush);
                 p.drawEllipse(box.adjusted(0.8, 0.8, -0.8, -0.8));
             } else {
                 p.setPen(QPen(QColor(0, 0, 0, 0x33), 1));
-                p.setBrush(desktopMachineBlockRiskColor(summary.risk));
+                p.setBrush(desktopMachineBlockRiskColor(risk));
                 p.drawEllipse(box.adjusted(0.5, 0.5, -0.5, -0.5));
             }
             x += size + 5;

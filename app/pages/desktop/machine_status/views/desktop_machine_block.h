@@ -7,9 +7,14 @@
 #include <QDateTime>
 #include <QSet>
 #include <QString>
+#include <QHash>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
+class FloorPlanTextCache;
+enum class MachineStatusTaskRisk;
 class QPainter;
 
 // What the page hands every machine block at one rebuild.
@@ -48,15 +53,28 @@ struct DesktopMachineBlockLook {
 // one dot per task coloured by due risk.
 class DesktopMachineBlock final : public MachineFloorPlanMachineDelegate {
 public:
-    explicit DesktopMachineBlock(std::function<void(const QString&)> onTap = {}) : _onTap(std::move(onTap)) {}
+    explicit DesktopMachineBlock(std::function<void(const QString&)> onTap = {});
+    ~DesktopMachineBlock() override;
 
-    void setInputs(DesktopMachineBlockInputs inputs) { _inputs = std::move(inputs); }
+    // Drops what the blocks derived from the previous inputs (task dots, status pills).
+    void setInputs(DesktopMachineBlockInputs inputs);
     const DesktopMachineBlockInputs& inputs() const { return _inputs; }
 
     void paint(QPainter& painter, const MachineVo& machine, const QRectF& rect, int index) const override;
     void tap(const MachineVo& machine, const QRectF& rect, QPointF point) override;
 
 private:
+    // A machine's task dots for the current inputs: risk and search key per task.
+    struct Dots {
+        std::vector<std::pair<MachineStatusTaskRisk, QString>> tasks;
+    };
+    const Dots& dotsOf(const QString& machineId) const;
+    std::pair<QString, QString> statusEntryOf(const QString& type, const QString& value) const;
+
     DesktopMachineBlockInputs _inputs;
     std::function<void(const QString&)> _onTap;
+    // Kept between frames: a repaint reshapes no text and summarises no task again.
+    std::unique_ptr<FloorPlanTextCache> _textCache;
+    mutable QHash<QString, Dots> _dots;
+    mutable QHash<QString, std::pair<QString, QString>> _statusEntries;
 };

@@ -1,10 +1,12 @@
 #include "components/common/machine_status/machine_floor_plan_scene.h"
 #include "components/common/machine_status/machine_floor_plan_painter.h"
+#include "components/common/machine_status/machine_status_global_query_matcher.h"
 
 #include <gtest/gtest.h>
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -273,6 +275,66 @@ TEST(MachineFloorPlanSceneTest, TapsPassThroughBoxesWithoutActions) {
     EXPECT_EQ(blankScene.hitTest({400, 150}, blank, cb, noMachine).target, T::background);
     // A blank group id finds shelves of any group for its cells.
     EXPECT_EQ(sceneItem(blankScene, FloorPlanItemKind::groupCell, u"c1"_qs).title, u"A1");
+}
+
+// A new state reuses a shelf's content only while its tags, box and marks are as they were.
+TEST(MachineFloorPlanSceneTest, TheContentCacheReusesOnlyUnchangedShelves) {
+    FloorPlanShelfContentCache cache;
+    auto in = sceneInputs();
+    const auto contentOf = [](const MachineFloorPlanScene& scene, FloorPlanItemKind kind, const QString& id) {
+        return sceneItem(scene, kind, id).content;
+    };
+    const auto first = MachineFloorPlanScene::build(in, &cache);
+    const auto cell = contentOf(first, FloorPlanItemKind::groupCell, u"c1"_qs);
+    const auto standalone = contentOf(first, FloorPlanItemKind::standaloneShelf, u"s1"_qs);
+
+    // A state that changed only machines: the same contents.
+    auto machines = in.machines.items();
+    machines[0].layoutX = 1200;
+    in.machines = machines;
+    auto second = MachineFloorPlanScene::build(in, &cache);
+    EXPECT_EQ(contentOf(second, FloorPlanItemKind::groupCell, u"c1"_qs), cell);
+    EXPECT_EQ(contentOf(second, FloorPlanItemKind::standaloneShelf, u"s1"_qs), standalone);
+
+    // Equal shelves in new lists are reused too; a shelf whose tags changed is aggregated again.
+    auto shelves = in.shelves.items();
+    shelves[1].tagList->push_back(sceneTagJson(u"t4"_qs, u"n3"_qs, u"B3"_qs));
+    in.shelves = shelves;
+    in.standaloneShelves = std::vector<ShelfVo>{shelves[1]};
+    second = MachineFloorPlanScene::build(in, &cache);
+    EXPECT_EQ(contentOf(second, FloorPlanItemKind::groupCell, u"c1"_qs), cell);
+    const auto grown = contentOf(second, FloorPlanItemKind::standaloneShelf, u"s1"_qs);
+    EXPECT_NE(grown, standalone);
+    EXPECT_EQ(grown->statText, u"3批/3签");
+
+    // A search mark lays the lots out again; a renamed shelf takes its new label.
+    in.matchedTagKeys = {
+        MachineStatusGlobalQueryMatcher::tagKeyOf(BizTagVo::fromJson(JsonValue(*shelves[1].tagList->begin())))};
+    second = MachineFloorPlanScene::build(in, &cache);
+    const auto marked = contentOf(second, FloorPlanItemKind::standaloneShelf, u"s1"_qs);
+    EXPECT_NE(marked, grown);
+    EXPECT_TRUE(std::any_of(marked->flow.cards.begin(), marked->flow.cards.end(),
+                            [](const ShelfTagLotFlowCard& card) { return card.matched; }));
+    shelves[1].name = u"北侧"_qs;
+    in.shelves = shelves;
+    in.standaloneShelves = std::vector<ShelfVo>{shelves[1]};
+    second = MachineFloorPlanScene::build(in, &cache);
+    EXPECT_EQ(contentOf(second, FloorPlanItemKind::standaloneShelf, u"s1"_qs)->label, u"北侧"_qs);
+
+    // Whatever the cache holds, a build equals one without it.
+    const auto plain = MachineFloorPlanScene::build(in);
+    for (std::size_t i = 0; i < plain.items().size(); ++i) {
+        const auto& a = plain.items()[i].content;
+        const auto& b = second.items()[i].content;
+        ASSERT_EQ(bool(a), bool(b));
+        if (!a)
+            continue;
+        EXPECT_EQ(a->label, b->label);
+        EXPECT_EQ(a->statText, b->statText);
+        EXPECT_EQ(a->lots.size(), b->lots.size());
+        EXPECT_EQ(a->flow.cards.size(), b->flow.cards.size());
+        EXPECT_EQ(a->lotArea, b->lotArea);
+    }
 }
 
 TEST(MachineFloorPlanSceneTest, DropTargetsAndHandles) {

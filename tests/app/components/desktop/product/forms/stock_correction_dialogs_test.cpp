@@ -14,7 +14,10 @@
 #include "components/desktop/common/form_table.h"
 #include "components/desktop/common/simple_inputs.h"
 #include "components/desktop/product/node/node_form/node_form_frame.h"
+#include "components/desktop/navigation/router.h"
+#include "components/desktop/navigation/route_page_registry.h"
 #include "components/desktop/navigation/workspace_controls.h"
+#include "components/desktop/product/forms/stock_correction_screens.h"
 #include "model/basic/local/customer_vo.h"
 #include "model/basic/local/employe_vo.h"
 #include "model/biz/item_vo.h"
@@ -25,6 +28,7 @@
 #include "model/biz/stock_batch_vo.h"
 #include "model/biz/stock_vo.h"
 #include "model/biz/task_vo.h"
+#include "pages/desktop/machine_status/machine_status_page.h"
 #include "services/customer_flow/customer_flow_customer_memory.h"
 #include "state/local_tenant_bloc.h"
 #include "utils/info_utils.h"
@@ -437,6 +441,56 @@ TEST_F(StockCorrectionDialogsTest, InventorySurplusShowsTheTagBinderAndAFixedBat
     EXPECT_EQ(body[u"batchId"].toString(), QStringLiteral("0"));
     EXPECT_EQ(body[u"batchCode"].toString(), QString());
     EXPECT_EQ(body[u"allocType"].toString(), QStringLiteral("RP"));
+}
+
+// The machine status board counts a reconciliation group's node through the registered screen.
+TEST_F(StockCorrectionDialogsTest, TheBoardsReconciliationCountOpensTheInventoryScreenByName) {
+    registerStockCorrectionScreens(router().screens());
+    struct Case {
+        const char* name;
+        QString movementType;
+        bool defaultBatch;
+        std::optional<QString> batchId;
+        QString batchCode;
+        QString title;
+        QString wantBatchId;
+        QString wantBatchCode;
+    };
+    const Case cases[] = {
+        {"conflict on the default batch", u"RP"_qs, true, std::nullopt, QString(), u"盘盈"_qs, u"0"_qs, QString()},
+        {"shortage on a batch", u"CP"_qs, false, u"B7"_qs, u"L-7"_qs, u"盘亏"_qs, u"B7"_qs, u"L-7"_qs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReconciliationCountRequest request;
+        request.itemId = u"I1"_qs;
+        request.movementType = c.movementType;
+        request.stock = node();
+        request.stock->unitId = u"xiang"_qs;
+        request.quantity = 60;
+        request.defaultBatch = c.defaultBatch;
+        request.batchId = c.batchId;
+        request.batchCode = c.batchCode;
+        QWidget* screen = buildReconciliationInventoryScreen(nullptr, request);
+        auto* dialog = qobject_cast<InventoryDialog*>(screen);
+        ASSERT_TRUE(dialog) << (screen ? screen->metaObject()->className() : "nothing");
+        place(dialog);
+        EXPECT_FALSE(dialog->countMode());
+        EXPECT_EQ(dialog->titleLabel()->text(), c.title);
+        const StockAllocationVo& record = *dialog->record();
+        EXPECT_EQ(record.belongItemId, u"I1"_qs);
+        EXPECT_EQ(record.allocType, c.movementType);
+        EXPECT_EQ(record.nodeId, request.stock->id);
+        EXPECT_EQ(record.batchId, c.wantBatchId);
+        EXPECT_EQ(record.batchCode.value_or(QString()), c.wantBatchCode);
+        // The difference is in base units: 60 个 are half a box.
+        EXPECT_EQ(record.number, Decimal::parse(u"0.5"));
+        // The batch is fixed: no batch picker, its text instead.
+        EXPECT_TRUE(dialog->findChild<QLabel*>(u"inventoryFixedBatch"_qs));
+        if (c.defaultBatch)
+            shoot(dialog, u"board_reconciliation_inventory"_qs);
+        delete dialog;
+    }
 }
 
 TEST_F(StockCorrectionDialogsTest, DefectRollbackPostsThePairOfTheNode) {
