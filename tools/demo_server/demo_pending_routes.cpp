@@ -54,6 +54,17 @@ JsonObject demoPendingNode(const char* id, const char* type, const char* name, c
     return node;
 }
 
+void demoPendingProcesses(JsonObject& node, QStringList names) {
+    JsonArray steps;
+    for (const QString& name : names) {
+        JsonObject step;
+        step.insert(QStringLiteral("name"), name);
+        step.insert(QStringLiteral("groupNo"), JsonValue(qint64(1)));
+        steps.append(JsonValue(std::move(step)));
+    }
+    node.insert(QStringLiteral("nodeProcessList"), JsonValue(std::move(steps)));
+}
+
 void demoPendingTask(JsonObject& node, const char* id, int real, int finished, const char* planTime) {
     JsonArray tasks = node.value(u"taskList").isArray() ? node.value(u"taskList").toArray() : JsonArray();
     JsonObject task;
@@ -95,6 +106,7 @@ QList<JsonObject> demoPendingNodes() {
     JsonObject rough = demoPendingNode("r-rough", "Production", "粗车", "输出轴", reducer, 120, 10, 30, 0.55,
                                        {{"r-steel", "45#圆钢", 1, 1, 500}});
     demoPendingTask(rough, "t-pd-01", 40, 12, "2026-12-24T17:00:00");
+    demoPendingProcesses(rough, {QStringLiteral("下料"), QStringLiteral("粗车外圆")});
     nodes << rough;
     // One child short, one in stock: partly short.
     JsonObject assembly = demoPendingNode("r-asm", "Assemble", "减速机总装", nullptr, reducer, 60, 0, 5, 0.92,
@@ -102,6 +114,7 @@ QList<JsonObject> demoPendingNodes() {
                                            {"r-bolt", "紧固螺栓", 8, 1, 0}});
     demoPendingTask(assembly, "t-pd-02", 20, 5, "2026-12-26T12:00:00");
     demoPendingTask(assembly, "t-pd-03", 15, 0, nullptr);
+    demoPendingProcesses(assembly, {QStringLiteral("装配"), QStringLiteral("试运转")});
     nodes << assembly;
     // Nothing of the children in stock: short.
     nodes << demoPendingNode("r-fine", "Production", "精车", "输出轴", reducer, 80, 0, 0, 0.7,

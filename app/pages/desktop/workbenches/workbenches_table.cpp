@@ -57,7 +57,7 @@ class WorkbenchesUrgencyBar : public QWidget {
 public:
     WorkbenchesUrgencyBar(double urgency, QWidget* parent) : QWidget(parent), _urgency(urgency) {
         setObjectName(QStringLiteral("workbenches-table-urgency"));
-        setFixedHeight(12);
+        setMinimumHeight(12);
         setToolTip(QString::number(_urgency * 100, 'f', 0) + QLatin1Char('%'));
     }
     double urgency() const { return _urgency; }
@@ -569,7 +569,7 @@ QList<DataColumn> WorkbenchesTable::columns() {
             return new QWidget(parent);
         auto node = std::make_shared<StockVo>(StockVo::fromJson(JsonValue(row.record)));
         const bool purchase = workbenches_table::selectable(*node);
-        auto* link = new QPushButton(purchase ? QStringLiteral("🛒 采购") : QStringLiteral("➤ 派单"), parent);
+        auto* link = new QPushButton(purchase ? QStringLiteral("✚ 采购") : QStringLiteral("➤ 派单"), parent);
         link->setObjectName(QStringLiteral("workbenches-table-dispatch"));
         link->setFlat(true);
         link->setCursor(Qt::PointingHandCursor);

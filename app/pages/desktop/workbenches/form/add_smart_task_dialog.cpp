@@ -46,6 +46,8 @@ QWidget* smartTaskRow(const QString& label, QWidget* field, QWidget* parent, boo
     row->setContentsMargins(0, 0, 0, 0);
     auto* caption = new QLabel(required ? QStringLiteral("<span style='color:#d9363e'>*</span>") + label : label, cell);
     caption->setFixedWidth(100);
+    // Level with the field's first line even when an error shows below it.
+    caption->setMinimumHeight(field->sizeHint().height());
     row->addWidget(caption, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout();
     column->setContentsMargins(0, 0, 0, 0);

@@ -73,7 +73,7 @@ QWidget* addTaskBatchHeaderCell(const QString& label, QWidget* field, QWidget* p
 // A cell with its field and, after a refused save, the field's message.
 QWidget* addTaskBatchInput(QWidget* field, bool missing, QWidget* parent) {
     if (!missing)
-        return new FormInputTd(field, false, parent);
+        return new FormInputTd(field, true, parent);
     auto* box = new QWidget(parent);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
@@ -390,7 +390,14 @@ void AddTaskBatchForm::rebuild() {
         cycleColumn->addLayout(labelled(QStringLiteral("采购开始"),
                                         addTaskBatchDate(QStringLiteral("add-task-batch-planned-start"),
                                                          &task->plannedStartTime, cycle)));
-        cells << new FormInputTd(cycle, true, parent);
+        // Two date lines: taller than a plain input cell.
+        auto* cycleCell = new QWidget(parent);
+        auto* cycleMargins = new QVBoxLayout(cycleCell);
+        cycleMargins->setContentsMargins(5, 8, 5, 3);
+        cycle->setParent(cycleCell);
+        cycleMargins->addWidget(cycle);
+        cycleCell->setFixedHeight(2 * 34 + 15);
+        cells << cycleCell;
         if (canEditPrice) {
             InputUnitPriceConfig price;
             price.price = task->singlePrice;

@@ -266,7 +266,7 @@ TEST_F(WorkbenchesTableTest, ShowsThePendingNodesAndTicksOnlyPurchaseRows) {
     QStringList links;
     for (QPushButton* link : table->findChildren<QPushButton*>(QStringLiteral("workbenches-table-dispatch")))
         links << link->text();
-    EXPECT_EQ(links.count(QStringLiteral("🛒 采购")), 3);
+    EXPECT_EQ(links.count(QStringLiteral("✚ 采购")), 3);
     EXPECT_EQ(links.count(QStringLiteral("➤ 派单")), int(rows.size()) - 3);
     saveWorkbenchScreenshot(host.get(), QStringLiteral("workbenches_table.png"));
 }
