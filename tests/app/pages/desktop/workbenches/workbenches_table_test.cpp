@@ -2,6 +2,8 @@
 
 #include "app/components/common/workbenches/workbench_test_support.h"
 #include "components/desktop/data_table/basic_data_source_async.h"
+#include "components/desktop/product/forms/check_batch_link.h"
+#include "model/sys/common_message.h"
 #include "components/desktop/data_table/basic_data_table.h"
 #include "demo_pending_routes.h"
 #include "model/basic/local/unit_vo.h"
@@ -566,4 +568,47 @@ TEST_F(SmartTaskTest, OutsourcingNeedsAProcessorAndHidesThePriceWithoutTheRight)
     awaitTask(std::move(empty));
     EXPECT_EQ(open.fieldErrors(), QStringList{QStringLiteral("number")});
     EXPECT_EQ(server.requestCount(kConfirmSave), 0);
+}
+
+TEST_F(SmartTaskTest, AReportIntoALinkedBatchOffersTheQuickTaskOnlyForOneRelationElsewhere) {
+    signIn({QStringLiteral("biz_task_w")});
+    StockAllocationVo record;
+    record.number = Decimal(12);
+    record.unitId = QStringLiteral("T1xUn01");
+    record.belongItemId = QStringLiteral("p-reducer");
+    auto batch = std::make_shared<MatBatchVo>(QStringLiteral("B-1"));
+    batch->id = QStringLiteral("mb-1");
+    batch->targetNodeId = QStringLiteral("n-next");
+    const auto reply = [](const QString& relations) {
+        CommonMessage message(true, QStringLiteral("报工成功"));
+        message.result = JsonReader::parse(
+            QStringLiteral(R"({"id":"n-next","type":"Production","name":"精车","unitId":"T1xUn01",)"
+                           R"("nextPlanTime":"2026-12-24T17:00:00","childRelationList":%1})")
+                .arg(relations));
+        return message;
+    };
+    const QString one = QStringLiteral(R"([{"id":"n-src","number":"3","baseNum":"1"}])");
+    const QString two = QStringLiteral(R"([{"id":"n-src","number":"3","baseNum":"1"},{"id":"x","number":"1","baseNum":"1"}])");
+    std::optional<SmartAllocationVo> allocation = SmartAllocationVo::fromSave(reply(one), record, batch);
+    ASSERT_TRUE(allocation);
+    EXPECT_TRUE(batch_link::offersQuickTask(QStringLiteral("n-src"), *allocation));
+    // The batch stays at the reporting node: nothing to offer.
+    EXPECT_FALSE(batch_link::offersQuickTask(QStringLiteral("n-next"), *allocation));
+    EXPECT_FALSE(batch_link::offersQuickTask(QStringLiteral("n-src"), *SmartAllocationVo::fromSave(reply(two), record, batch)));
+    EXPECT_FALSE(batch_link::offersQuickTask(QStringLiteral("n-src"), *SmartAllocationVo::fromSave(reply(one), record, nullptr)));
+    // Without a result map, or a count or unit, the forms build nothing.
+    EXPECT_FALSE(SmartAllocationVo::fromSave(CommonMessage(true, QString()), record, batch));
+    StockAllocationVo unitless = record;
+    unitless.unitId.reset();
+    EXPECT_FALSE(SmartAllocationVo::fromSave(reply(one), unitless, batch));
+    // The screen's inputs come back whole: 12 received at 3 per piece make 4.
+    const SmartTaskInputs in =
+        SmartTaskInputs::fromVariant(batch_link::quickTaskArguments(QStringLiteral("n-src"), *allocation));
+    EXPECT_EQ(in.sourceNodeId, QStringLiteral("n-src"));
+    EXPECT_EQ(in.batch->id, QStringLiteral("mb-1"));
+    EXPECT_EQ(in.planTime, IsoDateTime(2026, 12, 24, 17, 0));
+    const auto [task, row] = smart_task::start(in, provider->unitBloc(), IsoDateTime(2026, 1, 1), IsoDateTime(2026, 1, 1));
+    EXPECT_EQ(task.number->toString(), QStringLiteral("4"));
+    EXPECT_EQ(row.number->toString(), QStringLiteral("-12"));
+    EXPECT_EQ(task.belongItemId, QStringLiteral("p-reducer"));
 }
