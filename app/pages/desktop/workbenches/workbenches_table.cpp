@@ -613,6 +613,10 @@ void WorkbenchesTable::dispatch(const StockVo& node) {
     }));
 }
 
+QString WorkbenchesTable::lastClosing() const {
+    return _transition ? _transition->lastClosing : QString();
+}
+
 bool WorkbenchesTable::alive() const {
     const WorkspaceControlSourcePtr source = DesktopWorkspaceControls::maybeOf(this);
     return !source || source->alive();
@@ -626,6 +630,7 @@ QCoro::Task<> WorkbenchesTable::showTaskDialog(WorkbenchesTaskFormBuilder builde
     state->gridAtOpening = _config.card.data();
     state->hadGridAtOpening = _config.card != nullptr;
     state->source = source;
+    _transition = state;
     const bool flies = _config.card != nullptr;
     QVariant result;
     if (!source || !source->owner()) {

@@ -27,6 +27,7 @@ class StockVo;
 class UnitConversion;
 class WorkbenchesCard;
 class WorkbenchesExpanderState;
+struct ProductionTaskTransitionState;
 struct DataColumn;
 struct DataTableRow;
 
@@ -123,6 +124,8 @@ public:
     void dispatch(const StockVo& node);
     // Opens a task form as a dialog; when it returns true the table and the grid reload.
     QCoro::Task<> showTaskDialog(WorkbenchesTaskFormBuilder builder);
+    // How the last dialog's closing was drawn: "fly", "fade" or empty.
+    QString lastClosing() const;
 
 private:
     QList<DataColumn> columns();
@@ -138,4 +141,5 @@ private:
     MyExpander* _expander = nullptr;
     QPushButton* _batch = nullptr;
     QList<StockValueKey> _selection;
+    std::shared_ptr<ProductionTaskTransitionState> _transition;
 };
