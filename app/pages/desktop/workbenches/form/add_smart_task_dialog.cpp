@@ -132,9 +132,14 @@ std::pair<TaskVo, StockAllocationVo> smart_task::start(const SmartTaskInputs& in
         target.itemIds && !target.itemIds->isEmpty() ? std::optional<QString>(target.itemIds->first()) : inputs.itemId;
     task.plannedStartTime = smartTaskExternal(target.type.value_or(QString())) ? beijingNow : localNow;
     task.planTime = inputs.planTime;
-    const Decimal received = units.toAmount(inputs.number, inputs.unitId);
-    if (const std::optional<Decimal> amount = targetAmount(received, target, inputs.sourceNodeId))
-        task.number = units.byAmount(*amount, target.unitId, 4);
+    try {
+        const Decimal received = units.toAmount(inputs.number, inputs.unitId);
+        if (const std::optional<Decimal> amount = targetAmount(received, target, inputs.sourceNodeId))
+            task.number = units.byAmount(*amount, target.unitId, 4);
+    } catch (const StateError& error) {
+        // A broken unit chain: the number is left for the user.
+        debugPrint(QStringLiteral("快速派工数量换算失败：") + error.message());
+    }
     task.unitId = target.unitId;
 
     StockAllocationVo row;
@@ -163,15 +168,10 @@ addSmartTaskDialog::addSmartTaskDialog(SmartTaskInputs inputs, QWidget* parent)
         _inputs.targetNode = std::make_shared<StockVo>();
     LocalUnitBloc* units = provider ? &provider->unitBloc() : LocalUnitBloc::appUnitBloc();
     if (units) {
-        try {
-            auto [task, row] = smart_task::start(_inputs, *units, ExternalCycleValue::beijingNow(AppClock::system()),
-                                                 IsoDateTime::fromDateTime(AppClock::system().now().toLocalTime()));
-            *_task = std::move(task);
-            *_row = std::move(row);
-        } catch (...) {
-            // A broken unit chain: the number is left for the user.
-            debugPrint(QStringLiteral("快速派工数量换算失败：") + describeError(std::current_exception()));
-        }
+        auto [task, row] = smart_task::start(_inputs, *units, ExternalCycleValue::beijingNow(AppClock::system()),
+                                             IsoDateTime::fromDateTime(AppClock::system().now().toLocalTime()));
+        *_task = std::move(task);
+        *_row = std::move(row);
     }
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 12, 20, 16);

@@ -342,6 +342,15 @@ TEST_F(AddTaskBatchFormTest, RowsOnlyForPurchaseNodesWithTheirAmounts) {
     box->referUnitId = QStringLiteral("T1xUn01");
     box->quantity = Decimal(12);
     provider->unitBloc().add(box);
+    // A unit whose reference is gone: its chain cannot be followed.
+    auto broken = std::make_shared<UnitVo>();
+    broken->id = QStringLiteral("u-broken");
+    broken->name = QStringLiteral("捆");
+    broken->sts = QStringLiteral("Y");
+    broken->unitType = QStringLiteral("B");
+    broken->referUnitId = QStringLiteral("u-gone");
+    broken->quantity = Decimal(5);
+    provider->unitBloc().add(broken);
     const IsoDateTime now(2026, 12, 18, 9, 30);
     const QList<StockVo> given{
         pendingNode(QStringLiteral(R"({"id":"a","type":"Production","unitId":"T1xUn01","needAmount":"5"})")),
@@ -354,9 +363,11 @@ TEST_F(AddTaskBatchFormTest, RowsOnlyForPurchaseNodesWithTheirAmounts) {
         pendingNode(QStringLiteral(R"({"id":"d","type":"Purchase","needAmount":"10"})")),
         // 100 pieces in boxes of 12: 8.3333.
         pendingNode(QStringLiteral(R"({"id":"e","type":"Purchase","unitId":"u-box","needAmount":"100"})")),
+        // A broken unit chain leaves the row to the user instead of failing the form.
+        pendingNode(QStringLiteral(R"({"id":"f","type":"Purchase","unitId":"u-broken","needAmount":"100"})")),
     };
     const QList<std::shared_ptr<add_task_batch::Row>> rows = add_task_batch::buildRows(given, provider->unitBloc(), now);
-    ASSERT_EQ(rows.size(), 4);
+    ASSERT_EQ(rows.size(), 5);
     struct Expect {
         QString nodeId;
         std::optional<QString> number;
@@ -370,6 +381,7 @@ TEST_F(AddTaskBatchFormTest, RowsOnlyForPurchaseNodesWithTheirAmounts) {
         {QStringLiteral("c"), QStringLiteral("0"), QStringLiteral("待采购：0.0000"), std::nullopt, {}},
         {QStringLiteral("d"), std::nullopt, std::nullopt, std::nullopt, {}},
         {QStringLiteral("e"), QStringLiteral("8.3333"), QStringLiteral("待采购：8.3333"), std::nullopt, {}},
+        {QStringLiteral("f"), std::nullopt, std::nullopt, std::nullopt, {}},
     };
     for (int i = 0; i < rows.size(); ++i) {
         const add_task_batch::Row& row = *rows[i];
@@ -388,7 +400,7 @@ TEST_F(AddTaskBatchFormTest, RowsOnlyForPurchaseNodesWithTheirAmounts) {
     EXPECT_TRUE(body.value(u"code").isNull());
     EXPECT_TRUE(body.value(u"supplierId").isNull());
     EXPECT_EQ(body.value(u"plannedStartTime").toString(), QStringLiteral("2026-12-18T09:30:00.000"));
-    EXPECT_EQ(body.value(u"taskList").toArray().size(), 4);
+    EXPECT_EQ(body.value(u"taskList").toArray().size(), 5);
     body = add_task_batch::body(QString(), QStringLiteral("s-1"), now, rows);
     EXPECT_EQ(body.value(u"code").toString(), QString());
     EXPECT_FALSE(body.value(u"code").isNull());
