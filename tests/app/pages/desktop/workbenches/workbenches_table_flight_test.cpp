@@ -3,6 +3,10 @@
 #include "app/components/common/workbenches/workbench_test_support.h"
 #include "app/components/desktop/navigation/workspace_fixture.h"
 #include "components/desktop/common/workspace_business_window.h"
+#include "components/desktop/navigation/route_page_registry.h"
+#include "components/desktop/navigation/router.h"
+#include "components/desktop/product/tag/global_tag_action_forms.h"
+#include "model/biz/stock_vo.h"
 #include "components/desktop/navigation/workspace_controls.h"
 #include "pages/desktop/workbenches/workbenches_card.h"
 #include "utils/detached_task.h"
@@ -119,4 +123,29 @@ TEST_F(WorkbenchesTableFlightTest, ACancelledDialogFades) {
 TEST_F(WorkbenchesTableFlightTest, ASaveFadesWhenTheGridIsOffScreen) {
     grid->hide();
     EXPECT_EQ(closeWith(true), QStringLiteral("fade"));
+}
+
+TEST_F(WorkbenchesTableFlightTest, ARowDispatchOpensTheTaskFormByNameForItsNode) {
+    std::optional<GlobalTagActionFormRequest> asked;
+    router().screens().registerScreen(QStringLiteral("AddTaskForm"), [&asked](const RoutePageContext& context, QWidget* parent) {
+        asked = context.extra.value<GlobalTagActionFormRequest>();
+        auto* form = new QWidget(parent);
+        form->setObjectName(QStringLiteral("add-task-form-stand-in"));
+        form->setMinimumSize(200, 100);
+        return form;
+    });
+    StockVo node;
+    node.id = QStringLiteral("r-rough");
+    node.type = QStringLiteral("Production");
+    table->dispatch(node);
+    settleEvents();
+    processEventsFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->screen, QStringLiteral("AddTaskForm"));
+    ASSERT_TRUE(asked->node);
+    EXPECT_EQ(asked->node->id, QStringLiteral("r-rough"));
+    EXPECT_FALSE(asked->splitEnabled);
+    EXPECT_TRUE(asked->presetTags.empty());
+    EXPECT_NE(window->findChild<QWidget*>(QStringLiteral("add-task-form-stand-in")), nullptr);
+    router().screens().unregisterScreen(QStringLiteral("AddTaskForm"));
 }
