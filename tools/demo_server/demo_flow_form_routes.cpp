@@ -217,6 +217,15 @@ void installDemoFlowFormRoutes(FakeMesServer& server) {
         const JsonValue* rows = record->find(u"feedbackList");
         state->rows.insert(id, rows && rows->isArray() ? rows->toArray() : JsonArray());
         state->reports.append(JsonValue(std::move(report)));
+        // The demo's batch headed for inspection: the reply names that node, which takes the
+        // turned part as its one material, so the form offers the quick next task.
+        if (demoFlowFormText(*record, u"batchId") == u"b-turn-0503" && nodeId == u"n-turn")
+            return FakeReply::success(
+                JsonReader::parse(QStringLiteral(
+                    R"({"id":"n-check","type":"Check","name":"检验","unitId":"u-pcs","itemIds":["i-gearbox"],)"
+                    R"("managedAreaId":"ma-ws2","nextPlanTime":"2025-05-20T17:00:00.000",)"
+                    R"("childRelationList":[{"id":"n-turn","name":"车削","unitId":"u-pcs","number":"1","baseNum":"1"}]})")),
+                QStringLiteral("报工成功"));
         return FakeReply::success(JsonValue(JsonObject{{QStringLiteral("id"), nodeId}}),
                                   QStringLiteral("报工成功"));
     });

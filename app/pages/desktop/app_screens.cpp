@@ -33,6 +33,7 @@
 #include "pages/desktop/production/production_page.h"
 #include "pages/desktop/share/share_page.h"
 #include "pages/desktop/workbenches/form/edit_task_schedule_form.h"
+#include "pages/desktop/workbenches/form/add_smart_task_dialog.h"
 #include "pages/desktop/workbenches/form/update_task_form.h"
 #include "pages/desktop/stock/stock_list_page.h"
 #include "pages/desktop/workbenches/show_item_dialog.h"
@@ -108,6 +109,9 @@ void registerAppScreens(RoutePageRegistry& screens) {
         EditTaskScheduleForm::registerRoute(screens);
     if (!screens.hasScreen(QStringLiteral("UpdateTaskForm")))
         UpdateTaskForm::registerRoute(screens);
+    // The quick next task that the report forms offer after a linked batch.
+    if (!screens.hasScreen(QStringLiteral("addSmartTaskDialog")))
+        addSmartTaskDialog::registerRoute(screens);
     // The node cards' production report.
     registerProductionReportOpener(NodeOperationOpeners::instance());
     // The node cards' safety-stock settings.

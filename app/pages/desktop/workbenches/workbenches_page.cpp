@@ -5,6 +5,8 @@
 #include "components/desktop/navigation/route_page_registry.h"
 #include "pages/desktop/workbenches/expander.h"
 #include "pages/desktop/workbenches/workbenches_logic.h"
+#include "pages/desktop/workbenches/workbenches_table.h"
+#include "components/desktop/data_table/basic_data_source_async.h"
 #include "state/bloc_provider.h"
 #include "utils/app_clock.h"
 
@@ -32,6 +34,15 @@ WorkbenchesPagePorts WorkbenchesPagePorts::app(BlocProvider& provider) {
     WorkbenchesPagePorts ports;
     ports.card = WorkbenchesCardPorts::app(provider);
     ports.clock = &AppClock::system();
+    BlocProvider* p = &provider;
+    ports.buildTable = [p](QWidget* parent, std::function<void()> close, WorkbenchesCard* grid) -> QWidget* {
+        WorkbenchesTableConfig table;
+        table.card = grid;
+        table.constrained = true;
+        table.onClose = std::move(close);
+        table.provider = p;
+        return new WorkbenchesTable(std::move(table), parent);
+    };
     return ports;
 }
 
@@ -59,7 +70,10 @@ WorkbenchesPage::WorkbenchesPage(WorkbenchesPagePorts ports, QWidget* parent)
     options.compact = false;
     QPointer<WorkbenchesPage> self(this);
     options.reloadTable = [self]() -> QCoro::Task<> {
-        // The table reloads itself once it is built in; until then there is nothing to reload.
+        // Until the table is built in there is nothing to reload.
+        if (self)
+            if (auto* table = qobject_cast<WorkbenchesTable*>(self->_table.data()))
+                table->dataSource()->refreshDatasource();
         co_return;
     };
     _card = new WorkbenchesCard(std::move(options), _ports.card, _content);

@@ -1,4 +1,5 @@
 #include "components/desktop/product/forms/inwaresh_outsource_dialog.h"
+#include "components/desktop/product/forms/check_batch_link.h"
 
 #include "components/common/product/node_operation_amounts.h"
 #include "components/common/product/reporting_material_actions.h"
@@ -614,6 +615,10 @@ QCoro::Task<bool> InwareshOutsourceDialog::save() {
     }
     // 9.-10.
     InfoUtils::success(reply.message);
+    auto linking = offerQuickTaskAfterSave(this, nodeId, reply, *record, _s->linkedBatch());
+    co_await std::move(linking);
+    if (!self || !alive())
+        co_return false;
     _s->handReceipt();
     completeWorkspaceControl(this, QVariant(true));
     co_return true;

@@ -4,6 +4,7 @@
 #include "components/common/product/issued_material.h"
 #include "components/common/product/node_operation_amounts.h"
 #include "components/common/product/node_operation_receipt.h"
+#include "components/desktop/product/forms/check_batch_link.h"
 #include "components/common/product/reporting_material_actions.h"
 #include "components/common/tag/biz_tag_binder_controller.h"
 #include "components/desktop/basic/batch/batch_linker.h"
@@ -924,6 +925,8 @@ QCoro::Task<bool> InwareshStockDialog::save() {
     }
     // 9.
     InfoUtils::success(reply.message);
+    auto linking = offerQuickTaskAfterSave(this, nodeId, reply, *record, _s->linkedBatch());
+    co_await std::move(linking);
     // 10.
     if (!self || !alive())
         co_return false;

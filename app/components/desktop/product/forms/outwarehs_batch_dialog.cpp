@@ -18,6 +18,7 @@
 #include "state/local_unit_bloc.h"
 #include "utils/app_clock.h"
 #include "utils/date_format_utils.h"
+#include "utils/errors.h"
 #include "utils/info_utils.h"
 
 #include <QDate>
