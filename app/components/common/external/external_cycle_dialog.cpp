@@ -336,6 +336,9 @@ void ExternalCycleDialog::rebuildMobileList() {
         _listRows->addWidget(busy, 0, Qt::AlignCenter);
     }
     _listRows->addStretch(1);
+    // Tall enough for every card, so the scroll area scrolls instead of squeezing them.
+    _listRows->activate();
+    _list->setMinimumHeight(_listRows->minimumSize().height());
 }
 
 QCoro::Task<> ExternalCycleDialog::edit(std::optional<ExternalCycleVo> cycle) {

@@ -57,14 +57,15 @@ QLabel* taskToolingCaption(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-std::optional<TaskToolingRequirementVo> dispatchToolingRequirement(const std::vector<BaseProcessVo>* processes,
-                                                                   std::optional<qint64> groupNo) {
+std::optional<TaskToolingRequirementVo> dispatchToolingRequirement(
+    const std::vector<std::shared_ptr<BaseProcessVo>>* processes, std::optional<qint64> groupNo) {
     if (!groupNo || !processes)
         return std::nullopt;
-    const auto first = std::find_if(processes->begin(), processes->end(),
-                                    [&](const BaseProcessVo& p) { return p.groupNo == groupNo; });
-    if (first == processes->end())
+    const auto found = std::find_if(processes->begin(), processes->end(),
+                                    [&](const std::shared_ptr<BaseProcessVo>& p) { return p && p->groupNo == groupNo; });
+    if (found == processes->end())
         return std::nullopt;
+    const BaseProcessVo* first = found->get();
     const BaseProcessVo* own = first->nodeProcess.get();
     const auto& candidates = own && own->toolingCandidates ? own->toolingCandidates : first->toolingCandidates;
     TaskToolingRequirementVo requirement;

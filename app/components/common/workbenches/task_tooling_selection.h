@@ -17,10 +17,10 @@ class QLabel;
 class TaskToolingRequirementVo;
 class TaskVo;
 
-// The tooling requirement of one process group of a node: from the group's first process,
-// preferring the node's own overrides. None when the group has no process.
-std::optional<TaskToolingRequirementVo> dispatchToolingRequirement(const std::vector<BaseProcessVo>* processes,
-                                                                   std::optional<qint64> groupNo);
+// The tooling requirement of one process group of a node (its `nodeProcessList`): from the
+// group's first process, preferring the node's own overrides. None when the group has no process.
+std::optional<TaskToolingRequirementVo> dispatchToolingRequirement(
+    const std::vector<std::shared_ptr<BaseProcessVo>>* processes, std::optional<qint64> groupNo);
 // Whether the tenant shows tooling at all ("toolingCandidates" among its visible process fields).
 bool dispatchToolingVisible();
 // Never for purchase, outsourcing and check tasks; else as the tenant decides.

@@ -58,19 +58,24 @@ protected:
 }  // namespace
 
 TEST(TaskToolingRules, RequirementComesFromTheGroupsFirstProcessPreferringTheNodesOwn) {
-    std::vector<BaseProcessVo> processes(3);
-    processes[0].groupNo = 1;
-    processes[0].toolingCandidates = std::vector<ToolingVo>{toolingRecord("T1", "a"), toolingRecord("T2", "b")};
-    processes[0].machineTypeId = QStringLiteral("MT-1");
-    processes[0].configurationRevision = QStringLiteral("r7");
-    processes[1].groupNo = 2;
-    processes[1].toolingCount = 3;
-    processes[1].toolingCandidates = std::vector<ToolingVo>{toolingRecord("T9", "x")};
-    processes[1].nodeProcess = std::make_shared<NodeProcessVo>();
-    processes[1].nodeProcess->toolingCandidates = std::vector<ToolingVo>{toolingRecord("T3", "c"), ToolingVo()};
-    processes[1].nodeProcess->toolingCount = 2;
-    processes[1].nodeProcess->machineTypeId = QStringLiteral("MT-N");
-    processes[2].groupNo = 3;  // no candidates anywhere
+    std::vector<std::shared_ptr<BaseProcessVo>> processes;
+    for (int i = 0; i < 3; ++i)
+        processes.push_back(std::make_shared<BaseProcessVo>());
+    processes.insert(processes.begin(), nullptr);  // a hole in the list is skipped
+    BaseProcessVo& main = *processes[1];
+    BaseProcessVo& alternative = *processes[2];
+    main.groupNo = 1;
+    main.toolingCandidates = std::vector<ToolingVo>{toolingRecord("T1", "a"), toolingRecord("T2", "b")};
+    main.machineTypeId = QStringLiteral("MT-1");
+    main.configurationRevision = QStringLiteral("r7");
+    alternative.groupNo = 2;
+    alternative.toolingCount = 3;
+    alternative.toolingCandidates = std::vector<ToolingVo>{toolingRecord("T9", "x")};
+    alternative.nodeProcess = std::make_shared<NodeProcessVo>();
+    alternative.nodeProcess->toolingCandidates = std::vector<ToolingVo>{toolingRecord("T3", "c"), ToolingVo()};
+    alternative.nodeProcess->toolingCount = 2;
+    alternative.nodeProcess->machineTypeId = QStringLiteral("MT-N");
+    processes[3]->groupNo = 3;  // no candidates anywhere
 
     // Two candidates and no count: one tooling is needed.
     auto first = dispatchToolingRequirement(&processes, 1);
