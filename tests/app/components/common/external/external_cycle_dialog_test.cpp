@@ -1,6 +1,8 @@
 #include "components/common/external/external_cycle_dialog.h"
 
 #include "components/desktop/data_table/basic_data_source_async.h"
+#include "components/desktop/product/node_evo/button/card_button_define.h"
+#include "components/desktop/product/node_evo/operation/node_operation_launcher.h"
 #include "core_state_fixture.h"
 #include "model/biz/stock_vo.h"
 #include "utils/json_reader.h"
@@ -316,4 +318,16 @@ TEST_F(ExternalCycleDialogTest, ANewRegistrationNeedsAPartyAndSendsAnEmptyCycleA
     awaitTask(editor.save());
     EXPECT_EQ(server.lastRequest(QStringLiteral("basic/external_cycle/w/save.do"))->json()["durationSeconds"].toString(),
               QStringLiteral("0"));
+}
+
+TEST_F(ExternalCycleDialogTest, TheNodeCardsButtonHasAnOpenerThatNeedsACardAndANode) {
+    NodeOperationOpeners openers;
+    EXPECT_FALSE(openers.find(NodeCardButtonId::externalCycles));
+    registerExternalCycleOpeners(openers);
+    NodeOperationOpener opener = openers.find(NodeCardButtonId::externalCycles);
+    ASSERT_TRUE(opener);
+    // Without the card it was pressed on nothing opens.
+    NodeOperationLaunchInputs in;
+    in.stock = stock;
+    EXPECT_EQ(awaitTask(opener(in, {})), std::nullopt);
 }
