@@ -15,6 +15,7 @@
 #include "components/desktop/workbenches/task_release_stages.h"
 #include "components/desktop/workbenches/task_setup_execution_form.h"
 #include "components/mobile/workbenches/task_card.h"
+#include "components/common/external/external_cycle_dialog.h"
 #include "pages/desktop/allocation/allocation_page.h"
 #include "pages/desktop/basic_local/add_item_page.h"
 #include "pages/desktop/basic_local/basic_local_page.h"
@@ -116,6 +117,8 @@ void registerAppScreens(RoutePageRegistry& screens) {
     registerProductionReportOpener(NodeOperationOpeners::instance());
     // The node cards' safety-stock settings.
     registerSafetyStockOpeners(NodeOperationOpeners::instance());
+    // The node cards' registered trading parties and usual cycles.
+    registerExternalCycleOpeners(NodeOperationOpeners::instance());
     // "/basic_local/calendar": the resource calendars.
     if (!screens.hasScreen(QStringLiteral("CalendarPage")))
         CalendarPage::registerRoute(screens);
