@@ -1,6 +1,7 @@
 #include "components/desktop/product/forms/flow_form_save.h"
 
 #include "components/common/tag/biz_tag_binder_controller.h"
+#include "components/desktop/common/workspace_business_window.h"
 #include "components/desktop/product/tag/biz_tag_binder_logic.h"
 #include "dao/common_dao.h"
 #include "model/biz/biz_tag_split_vo.h"
@@ -38,6 +39,11 @@ QCoro::Task<bool> runFlowFormSave(QWidget* form, FlowFormSaveStep step) {
     if (step.finish)
         step.finish();
     co_return true;
+}
+
+void flowFormCompleteDialog(QWidget* form) {
+    if (form)
+        completeWorkspaceControl(form, QVariant(true));
 }
 
 bool flowFormPrepareTagSplit(StockAllocationVo& record, BizTagBinderController& controller, bool skip) {

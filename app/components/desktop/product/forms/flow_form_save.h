@@ -1,14 +1,15 @@
 #pragma once
 
 #include "components/common/tag/biz_tag_binding_logic.h"
+#include "components/desktop/product/tag/biz_tag_binder_logic.h"
 #include "utils/json_value.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
 class BizTagBinderController;
-struct BizTagBinderOptions;
 class CommonMessage;
 class LocalUnitBloc;
 class QWidget;
@@ -37,6 +38,21 @@ struct FlowFormSaveStep {
 // whether the movement was stored and the form finished.
 QCoro::Task<bool> runFlowFormSave(QWidget* form, FlowFormSaveStep step);
 
+// Completes the workspace dialog holding `form` with true.
+void flowFormCompleteDialog(QWidget* form);
+
+// Runs a desktop dialog's step: a success hands its session's receipt and completes the dialog.
+template <class Form>
+QCoro::Task<bool> runFlowFormDialogSave(Form* form, FlowFormSaveStep step) {
+    QPointer<Form> self(form);
+    step.handReceipt = [self] {
+        if (self)
+            self->session().handReceipt();
+    };
+    step.finish = [self] { flowFormCompleteDialog(self.data()); };
+    return runFlowFormSave(form, std::move(step));
+}
+
 // The split record of a panel splitting its source tag goes into the record, else it is
 // cleared (always when `skip`); false after the warning when it cannot be built.
 bool flowFormPrepareTagSplit(StockAllocationVo& record, BizTagBinderController& controller, bool skip = false);
@@ -48,6 +64,21 @@ BizTagBinderOptions flowFormReceiptBinderOptions(const StockAllocationVo& record
                                                  BizTagList value, bool preset,
                                                  std::function<void(const BizTagList&)> onChanged,
                                                  std::function<void(const BizTagList&)> onAppended);
+// The same for a session's record and tags: its panel's changes and reads go to the session.
+template <class Session>
+BizTagBinderOptions flowFormReceiptBinderOptionsOf(Session* session, const StockVo& node, bool preset) {
+    QPointer<Session> self(session);
+    return flowFormReceiptBinderOptions(
+        *session->record(), node, session->recordTags(), preset,
+        [self](const BizTagList& tags) {
+            if (self)
+                self->tagsChanged(tags);
+        },
+        [self](const BizTagList& all) {
+            if (self)
+                self->tagAppended(all);
+        });
+}
 
 // The tag panel's unit conversions and unit-type check over the unit dictionary; `splitRules`
 // takes the tag split's (base units checked, amounts back to 12 places, same base unit).

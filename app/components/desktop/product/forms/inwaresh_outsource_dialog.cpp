@@ -572,8 +572,6 @@ QCoro::Task<bool> InwareshOutsourceDialog::save() {
     step.followUp = [this](const CommonMessage& reply) {
         return checkBatchLinkAfterSave(this, _s->node(), reply, *_s->record(), _s->linkedBatch());
     };
-    step.handReceipt = [this] { _s->handReceipt(); };
-    step.finish = [this] { completeWorkspaceControl(this, QVariant(true)); };
-    auto saving = runFlowFormSave(this, std::move(step));
+    auto saving = runFlowFormDialogSave(this, std::move(step));
     co_return co_await std::move(saving);
 }

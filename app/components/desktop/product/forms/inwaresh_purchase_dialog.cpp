@@ -408,8 +408,6 @@ QCoro::Task<bool> InwareshPurchaseDialog::save() {
     // 6. Only for the same node, on a live form.
     step.current = [this, nodeId, record] { return alive() && _s->node().id == nodeId && _s->record() == record; };
     step.refused = [this] { refresh(); };
-    step.handReceipt = [this] { _s->handReceipt(); };
-    step.finish = [this] { completeWorkspaceControl(this, QVariant(true)); };
-    auto saving = runFlowFormSave(this, std::move(step));
+    auto saving = runFlowFormDialogSave(this, std::move(step));
     co_return co_await std::move(saving);
 }

@@ -893,8 +893,6 @@ QCoro::Task<bool> InwareshStockDialog::save() {
         return checkBatchLinkAfterSave(this, _s->node(), reply, *_s->record(), _s->linkedBatch());
     };
     step.shown = [this] { return alive(); };
-    step.handReceipt = [this] { _s->handReceipt(); };
-    step.finish = [this] { completeWorkspaceControl(this, QVariant(true)); };
-    auto saving = runFlowFormSave(this, std::move(step));
+    auto saving = runFlowFormDialogSave(this, std::move(step));
     co_return co_await std::move(saving);
 }

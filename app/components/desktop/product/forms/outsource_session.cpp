@@ -387,18 +387,8 @@ void OutsourceSession::tagAppended(const BizTagList& tags) {
 // ---- the tag binder ------------------------------------------------------------------------
 
 BizTagBinderOptions OutsourceSession::binderOptions() {
-    QPointer<OutsourceSession> self(this);
     const bool preset = !_in.presetTags.empty();
-    BizTagBinderOptions options = flowFormReceiptBinderOptions(
-        *_record, *_in.node, recordTags(), preset,
-        [self](const BizTagList& tags) {
-            if (self)
-                self->tagsChanged(tags);
-        },
-        [self](const BizTagList& all) {
-            if (self)
-                self->tagAppended(all);
-        });
+    BizTagBinderOptions options = flowFormReceiptBinderOptionsOf(this, *_in.node, preset);
     options.partnerId = _record->partnerId;
     flowFormSetTagUnits(options, _units, true);
     options.forceContextUnit = false;

@@ -339,8 +339,6 @@ QCoro::Task<bool> OutwarehsStockDialog::save() {
     // 8.
     step.current = [this, nodeId] { return alive() && _s->nodeId() == nodeId; };
     step.refused = [this] { refresh(); };
-    step.handReceipt = [this] { _s->handReceipt(); };
-    step.finish = [this] { completeWorkspaceControl(this, QVariant(true)); };
-    auto saving = runFlowFormSave(this, std::move(step));
+    auto saving = runFlowFormDialogSave(this, std::move(step));
     co_return co_await std::move(saving);
 }

@@ -406,17 +406,7 @@ void ProductionReportSession::materialBatchPicked(int row, std::shared_ptr<Stand
 // ---- the tag binder ------------------------------------------------------------------------
 
 BizTagBinderOptions ProductionReportSession::binderOptions() {
-    QPointer<ProductionReportSession> self(this);
-    BizTagBinderOptions options = flowFormReceiptBinderOptions(
-        *_record, *_in.node, recordTags(), !_in.presetTags.empty(),
-        [self](const BizTagList& changed) {
-            if (self)
-                self->tagsChanged(changed);
-        },
-        [self](const BizTagList& all) {
-            if (self)
-                self->tagAppended(all);
-        });
+    BizTagBinderOptions options = flowFormReceiptBinderOptionsOf(this, *_in.node, !_in.presetTags.empty());
     // The desktop form turns printing on; the mobile page has none.
     options.printEnabled = false;
     options.qrCreateEnabled = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/desktop/product/forms/flow_form_save.h"
+
 #include <QCoroTask>
 #include <QPointer>
 #include <QString>
@@ -42,3 +44,18 @@ QPushButton* flowFormMobileSubmitButton(QWidget* parent, const QString& name, co
 
 // Pops the page with true once it saved.
 void flowFormMobilePopSaved(QWidget* page);
+
+// Runs a page's step: a success hands its session's receipt and pops the page with true.
+template <class Page>
+QCoro::Task<bool> runFlowFormPageSave(Page* page, FlowFormSaveStep step) {
+    QPointer<Page> self(page);
+    step.handReceipt = [self] {
+        if (self)
+            self->session().handReceipt();
+    };
+    step.finish = [self] {
+        if (self)
+            flowFormMobilePopSaved(self.data());
+    };
+    return runFlowFormSave(page, std::move(step));
+}

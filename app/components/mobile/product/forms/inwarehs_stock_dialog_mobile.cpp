@@ -431,8 +431,6 @@ QCoro::Task<bool> InwarehsStockDialogMobile::save() {
         return checkBatchLinkAfterSave(this, _s->node(), reply, *_s->record(), _s->linkedBatch());
     };
     step.shown = [this] { return shown(); };
-    step.handReceipt = [this] { _s->handReceipt(); };
-    step.finish = [this] { flowFormMobilePopSaved(this); };
-    auto saving = runFlowFormSave(this, std::move(step));
+    auto saving = runFlowFormPageSave(this, std::move(step));
     co_return co_await std::move(saving);
 }

@@ -398,8 +398,6 @@ QCoro::Task<bool> InwareshPurchaseDialogMobile::save() {
     step.path = PurchaseSession::savePath();
     step.body = _s->requestBody();
     step.shown = [this] { return shown(); };
-    step.handReceipt = [this] { _s->handReceipt(); };
-    step.finish = [this] { flowFormMobilePopSaved(this); };
-    auto saving = runFlowFormSave(this, std::move(step));
+    auto saving = runFlowFormPageSave(this, std::move(step));
     co_return co_await std::move(saving);
 }

@@ -428,8 +428,6 @@ QCoro::Task<bool> OutwarehsBatchDialogMobile::save() {
     };
     // 8.
     step.shown = [this] { return shown(); };
-    step.handReceipt = [this] { _s->handReceipt(); };
-    step.finish = [this] { flowFormMobilePopSaved(this); };
-    auto saving = runFlowFormSave(this, std::move(step));
+    auto saving = runFlowFormPageSave(this, std::move(step));
     co_return co_await std::move(saving);
 }
