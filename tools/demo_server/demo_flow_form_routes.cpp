@@ -34,6 +34,7 @@ const char* kDemoFlowFormRows = R"({
 
 struct DemoFlowFormState {
     QMutex mutex;
+    DemoStockMove moveStock;
     JsonArray reports;
     QHash<QString, JsonArray> rows;
     int serial = 0;
@@ -77,6 +78,17 @@ qint64 demoFlowFormInt(const JsonObject& o, QStringView key, qint64 fallback) {
     return v && v->isNumber() ? v->toNumber().text().toLongLong() : fallback;
 }
 
+// A stored movement moves its node's stock by the count as posted: receipts and returns in,
+// stock-outs, picking and purchase returns out.
+void demoFlowFormMoveStock(const DemoFlowFormState& state, const JsonObject& record) {
+    if (!state.moveStock)
+        return;
+    const Decimal number = demoFlowFormAmount(record, u"number");
+    if (number.isZero())
+        return;
+    state.moveStock(demoFlowFormText(record, u"nodeId"), number, demoFlowFormInt(record, u"stockType", 0) != 0);
+}
+
 // Keeps one posted movement as a confirmed record of its node; the refusal text, or empty.
 QString demoFlowFormKeepMovement(DemoFlowFormState& state, const JsonObject& record) {
     const QString nodeId = demoFlowFormText(record, u"nodeId");
@@ -94,6 +106,7 @@ QString demoFlowFormKeepMovement(DemoFlowFormState& state, const JsonObject& rec
     kept.insert(QStringLiteral("sts"), QStringLiteral("Y"));
     kept.insert(QStringLiteral("createDate"), QStringLiteral("2025-05-12T16:00:00.000"));
     state.reports.append(JsonValue(std::move(kept)));
+    demoFlowFormMoveStock(state, record);
     return {};
 }
 
@@ -112,8 +125,9 @@ QString demoFlowFormMessage(const QString& allocType) {
 
 }  // namespace
 
-void installDemoFlowFormRoutes(FakeMesServer& server) {
+void installDemoFlowFormRoutes(FakeMesServer& server, DemoStockMove moveStock) {
     auto state = std::make_shared<DemoFlowFormState>();
+    state->moveStock = std::move(moveStock);
     state->reports = JsonReader::parse(QString::fromUtf8(kDemoFlowFormReports)).toArray();
     for (const JsonValue& movement : demoAllocationMovements())
         state->reports.append(movement);
@@ -217,6 +231,7 @@ void installDemoFlowFormRoutes(FakeMesServer& server) {
         const JsonValue* rows = record->find(u"feedbackList");
         state->rows.insert(id, rows && rows->isArray() ? rows->toArray() : JsonArray());
         state->reports.append(JsonValue(std::move(report)));
+        demoFlowFormMoveStock(*state, *record);
         // The demo's batch headed for inspection: the reply names that node, which takes the
         // turned part as its one material, so the form offers the quick next task.
         if (demoFlowFormText(*record, u"batchId") == u"b-turn-0503" && nodeId == u"n-turn")

@@ -94,6 +94,40 @@ public:
     }
     const std::vector<DemoProductGraph>& products() const { return _products; }
 
+    bool moveStock(const QString& nodeId, const Decimal& amount, bool bad) {
+        const QString key = bad ? QStringLiteral("badAmount") : QStringLiteral("stockAmount");
+        auto moved = [&key, &amount](JsonObject& node) {
+            const JsonValue& held = node.value(key);
+            const Decimal now = held.isNumber() ? Decimal::parse(held.toNumber().text())
+                                                : Decimal::tryParse(held.toString()).value_or(Decimal());
+            node.insert(key, JsonValue((now + amount).toString()));
+        };
+        std::lock_guard lock(_mutex);
+        bool found = false;
+        // A node shared by several paths stands in each of them.
+        for (DemoProductGraph& p : _products) {
+            for (std::vector<JsonObject>& path : p.paths) {
+                for (JsonObject& node : path) {
+                    if (node.value(u"id").toString() == nodeId) {
+                        moved(node);
+                        found = true;
+                    }
+                }
+            }
+        }
+        JsonArray stocks = _stockData.value(u"stocks").toArray();
+        for (JsonValue& row : stocks) {
+            if (row[u"id"].toString() != nodeId)
+                continue;
+            JsonObject node = row.toObject();
+            moved(node);
+            row = JsonValue(std::move(node));
+            found = true;
+        }
+        _stockData.insert(QStringLiteral("stocks"), JsonValue(std::move(stocks)));
+        return found;
+    }
+
     bool setStatus(const QString& id, const QString& sts) {
         std::lock_guard lock(_mutex);
         if (!find(id) && !stockDemoReply(id, false))
@@ -527,7 +561,7 @@ private:
 
 }  // namespace
 
-void installDemoProductRoutes(FakeMesServer& server) {
+DemoStockMove installDemoProductRoutes(FakeMesServer& server) {
     auto catalog = std::make_shared<DemoProductCatalog>();
 
     const auto itemList = [catalog](const RecordedRequest& r) {
@@ -551,6 +585,8 @@ void installDemoProductRoutes(FakeMesServer& server) {
     const auto load = [catalog](bool stockRows) {
         return [catalog, stockRows](const RecordedRequest& r) {
             const QString id = demoProductParam(r, QStringLiteral("itemId"));
+            // Saved movements move the figures meanwhile.
+            std::lock_guard lock(catalog->mutex());
             if (const DemoProductGraph* product = catalog->find(id))
                 return FakeReply::json(JsonValue(demoProductGraphReply(*product, stockRows)));
             if (auto reply = catalog->stockDemoReply(id, stockRows))
@@ -599,6 +635,7 @@ void installDemoProductRoutes(FakeMesServer& server) {
     }
     server.route(QStringLiteral("biz/stock/r/load_stocks.ajax"), load(true));
     server.route(QStringLiteral("biz/stock/r/load_stock_summary.ajax"), [catalog](const RecordedRequest& r) {
+        std::lock_guard lock(catalog->mutex());
         const DemoProductGraph* product = catalog->find(demoProductParam(r, QStringLiteral("itemId")));
         return FakeReply::success(product ? JsonValue(demoProductStockSummaries(*product))
                                           : JsonValue(JsonArray()));
@@ -627,4 +664,7 @@ void installDemoProductRoutes(FakeMesServer& server) {
                        : FakeReply::failure(QStringLiteral("产品不存在"));
         });
     }
+    return [catalog](const QString& nodeId, const Decimal& amount, bool bad) {
+        return catalog->moveStock(nodeId, amount, bad);
+    };
 }

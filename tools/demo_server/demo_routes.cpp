@@ -68,9 +68,9 @@ DemoTagShelfMove installDemoRoutes(FakeMesServer& server, const QString& folder)
     installDemoNodeFormRoutes(server);
     installDemoConfigRoutes(server, dataFolder);
     installDemoMasterDataRoutes(server, QDir(dataFolder).filePath(QStringLiteral("local_cache.json")));
-    installDemoProductRoutes(server);
+    const DemoStockMove moveStock = installDemoProductRoutes(server);
     installDemoNodeCardRoutes(server);
-    installDemoFlowFormRoutes(server);
+    installDemoFlowFormRoutes(server, moveStock);
     installDemoStockCorrectionRoutes(server);
     // After the records routes: the stateful receivables replace their read-only ones.
     installDemoCustomerReceivableRoutes(server);

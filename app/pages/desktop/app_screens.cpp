@@ -4,6 +4,7 @@
 #include "components/desktop/navigation/route_page_registry.h"
 #include "components/desktop/product/forms/flow_form_openers.h"
 #include "components/desktop/product/forms/flow_form_screens.h"
+#include "components/mobile/product/forms/flow_form_mobile_screens.h"
 #include "components/desktop/product/forms/global_tag_action_form_screens.h"
 #include "components/desktop/order/order_dialogs.h"
 #include "components/desktop/product/forms/production_report_opener.h"
@@ -126,6 +127,8 @@ void registerAppScreens(RoutePageRegistry& screens) {
     registerFlowFormOpeners(NodeOperationOpeners::instance());
     if (!screens.hasScreen(QStringLiteral("InwareshPurchaseDialog")))
         registerFlowFormScreens(screens);
+    if (!screens.hasScreen(QStringLiteral("OutwarehsStockDialogMobile")))
+        registerFlowFormMobileScreens(screens);
     // The stock correction and customer flow forms: by name and from the node cards.
     if (!screens.hasScreen(QStringLiteral("RepairUpdateDialog")))
         registerStockCorrectionScreens(screens);

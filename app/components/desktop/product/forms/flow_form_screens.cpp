@@ -131,3 +131,10 @@ void registerFlowFormScreens(RoutePageRegistry& screens) {
     flowFormScreensRegister<StockOutFormInputs, OutwarehsStockDialog>(screens,
                                                                       QStringLiteral("OutwarehsStockDialog"));
 }
+
+std::optional<StockOutFormInputs> stockOutFormInputsOf(const QVariant& extra) {
+    std::optional<StockOutFormInputs> inputs = flowFormScreensInputs<StockOutFormInputs>(extra);
+    if (!inputs || !flowFormScreensReady(*inputs))
+        return std::nullopt;
+    return inputs;
+}

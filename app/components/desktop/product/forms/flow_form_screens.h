@@ -6,6 +6,8 @@
 #include "components/desktop/product/forms/stock_out_session.h"
 
 #include <QMetaType>
+#include <QVariant>
+#include <optional>
 
 class RoutePageRegistry;
 
@@ -18,3 +20,7 @@ Q_DECLARE_METATYPE(PickingFormInputs)
 Q_DECLARE_METATYPE(StockOutFormInputs)
 
 void registerFlowFormScreens(RoutePageRegistry& screens);
+
+// A stock-out's inputs from a screen value (its own inputs or the machine board's lot request);
+// none without both nodes.
+std::optional<StockOutFormInputs> stockOutFormInputsOf(const QVariant& extra);

@@ -16,6 +16,7 @@
 #include "components/desktop/common/vm_date_picker.h"
 #include "components/desktop/common/workspace_business_window.h"
 #include "components/desktop/navigation/desktop_workspace_dialog.h"
+#include "components/desktop/product/forms/flow_form_save.h"
 #include "components/desktop/product/forms/flow_form_steps.h"
 #include "components/desktop/product/forms/form_part/select_tasks.h"
 #include "components/desktop/product/forms/form_part/show_task.h"
@@ -86,27 +87,11 @@ InwareshOutsourceDialog::InwareshOutsourceDialog(InwareshOutsourceDialogInputs i
     , _clock(clock) {
     setObjectName(QStringLiteral("inwareshOutsourceDialog"));
     setMaximumWidth(1280);
-    _outer = new QVBoxLayout(this);
-    _outer->setContentsMargins(0, 0, 0, 0);
-    _outer->setSpacing(0);
-    QPointer<InwareshOutsourceDialog> self(this);
-    _title = new FlowFormTitleBar(FlowFormSteps::allocTypeTitle(_s->allocType()), !_s->inputs().task, false,
-                                  [self](bool on) {
-                                      if (self)
-                                          self->_s->setReturnMode(on);
-                                  },
-                                  this);
-    _outer->addWidget(_title);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("inwareshOutsourceScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    _content = new QWidget(scroll);
-    _body = new QVBoxLayout(_content);
-    _body->setContentsMargins(20, 12, 20, 12);
-    _body->setSpacing(12);
-    scroll->setWidget(_content);
-    _outer->addWidget(scroll, 1);
+    const FlowFormFrame frame = buildFlowFormFrameOf(this, QStringLiteral("inwareshOutsourceScroll"), !_s->inputs().task, false);
+    _outer = frame.outer;
+    _title = frame.title;
+    _content = frame.content;
+    _body = frame.body;
 
     _binderServices = std::make_unique<BizTagBinderServices>(BizTagBinderServices::fromApp(this));
     connect(_s.get(), &OutsourceSession::changed, this, [this] { refresh(); });
@@ -130,8 +115,7 @@ QSize InwareshOutsourceDialog::sizeHint() const {
 }
 
 bool InwareshOutsourceDialog::alive() const {
-    WorkspaceDialogHandle* handle = WorkspaceDialogScope::maybeOf(this);
-    return !handle || handle->isAlive();
+    return flowFormDialogAlive(this);
 }
 
 InwareshOutsourceDialog::Shape InwareshOutsourceDialog::shape() const {
@@ -147,18 +131,7 @@ InwareshOutsourceDialog::Shape InwareshOutsourceDialog::shape() const {
 
 BizTagBinderOptions InwareshOutsourceDialog::binderOptions() {
     BizTagBinderOptions options = _s->binderOptions();
-    QPointer<InwareshOutsourceDialog> self(this);
-    const std::shared_ptr<StockAllocationVo> record = _s->record();
-    auto print = _binderServices ? _binderServices->printTags : nullptr;
-    options.printTags = [self, record, print](BizTagList printed) -> QCoro::Task<bool> {
-        if (!self || !print)
-            co_return false;
-        BizTagList copies;
-        for (BizTagVo& copy : ProductionReportSourceTags::labelCopies(*record, printed))
-            copies.push_back(std::make_shared<BizTagVo>(std::move(copy)));
-        QCoro::Task<bool> job = print(std::move(copies), self.data());
-        co_return co_await std::move(job);
-    };
+    flowFormPrintLabelsWithRecord(options, this, _s->record(), _binderServices.get());
     return options;
 }
 
@@ -205,10 +178,7 @@ void InwareshOutsourceDialog::refresh() {
     }
     if (_binder) {
         BizTagBinderOptions options = binderOptions();
-        const BizTagBinderOptions& shown = _binder->options();
-        if (!(BizTagBinderTarget::of(options) == BizTagBinderTarget::of(shown)) ||
-            options.totalNumber != shown.totalNumber || options.batchCode != shown.batchCode ||
-            options.value.value_or(BizTagList()).size() != shown.value.value_or(BizTagList()).size())
+        if (flowFormBinderOptionsChanged(options, _binder->options()))
             _binder->setOptions(std::move(options), _s->tagController());
     }
     if (_actions)
@@ -223,14 +193,9 @@ void InwareshOutsourceDialog::rebuildFoot() {
     delete _actions;
     _actions = nullptr;
     _footReturn = returnMode;
-    AsyncCommonDialogButton::Config buttons;
-    buttons.submitText = returnMode ? QStringLiteral("确认退回") : QStringLiteral("提交");
-    buttons.onSubmit = [this]() -> QCoro::Task<> {
-        auto task = save();
-        co_await std::move(task);
-    };
-    _button = new AsyncCommonDialogButton(std::move(buttons), this);
-    _button->setObjectName(QStringLiteral("inwareshOutsourceSubmit"));
+    // The material actions place the button themselves.
+    _button = flowFormSubmitButton(this, nullptr, returnMode ? QStringLiteral("确认退回") : QStringLiteral("提交"),
+                                   QStringLiteral("inwareshOutsourceSubmit"), [this] { return save(); });
     QPointer<InwareshOutsourceDialog> self(this);
     ReportingMaterialActions::Config actions;
     actions.stockVo = _s->inputs().node;
@@ -293,13 +258,8 @@ QWidget* InwareshOutsourceDialog::batchField() {
 
 void InwareshOutsourceDialog::rebuildBody() {
     _shown = shape();
-    flowFormReleaseFocus(_content);
-    delete _binder;
+    flowFormClearBody(_content, _body, _binder);
     _binder = nullptr;
-    while (QLayoutItem* item = _body->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     _numberInput = nullptr;
     _weightField = nullptr;
     _calculate = nullptr;
@@ -600,26 +560,18 @@ QCoro::Task<bool> InwareshOutsourceDialog::save() {
     // 4.
     _s->prepareForSave();
     refresh();
-    // 5.-6.
+    // 5.-10.
     const QString nodeId = _s->nodeId();
     const std::shared_ptr<StockAllocationVo> record = _s->record();
-    auto pending = CommonDao::doSave(_s->savePath(), _s->requestBody());
-    const CommonMessage reply = co_await std::move(pending);
+    FlowFormSaveStep step;
+    step.path = _s->savePath();
+    step.body = _s->requestBody();
     // 7.
-    if (!self || !alive() || _s->nodeId() != nodeId || _s->record() != record)
-        co_return false;
-    // 8.
-    if (!reply.success) {
-        refresh();
-        co_return false;
-    }
-    // 9.-10.
-    InfoUtils::success(reply.message);
-    auto linking = offerQuickTaskAfterSave(this, nodeId, reply, *record, _s->linkedBatch());
-    co_await std::move(linking);
-    if (!self || !alive())
-        co_return false;
-    _s->handReceipt();
-    completeWorkspaceControl(this, QVariant(true));
-    co_return true;
+    step.current = [this, nodeId, record] { return alive() && _s->nodeId() == nodeId && _s->record() == record; };
+    step.refused = [this] { refresh(); };
+    step.followUp = [this](const CommonMessage& reply) {
+        return offerQuickTaskAfterSave(this, _s->nodeId(), reply, *_s->record(), _s->linkedBatch());
+    };
+    auto saving = runFlowFormDialogSave(this, std::move(step));
+    co_return co_await std::move(saving);
 }

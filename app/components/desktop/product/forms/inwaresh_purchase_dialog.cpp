@@ -13,6 +13,7 @@
 #include "components/desktop/common/vm_date_picker.h"
 #include "components/desktop/common/workspace_business_window.h"
 #include "components/desktop/navigation/desktop_workspace_dialog.h"
+#include "components/desktop/product/forms/flow_form_save.h"
 #include "components/desktop/product/forms/flow_form_steps.h"
 #include "components/desktop/product/forms/form_part/select_tasks.h"
 #include "components/desktop/product/forms/form_part/show_task.h"
@@ -58,28 +59,11 @@ InwareshPurchaseDialog::InwareshPurchaseDialog(InwareshPurchaseDialogInputs inpu
     , _clock(clock) {
     setObjectName(QStringLiteral("inwareshPurchaseDialog"));
     setMaximumWidth(680);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    QPointer<InwareshPurchaseDialog> self(this);
-    _title = new FlowFormTitleBar(FlowFormSteps::allocTypeTitle(_s->allocType()), !_s->inputs().task,
-                                  _s->isReturn(), [self](bool on) {
-                                      if (self)
-                                          self->_s->setReturnMode(on);
-                                  },
-                                  this);
-    layout->addWidget(_title);
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("inwareshPurchaseScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    _content = new QWidget(scroll);
-    _body = new QVBoxLayout(_content);
-    _body->setContentsMargins(20, 12, 20, 12);
-    _body->setSpacing(12);
-    scroll->setWidget(_content);
-    layout->addWidget(scroll, 1);
+    const FlowFormFrame frame = buildFlowFormFrameOf(this, QStringLiteral("inwareshPurchaseScroll"), !_s->inputs().task, _s->isReturn());
+    _outer = frame.outer;
+    _title = frame.title;
+    _content = frame.content;
+    _body = frame.body;
 
     _binderServices = std::make_unique<BizTagBinderServices>(BizTagBinderServices::fromApp(this));
     connect(_s.get(), &PurchaseSession::changed, this, [this] { refresh(); });
@@ -93,8 +77,7 @@ InwareshPurchaseDialog::~InwareshPurchaseDialog() {
 }
 
 bool InwareshPurchaseDialog::alive() const {
-    WorkspaceDialogHandle* handle = WorkspaceDialogScope::maybeOf(this);
-    return !handle || handle->isAlive();
+    return flowFormDialogAlive(this);
 }
 
 InwareshPurchaseDialog::Shape InwareshPurchaseDialog::shape() const {
@@ -106,18 +89,7 @@ InwareshPurchaseDialog::Shape InwareshPurchaseDialog::shape() const {
 BizTagBinderOptions InwareshPurchaseDialog::binderOptions() {
     BizTagBinderOptions options = _s->binderOptions();
     // Labels carry the movement's batch.
-    QPointer<InwareshPurchaseDialog> self(this);
-    const std::shared_ptr<StockAllocationVo> record = _s->record();
-    auto print = _binderServices ? _binderServices->printTags : nullptr;
-    options.printTags = [self, record, print](BizTagList printed) -> QCoro::Task<bool> {
-        if (!self || !print)
-            co_return false;
-        BizTagList copies;
-        for (BizTagVo& copy : ProductionReportSourceTags::labelCopies(*record, printed))
-            copies.push_back(std::make_shared<BizTagVo>(std::move(copy)));
-        QCoro::Task<bool> job = print(std::move(copies), self.data());
-        co_return co_await std::move(job);
-    };
+    flowFormPrintLabelsWithRecord(options, this, _s->record(), _binderServices.get());
     return options;
 }
 
@@ -158,10 +130,7 @@ void InwareshPurchaseDialog::refresh() {
     }
     if (_binder) {
         BizTagBinderOptions options = binderOptions();
-        const BizTagBinderOptions& shown = _binder->options();
-        if (!(BizTagBinderTarget::of(options) == BizTagBinderTarget::of(shown)) ||
-            options.totalNumber != shown.totalNumber || options.batchCode != shown.batchCode ||
-            options.value.value_or(BizTagList()).size() != shown.value.value_or(BizTagList()).size())
+        if (flowFormBinderOptionsChanged(options, _binder->options()))
             _binder->setOptions(std::move(options));
     }
     Q_EMIT refreshed();
@@ -169,14 +138,9 @@ void InwareshPurchaseDialog::refresh() {
 
 void InwareshPurchaseDialog::rebuildBody() {
     _shown = shape();
-    flowFormReleaseFocus(_content);
     // Clear the previous body; the binder goes first while its controller lives.
-    delete _binder;
+    flowFormClearBody(_content, _body, _binder);
     _binder = nullptr;
-    while (QLayoutItem* item = _body->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     _numberInput = nullptr;
     _supplierField = nullptr;
     _weightRow = nullptr;
@@ -405,15 +369,8 @@ void InwareshPurchaseDialog::rebuildBody() {
 
 void InwareshPurchaseDialog::makeButton(bool returnMode) {
     delete _button;
-    AsyncCommonDialogButton::Config buttons;
-    buttons.submitText = returnMode ? QStringLiteral("确认出库") : QStringLiteral("确认入库");
-    buttons.onSubmit = [this]() -> QCoro::Task<> {
-        auto task = save();
-        co_await std::move(task);
-    };
-    _button = new AsyncCommonDialogButton(std::move(buttons), this);
-    _button->setObjectName(QStringLiteral("inwareshPurchaseSubmit"));
-    layout()->addWidget(_button);
+    _button = flowFormSubmitButton(this, _outer, returnMode ? QStringLiteral("确认出库") : QStringLiteral("确认入库"),
+                                   QStringLiteral("inwareshPurchaseSubmit"), [this] { return save(); });
     _button->setProperty("returnMode", returnMode);
 }
 
@@ -442,22 +399,15 @@ QCoro::Task<bool> InwareshPurchaseDialog::save() {
     // 3.
     _s->prepareForSave();
     refresh();
-    // 4.-5.
+    // 4.-8.
     const std::optional<QString> nodeId = _s->node().id;
     const std::shared_ptr<StockAllocationVo> record = _s->record();
-    auto pending = CommonDao::doSave(PurchaseSession::savePath(), _s->requestBody());
-    const CommonMessage reply = co_await std::move(pending);
+    FlowFormSaveStep step;
+    step.path = PurchaseSession::savePath();
+    step.body = _s->requestBody();
     // 6. Only for the same node, on a live form.
-    if (!self || !alive() || _s->node().id != nodeId || _s->record() != record)
-        co_return false;
-    // 8.
-    if (!reply.success) {
-        refresh();
-        co_return false;
-    }
-    // 7.
-    InfoUtils::success(reply.message);
-    _s->handReceipt();
-    completeWorkspaceControl(this, QVariant(true));
-    co_return true;
+    step.current = [this, nodeId, record] { return alive() && _s->node().id == nodeId && _s->record() == record; };
+    step.refused = [this] { refresh(); };
+    auto saving = runFlowFormDialogSave(this, std::move(step));
+    co_return co_await std::move(saving);
 }

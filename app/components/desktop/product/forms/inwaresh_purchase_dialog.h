@@ -73,6 +73,7 @@ private:
     FlowFormFrameCoalescer _rebuild{this};
     Shape _shown;
 
+    QVBoxLayout* _outer = nullptr;
     FlowFormTitleBar* _title = nullptr;
     QWidget* _content = nullptr;
     QVBoxLayout* _body = nullptr;

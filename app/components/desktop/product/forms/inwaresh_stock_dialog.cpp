@@ -19,6 +19,8 @@
 #include "components/desktop/common/vm_date_picker.h"
 #include "components/desktop/common/workspace_business_window.h"
 #include "components/desktop/navigation/desktop_workspace_dialog.h"
+#include "components/desktop/product/forms/flow_form_layout.h"
+#include "components/desktop/product/forms/flow_form_save.h"
 #include "components/desktop/product/forms/flow_form_steps.h"
 #include "components/desktop/product/forms/form_part/feedback_history_list.h"
 #include "components/desktop/product/forms/form_part/process_name_widget.h"
@@ -77,23 +79,6 @@ namespace {
 
 bool inwareshStockHasText(const std::optional<QString>& value) {
     return value && !value->isEmpty();
-}
-
-// A labelled field of the form: caption above, the input below, taking `parts` of the row.
-QWidget* inwareshStockField(const QString& caption, QWidget* input, bool required, QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    auto* label = new QLabel(box);
-    label->setTextFormat(Qt::RichText);
-    label->setText((required ? QStringLiteral("<span style=\"color:#F56C6C\">* </span>") : QString()) +
-                   caption.toHtmlEscaped());
-    label->setStyleSheet(QStringLiteral("color:#606266"));
-    layout->addWidget(label);
-    input->setParent(box);
-    layout->addWidget(input);
-    return box;
 }
 
 // A side box with its header beside the content.
@@ -172,8 +157,7 @@ QSize InwareshStockDialog::sizeHint() const {
 }
 
 bool InwareshStockDialog::alive() const {
-    WorkspaceDialogHandle* handle = WorkspaceDialogScope::maybeOf(this);
-    return !handle || handle->isAlive();
+    return flowFormDialogAlive(this);
 }
 
 // ---- the worker's edits ---------------------------------------------------------------------
@@ -253,14 +237,14 @@ void InwareshStockDialog::buildStatic() {
         task = new SelectTasks(std::move(config), _clock);
         task->setObjectName(QStringLiteral("inwareshStockTaskPicker"));
     }
-    first->addWidget(inwareshStockField(QStringLiteral("派工单"), task, false, content), 6);
+    first->addWidget(flowFormField(QStringLiteral("派工单"), task, false, content), 6);
     const QDateTime filled =
         QDateTime(QDate::fromString(_s->record()->filledDate.value_or(QString()), Qt::ISODate), QTime(0, 0));
     auto* date = new FormDatePicker(filled, [this](const QDateTime& value) {
         _s->record()->filledDate = DateFormatUtils::formatToDate(value);
     });
     date->setObjectName(QStringLiteral("inwareshStockFilledDate"));
-    first->addWidget(inwareshStockField(QStringLiteral("填报日期"), date, false, content), 4);
+    first->addWidget(flowFormField(QStringLiteral("填报日期"), date, false, content), 4);
     DictionaryComboBoxConfig source;
     source.type = QStringLiteral("biz_materials_source_type");
     source.value = _s->record()->materialSourceType;
@@ -271,7 +255,7 @@ void InwareshStockDialog::buildStatic() {
     };
     _materialSource = new DictionaryComboBox(std::move(source));
     _materialSource->setObjectName(QStringLiteral("inwareshStockMaterialSource"));
-    first->addWidget(inwareshStockField(QStringLiteral("物料来源"), _materialSource, true, content), 4);
+    first->addWidget(flowFormField(QStringLiteral("物料来源"), _materialSource, true, content), 4);
     _body->addLayout(first);
 
     // Row 2: the batch area.
@@ -282,7 +266,7 @@ void InwareshStockDialog::buildStatic() {
     _batchLoading->setObjectName(QStringLiteral("inwareshStockBatchLoading"));
     _batchLoading->setStyleSheet(QStringLiteral("color:#909399"));
     _batchLayout->addWidget(_batchLoading);
-    _body->addWidget(inwareshStockField(QStringLiteral("批次"), _batchArea, false, content));
+    _body->addWidget(flowFormField(QStringLiteral("批次"), _batchArea, false, content));
 
     // Row 3: count, weight, shelf, memo.
     auto* third = new QHBoxLayout();
@@ -298,7 +282,7 @@ void InwareshStockDialog::buildStatic() {
     };
     _numberInput = new InputUnitNumber2(std::move(number));
     _numberInput->setObjectName(QStringLiteral("inwareshStockNumber"));
-    auto* numberField = inwareshStockField(QStringLiteral("合格数"), _numberInput, true, content);
+    auto* numberField = flowFormField(QStringLiteral("合格数"), _numberInput, true, content);
     third->addWidget(numberField, 3);
 
     _weightFields = new QWidget(content);
@@ -316,7 +300,7 @@ void InwareshStockDialog::buildStatic() {
     };
     auto* singleInput = new InputUnitNumber2(std::move(single));
     singleInput->setObjectName(QStringLiteral("inwareshStockSingleWeight"));
-    weights->addWidget(inwareshStockField(QStringLiteral("只重"), singleInput, false, _weightFields), 2);
+    weights->addWidget(flowFormField(QStringLiteral("只重"), singleInput, false, _weightFields), 2);
     auto* weightBox = new QWidget(_weightFields);
     auto* weightRow = new QHBoxLayout(weightBox);
     weightRow->setContentsMargins(0, 0, 0, 0);
@@ -337,7 +321,7 @@ void InwareshStockDialog::buildStatic() {
     calculate->setToolTip(QStringLiteral("根据只重自动计算"));
     connect(calculate, &QToolButton::clicked, this, [this] { calculateNumberByWeight(); });
     weightRow->addWidget(calculate);
-    weights->addWidget(inwareshStockField(QStringLiteral("重量"), weightBox, false, _weightFields), 3);
+    weights->addWidget(flowFormField(QStringLiteral("重量"), weightBox, false, _weightFields), 3);
     third->addWidget(_weightFields, 5);
     _weightSpacer = new QWidget(content);
     third->addWidget(_weightSpacer, 5);
@@ -353,13 +337,13 @@ void InwareshStockDialog::buildStatic() {
     };
     auto* shelfPicker = new SelectShelf(std::move(shelf));
     shelfPicker->setObjectName(QStringLiteral("inwareshStockShelf"));
-    third->addWidget(inwareshStockField(QStringLiteral("库位"), shelfPicker, false, content), 2);
+    third->addWidget(flowFormField(QStringLiteral("库位"), shelfPicker, false, content), 2);
     auto* memo = new QLineEdit(content);
     memo->setObjectName(QStringLiteral("inwareshStockMemo"));
     connect(memo, &QLineEdit::textChanged, this, [this](const QString& text) {
         _s->record()->memo = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
     });
-    third->addWidget(inwareshStockField(QStringLiteral("备注"), memo, false, content), 2);
+    third->addWidget(flowFormField(QStringLiteral("备注"), memo, false, content), 2);
     _body->addLayout(third);
 
     // Row 4: the process section.
@@ -438,18 +422,7 @@ void InwareshStockDialog::buildStatic() {
 BizTagBinderOptions InwareshStockDialog::binderOptions() {
     BizTagBinderOptions options = _s->binderOptions();
     // Labels carry the report's batch.
-    QPointer<InwareshStockDialog> self(this);
-    const std::shared_ptr<StockAllocationVo> record = _s->record();
-    auto print = _binderServices ? _binderServices->printTags : nullptr;
-    options.printTags = [self, record, print](BizTagList printed) -> QCoro::Task<bool> {
-        if (!self || !print)
-            co_return false;
-        BizTagList copies;
-        for (BizTagVo& copy : ProductionReportSourceTags::labelCopies(*record, printed))
-            copies.push_back(std::make_shared<BizTagVo>(std::move(copy)));
-        QCoro::Task<bool> job = print(std::move(copies), self.data());
-        co_return co_await std::move(job);
-    };
+    flowFormPrintLabelsWithRecord(options, this, _s->record(), _binderServices.get());
     options.printEnabled = true;
     options.qrCreateEnabled = true;
     return options;
@@ -481,10 +454,7 @@ void InwareshStockDialog::refresh() {
     if (_binder) {
         BizTagBinderOptions options = binderOptions();
         const BizTagBinderOptions& shown = _binder->options();
-        if (!(BizTagBinderTarget::of(options) == BizTagBinderTarget::of(shown)) ||
-            options.totalNumber != shown.totalNumber || options.batchCode != shown.batchCode ||
-            options.splitSourceType != shown.splitSourceType ||
-            options.value.value_or(BizTagList()).size() != shown.value.value_or(BizTagList()).size())
+        if (flowFormBinderOptionsChanged(options, shown) || options.splitSourceType != shown.splitSourceType)
             _binder->setOptions(std::move(options), _s->tagController());
     }
     refreshProcessSection();
@@ -910,27 +880,19 @@ QCoro::Task<bool> InwareshStockDialog::save() {
     // 5.
     _s->prepareForSave();
     refresh();
-    // 6.
+    // 6.-10.
     const QString nodeId = _s->nodeId();
     const std::shared_ptr<StockAllocationVo> record = _s->record();
-    auto pending = CommonDao::doSave(QStringLiteral("biz/allocation/w/insert_rs.do"), *record);
-    const CommonMessage reply = co_await std::move(pending);
+    FlowFormSaveStep step;
+    step.path = QStringLiteral("biz/allocation/w/insert_rs.do");
+    step.body = record->toJson();
     // 7. Only for the same node, on a live form.
-    if (!self || !alive() || _s->nodeId() != nodeId || _s->record() != record)
-        co_return false;
-    // 8.
-    if (!reply.success) {
-        refresh();
-        co_return false;
-    }
-    // 9.
-    InfoUtils::success(reply.message);
-    auto linking = offerQuickTaskAfterSave(this, nodeId, reply, *record, _s->linkedBatch());
-    co_await std::move(linking);
-    // 10.
-    if (!self || !alive())
-        co_return false;
-    _s->handReceipt();
-    completeWorkspaceControl(this, QVariant(true));
-    co_return true;
+    step.current = [this, nodeId, record] { return alive() && _s->nodeId() == nodeId && _s->record() == record; };
+    step.refused = [this] { refresh(); };
+    step.followUp = [this](const CommonMessage& reply) {
+        return offerQuickTaskAfterSave(this, _s->nodeId(), reply, *_s->record(), _s->linkedBatch());
+    };
+    step.shown = [this] { return alive(); };
+    auto saving = runFlowFormDialogSave(this, std::move(step));
+    co_return co_await std::move(saving);
 }

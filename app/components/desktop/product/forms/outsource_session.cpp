@@ -5,6 +5,7 @@
 #include "components/common/product/node_operation_receipt.h"
 #include "components/common/product/reporting_material_actions.h"
 #include "components/common/tag/biz_tag_binder_controller.h"
+#include "components/desktop/product/forms/flow_form_save.h"
 #include "components/desktop/product/forms/flow_form_steps.h"
 #include "components/desktop/product/tag/biz_tag_binder.h"
 #include "components/desktop/product/tag/biz_tag_binder_logic.h"
@@ -386,53 +387,14 @@ void OutsourceSession::tagAppended(const BizTagList& tags) {
 // ---- the tag binder ------------------------------------------------------------------------
 
 BizTagBinderOptions OutsourceSession::binderOptions() {
-    BizTagBinderOptions options;
-    options.displayMode = BizTagBinderDisplayMode::full;
-    options.value = recordTags();
-    QPointer<OutsourceSession> self(this);
-    options.onChanged = [self](const BizTagList& tags) {
-        if (self)
-            self->tagsChanged(tags);
-    };
-    options.onTagAppended = [self](const BizTagRef&, const BizTagList& all) {
-        if (self)
-            self->tagAppended(all);
-    };
-    options.defaultNumber = _record->number;
-    options.totalNumber = _record->number;
-    options.unitId = _record->unitId;
-    options.taskId = _record->taskId;
+    const bool preset = !_in.presetTags.empty();
+    BizTagBinderOptions options = flowFormReceiptBinderOptionsOf(this, *_in.node, preset);
     options.partnerId = _record->partnerId;
-    options.shelfId = _record->shelfId;
-    options.belongItemId = _record->belongItemId;
-    options.batchId = _record->batchId;
-    options.batchCode = _record->batchCode;
-    options.nodeId = _in.node->id;
-    options.partName = _in.node->partName;
-    options.tagStatusType = QStringLiteral("STOCK");
-    const LocalUnitBloc* units = &_units;
-    options.toRealAmount = [units](const Decimal& quantity, const std::optional<QString>& unitId) {
-        return BizTagSplitLogic::toAmount(quantity, unitId, *units);
-    };
-    options.fromRealAmount = [units](const Decimal& amount, const std::optional<QString>& unitId) {
-        return BizTagSplitLogic::byAmount(amount, unitId, *units);
-    };
+    flowFormSetTagUnits(options, _units, true);
     options.forceContextUnit = false;
     options.checkUnitType = true;
-    options.compareUnitType = [units](const std::optional<QString>& a, const std::optional<QString>& b) {
-        return BizTagSplitLogic::sameBaseUnit(a, b, *units);
-    };
-    const bool preset = !_in.presetTags.empty();
-    options.intent = preset ? BizTagBinderIntent::readAppend : BizTagBinderIntent::bind;
     options.primaryTag = _primaryTag;
     options.syncReadTagsToTotal = preset;
-    options.quantitySyncStrategy = BizTagQuantitySyncStrategy::evenly;
-    options.printEnabled = true;
-    options.qrCreateEnabled = true;
-    options.initiallyExpanded = preset;
-    options.collapsible = true;
-    options.validateNodeTasks = true;
-    options.listenGlobalCardScan = true;
     options.splitEnabled = _in.presetTags.size() == 1 && !isReturn();
     options.startInSplit = _in.splitEnabled;
     options.splitMaterials = _record->convertList.value_or(std::vector<StockConvertVo>());
@@ -447,17 +409,7 @@ bool OutsourceSession::mustAskWithoutTask() const {
 }
 
 bool OutsourceSession::prepareTagSplit() {
-    if (isReturn() || !_tagController->splitSourceTag()) {
-        _record->tagSplit.reset();
-        return true;
-    }
-    const std::optional<BizTagSplitVo> split = _tagController->buildTagSplit();
-    if (!split) {
-        InfoUtils::warning(QStringLiteral("标签拆分数据不完整，请检查数量和单位"));
-        return false;
-    }
-    _record->tagSplit = std::make_shared<BizTagSplitVo>(*split);
-    return true;
+    return flowFormPrepareTagSplit(*_record, *_tagController, isReturn());
 }
 
 void OutsourceSession::prepareForSave() {

@@ -7,6 +7,7 @@
 #include "components/desktop/common/vm_date_picker.h"
 #include "components/desktop/common/workspace_business_window.h"
 #include "components/desktop/navigation/desktop_workspace_dialog.h"
+#include "components/desktop/product/forms/flow_form_save.h"
 #include "components/desktop/product/forms/flow_form_steps.h"
 #include "components/desktop/product/forms/form_part/batch_fifo_submit_confirm.h"
 #include "components/desktop/product/node/node_form/node_form_frame.h"
@@ -49,28 +50,12 @@ OutwarehsBatchDialog::OutwarehsBatchDialog(OutwarehsBatchDialogInputs inputs, Ap
     , _clock(clock) {
     setObjectName(QStringLiteral("outwarehsBatchDialog"));
     setMaximumWidth(1680);
-    _outer = new QVBoxLayout(this);
-    _outer->setContentsMargins(0, 0, 0, 0);
-    _outer->setSpacing(0);
     QPointer<OutwarehsBatchDialog> self(this);
-    _title = new FlowFormTitleBar(FlowFormSteps::allocTypeTitle(_s->allocType()),
-                                  !outwarehsBatchHasText(_s->inputs().taskId), _s->isReturn(),
-                                  [self](bool on) {
-                                      if (self)
-                                          self->_s->setReturnMode(on);
-                                  },
-                                  this);
-    _outer->addWidget(_title);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("outwarehsBatchScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    _content = new QWidget(scroll);
-    _body = new QVBoxLayout(_content);
-    _body->setContentsMargins(20, 12, 20, 12);
-    _body->setSpacing(12);
-    scroll->setWidget(_content);
-    _outer->addWidget(scroll, 1);
+    const FlowFormFrame frame = buildFlowFormFrameOf(this, QStringLiteral("outwarehsBatchScroll"), !outwarehsBatchHasText(_s->inputs().taskId), _s->isReturn());
+    _outer = frame.outer;
+    _title = frame.title;
+    _content = frame.content;
+    _body = frame.body;
 
     _binderServices = std::make_unique<BizTagBinderServices>(BizTagBinderServices::fromApp(this));
     connect(_s.get(), &PickingSession::changed, this, [this] { refresh(); });
@@ -98,8 +83,7 @@ QSize OutwarehsBatchDialog::sizeHint() const {
 }
 
 bool OutwarehsBatchDialog::alive() const {
-    WorkspaceDialogHandle* handle = WorkspaceDialogScope::maybeOf(this);
-    return !handle || handle->isAlive();
+    return flowFormDialogAlive(this);
 }
 
 BizTagBinder* OutwarehsBatchDialog::rowBinder(int row) const {
@@ -115,15 +99,8 @@ OutwarehsBatchDialog::Shape OutwarehsBatchDialog::shape() const {
 
 void OutwarehsBatchDialog::makeButton(bool returnMode) {
     delete _button;
-    AsyncCommonDialogButton::Config buttons;
-    buttons.submitText = returnMode ? QStringLiteral("确认退回") : QStringLiteral("确认领取");
-    buttons.onSubmit = [this]() -> QCoro::Task<> {
-        auto task = save();
-        co_await std::move(task);
-    };
-    _button = new AsyncCommonDialogButton(std::move(buttons), this);
-    _button->setObjectName(QStringLiteral("outwarehsBatchSubmit"));
-    _outer->addWidget(_button);
+    _button = flowFormSubmitButton(this, _outer, returnMode ? QStringLiteral("确认退回") : QStringLiteral("确认领取"),
+                                   QStringLiteral("outwarehsBatchSubmit"), [this] { return save(); });
     _buttonReturn = returnMode;
 }
 
@@ -255,13 +232,8 @@ InputUnitNumberConfig OutwarehsBatchDialog::quantityConfig(int r) {
 
 void OutwarehsBatchDialog::rebuildBody() {
     _shown = shape();
-    flowFormReleaseFocus(_content);
-    delete _table;
+    flowFormClearBody(_content, _body, _table);
     _table = nullptr;
-    while (QLayoutItem* item = _body->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     _partnerField = nullptr;
     _dateLabel = nullptr;
     _target = nullptr;
@@ -487,21 +459,14 @@ QCoro::Task<bool> OutwarehsBatchDialog::save() {
         if (!self || !goOn)
             co_return false;
     }
-    // 6.-7.
+    // 6.-10.
     const QString nodeId = _s->nodeId();
-    auto pending = CommonDao::doSave(PickingSession::savePath(), _s->requestBody());
-    const CommonMessage reply = co_await std::move(pending);
+    FlowFormSaveStep step;
+    step.path = PickingSession::savePath();
+    step.body = _s->requestBody();
     // 8.
-    if (!self || !alive() || _s->nodeId() != nodeId)
-        co_return false;
-    // 10.
-    if (!reply.success) {
-        refresh();
-        co_return false;
-    }
-    // 9.
-    InfoUtils::success(reply.message);
-    _s->handReceipt();
-    completeWorkspaceControl(this, QVariant(true));
-    co_return true;
+    step.current = [this, nodeId] { return alive() && _s->nodeId() == nodeId; };
+    step.refused = [this] { refresh(); };
+    auto saving = runFlowFormDialogSave(this, std::move(step));
+    co_return co_await std::move(saving);
 }

@@ -10,6 +10,7 @@
 #include "components/desktop/common/simple_inputs.h"
 #include "components/desktop/common/workspace_business_window.h"
 #include "components/desktop/navigation/desktop_workspace_dialog.h"
+#include "components/desktop/product/forms/flow_form_save.h"
 #include "components/desktop/product/forms/flow_form_steps.h"
 #include "components/desktop/product/forms/form_part/batch_fifo_submit_confirm.h"
 #include "components/desktop/product/forms/production_report_tags.h"
@@ -50,27 +51,11 @@ OutwarehsStockDialog::OutwarehsStockDialog(OutwarehsStockDialogInputs inputs, Ap
     : QWidget(parent), _s(std::make_unique<StockOutSession>(std::move(inputs), this)), _clock(clock) {
     setObjectName(QStringLiteral("outwarehsStockDialog"));
     setMaximumWidth(920);
-    _outer = new QVBoxLayout(this);
-    _outer->setContentsMargins(0, 0, 0, 0);
-    _outer->setSpacing(0);
-    QPointer<OutwarehsStockDialog> self(this);
-    _title = new FlowFormTitleBar(FlowFormSteps::allocTypeTitle(_s->allocType()), true, false,
-                                  [self](bool on) {
-                                      if (self)
-                                          self->_s->setReturnMode(on);
-                                  },
-                                  this);
-    _outer->addWidget(_title);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("outwarehsStockScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    _content = new QWidget(scroll);
-    _body = new QVBoxLayout(_content);
-    _body->setContentsMargins(20, 12, 20, 12);
-    _body->setSpacing(12);
-    scroll->setWidget(_content);
-    _outer->addWidget(scroll, 1);
+    const FlowFormFrame frame = buildFlowFormFrameOf(this, QStringLiteral("outwarehsStockScroll"), true, false);
+    _outer = frame.outer;
+    _title = frame.title;
+    _content = frame.content;
+    _body = frame.body;
     _binderServices = std::make_unique<BizTagBinderServices>(BizTagBinderServices::fromApp(this));
     connect(_s.get(), &StockOutSession::changed, this, [this] { refresh(); });
     rebuildBody();
@@ -83,8 +68,7 @@ OutwarehsStockDialog::~OutwarehsStockDialog() {
 }
 
 bool OutwarehsStockDialog::alive() const {
-    WorkspaceDialogHandle* handle = WorkspaceDialogScope::maybeOf(this);
-    return !handle || handle->isAlive();
+    return flowFormDialogAlive(this);
 }
 
 OutwarehsStockDialog::Shape OutwarehsStockDialog::shape() const {
@@ -93,32 +77,14 @@ OutwarehsStockDialog::Shape OutwarehsStockDialog::shape() const {
 
 void OutwarehsStockDialog::makeButton(bool returnMode) {
     delete _button;
-    AsyncCommonDialogButton::Config buttons;
-    buttons.submitText = returnMode ? QStringLiteral("确认退回") : QStringLiteral("确认出料");
-    buttons.onSubmit = [this]() -> QCoro::Task<> {
-        auto task = save();
-        co_await std::move(task);
-    };
-    _button = new AsyncCommonDialogButton(std::move(buttons), this);
-    _button->setObjectName(QStringLiteral("outwarehsStockSubmit"));
-    _outer->addWidget(_button);
+    _button = flowFormSubmitButton(this, _outer, returnMode ? QStringLiteral("确认退回") : QStringLiteral("确认出料"),
+                                   QStringLiteral("outwarehsStockSubmit"), [this] { return save(); });
     _buttonReturn = returnMode;
 }
 
 BizTagBinderOptions OutwarehsStockDialog::binderOptions() {
     BizTagBinderOptions options = _s->binderOptions();
-    QPointer<OutwarehsStockDialog> self(this);
-    const std::shared_ptr<StockAllocationVo> record = _s->record();
-    auto print = _binderServices ? _binderServices->printTags : nullptr;
-    options.printTags = [self, record, print](BizTagList printed) -> QCoro::Task<bool> {
-        if (!self || !print)
-            co_return false;
-        BizTagList copies;
-        for (BizTagVo& copy : ProductionReportSourceTags::labelCopies(*record, printed))
-            copies.push_back(std::make_shared<BizTagVo>(std::move(copy)));
-        QCoro::Task<bool> job = print(std::move(copies), self.data());
-        co_return co_await std::move(job);
-    };
+    flowFormPrintLabelsWithRecord(options, this, _s->record(), _binderServices.get());
     return options;
 }
 
@@ -169,13 +135,8 @@ void OutwarehsStockDialog::refresh() {
 
 void OutwarehsStockDialog::rebuildBody() {
     _shown = shape();
-    flowFormReleaseFocus(_content);
-    delete _binder;
+    flowFormClearBody(_content, _body, _binder);
     _binder = nullptr;
-    while (QLayoutItem* item = _body->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     _numberInput = nullptr;
     _whoField = nullptr;
     _processField = nullptr;
@@ -233,23 +194,8 @@ void OutwarehsStockDialog::rebuildBody() {
     }
     // 3.
     if (_s->offersProcess()) {
-        VMComboBoxConfig config;
-        const auto& steps = *node.nodeProcessList;
-        for (int i = 0; i < static_cast<int>(steps.size()); ++i) {
-            const auto& step = steps[static_cast<std::size_t>(i)];
-            const QString name = step && step->name ? *step->name : node.name.value_or(QString());
-            config.items.append({QVariant(i), name});
-            if (step && step == _s->selectedProcess())
-                config.value = QVariant(i);
-        }
-        config.onChanged = [this](const std::optional<QVariant>& value) {
-            const auto& list = *_s->node().nodeProcessList;
-            const int index = value ? value->toInt() : -1;
-            _s->processChosen(index >= 0 && index < static_cast<int>(list.size())
-                                  ? list[static_cast<std::size_t>(index)]
-                                  : nullptr);
-        };
-        auto* combo = new VMComboBox(std::move(config));
+        auto* combo = flowFormProcessCombo(node, _s->selectedProcess(), QString(),
+                                           [this](const std::shared_ptr<BaseProcessVo>& step) { _s->processChosen(step); });
         combo->setObjectName(QStringLiteral("outwarehsStockProcess"));
         _processField = flowFormField(QStringLiteral("工序"), combo, false, form);
         add(_processField);
@@ -385,21 +331,14 @@ QCoro::Task<bool> OutwarehsStockDialog::save() {
         if (!self || !goOn)
             co_return false;
     }
-    // 4.-7.
+    // 4.-10.
     const QString nodeId = _s->nodeId();
-    auto pending = CommonDao::doSave(_s->savePath(), _s->requestBody());
-    const CommonMessage reply = co_await std::move(pending);
+    FlowFormSaveStep step;
+    step.path = _s->savePath();
+    step.body = _s->requestBody();
     // 8.
-    if (!self || !alive() || _s->nodeId() != nodeId)
-        co_return false;
-    // 10.
-    if (!reply.success) {
-        refresh();
-        co_return false;
-    }
-    // 9.
-    InfoUtils::success(reply.message);
-    _s->handReceipt();
-    completeWorkspaceControl(this, QVariant(true));
-    co_return true;
+    step.current = [this, nodeId] { return alive() && _s->nodeId() == nodeId; };
+    step.refused = [this] { refresh(); };
+    auto saving = runFlowFormDialogSave(this, std::move(step));
+    co_return co_await std::move(saving);
 }

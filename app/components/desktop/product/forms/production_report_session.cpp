@@ -5,6 +5,7 @@
 #include "components/common/product/node_operation_receipt.h"
 #include "components/common/product/reporting_material_actions.h"
 #include "components/common/tag/biz_tag_binder_controller.h"
+#include "components/desktop/product/forms/flow_form_save.h"
 #include "components/desktop/product/forms/flow_form_steps.h"
 #include "components/desktop/product/forms/production_report_tags.h"
 #include "components/desktop/product/tag/biz_tag_binder.h"
@@ -140,7 +141,11 @@ void ProductionReportSession::start() {
 }
 
 ReportEmployeTypes ProductionReportSession::employeTypes() const {
-    LocalBLoC* employes = BlocProvider::of(_context).local(QStringLiteral("employe"));
+    return employeTypesOf(_context);
+}
+
+ReportEmployeTypes ProductionReportSession::employeTypesOf(QObject* context) {
+    LocalBLoC* employes = BlocProvider::of(context).local(QStringLiteral("employe"));
     QPointer<LocalBLoC> guard(employes);
     return [guard](const QString& employeId) -> std::optional<std::vector<QString>> {
         if (!guard)
@@ -401,51 +406,17 @@ void ProductionReportSession::materialBatchPicked(int row, std::shared_ptr<Stand
 // ---- the tag binder ------------------------------------------------------------------------
 
 BizTagBinderOptions ProductionReportSession::binderOptions() {
-    BizTagBinderOptions options;
-    options.displayMode = BizTagBinderDisplayMode::full;
-    options.value = recordTags();
-    QPointer<ProductionReportSession> self(this);
-    options.onChanged = [self](const BizTagList& changed) {
-        if (self)
-            self->tagsChanged(changed);
-    };
-    options.onTagAppended = [self](const BizTagRef&, const BizTagList& all) {
-        if (self)
-            self->tagAppended(all);
-    };
-    options.defaultNumber = _record->number;
-    options.totalNumber = _record->number;
-    options.unitId = _record->unitId;
-    options.taskId = _record->taskId;
-    options.nodeId = _in.node->id;
-    options.shelfId = _record->shelfId;
-    options.belongItemId = _record->belongItemId;
-    options.batchId = _record->batchId;
-    options.batchCode = _record->batchCode;
-    options.partName = _in.node->partName;
-    options.tagStatusType = QStringLiteral("STOCK");
-    const LocalUnitBloc* units = &_units;
-    options.toRealAmount = [units](const Decimal& quantity, const std::optional<QString>& unitId) {
-        return BizTagSplitLogic::toAmount(quantity, unitId, *units);
-    };
-    options.fromRealAmount = [units](const Decimal& amount, const std::optional<QString>& unitId) {
-        return BizTagSplitLogic::byAmount(amount, unitId, *units);
-    };
+    BizTagBinderOptions options = flowFormReceiptBinderOptionsOf(this, *_in.node, !_in.presetTags.empty());
+    // The desktop form turns printing on; the mobile page has none.
+    options.printEnabled = false;
+    options.qrCreateEnabled = false;
+    flowFormSetTagUnits(options, _units, true);
     options.forceContextUnit = true;
     options.checkUnitType = false;
-    options.compareUnitType = [units](const std::optional<QString>& a, const std::optional<QString>& b) {
-        return BizTagSplitLogic::sameBaseUnit(a, b, *units);
-    };
-    options.intent = _in.presetTags.empty() ? BizTagBinderIntent::bind : BizTagBinderIntent::readAppend;
     if (!_in.presetTags.empty() && _in.presetTags.front())
         options.primaryTag =
             std::make_shared<BizTagVo>(ProductionReportSourceTags::primaryTagOf(*_in.presetTags.front()));
     options.syncReadTagsToTotal = true;
-    options.quantitySyncStrategy = BizTagQuantitySyncStrategy::evenly;
-    options.initiallyExpanded = !_in.presetTags.empty();
-    options.collapsible = true;
-    options.validateNodeTasks = true;
-    options.listenGlobalCardScan = true;
     options.quantityLocked = false;
     options.splitEnabled = _in.presetTags.size() == 1;
     options.startInSplit = _in.splitEnabled;
@@ -465,17 +436,7 @@ bool ProductionReportSession::mustAskWithoutTask() const {
 }
 
 bool ProductionReportSession::prepareTagSplit() {
-    if (!_tagController->splitSourceTag()) {
-        _record->tagSplit.reset();
-        return true;
-    }
-    const std::optional<BizTagSplitVo> split = _tagController->buildTagSplit();
-    if (!split) {
-        InfoUtils::warning(QStringLiteral("标签拆分数据不完整，请检查数量和单位"));
-        return false;
-    }
-    _record->tagSplit = std::make_shared<BizTagSplitVo>(*split);
-    return true;
+    return flowFormPrepareTagSplit(*_record, *_tagController);
 }
 
 void ProductionReportSession::prepareForSave() {

@@ -119,11 +119,14 @@ public:
     // The report's type set again and the task context written onto the tags.
     void prepareForSave();
     void handReceipt();
+    // The types of an employee of the app's employee dictionary; none for one not found.
+    static ReportEmployeTypes employeTypesOf(QObject* context);
 
 Q_SIGNALS:
     void changed();
     void childrenArrived();
     void taskContentArrived();
+
 
 private:
     void takeOverTask(std::shared_ptr<TaskVo> task);
@@ -131,6 +134,7 @@ private:
     bool takeReportTarget(const BizTagList& tags);
     void recomputeLinkableBatches();
     ReportEmployeTypes employeTypes() const;
+
     QCoro::Task<> loadChildren();
     QCoro::Task<> loadTaskContent(qint64 serial, QString taskId);
 

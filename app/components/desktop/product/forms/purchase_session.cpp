@@ -2,6 +2,7 @@
 
 #include "components/common/product/node_operation_amounts.h"
 #include "components/common/product/node_operation_receipt.h"
+#include "components/desktop/product/forms/flow_form_save.h"
 #include "components/desktop/product/forms/flow_form_steps.h"
 #include "components/desktop/product/tag/biz_tag_binder_logic.h"
 #include "model/biz/biz_tag_vo.h"
@@ -208,53 +209,14 @@ bool PurchaseSession::tagAppended(const BizTagList& tags) {
 }
 
 BizTagBinderOptions PurchaseSession::binderOptions() {
-    BizTagBinderOptions options;
-    options.displayMode = BizTagBinderDisplayMode::full;
-    options.value = recordTags();
-    QPointer<PurchaseSession> self(this);
-    options.onChanged = [self](const BizTagList& tags) {
-        if (self)
-            self->tagsChanged(tags);
-    };
-    options.onTagAppended = [self](const BizTagRef&, const BizTagList& all) {
-        if (self)
-            self->tagAppended(all);
-    };
-    options.defaultNumber = _record->number;
-    options.totalNumber = _record->number;
-    options.unitId = _record->unitId;
-    options.taskId = _record->taskId;
+    const bool preset = !_in.presetTags.empty();
+    BizTagBinderOptions options = flowFormReceiptBinderOptionsOf(this, *_in.node, preset);
     options.partnerId = _record->partnerId;
-    options.shelfId = _record->shelfId;
-    options.belongItemId = _record->belongItemId;
-    options.batchId = _record->batchId;
-    options.batchCode = _record->batchCode;
-    options.nodeId = _in.node->id;
-    options.partName = _in.node->partName;
-    options.tagStatusType = QStringLiteral("STOCK");
-    const LocalUnitBloc* units = &_units;
-    options.toRealAmount = [units](const Decimal& quantity, const std::optional<QString>& unitId) {
-        return units->toAmount(quantity, unitId);
-    };
-    options.fromRealAmount = [units](const Decimal& amount, const std::optional<QString>& unitId) {
-        return units->byAmount(amount, unitId);
-    };
+    flowFormSetTagUnits(options, _units, false);
     options.forceContextUnit = false;
     options.checkUnitType = true;
-    options.compareUnitType = [units](const std::optional<QString>& a, const std::optional<QString>& b) {
-        return units->compareUnitType(a, b);
-    };
-    const bool preset = !_in.presetTags.empty();
-    options.intent = preset ? BizTagBinderIntent::readAppend : BizTagBinderIntent::bind;
     options.primaryTag = _primaryTag;
     options.syncReadTagsToTotal = preset;
-    options.initiallyExpanded = preset;
-    options.quantitySyncStrategy = BizTagQuantitySyncStrategy::evenly;
-    options.printEnabled = true;
-    options.qrCreateEnabled = true;
-    options.collapsible = true;
-    options.validateNodeTasks = true;
-    options.listenGlobalCardScan = true;
     return options;
 }
 

@@ -4,6 +4,7 @@
 #include "components/common/product/node_operation_amounts.h"
 #include "components/common/product/node_operation_receipt.h"
 #include "components/common/tag/biz_tag_binder_controller.h"
+#include "components/desktop/product/forms/flow_form_save.h"
 #include "components/desktop/product/forms/flow_form_steps.h"
 #include "components/desktop/product/tag/biz_tag_binder.h"
 #include "components/desktop/product/tag/biz_tag_binder_logic.h"
@@ -283,16 +284,7 @@ BizTagBinderOptions StockOutSession::binderOptions() {
     options.partName = _in.node->partName;
     options.nextNodeId = _in.nextNode->id;
     options.tagStatusType = QStringLiteral("STOCK_OUT");
-    const LocalUnitBloc* units = &_units;
-    options.toRealAmount = [units](const Decimal& quantity, const std::optional<QString>& unitId) {
-        return units->toAmount(quantity, unitId);
-    };
-    options.fromRealAmount = [units](const Decimal& amount, const std::optional<QString>& unitId) {
-        return units->byAmount(amount, unitId);
-    };
-    options.compareUnitType = [units](const std::optional<QString>& a, const std::optional<QString>& b) {
-        return units->compareUnitType(a, b);
-    };
+    flowFormSetTagUnits(options, _units, false);
     options.checkUnitType = true;
     const bool preset = !_in.presetTags.empty();
     options.intent = preset ? BizTagBinderIntent::readAppend : BizTagBinderIntent::bind;
@@ -333,17 +325,7 @@ QString StockOutSession::missingField() const {
 }
 
 bool StockOutSession::prepareTagSplit() {
-    if (isReturn() || !_tagController->splitSourceTag()) {
-        _record->tagSplit.reset();
-        return true;
-    }
-    const std::optional<BizTagSplitVo> split = _tagController->buildTagSplit();
-    if (!split) {
-        InfoUtils::warning(QStringLiteral("标签拆分数据不完整，请检查数量和单位"));
-        return false;
-    }
-    _record->tagSplit = std::make_shared<BizTagSplitVo>(*split);
-    return true;
+    return flowFormPrepareTagSplit(*_record, *_tagController, isReturn());
 }
 
 bool StockOutSession::hasLaterFifoBatchSelection() const {
@@ -378,6 +360,8 @@ std::optional<ProcessFeedbackVo> StockOutSession::badFeedback() const {
         feedback.employeTypeId = node.employeTypeId;
         feedback.processName = node.name;
     }
+    if (_employeTypes && !ProductionReportLogic::employeeFits(feedback.employeId, feedback.employeTypeId, _employeTypes))
+        feedback.employeId.reset();
     return feedback;
 }
 

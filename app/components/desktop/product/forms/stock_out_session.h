@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/common/tag/biz_tag_binding_logic.h"
+#include "components/desktop/product/forms/production_report_logic.h"
 #include "utils/decimal.h"
 #include "utils/json_value.h"
 
@@ -83,6 +84,9 @@ public:
     void tagsChanged(const BizTagList& tags);
 
     BizTagBinderOptions binderOptions();
+    // The mobile page charges a defect only to an employee of the process's type; without this
+    // the employee is charged as chosen.
+    void checkEmployeTypes(ReportEmployeTypes employeTypes) { _employeTypes = std::move(employeTypes); }
 
     // Saving.
     // The first missing field ("quantity", "partner", "employe"), or a null text.
@@ -115,4 +119,5 @@ private:
     std::shared_ptr<BaseProcessVo> _selectedProcess;
     BizTagRef _sourceTag;
     std::unique_ptr<BizTagBinderController> _tagController;
+    ReportEmployeTypes _employeTypes;
 };

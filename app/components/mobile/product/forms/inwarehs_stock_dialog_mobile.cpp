@@ -15,6 +15,10 @@
 #include "components/mobile/common/form/task/save_confirmations.h"
 #include "components/mobile/common/form/text_input_mobile.h"
 #include "components/mobile/common/form/vm_date_picker_mobile.h"
+#include "components/desktop/product/forms/check_batch_link.h"
+#include "components/desktop/product/forms/flow_form_layout.h"
+#include "components/desktop/product/forms/flow_form_save.h"
+#include "components/mobile/product/forms/flow_form_mobile_frame.h"
 #include "components/mobile/product/forms/inwarehs_mobile_sections.h"
 #include "components/mobile/product/forms/process_feedback_card.h"
 #include "components/mobile/product/tag/biz_tag_binder_mobile.h"
@@ -63,43 +67,10 @@ InwarehsStockDialogMobile::InwarehsStockDialogMobile(ProductionReportInputs inpu
                                                    [this] { return shown(); }))
     , _clock(clock) {
     setObjectName(QStringLiteral("inwarehsStockDialogMobile"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#inwarehsStockDialogMobile{background:#F3F4F6;}"));
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("inwarehsStockMobileBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("QWidget#inwarehsStockMobileBar{background:white;}"));
-    auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(8, 6, 8, 6);
-    auto* back = new QPushButton(QStringLiteral("‹"), bar);
-    back->setObjectName(QStringLiteral("inwarehsStockMobileBack"));
-    back->setFlat(true);
-    back->setFixedSize(36, 36);
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (Navigator* navigator = Navigator::of(this))
-            navigator->maybePop();
-    });
-    auto* title = new QLabel(_s->title(), bar);
-    title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-size:17px;font-weight:600"));
-    barLayout->addWidget(back);
-    barLayout->addWidget(title, 1);
-    barLayout->addSpacing(36);
-    layout->addWidget(bar);
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(scroll);
-    content->setObjectName(QStringLiteral("inwarehsStockMobileContent"));
-    content->setStyleSheet(QStringLiteral("QWidget#inwarehsStockMobileContent{background:#F3F4F6;}"));
-    auto* body = new QVBoxLayout(content);
-    body->setContentsMargins(12, 12, 12, 12);
-    body->setSpacing(0);
+    const FlowFormMobileFrame frame =
+        buildFlowFormMobileFrame(this, QStringLiteral("inwarehsStockMobile"), _s->title(), false, false, {});
+    QWidget* content = frame.content;
+    QVBoxLayout* body = frame.body;
     body->addWidget(buildInfoSection());
     BizTagStockBindPageMobile::Services services = BizTagStockBindPageMobile::Services::fromApp(this);
     services.binder.scanHub = services.scanHub;
@@ -110,26 +81,10 @@ InwarehsStockDialogMobile::InwarehsStockDialogMobile(ProductionReportInputs inpu
     _lower->setContentsMargins(0, 0, 0, 0);
     _lower->setSpacing(0);
     body->addLayout(_lower);
-    _submit = new QPushButton(QStringLiteral("提交"), content);
-    _submit->setObjectName(QStringLiteral("inwarehsStockMobileSubmit"));
-    _submit->setMinimumHeight(44);
-    _submit->setStyleSheet(QStringLiteral(
-        "QPushButton{background:#409EFF;color:white;border:none;border-radius:6px;font-size:16px}"
-        "QPushButton:disabled{background:#A0CFFF}"));
-    connect(_submit, &QPushButton::clicked, this, [this] {
-        _submit->setEnabled(false);
-        QPointer<InwarehsStockDialogMobile> self(this);
-        startDetached([](QPointer<InwarehsStockDialogMobile> page) -> QCoro::Task<> {
-            auto pending = page->save();
-            co_await std::move(pending);
-            if (page)
-                page->_submit->setEnabled(true);
-        }(self));
-    });
+    _submit = flowFormMobileSubmitButton(content, QStringLiteral("inwarehsStockMobileSubmit"), QStringLiteral("提交"),
+                                         true, [this] { return save(); });
     body->addWidget(_submit);
     body->addStretch(1);
-    scroll->setWidget(content);
-    layout->addWidget(scroll, 1);
 
     connect(_s.get(), &ProductionReportSession::changed, this, [this] { refresh(); });
     connect(&_s->materialRevision(), &ValueNotifierBase::changed, this, [this] { scheduleRebuild(); });
@@ -283,10 +238,7 @@ void InwarehsStockDialogMobile::refresh() {
     if (_binder) {
         BizTagBinderOptions options = binderOptions();
         const BizTagBinderOptions& shown = _binder->options();
-        if (!(BizTagBinderTarget::of(options) == BizTagBinderTarget::of(shown)) ||
-            options.totalNumber != shown.totalNumber || options.batchCode != shown.batchCode ||
-            options.splitSourceType != shown.splitSourceType ||
-            options.value.value_or(BizTagList()).size() != shown.value.value_or(BizTagList()).size())
+        if (flowFormBinderOptionsChanged(options, shown) || options.splitSourceType != shown.splitSourceType)
             _binder->setOptions(std::move(options), _s->tagController());
     }
 
@@ -471,19 +423,14 @@ QCoro::Task<bool> InwarehsStockDialogMobile::save() {
     _s->prepareForSave();
     refresh();
     const std::shared_ptr<StockAllocationVo> record = _s->record();
-    auto pending = CommonDao::doSave(QStringLiteral("biz/allocation/w/insert_rs.do"), *record);
-    const CommonMessage reply = co_await std::move(pending);
-    if (!self)
-        co_return false;
-    if (!reply.success) {
-        refresh();
-        co_return false;
-    }
-    InfoUtils::success(reply.message);
-    if (!self || !shown())
-        co_return false;
-    _s->handReceipt();
-    if (Navigator* navigator = Navigator::of(this))
-        navigator->maybePop(QVariant(true));
-    co_return true;
+    FlowFormSaveStep step;
+    step.path = QStringLiteral("biz/allocation/w/insert_rs.do");
+    step.body = record->toJson();
+    step.refused = [this] { refresh(); };
+    step.followUp = [this](const CommonMessage& reply) {
+        return offerQuickTaskAfterSave(this, _s->nodeId(), reply, *_s->record(), _s->linkedBatch());
+    };
+    step.shown = [this] { return shown(); };
+    auto saving = runFlowFormPageSave(this, std::move(step));
+    co_return co_await std::move(saving);
 }

@@ -8,6 +8,7 @@
 #include "components/desktop/common/simple_inputs.h"
 #include "components/desktop/navigation/navigator.h"
 #include "components/desktop/product/forms/flow_form_layout.h"
+#include "components/desktop/product/forms/flow_form_save.h"
 #include "components/desktop/product/forms/flow_form_steps.h"
 #include "components/desktop/product/node/node_form/node_form_frame.h"
 #include "components/desktop/product/tag/biz_tag_binder_logic.h"
@@ -21,6 +22,7 @@
 #include "components/mobile/common/form/text_input_mobile.h"
 #include "components/mobile/common/form/vm_date_picker_mobile.h"
 #include "components/mobile/common/inputunit/input_unit_price_mobile.h"
+#include "components/mobile/product/forms/flow_form_mobile_frame.h"
 #include "components/mobile/product/forms/inwarehs_mobile_sections.h"
 #include "components/mobile/product/tag/biz_tag_binder_mobile.h"
 #include "components/mobile/product/tag/biz_tag_stock_bind_page_mobile.h"
@@ -65,60 +67,13 @@ InwareshPurchaseDialogMobile::InwareshPurchaseDialogMobile(PurchaseFormInputs in
     , _clock(clock)
     , _rebuild(std::make_unique<FlowFormFrameCoalescer>(this)) {
     setObjectName(QStringLiteral("inwareshPurchaseDialogMobile"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#inwareshPurchaseDialogMobile{background:#F3F4F6;}"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    // The bar: back, the type's title and, without a task or scanned tags, "退回".
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("inwareshPurchaseMobileBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("QWidget#inwareshPurchaseMobileBar{background:white;}"));
-    auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(8, 6, 8, 6);
-    auto* back = new QPushButton(QStringLiteral("‹"), bar);
-    back->setObjectName(QStringLiteral("inwareshPurchaseMobileBack"));
-    back->setFlat(true);
-    back->setFixedSize(36, 36);
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (Navigator* navigator = Navigator::of(this))
-            navigator->maybePop();
-    });
-    _title = new QLabel(FlowFormSteps::allocTypeTitle(_s->allocType()), bar);
-    _title->setAlignment(Qt::AlignCenter);
-    _title->setStyleSheet(QStringLiteral("font-size:17px;font-weight:600"));
-    barLayout->addWidget(back);
-    barLayout->addWidget(_title, 1);
-    if (!_s->inputs().task && _s->inputs().presetTags.empty()) {
-        VMSwitch::Config toggle;
-        toggle.value = _s->isReturn();
-        toggle.label = QStringLiteral("退回");
-        QPointer<InwareshPurchaseDialogMobile> self(this);
-        toggle.onChanged = [self](bool on) {
-            if (self)
-                self->_s->setReturnMode(on, true);
-        };
-        _switch = new VMSwitch(std::move(toggle), bar);
-        _switch->setObjectName(QStringLiteral("inwareshPurchaseMobileReturn"));
-        barLayout->addWidget(_switch);
-    } else {
-        barLayout->addSpacing(36);
-    }
-    layout->addWidget(bar);
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    _content = new QWidget(scroll);
-    _content->setObjectName(QStringLiteral("inwareshPurchaseMobileContent"));
-    _content->setStyleSheet(QStringLiteral("QWidget#inwareshPurchaseMobileContent{background:#F3F4F6;}"));
-    _body = new QVBoxLayout(_content);
-    _body->setContentsMargins(12, 12, 12, 12);
-    _body->setSpacing(0);
-    scroll->setWidget(_content);
-    layout->addWidget(scroll, 1);
+    const FlowFormMobileFrame frame =
+        buildFlowFormMobileFrameOf(this, QStringLiteral("inwareshPurchaseMobile"), FlowFormSteps::allocTypeTitle(_s->allocType()),
+                                   !_s->inputs().task && _s->inputs().presetTags.empty(), _s->isReturn(), true);
+    _title = frame.title;
+    _switch = frame.returnSwitch;
+    _content = frame.content;
+    _body = frame.body;
 
     connect(_s.get(), &PurchaseSession::changed, this, [this] { refresh(); });
     rebuild();
@@ -162,10 +117,7 @@ void InwareshPurchaseDialogMobile::refresh() {
     rebuildWeights();
     if (_binder) {
         BizTagBinderOptions options = _s->binderOptions();
-        const BizTagBinderOptions& shownOptions = _binder->options();
-        if (!(BizTagBinderTarget::of(options) == BizTagBinderTarget::of(shownOptions)) ||
-            options.totalNumber != shownOptions.totalNumber || options.batchCode != shownOptions.batchCode ||
-            options.value.value_or(BizTagList()).size() != shownOptions.value.value_or(BizTagList()).size())
+        if (flowFormBinderOptionsChanged(options, _binder->options()))
             _binder->setOptions(std::move(options));
     }
     Q_EMIT refreshed();
@@ -210,13 +162,8 @@ void InwareshPurchaseDialogMobile::rebuildWeights() {
 
 void InwareshPurchaseDialogMobile::rebuild() {
     _shown = shape();
-    flowFormReleaseFocus(_content);
-    delete _binder;
+    flowFormClearBody(_content, _body, _binder);
     _binder = nullptr;
-    while (QLayoutItem* item = _body->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     _numberInput = nullptr;
     _supplierField = nullptr;
     _taskRow = nullptr;
@@ -418,22 +365,9 @@ void InwareshPurchaseDialogMobile::rebuild() {
         _body->addWidget(_binder);
     }
 
-    _submit = new QPushButton(returnMode ? QStringLiteral("确认出库") : QStringLiteral("确认入库"), _content);
-    _submit->setObjectName(QStringLiteral("inwareshPurchaseMobileSubmit"));
-    _submit->setMinimumHeight(44);
-    _submit->setStyleSheet(QStringLiteral(
-        "QPushButton{background:#409EFF;color:white;border:none;border-radius:6px;font-size:16px}"
-        "QPushButton:disabled{background:#A0CFFF}"));
-    connect(_submit, &QPushButton::clicked, this, [this] {
-        _submit->setEnabled(false);
-        QPointer<InwareshPurchaseDialogMobile> self(this);
-        startDetached([](QPointer<InwareshPurchaseDialogMobile> page) -> QCoro::Task<> {
-            auto pending = page->save();
-            co_await std::move(pending);
-            if (page && page->_submit)
-                page->_submit->setEnabled(true);
-        }(self));
-    });
+    _submit = flowFormMobileSubmitButton(_content, QStringLiteral("inwareshPurchaseMobileSubmit"),
+                                         returnMode ? QStringLiteral("确认出库") : QStringLiteral("确认入库"), true,
+                                         [this] { return save(); });
     _body->addSpacing(12);
     _body->addWidget(_submit);
     _body->addStretch(1);
@@ -458,21 +392,12 @@ QCoro::Task<bool> InwareshPurchaseDialogMobile::save() {
         if (!self || !goOn)
             co_return false;
     }
-    // 3.-5.
+    // 3.-7.
     _s->prepareForSave();
-    auto pending = CommonDao::doSave(PurchaseSession::savePath(), _s->requestBody());
-    const CommonMessage reply = co_await std::move(pending);
-    if (!self)
-        co_return false;
-    // 7.
-    if (!reply.success)
-        co_return false;
-    // 6.
-    InfoUtils::success(reply.message);
-    if (!shown())
-        co_return false;
-    _s->handReceipt();
-    if (Navigator* navigator = Navigator::of(this))
-        navigator->maybePop(QVariant(true));
-    co_return true;
+    FlowFormSaveStep step;
+    step.path = PurchaseSession::savePath();
+    step.body = _s->requestBody();
+    step.shown = [this] { return shown(); };
+    auto saving = runFlowFormPageSave(this, std::move(step));
+    co_return co_await std::move(saving);
 }

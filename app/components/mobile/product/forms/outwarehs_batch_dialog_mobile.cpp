@@ -6,6 +6,7 @@
 #include "components/desktop/common/simple_inputs.h"
 #include "components/desktop/navigation/navigator.h"
 #include "components/desktop/product/forms/flow_form_layout.h"
+#include "components/desktop/product/forms/flow_form_save.h"
 #include "components/desktop/product/forms/flow_form_steps.h"
 #include "components/desktop/product/node/node_form/node_form_frame.h"
 #include "components/desktop/product/tag/biz_tag_binder_logic.h"
@@ -14,6 +15,7 @@
 #include "components/mobile/common/form/form_label_mobile.h"
 #include "components/mobile/common/form/task/save_confirmations.h"
 #include "components/mobile/common/form/vm_date_picker_mobile.h"
+#include "components/mobile/product/forms/flow_form_mobile_frame.h"
 #include "components/mobile/product/forms/inwarehs_mobile_sections.h"
 #include "components/mobile/product/tag/biz_tag_binder_mobile.h"
 #include "components/mobile/product/tag/biz_tag_stock_bind_page_mobile.h"
@@ -51,63 +53,18 @@ OutwarehsBatchDialogMobile::OutwarehsBatchDialogMobile(PickingFormInputs inputs,
     , _clock(clock)
     , _rebuild(std::make_unique<FlowFormFrameCoalescer>(this)) {
     setObjectName(QStringLiteral("outwarehsBatchDialogMobile"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#outwarehsBatchDialogMobile{background:#F3F4F6;}"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("outwarehsBatchMobileBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("QWidget#outwarehsBatchMobileBar{background:white;}"));
-    auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(8, 6, 8, 6);
-    auto* back = new QPushButton(QStringLiteral("‹"), bar);
-    back->setObjectName(QStringLiteral("outwarehsBatchMobileBack"));
-    back->setFlat(true);
-    back->setFixedSize(36, 36);
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (Navigator* navigator = Navigator::of(this))
-            navigator->maybePop();
-    });
-    _title = new QLabel(FlowFormSteps::allocTypeTitle(_s->allocType()), bar);
-    _title->setAlignment(Qt::AlignCenter);
-    _title->setStyleSheet(QStringLiteral("font-size:17px;font-weight:600"));
-    barLayout->addWidget(back);
-    barLayout->addWidget(_title, 1);
-    if (!outwarehsBatchMobileHasText(_s->inputs().taskId)) {
-        VMSwitch::Config toggle;
-        toggle.value = _s->isReturn();
-        toggle.label = QStringLiteral("退回");
-        QPointer<OutwarehsBatchDialogMobile> self(this);
-        toggle.onChanged = [self](bool on) {
-            if (self)
-                self->_s->setReturnMode(on);
-        };
-        _switch = new VMSwitch(std::move(toggle), bar);
-        _switch->setObjectName(QStringLiteral("outwarehsBatchMobileReturn"));
-        barLayout->addWidget(_switch);
-    } else {
-        barLayout->addSpacing(36);
-    }
-    layout->addWidget(bar);
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    _content = new QWidget(scroll);
-    _content->setObjectName(QStringLiteral("outwarehsBatchMobileContent"));
-    _content->setStyleSheet(QStringLiteral("QWidget#outwarehsBatchMobileContent{background:#F3F4F6;}"));
-    _body = new QVBoxLayout(_content);
-    _body->setContentsMargins(12, 12, 12, 12);
-    _body->setSpacing(0);
-    scroll->setWidget(_content);
-    layout->addWidget(scroll, 1);
+    QPointer<OutwarehsBatchDialogMobile> self(this);
+    const FlowFormMobileFrame frame =
+        buildFlowFormMobileFrameOf(this, QStringLiteral("outwarehsBatchMobile"), FlowFormSteps::allocTypeTitle(_s->allocType()),
+                                   !outwarehsBatchMobileHasText(_s->inputs().taskId), _s->isReturn());
+    _title = frame.title;
+    _switch = frame.returnSwitch;
+    _content = frame.content;
+    _body = frame.body;
 
     connect(_s.get(), &PickingSession::changed, this, [this] { refresh(); });
     connect(_s.get(), &PickingSession::rowsRebuilt, this, [this] { rebuild(); });
     BizTagStockBindPageMobile::Services services = BizTagStockBindPageMobile::Services::fromApp(this);
-    QPointer<OutwarehsBatchDialogMobile> self(this);
     _s->listenForCards(services.scanHub, QStringLiteral("outwarehs_batch_dialog_mobile"),
                        [self] { return self && self->isVisible(); });
     rebuild();
@@ -249,20 +206,9 @@ void OutwarehsBatchDialogMobile::rebuild() {
     materials->setObjectName(QStringLiteral("outwarehsBatchMobileMaterials"));
     _body->addWidget(materials);
 
-    _submit = new QPushButton(_content);
-    _submit->setObjectName(QStringLiteral("outwarehsBatchMobileSubmit"));
-    _submit->setMinimumHeight(44);
-    _submit->setStyleSheet(QStringLiteral(
-        "QPushButton{background:#409EFF;color:white;border:none;border-radius:6px;font-size:16px}"
-        "QPushButton:disabled{background:#A0CFFF}"));
-    _submit->setText(returnMode ? QStringLiteral("确认退回") : QStringLiteral("确认领取"));
-    connect(_submit, &QPushButton::clicked, this, [this] {
-        QPointer<OutwarehsBatchDialogMobile> self(this);
-        startDetached([](QPointer<OutwarehsBatchDialogMobile> page) -> QCoro::Task<> {
-            auto pending = page->save();
-            co_await std::move(pending);
-        }(self));
-    });
+    _submit = flowFormMobileSubmitButton(_content, QStringLiteral("outwarehsBatchMobileSubmit"),
+                                         returnMode ? QStringLiteral("确认退回") : QStringLiteral("确认领取"), false,
+                                         [this] { return save(); });
     _body->addSpacing(12);
     _body->addWidget(_submit);
     _body->addStretch(1);
@@ -470,24 +416,18 @@ QCoro::Task<bool> OutwarehsBatchDialogMobile::save() {
     if (_submit)
         _submit->setEnabled(false);
     refresh();
-    auto pending = CommonDao::doSave(PickingSession::savePath(), _s->requestBody());
-    const CommonMessage reply = co_await std::move(pending);
-    if (!self)
-        co_return false;
+    FlowFormSaveStep step;
+    step.path = PickingSession::savePath();
+    step.body = _s->requestBody();
     // 9.
-    if (!reply.success) {
+    step.refused = [this] {
         _submitting = false;
         if (_submit)
             _submit->setEnabled(true);
         refresh();
-        co_return false;
-    }
+    };
     // 8.
-    InfoUtils::success(reply.message);
-    if (!shown())
-        co_return false;
-    _s->handReceipt();
-    if (Navigator* navigator = Navigator::of(this))
-        navigator->maybePop(QVariant(true));
-    co_return true;
+    step.shown = [this] { return shown(); };
+    auto saving = runFlowFormPageSave(this, std::move(step));
+    co_return co_await std::move(saving);
 }

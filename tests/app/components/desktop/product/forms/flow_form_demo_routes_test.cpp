@@ -6,7 +6,9 @@
 #include "components/desktop/data_table/basic_data_source_async.h"
 #include "dao/common_dao.h"
 #include "dao/dao_utils.h"
+#include "dao/app_dio.h"
 #include "demo_flow_form_routes.h"
+#include "demo_product_routes.h"
 #include "demo_stock_routes.h"
 #include "model/biz/process/process_feedback_vo.h"
 #include "model/biz/stock_allocation_vo.h"
@@ -113,4 +115,67 @@ TEST_F(FlowFormDemoRoutesTest, AReportSavedAgainstTheDemoJoinsTheHistory) {
     ASSERT_TRUE(stored);
     ASSERT_EQ(stored->size(), 1);
     EXPECT_EQ(ProcessFeedbackVo::fromJson(stored->at(0)).baseProcessId, QStringLiteral("bp-rough"));
+}
+
+TEST_F(FlowFormDemoRoutesTest, StoredMovementsMoveTheirNodesStockBySignAndType) {
+    struct Move {
+        QString nodeId;
+        Decimal amount;
+        bool bad;
+    };
+    auto moves = std::make_shared<QList<Move>>();
+    auto mutex = std::make_shared<QMutex>();
+    installDemoFlowFormRoutes(server, [moves, mutex](const QString& nodeId, const Decimal& amount, bool bad) {
+        QMutexLocker lock(mutex.get());
+        moves->append({nodeId, amount, bad});
+        return true;
+    });
+    auto post = [](const QString& path, const char* body) {
+        return awaitTask(CommonDao::doSave(path, JsonReader::parse(QString::fromUtf8(body)))).success;
+    };
+    const QString insert = QStringLiteral("biz/allocation/w/insert.do");
+    EXPECT_TRUE(post(insert, R"({"nodeId":"n-buy","allocType":"RG","stockType":0,"number":"12"})"));
+    EXPECT_TRUE(post(insert, R"({"nodeId":"n-buy","allocType":"CGT","stockType":0,"number":"-2"})"));
+    EXPECT_TRUE(post(insert, R"({"nodeId":"n-press","allocType":"CS","stockType":0,"number":"-5"})"));
+    EXPECT_TRUE(post(QStringLiteral("biz/allocation/bw/scrap.do"),
+                     R"({"nodeId":"n-press","allocType":"RST","stockType":1,"number":"3"})"));
+    EXPECT_TRUE(post(QStringLiteral("biz/allocation/w/insert_batch.do"),
+                     R"({"allocationList":[{"nodeId":"m-steel","allocType":"CS","stockType":0,"number":"-4"},
+                                           {"nodeId":"m-bolt","allocType":"CS","stockType":0,"number":null}]})"));
+    // A refused movement moves nothing.
+    EXPECT_FALSE(post(insert, R"({"allocType":"CS","number":"-1"})"));
+    QMutexLocker lock(mutex.get());
+    ASSERT_EQ(moves->size(), 5);
+    const std::vector<std::tuple<const char*, const char*, bool>> expected{
+        {"n-buy", "12", false}, {"n-buy", "-2", false}, {"n-press", "-5", false},
+        {"n-press", "3", true}, {"m-steel", "-4", false}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto& [node, amount, bad] = expected[i];
+        EXPECT_EQ(moves->at(qsizetype(i)).nodeId, QString::fromUtf8(node)) << i;
+        EXPECT_EQ(moves->at(qsizetype(i)).amount, Decimal::parse(QString::fromUtf8(amount))) << i;
+        EXPECT_EQ(moves->at(qsizetype(i)).bad, bad) << i;
+    }
+}
+
+TEST_F(FlowFormDemoRoutesTest, TheProductGraphShowsTheMovedStock) {
+    const DemoStockMove move = installDemoProductRoutes(server);
+    auto stockOf = [](const char* nodeId, QStringView key) {
+        const HttpResponse reply =
+            awaitTask(AppDio::instance().get(QStringLiteral("biz/stock/r/load_stocks.ajax?itemId=p-reducer")));
+        for (const JsonValue& path : reply.data[u"materials"].toArray()) {
+            for (const JsonValue& node : path.toArray()) {
+                if (node[u"id"].toString() == QString::fromUtf8(nodeId))
+                    return Decimal::tryParse(node[key].toString()).value_or(Decimal(-999));
+            }
+        }
+        return Decimal(-999);
+    };
+    const Decimal before = stockOf("r-rough", u"stockAmount");
+    ASSERT_NE(before, Decimal(-999));
+    installDemoFlowFormRoutes(server, move);
+    EXPECT_TRUE(awaitTask(CommonDao::doSave(QStringLiteral("biz/allocation/w/insert.do"),
+                                            JsonReader::parse(QStringLiteral(
+                                                R"({"nodeId":"r-rough","allocType":"CS","stockType":0,"number":"-5"})")))).success);
+    EXPECT_EQ(stockOf("r-rough", u"stockAmount"), before - Decimal(5));
+    EXPECT_FALSE(move(QStringLiteral("no-such-node"), Decimal(1), false));
 }

@@ -1,6 +1,7 @@
 #include "components/desktop/product/forms/outwarehs_stock_dialog.h"
 
 #include "components/common/product/node_operation_receipt.h"
+#include "components/desktop/basic/input_unit_number.h"
 #include "components/desktop/common/dialog_chrome.h"
 #include "components/desktop/common/simple_inputs.h"
 #include "components/desktop/product/node/node_form/node_form_frame.h"
