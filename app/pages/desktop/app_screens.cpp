@@ -11,6 +11,7 @@
 #include "components/desktop/product/node_evo/operation/node_operation_launcher.h"
 #include "components/desktop/product/tag/tag_bind_opener.h"
 #include "components/desktop/safety_stock/safety_stock_openers.h"
+#include "components/mobile/workbenches/forms/add_task_form_mobile.h"
 #include "pages/desktop/allocation/allocation_page.h"
 #include "pages/desktop/basic_local/add_item_page.h"
 #include "pages/desktop/basic_local/basic_local_page.h"
@@ -28,6 +29,7 @@
 #include "pages/desktop/process/process_list_page.h"
 #include "pages/desktop/production/production_page.h"
 #include "pages/desktop/share/share_page.h"
+#include "pages/desktop/workbenches/form/add_task_form.h"
 #include "pages/desktop/workbenches/form/edit_task_schedule_form.h"
 #include "pages/desktop/workbenches/form/update_task_form.h"
 #include "pages/desktop/stock/stock_list_page.h"
@@ -122,4 +124,10 @@ void registerAppScreens(RoutePageRegistry& screens) {
     registerGlobalTagActionFormScreens(screens);
     // The node cards' card issuing.
     registerTagBindOpener(NodeOperationOpeners::instance());
+    // The task dispatch form: by name (tag dialog, machine status board) and from the node cards.
+    if (!screens.hasScreen(QStringLiteral("AddTaskForm")))
+        AddTaskForm::registerRoute(screens);
+    if (!screens.hasScreen(QStringLiteral("AddTaskFormMobile")))
+        AddTaskFormMobile::registerRoute(screens);
+    AddTaskForm::registerOpeners(NodeOperationOpeners::instance());
 }
