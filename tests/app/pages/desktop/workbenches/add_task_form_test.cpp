@@ -7,6 +7,8 @@
 #include "components/desktop/common/dialog_chrome.h"
 #include "components/desktop/navigation/route_page_registry.h"
 #include "components/desktop/product/tag/global_tag_action_forms.h"
+#include "dao/common_dao.h"
+#include "demo_workbench_routes.h"
 #include "model/basic/local/managed_area_vo.h"
 #include "model/biz/biz_tag_vo.h"
 #include "model/biz/stock_allocation_vo.h"
@@ -442,4 +444,64 @@ TEST_F(AddTaskFormTest, LoadsTheMaterialsWhenNotGivenAndOpensByName) {
     QWidget* placeholder = screens.build(empty, window.get());
     EXPECT_FALSE(qobject_cast<AddTaskForm*>(placeholder));
     delete placeholder;
+}
+
+TEST_F(AddTaskFormTest, LaterBatchAsksFirstAndCancellingSendsNothing) {
+    routeSave(kAddTaskSave, QStringLiteral("派工成功"));
+    AddTaskFormInputs inputs;
+    inputs.children = children();
+    inputs.outwarehsEnabled = true;
+    AddTaskForm* form = open(std::move(inputs));
+    AddTaskFormModel& m = form->model();
+    m.numberChanged(Decimal(10), QStringLiteral("ge"));
+    ASSERT_TRUE(waitUntil([&] { return m.rows()[0]->batchId == QStringLiteral("A"); }));
+    EXPECT_FALSE(m.hasLaterFifoBatchSelection());
+    m.rowBatchChosen(0, QStringLiteral("B"));
+    EXPECT_TRUE(m.hasLaterFifoBatchSelection());
+    int asked = 0;
+    bool answer = false;
+    auto confirm = [&asked, &answer]() -> QCoro::Task<bool> {
+        ++asked;
+        co_return answer;
+    };
+    EXPECT_EQ(awaitTask(m.save(confirm)), AddTaskSaveOutcome::cancelled);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(requestsTo(kAddTaskSave).isEmpty());
+    answer = true;
+    EXPECT_EQ(awaitTask(m.save(confirm)), AddTaskSaveOutcome::saved);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(requestsTo(kAddTaskSave).size(), 1);
+    // Without automatic issue there is no question.
+    m.setOutwarehsEnabled(false);
+    m.rowBatchChosen(0, QStringLiteral("B"));
+    EXPECT_FALSE(m.hasLaterFifoBatchSelection());
+}
+
+TEST_F(AddTaskFormTest, DemoStoresTheDispatchedTaskAndAnswersItsReturn) {
+    installDemoWorkbenchRoutes(server);
+    AddTaskFormInputs inputs;
+    inputs.children = std::vector<std::shared_ptr<StockVo>>();
+    AddTaskForm* form = open(std::move(inputs), kAddTaskOutsourceJson);
+    AddTaskFormModel& m = form->model();
+    m.task().number = Decimal(8);
+    m.task().partnerId = QStringLiteral("pa-1");
+    EXPECT_EQ(awaitTask(form->save()), AddTaskSaveOutcome::saved);
+    // The demo answers the expected return a week after the start and records the cycle.
+    ASSERT_TRUE(m.task().planTime);
+    EXPECT_EQ(m.task().plannedStartTime->toDateTime().daysTo(m.task().planTime->toDateTime()), 7);
+    EXPECT_TRUE(shownToasts().contains(QStringLiteral("派工成功；已记录常用周期")));
+    // The second dispatch keeps the recorded cycle.
+    EXPECT_EQ(awaitTask(form->save()), AddTaskSaveOutcome::saved);
+    EXPECT_TRUE(shownToasts().contains(QStringLiteral("派工成功；原常用周期已保留")));
+    const JsonObject sent = lastSave().find(u"taskVo")->toObject();
+    EXPECT_EQ(text(sent, u"partnerId"), "pa-1");
+    EXPECT_EQ(text(sent, u"number"), "8");
+    // A positive stock-out row is refused.
+    JsonObject body;
+    body.insert(QStringLiteral("taskVo"), m.task().toJson());
+    body.insert(QStringLiteral("allocationList"),
+                JsonValue(JsonArray{JsonValue(JsonObject{{QStringLiteral("number"), JsonValue(QStringLiteral("3"))}})}));
+    const CommonMessage refused = awaitTask(CommonDao::doSave(kAddTaskSave, JsonValue(body)));
+    EXPECT_FALSE(refused.success);
+    EXPECT_EQ(requestsTo(kAddTaskSave).size(), 3);
 }
