@@ -5,6 +5,7 @@
 #include "fake_mes_server.h"
 #include "utils/json_reader.h"
 
+#include <algorithm>
 #include <QFile>
 #include <QHash>
 #include <QUrlQuery>
@@ -369,6 +370,14 @@ void installDemoDispatchRoutes(FakeMesServer& server, const QString& dataFile) {
             context.insert(QStringLiteral("availableCount"), JsonValue(static_cast<qint64>(mine.size())));
             context.insert(QStringLiteral("unique"),
                            mine.size() == 1 ? JsonValue(mine.first()) : JsonValue());
+            // The registration of the party asked for, when it has one.
+            JsonValue selected;
+            for (const JsonObject& c : mine) {
+                if (node[QLatin1StringView("traderId")].isString() &&
+                    c.value(u"traderId") == node[QLatin1StringView("traderId")])
+                    selected = JsonValue(c);
+            }
+            context.insert(QStringLiteral("selected"), selected);
             nodes.append(JsonValue(std::move(context)));
         }
         return FakeReply::json(JsonValue(
@@ -376,13 +385,22 @@ void installDemoDispatchRoutes(FakeMesServer& server, const QString& dataFile) {
     });
     server.route(QStringLiteral("basic/external_cycle/r/list.ajax"), [state](const RecordedRequest& request) {
         const std::lock_guard lock(state->mutex);
-        const JsonValue node = request.json()["simple#nodeId"];
+        const JsonValue body = request.json();
+        const JsonValue node = body["simple#nodeId"];
         QList<JsonObject> rows;
         for (const JsonObject& c : state->cycles) {
             if (c.value(u"nodeId") == node)
                 rows.append(c);
         }
-        return FakeReply::json(JsonValue(demoDispatchPage(rows)));
+        // Newest first, one page of them.
+        std::sort(rows.begin(), rows.end(), [](const JsonObject& a, const JsonObject& b) {
+            return demoDispatchText(a.value(u"id")) > demoDispatchText(b.value(u"id"));
+        });
+        const qsizetype begin = body["begin"].isNumber() ? body["begin"].toNumber().toInt() : 0;
+        const qsizetype size = body["pageSize"].isNumber() ? body["pageSize"].toNumber().toInt() : 20;
+        JsonObject page = demoDispatchPage(rows.mid(begin, size));
+        page.insert(QStringLiteral("total"), JsonValue(static_cast<qint64>(rows.size())));
+        return FakeReply::json(JsonValue(std::move(page)));
     });
     server.route(QStringLiteral("basic/external_cycle/w/save.do"), [state](const RecordedRequest& request) {
         const std::lock_guard lock(state->mutex);
@@ -408,7 +426,12 @@ void installDemoDispatchRoutes(FakeMesServer& server, const QString& dataFile) {
         const std::lock_guard lock(state->mutex);
         const JsonValue body = request.json();
         const QString id = demoDispatchText(body["id"]);
-        const bool removed = state->cycles.remove(id) > 0;
+        // Only the revision that was read removes the registration.
+        const auto found = state->cycles.constFind(id);
+        const bool current = found != state->cycles.constEnd() && body["expectedRevision"].isNumber() &&
+                             found->value(u"revision").toNumber().toInt() ==
+                                 body["expectedRevision"].toNumber().toInt();
+        const bool removed = current && state->cycles.remove(id) > 0;
         return FakeReply::json(JsonValue(
             JsonObject{{QStringLiteral("success"), removed}, {QStringLiteral("deleted"), removed}}));
     });

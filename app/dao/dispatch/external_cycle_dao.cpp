@@ -49,7 +49,7 @@ QCoro::Task<CommonPage> ExternalCycleDao::list(QString nodeId, qint64 begin, qin
     co_return CommonPage::fromJson(JsonValue(co_await std::move(sending)));
 }
 
-JsonObject ExternalCycleDao::saveBody(const QString& durationSeconds, std::optional<qint64> expectedRevision,
+JsonObject ExternalCycleDao::saveBody(const std::optional<QString>& durationSeconds, std::optional<qint64> expectedRevision,
                                       const std::optional<QString>& id, const QString& nodeId,
                                       const QString& traderId, const QString& traderType) {
     JsonObject body;
@@ -62,11 +62,12 @@ JsonObject ExternalCycleDao::saveBody(const QString& durationSeconds, std::optio
         body.appendUnique(QStringLiteral("traderType"), JsonValue(traderType));
         body.appendUnique(QStringLiteral("traderId"), JsonValue(traderId));
     }
-    body.appendUnique(QStringLiteral("durationSeconds"), JsonValue(durationSeconds));
+    // An unknown cycle is null, never an empty text.
+    body.appendUnique(QStringLiteral("durationSeconds"), durationSeconds ? JsonValue(*durationSeconds) : JsonValue());
     return body;
 }
 
-QCoro::Task<ExternalCycleVo> ExternalCycleDao::save(QString durationSeconds,
+QCoro::Task<ExternalCycleVo> ExternalCycleDao::save(std::optional<QString> durationSeconds,
                                                     std::optional<qint64> expectedRevision,
                                                     std::optional<QString> id, QString nodeId,
                                                     QString traderId, QString traderType) {

@@ -28,10 +28,10 @@ public:
     static QCoro::Task<CommonPage> list(QString nodeId, qint64 begin, qint64 pageSize = 20);
     // An existing cycle (id given) sends id, expectedRevision and durationSeconds; a new one
     // nodeId, traderType, traderId and durationSeconds.
-    static QCoro::Task<ExternalCycleVo> save(QString durationSeconds, std::optional<qint64> expectedRevision,
+    static QCoro::Task<ExternalCycleVo> save(std::optional<QString> durationSeconds, std::optional<qint64> expectedRevision,
                                              std::optional<QString> id, QString nodeId, QString traderId,
                                              QString traderType);
-    static JsonObject saveBody(const QString& durationSeconds, std::optional<qint64> expectedRevision,
+    static JsonObject saveBody(const std::optional<QString>& durationSeconds, std::optional<qint64> expectedRevision,
                                const std::optional<QString>& id, const QString& nodeId,
                                const QString& traderId, const QString& traderType);
     // Completes only when the server answers `deleted` true; else StateError

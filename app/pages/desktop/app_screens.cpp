@@ -12,6 +12,7 @@
 #include "components/desktop/product/tag/tag_bind_opener.h"
 #include "components/desktop/safety_stock/safety_stock_openers.h"
 #include "components/mobile/workbenches/forms/add_task_form_mobile.h"
+#include "components/common/external/external_cycle_dialog.h"
 #include "pages/desktop/allocation/allocation_page.h"
 #include "pages/desktop/basic_local/add_item_page.h"
 #include "pages/desktop/basic_local/basic_local_page.h"
@@ -109,6 +110,8 @@ void registerAppScreens(RoutePageRegistry& screens) {
     registerProductionReportOpener(NodeOperationOpeners::instance());
     // The node cards' safety-stock settings.
     registerSafetyStockOpeners(NodeOperationOpeners::instance());
+    // The node cards' registered trading parties and usual cycles.
+    registerExternalCycleOpeners(NodeOperationOpeners::instance());
     // "/basic_local/calendar": the resource calendars.
     if (!screens.hasScreen(QStringLiteral("CalendarPage")))
         CalendarPage::registerRoute(screens);

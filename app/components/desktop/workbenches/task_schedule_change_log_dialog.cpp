@@ -1,6 +1,7 @@
 #include "components/desktop/workbenches/task_schedule_change_log_dialog.h"
 
 #include "components/common/workbenches/task_schedule_change_log_presenter.h"
+#include "components/common/workbenches/task_tooling_selection.h"
 #include "components/desktop/basic/show_basic.h"
 #include "components/desktop/common/dialog_chrome.h"
 #include "components/mobile/common/mobile_flow_layout.h"
@@ -55,8 +56,7 @@ QWidget* changeLogChip(const QString& id, TaskScheduleChangeLogResourceKind kind
             break;
         case TaskScheduleChangeLogResourceKind::tooling: {
             // Read directly; an id no longer in the dictionary is a tooling of the past.
-            BasicLocalVoPtr record = tooling ? tooling->get(id) : nullptr;
-            label = new QLabel(record ? record->vname() : QStringLiteral("历史工装"), chip);
+            label = new QLabel(taskToolingName(id, tooling), chip);
             break;
         }
         case TaskScheduleChangeLogResourceKind::unknown:

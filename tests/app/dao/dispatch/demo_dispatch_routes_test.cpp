@@ -87,6 +87,34 @@ TEST_F(DemoDispatchRoutesTest, ServesTheDemoRunReleasesAndExternalCycles) {
     EXPECT_TRUE(dispatchFailureAs<StateError>(dispatchFailureOf(ExternalCycleDao::remove(saved))));
 }
 
+TEST_F(DemoDispatchRoutesTest, TheDemoRegisterAnswersThePartyAskedForPagesAndGuardsRevisions) {
+    const auto asked = awaitTask(ExternalCycleDao::context(
+        {{QStringLiteral("n-steel"), QStringLiteral("PURCHASE"), QStringLiteral("T1xSu01")}}));
+    ASSERT_EQ(asked.size(), 1u);
+    ASSERT_TRUE(asked[0].selected);
+    EXPECT_EQ(asked[0].selected->durationSeconds, QStringLiteral("259200"));
+    EXPECT_FALSE(asked[0].unique);
+    const auto cast = awaitTask(ExternalCycleDao::context({{QStringLiteral("n-fl-cast"), std::nullopt, std::nullopt}}));
+    ASSERT_TRUE(cast.at(0).unique);
+    EXPECT_EQ(cast.at(0).unique->traderId, QStringLiteral("T1xPa01"));
+
+    const CommonPage page = awaitTask(ExternalCycleDao::list(QStringLiteral("n-steel"), 1, 1));
+    EXPECT_EQ(page.total, 2);
+    ASSERT_EQ(page.dataList->size(), 1u);
+    EXPECT_EQ(ExternalCycleVo::fromJson(JsonValue(page.dataList->front())).id, QStringLiteral("xc-2"));
+
+    // An unknown cycle is stored as null; a stale revision removes nothing.
+    const ExternalCycleVo unknown = awaitTask(ExternalCycleDao::save(std::nullopt, 3, QStringLiteral("xc-3"),
+                                                                     QStringLiteral("n-steel"), QString(), QString()));
+    EXPECT_FALSE(unknown.durationSeconds);
+    ExternalCycleVo stale = unknown;
+    stale.revision = 3;
+    EXPECT_TRUE(dispatchFailureAs<StateError>(dispatchFailureOf(ExternalCycleDao::remove(stale))));
+    EXPECT_EQ(awaitTask(ExternalCycleDao::list(QStringLiteral("n-steel"), 0)).total, 2);
+    awaitTask(ExternalCycleDao::remove(unknown));
+    EXPECT_EQ(awaitTask(ExternalCycleDao::list(QStringLiteral("n-steel"), 0)).total, 1);
+}
+
 // Writes of the demo run: a release is stored once per request key and reads back through
 // the summary and the receipt; a stage is maintained under its revision and stays ended.
 TEST_F(DemoDispatchRoutesTest, StoresReleasesOncePerKeyAndMaintainsStagesUnderTheirRevision) {

@@ -1,6 +1,8 @@
 #include "pages/desktop/workbenches/form/add_task_form.h"
 
+#include "components/common/external/external_task_cycle_fields.h"
 #include "components/common/tag/biz_tag_binder_controller.h"
+#include "components/common/workbenches/task_tooling_selection.h"
 #include "components/desktop/basic/batch/select_ready_batch.h"
 #include "components/desktop/basic/input_unit_number.h"
 #include "components/desktop/basic/input_unit_price.h"
@@ -19,6 +21,8 @@
 #include "components/common/product/node_operation_receipt.h"
 #include "components/desktop/workbenches/grouped_task_schedule.h"
 #include "model/biz/biz_tag_vo.h"
+#include "model/biz/process/base_process_vo.h"
+#include "model/biz/task_tooling_requirement_vo.h"
 #include "model/biz/stock_allocation_vo.h"
 #include "model/biz/stock_vo.h"
 #include "model/biz/task_vo.h"
@@ -281,19 +285,25 @@ void AddTaskForm::rebuild() {
             denied->setObjectName(QStringLiteral("add-task-price-denied"));
             row->addWidget(taskFormCell(QStringLiteral("单价"), denied, _content), 1);
         }
-        // The external cycle fields take this place once built.
-        auto* cycle = new QWidget(_content);
-        cycle->setObjectName(QStringLiteral("add-task-external-cycle"));
-        rows->addWidget(cycle);
+        ExternalTaskCycleFields::Config cycle;
+        cycle.task = task;
+        cycle.clock = &_clock;
+        AddTaskFormModel* model = _model.get();
+        cycle.onTraderChanged = [model] { Q_EMIT model->changed(); };
+        auto* cycleFields = new ExternalTaskCycleFields(std::move(cycle), _content);
+        cycleFields->setObjectName(QStringLiteral("add-task-external-cycle"));
+        rows->addWidget(cycleFields);
     }
     auto* memo = new QLineEdit(task->memo.value_or(QString()), _content);
     memo->setObjectName(QStringLiteral("add-task-memo"));
     connect(memo, &QLineEdit::textEdited, this, [task](const QString& text) { task->memo = text; });
     rows->addWidget(taskFormCell(QStringLiteral("备注"), memo, _content));
-    rows->addWidget(taskFormCell(QStringLiteral("实际开始时间"),
-                                 taskFormDateTimePicker(QStringLiteral("add-task-actual-start"), &task->actualStartTime,
-                                                        _content),
-                                 _content));
+    TaskDateFields::Config dates;
+    dates.task = task;
+    dates.clock = &_clock;
+    auto* dateFields = new TaskDateFields(std::move(dates), _content);
+    dateFields->setObjectName(QStringLiteral("add-task-dates"));
+    rows->addWidget(dateFields);
 
     if (task->processList && !task->processList->empty()) {
         GroupedTaskSchedule::Config schedule;
@@ -324,10 +334,20 @@ void AddTaskForm::rebuild() {
         auto* block = new GroupedTaskSchedule(std::move(schedule), _content);
         block->setObjectName(QStringLiteral("add-task-schedule"));
         rows->addWidget(block);
-        // The tooling selection takes this place once built.
-        auto* tooling = new QWidget(_content);
-        tooling->setObjectName(QStringLiteral("add-task-tooling"));
-        rows->addWidget(tooling);
+        if (taskToolingVisibleFor(*task)) {
+            std::vector<BaseProcessVo> processes;
+            for (const auto& process : node.nodeProcessList.value_or(std::vector<std::shared_ptr<BaseProcessVo>>())) {
+                if (process)
+                    processes.push_back(*process);
+            }
+            TaskToolingSelection::Config tooling;
+            tooling.task = task;
+            if (const auto requirement = dispatchToolingRequirement(&processes, task->groupNo))
+                tooling.requirement = std::make_shared<TaskToolingRequirementVo>(*requirement);
+            auto* toolingSelection = new TaskToolingSelection(std::move(tooling), _content);
+            toolingSelection->setObjectName(QStringLiteral("add-task-tooling"));
+            rows->addWidget(toolingSelection);
+        }
     }
 
     const int count = static_cast<int>(m.rows().size());

@@ -1,7 +1,7 @@
 #include "pages/desktop/workbenches/form/edit_task_schedule_form.h"
 
 #include "components/desktop/common/dialog_chrome.h"
-#include "components/desktop/common/vm_date_picker.h"
+#include "components/common/workbenches/task_tooling_selection.h"
 #include "components/desktop/common/workspace_business_window.h"
 #include "components/desktop/navigation/desktop_workspace_dialog.h"
 #include "components/desktop/navigation/route_page_registry.h"
@@ -37,14 +37,6 @@ QString editScheduleTaskUrl(const QString& path, const QString& taskId) {
 
 JsonValue editScheduleOptional(const std::optional<QString>& value) {
     return value ? JsonValue(*value) : JsonValue();
-}
-
-std::optional<IsoDateTime>* editScheduleDate(TaskVo& task, const QString& key) {
-    if (key == QLatin1String("plannedStartTime"))
-        return &task.plannedStartTime;
-    if (key == QLatin1String("actualStartTime"))
-        return &task.actualStartTime;
-    return &task.planTime;
 }
 
 QString editScheduleFailure(const QString& reason) {
@@ -118,11 +110,6 @@ bool EditTaskScheduleForm::dialogAlive() const {
     return !handle || handle->isAlive();
 }
 
-void EditTaskScheduleForm::dateChanged(const QString& key) {
-    if (!_changedDateKeys.contains(key))
-        _changedDateKeys << key;
-}
-
 void EditTaskScheduleForm::rebuild() {
     delete _content;
     _content = new QWidget(this);
@@ -162,38 +149,13 @@ void EditTaskScheduleForm::rebuild() {
     auto* rows = new QVBoxLayout(form);
     rows->setSpacing(12);
 
-    auto* dates = new QWidget(form);
-    auto* dateRow = new QHBoxLayout(dates);
-    dateRow->setContentsMargins(0, 0, 0, 0);
-    const QList<std::pair<QString, QString>> dateFields{{QStringLiteral("plannedStartTime"), QStringLiteral("计划开始时间")},
-                                                        {QStringLiteral("actualStartTime"), QStringLiteral("实际开始时间")},
-                                                        {QStringLiteral("planTime"), QStringLiteral("预计完成时间")}};
-    QPointer<EditTaskScheduleForm> self(this);
-    for (const auto& [key, label] : dateFields) {
-        auto* cell = new QWidget(dates);
-        auto* cellRow = new QHBoxLayout(cell);
-        cellRow->setContentsMargins(0, 0, 0, 0);
-        auto* caption = new QLabel(label, cell);
-        caption->setFixedWidth(96);
-        cellRow->addWidget(caption);
-        VMDatePickerConfig date;
-        const std::optional<IsoDateTime>& value = *editScheduleDate(*_draft, key);
-        if (value)
-            date.value = value->toDateTime();
-        date.showTime = true;
-        date.onChanged = [self, key](const std::optional<QDateTime>& picked) {
-            if (!self)
-                return;
-            *editScheduleDate(*self->_draft, key) =
-                picked ? std::optional<IsoDateTime>(IsoDateTime::fromDateTime(*picked)) : std::nullopt;
-            self->dateChanged(key);
-        };
-        auto* picker = new VMDatePicker(std::move(date), AppClock::system(), cell);
-        picker->setObjectName(QStringLiteral("edit-schedule-date-") + key);
-        cellRow->addWidget(picker, 1);
-        dateRow->addWidget(cell, 1);
-    }
-    rows->addWidget(dates);
+    TaskDateFields::Config dates;
+    dates.task = _draft.get();
+    dates.planFields = true;
+    dates.changedKeys = &_changedDateKeys;
+    auto* dateFields = new TaskDateFields(std::move(dates), form);
+    dateFields->setObjectName(QStringLiteral("edit-schedule-dates"));
+    rows->addWidget(dateFields);
 
     GroupedTaskSchedule::Config schedule;
     schedule.task = _draft.get();
@@ -205,6 +167,15 @@ void EditTaskScheduleForm::rebuild() {
     schedule.groupNo = _draft->groupNo;
     schedule.processes = _processes;
     rows->addWidget(new GroupedTaskSchedule(std::move(schedule), form));
+    QPointer<EditTaskScheduleForm> self(this);
+    TaskToolingSelection::Config tooling;
+    tooling.task = _draft.get();
+    // After the picker's report: the form rebuilds the picker itself.
+    tooling.onChanged = [self] {
+        if (self)
+            QMetaObject::invokeMethod(self.data(), [self] { if (self) self->rebuild(); }, Qt::QueuedConnection);
+    };
+    rows->addWidget(new TaskToolingSelection(std::move(tooling), form));
     rows->addStretch(1);
     scroll->setWidget(form);
     column->addWidget(scroll);

@@ -51,7 +51,6 @@ public:
 private:
     QCoro::Task<> load();
     bool dialogAlive() const;
-    void dateChanged(const QString& key);
 
     std::unique_ptr<TaskVo> _task;
     std::unique_ptr<TaskVo> _draft;

@@ -1,5 +1,7 @@
 #include "pages/desktop/workbenches/form/update_task_form.h"
 
+#include "components/common/external/external_task_cycle_fields.h"
+#include "components/common/workbenches/task_tooling_selection.h"
 #include "components/desktop/basic/input_unit_number.h"
 #include "components/desktop/basic/input_unit_price.h"
 #include "components/desktop/basic/item/show_item.h"
@@ -163,6 +165,10 @@ UpdateTaskForm::UpdateTaskForm(std::optional<TaskVo> task, std::optional<QString
 
 UpdateTaskForm::~UpdateTaskForm() = default;
 
+ExternalTaskCycleFields* UpdateTaskForm::cycleFields() const {
+    return _cycleFields.data();
+}
+
 bool UpdateTaskForm::dialogAlive() const {
     WorkspaceDialogHandle* handle = WorkspaceDialogScope::maybeOf(this);
     return !handle || handle->isAlive();
@@ -240,6 +246,8 @@ bool UpdateTaskForm::validate() {
         _fieldErrors << QStringLiteral("number");
     if (!updateTaskExternal(nodeType()) && !_draft->plannedStartTime)
         _fieldErrors << QStringLiteral("plannedStartTime");
+    if (updateTaskExternal(nodeType()) && _cycleFields && _cycleFields->validate())
+        _fieldErrors << QStringLiteral("externalCycleSeconds");
     return _fieldErrors.isEmpty();
 }
 
@@ -331,6 +339,11 @@ void UpdateTaskForm::buildTiming(QVBoxLayout* rows, QWidget* parent) {
 }
 
 void UpdateTaskForm::rebuild() {
+    // The cycle block keeps its controller and typed text across rebuilds.
+    if (_cycleFields) {
+        _cycleFields->hide();
+        _cycleFields->setParent(this);
+    }
     delete _content;
     _content = new QWidget(this);
     _body->addWidget(_content);
@@ -414,6 +427,24 @@ void UpdateTaskForm::rebuild() {
     if (!_notice.isEmpty())
         buildTiming(rows, form);
 
+    QPointer<UpdateTaskForm> self(this);
+    if (external) {
+        ExternalTaskCycleFields::Config cycle;
+        cycle.task = draft;
+        cycle.editing = true;
+        cycle.onTraderChanged = [self] {
+            if (self)
+                QMetaObject::invokeMethod(self.data(), [self] { if (self) self->rebuild(); }, Qt::QueuedConnection);
+        };
+        if (_cycleFields)
+            _cycleFields->setConfig(std::move(cycle));
+        else
+            _cycleFields = new ExternalTaskCycleFields(std::move(cycle), form);
+        _cycleFields->setParent(form);
+        _cycleFields->show();
+        rows->addWidget(_cycleFields);
+    }
+
     if (external) {
         const bool purchase = type == QLatin1String("Purchase");
         row = updateTaskRow(rows);
@@ -451,10 +482,11 @@ void UpdateTaskForm::rebuild() {
     memo->setObjectName(QStringLiteral("update-task-memo"));
     connect(memo, &QLineEdit::textEdited, this, [draft](const QString& text) { draft->memo = text; });
     rows->addWidget(taskFormCell(QStringLiteral("备注"), memo, form));
-    rows->addWidget(taskFormCell(QStringLiteral("实际开始时间"),
-                                   taskFormDateTimePicker(QStringLiteral("update-task-actual-start"),
-                                                        &draft->actualStartTime, form),
-                                   form));
+    TaskDateFields::Config dates;
+    dates.task = draft;
+    auto* dateFields = new TaskDateFields(std::move(dates), form);
+    dateFields->setObjectName(QStringLiteral("update-task-dates"));
+    rows->addWidget(dateFields);
     if (!_schedules.empty()) {
         rows->addSpacing(12);
         GroupedTaskSchedule::Config schedule;
@@ -465,6 +497,14 @@ void UpdateTaskForm::rebuild() {
         schedule.groupNo = draft->groupNo;
         schedule.processes = _schedules;
         rows->addWidget(new GroupedTaskSchedule(std::move(schedule), form));
+        TaskToolingSelection::Config tooling;
+        tooling.task = draft;
+        // After the picker's report: the form rebuilds the picker itself.
+        tooling.onChanged = [self] {
+            if (self)
+                QMetaObject::invokeMethod(self.data(), [self] { if (self) self->rebuild(); }, Qt::QueuedConnection);
+        };
+        rows->addWidget(new TaskToolingSelection(std::move(tooling), form));
     }
     rows->addStretch(1);
     scroll->setWidget(form);

@@ -5,12 +5,14 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class AsyncCommonDialogButton;
+class ExternalTaskCycleFields;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -45,6 +47,8 @@ public:
     QString timingNotice() const { return _notice; }
     bool saving() const { return _saving; }
     AsyncCommonDialogButton* saveButton() const { return _save; }
+    // The external cycle block of a purchase or outsourcing task.
+    ExternalTaskCycleFields* cycleFields() const;
     // The field messages of the last validation ("此字段为必填项").
     QStringList fieldErrors() const { return _fieldErrors; }
     QCoro::Task<> save();
@@ -77,6 +81,7 @@ private:
     bool _purchasePriceW = false;
     bool _outsourcePriceW = false;
     QStringList _fieldErrors;
+    QPointer<ExternalTaskCycleFields> _cycleFields;
     QVBoxLayout* _body = nullptr;
     QWidget* _content = nullptr;
     AsyncCommonDialogButton* _save = nullptr;

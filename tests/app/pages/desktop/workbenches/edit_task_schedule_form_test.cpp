@@ -1,6 +1,7 @@
 #include "pages/desktop/workbenches/form/edit_task_schedule_form.h"
 
 #include "app/components/common/workbenches/workbench_test_support.h"
+#include "components/common/workbenches/task_tooling_selection.h"
 #include "components/desktop/common/dialog_chrome.h"
 #include "components/desktop/navigation/route_page_registry.h"
 #include "components/desktop/workbenches/grouped_task_schedule.h"
@@ -97,6 +98,17 @@ TEST_F(EditTaskScheduleFormTest, LoadsEncodedIdChangesAndSaves) {
     EXPECT_TRUE(body.value(QStringLiteral("assignedMachineId")).isNull());
     EXPECT_EQ(body.value(QStringLiteral("assignedEmployeId")).toString(), QStringLiteral("e-1"));
     EXPECT_EQ(body.value(QStringLiteral("processList")).toArray().size(), 2);
+
+    // Only the expected completion changed through the date fields: it alone goes out.
+    auto* dates = form.findChild<TaskDateFields*>();
+    ASSERT_NE(dates, nullptr);
+    dates->setField(QStringLiteral("planTime"), QDateTime(QDate(2026, 12, 20), QTime(9, 0)));
+    EXPECT_EQ(form.changedDateKeys(), QStringList{QStringLiteral("planTime")});
+    awaitTask(form.saveButton()->submit());
+    const JsonObject dated = server.lastRequest(kReSchedule)->json().toObject();
+    EXPECT_EQ(dated.keys(), (QStringList{QStringLiteral("id"), QStringLiteral("planTime"), QStringLiteral("processList"),
+                                         QStringLiteral("assignedEmployeId"), QStringLiteral("assignedMachineId")}));
+    EXPECT_TRUE(dated.value(QStringLiteral("planTime")).toString().startsWith(QStringLiteral("2026-12-20T09:00:00")));
 }
 
 TEST_F(EditTaskScheduleFormTest, AFailedReadKeepsSaveOffUntilARetrySucceeds) {

@@ -1,12 +1,14 @@
 #include "pages/desktop/workbenches/form/update_task_form.h"
 
 #include "app/components/common/workbenches/workbench_test_support.h"
+#include "components/common/external/external_task_cycle_fields.h"
 #include "components/desktop/common/dialog_chrome.h"
 #include "utils/json_reader.h"
 #include "utils/json_writer.h"
 
 #include <gtest/gtest.h>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -103,6 +105,41 @@ TEST_F(UpdateTaskFormTest, PurchaseRowsFollowThePriceRight) {
     EXPECT_NE(form.findChild<QWidget*>(QStringLiteral("update-task-party")), nullptr);
     EXPECT_EQ(updateTaskLabelText(&form, QStringLiteral("update-task-price-denied")), QStringLiteral("无权限"));
     EXPECT_EQ(form.findChild<QWidget*>(QStringLiteral("grouped-task-schedule")), nullptr);
+    EXPECT_NE(form.findChild<QWidget*>(QStringLiteral("update-task-dates")), nullptr);
+}
+
+TEST_F(UpdateTaskFormTest, TheCycleBlockEditsOnlyThisTaskAndItsErrorsBlockTheSave) {
+    routeLoads(QStringLiteral("Outsource"), false);
+    server.route(kUpdateSave, [](const RecordedRequest&) { return FakeReply::success(); });
+    UpdateTaskForm form(std::nullopt, QStringLiteral("t1"));
+    form.resize(940, 640);
+    form.show();
+    ASSERT_TRUE(waitUntil([&] { return form.phase() == UpdateTaskForm::Phase::editing; }));
+    ExternalTaskCycleFields* cycle = form.cycleFields();
+    ASSERT_NE(cycle, nullptr);
+    EXPECT_EQ(cycle->note()->text(), QStringLiteral("仅修改本单，常用周期保持原值"));
+    EXPECT_EQ(cycle->saveCommon(), nullptr);
+    EXPECT_EQ(cycle->cycleInput()->text(), QStringLiteral("2"));
+
+    // A cycle that is not whole seconds is refused; the typed text survives the rebuild.
+    cycle->cycleInput()->setText(QStringLiteral("1.0000001"));
+    Q_EMIT cycle->cycleInput()->textEdited(QStringLiteral("1.0000001"));
+    awaitTask(form.save());
+    EXPECT_EQ(server.requestCount(kUpdateSave), 0);
+    ASSERT_EQ(form.cycleFields(), cycle);
+    EXPECT_EQ(cycle->cycleInput()->text(), QStringLiteral("1.0000001"));
+    EXPECT_EQ(cycle->errorLine()->text(), QStringLiteral("周期须精确到整秒，请调整输入"));
+    processEventsFor(std::chrono::milliseconds(50));
+    saveWorkbenchScreenshot(&form, QStringLiteral("workbench_update_task_form_outsource.png"));
+
+    cycle->cycleInput()->setText(QStringLiteral("1.5"));
+    Q_EMIT cycle->cycleInput()->textEdited(QStringLiteral("1.5"));
+    awaitTask(form.save());
+    ASSERT_EQ(server.requestCount(kUpdateSave), 1);
+    const JsonObject body = server.lastRequest(kUpdateSave)->json().toObject();
+    EXPECT_EQ(body.value(QStringLiteral("externalCycleSeconds")).toString(), QStringLiteral("129600"));
+    EXPECT_EQ(body.value(QStringLiteral("planTime")).toString(), QStringLiteral("2026-12-19T20:00:00.000"));
+    EXPECT_FALSE(body.contains(QStringLiteral("updateCommonCycle")));
 }
 
 TEST_F(UpdateTaskFormTest, ThrownSaveKeepsInputAndRefreshShowsTheStoredTask) {
