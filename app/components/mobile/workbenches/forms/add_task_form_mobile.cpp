@@ -1,5 +1,7 @@
 #include "components/mobile/workbenches/forms/add_task_form_mobile.h"
 
+#include "components/common/external/external_task_cycle_fields.h"
+#include "components/common/workbenches/task_tooling_selection.h"
 #include "components/desktop/basic/input_unit_number.h"
 #include "components/desktop/basic/select_master_data.h"
 #include "components/desktop/common/simple_inputs.h"
@@ -18,7 +20,9 @@
 #include "components/mobile/product/tag/biz_tag_binder_mobile.h"
 #include "components/mobile/product/tag/biz_tag_stock_bind_page_mobile.h"
 #include "components/mobile/workbenches/grouped_task_schedule.h"
+#include "model/biz/process/base_process_vo.h"
 #include "model/biz/stock_allocation_vo.h"
+#include "model/biz/task_tooling_requirement_vo.h"
 #include "model/biz/stock_vo.h"
 #include "model/biz/task_vo.h"
 #include "state/local_unit_bloc.h"
@@ -168,11 +172,13 @@ void AddTaskFormMobile::rebuild() {
     // 2.
     column->addWidget(buildTaskCard());
     // 3. The task date fields: only the actual start.
-    auto* dates = new InwarehsMobileCard(
-        QStringLiteral("实际开始时间"), QIcon(),
-        {addTaskMobileDateTime(QStringLiteral("add-task-mobile-actual-start"), &task->actualStartTime, false, _clock)});
-    dates->setObjectName(QStringLiteral("add-task-mobile-dates"));
-    column->addWidget(dates);
+    TaskDateFields::Config dates;
+    dates.task = task;
+    dates.mobile = true;
+    dates.clock = &_clock;
+    auto* dateFields = new TaskDateFields(std::move(dates), _content);
+    dateFields->setObjectName(QStringLiteral("add-task-mobile-dates"));
+    column->addWidget(dateFields);
     // 4.
     if (task->groupNo || (task->processList && !task->processList->empty())) {
         GroupedTaskScheduleMobile::Config schedule;
@@ -200,6 +206,25 @@ void AddTaskFormMobile::rebuild() {
         schedule.schedule.groupNo = task->groupNo;
         schedule.schedule.processes = task->processList.value_or(std::vector<TaskProcessVo>());
         schedule.schedule.onChanged = [] {};
+        if (taskToolingVisibleFor(*task)) {
+            const StockVo* node = &m.node();
+            schedule.toolingControl = [task, node](QWidget* parent) -> QWidget* {
+                std::vector<BaseProcessVo> processes;
+                for (const auto& process :
+                     node->nodeProcessList.value_or(std::vector<std::shared_ptr<BaseProcessVo>>())) {
+                    if (process)
+                        processes.push_back(*process);
+                }
+                TaskToolingSelection::Config tooling;
+                tooling.task = task;
+                tooling.mobile = true;
+                if (const auto requirement = dispatchToolingRequirement(&processes, task->groupNo))
+                    tooling.requirement = std::make_shared<TaskToolingRequirementVo>(*requirement);
+                auto* selection = new TaskToolingSelection(std::move(tooling), parent);
+                selection->setObjectName(QStringLiteral("add-task-mobile-tooling"));
+                return selection;
+            };
+        }
         auto* card = new GroupedTaskScheduleMobile(std::move(schedule), _content);
         column->addWidget(card);
     }
@@ -350,10 +375,14 @@ QWidget* AddTaskFormMobile::buildTaskCard() {
             denied->setObjectName(QStringLiteral("add-task-mobile-price-denied"));
             rows << new FormLabelMobile(QStringLiteral("单价"), denied);
         }
-        // The external cycle fields take this place once built.
-        auto* cycle = new QWidget();
-        cycle->setObjectName(QStringLiteral("add-task-mobile-external-cycle"));
-        rows << cycle;
+        ExternalTaskCycleFields::Config cycle;
+        cycle.task = task;
+        cycle.mobile = true;
+        cycle.clock = &_clock;
+        cycle.onTraderChanged = [model] { Q_EMIT model->changed(); };
+        auto* cycleFields = new ExternalTaskCycleFields(std::move(cycle));
+        cycleFields->setObjectName(QStringLiteral("add-task-mobile-external-cycle"));
+        rows << cycleFields;
     }
     TextInputMobileConfig memo;
     memo.text = task->memo;

@@ -156,6 +156,9 @@ BizTagBinder* AddTaskForm::rowBinder(int row) const {
 
 QCoro::Task<AddTaskSaveOutcome> AddTaskForm::save() {
     QPointer<AddTaskForm> self(this);
+    // The cycle block checks its own input (and refuses while its read runs).
+    if (_cycleFields && _cycleFields->validate())
+        co_return AddTaskSaveOutcome::invalid;
     auto confirm = [self]() -> QCoro::Task<bool> {
         if (!self)
             co_return false;
@@ -174,6 +177,7 @@ void AddTaskForm::rebuild() {
     flowFormReleaseFocus(_body->parentWidget());
     delete _content;
     _table = nullptr;
+    _cycleFields = nullptr;
     _content = new QWidget(_body->parentWidget());
     _body->addWidget(_content);
     AddTaskFormModel& m = *_model;
@@ -290,9 +294,9 @@ void AddTaskForm::rebuild() {
         cycle.clock = &_clock;
         AddTaskFormModel* model = _model.get();
         cycle.onTraderChanged = [model] { Q_EMIT model->changed(); };
-        auto* cycleFields = new ExternalTaskCycleFields(std::move(cycle), _content);
-        cycleFields->setObjectName(QStringLiteral("add-task-external-cycle"));
-        rows->addWidget(cycleFields);
+        _cycleFields = new ExternalTaskCycleFields(std::move(cycle), _content);
+        _cycleFields->setObjectName(QStringLiteral("add-task-external-cycle"));
+        rows->addWidget(_cycleFields);
     }
     auto* memo = new QLineEdit(task->memo.value_or(QString()), _content);
     memo->setObjectName(QStringLiteral("add-task-memo"));

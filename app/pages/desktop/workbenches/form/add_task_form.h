@@ -11,6 +11,7 @@ class AppClock;
 class AsyncCommonDialogButton;
 class NodeOperationOpeners;
 class BizTagBinder;
+class ExternalTaskCycleFields;
 struct BizTagBinderServices;
 class QLabel;
 class QTableWidget;
@@ -54,6 +55,7 @@ private:
     QWidget* _content = nullptr;
     QTableWidget* _table = nullptr;
     QWidget* _switches = nullptr;
+    ExternalTaskCycleFields* _cycleFields = nullptr;
     AsyncCommonDialogButton* _save = nullptr;
     bool _rebuildQueued = false;
 };

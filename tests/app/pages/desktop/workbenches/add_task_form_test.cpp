@@ -485,14 +485,17 @@ TEST_F(AddTaskFormTest, DemoStoresTheDispatchedTaskAndAnswersItsReturn) {
     AddTaskFormModel& m = form->model();
     m.task().number = Decimal(8);
     m.task().partnerId = QStringLiteral("pa-1");
-    EXPECT_EQ(awaitTask(form->save()), AddTaskSaveOutcome::saved);
+    // The model's save: the cycle block's own check is the dialog's.
+    EXPECT_EQ(awaitTask(m.save({})), AddTaskSaveOutcome::saved);
     // The demo answers the expected return a week after the start and records the cycle.
     ASSERT_TRUE(m.task().planTime);
     EXPECT_EQ(m.task().plannedStartTime->toDateTime().daysTo(m.task().planTime->toDateTime()), 7);
     EXPECT_TRUE(shownToasts().contains(QStringLiteral("派工成功；已记录常用周期")));
     // The second dispatch keeps the recorded cycle.
-    EXPECT_EQ(awaitTask(form->save()), AddTaskSaveOutcome::saved);
+    EXPECT_EQ(awaitTask(m.save({})), AddTaskSaveOutcome::saved);
     EXPECT_TRUE(shownToasts().contains(QStringLiteral("派工成功；原常用周期已保留")));
+    // The dialog refuses while the cycle block holds no valid cycle.
+    EXPECT_EQ(awaitTask(form->save()), AddTaskSaveOutcome::invalid);
     const JsonObject sent = lastSave().find(u"taskVo")->toObject();
     EXPECT_EQ(text(sent, u"partnerId"), "pa-1");
     EXPECT_EQ(text(sent, u"number"), "8");
