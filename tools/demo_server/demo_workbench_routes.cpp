@@ -2,6 +2,7 @@
 
 #include "fake_mes_server.h"
 
+#include <QMutex>
 #include <QTimeZone>
 #include <algorithm>
 #include <memory>
@@ -27,6 +28,28 @@ const DemoWorkbenchNode kDemoWorkbenchNodes[] = {
     {"q-body", "Purchase", "泵体铸件", nullptr, "p-pump"},
     {"q-bodymill", "Production", "泵体铣削", "泵体", "p-pump"},
     {"r-check", "Check", "出厂检验", nullptr, "p-reducer"},
+};
+
+// What the demo dispatched; the server's handlers may run on several threads.
+class DemoWorkbenchDispatched {
+public:
+    QList<JsonObject> snapshot() const {
+        QMutexLocker lock(&_mutex);
+        return _tasks;
+    }
+    int next() {
+        QMutexLocker lock(&_mutex);
+        return ++_count;
+    }
+    void add(const JsonObject& task) {
+        QMutexLocker lock(&_mutex);
+        _tasks.prepend(task);
+    }
+
+private:
+    mutable QMutex _mutex;
+    QList<JsonObject> _tasks;
+    int _count = 0;
 };
 
 QString demoWorkbenchTime(const QDateTime& t) {
@@ -265,11 +288,13 @@ void installDemoWorkbenchRoutes(FakeMesServer& server) {
                          return FakeReply::failure(QStringLiteral("任务不存在"));
                      });
     }
-    server.route(QStringLiteral("biz/benches/r/task_list.ajax"), [store](const RecordedRequest& request) {
+    // Tasks dispatched while the demo runs, newest first, shown before the seeded ones.
+    auto dispatched = std::make_shared<DemoWorkbenchDispatched>();
+    server.route(QStringLiteral("biz/benches/r/task_list.ajax"), [store, dispatched](const RecordedRequest& request) {
         const JsonValue body = request.json();
         QList<JsonObject> matched;
         std::lock_guard lock(store->mutex);
-        for (const JsonObject& task : store->tasks) {
+        for (const JsonObject& task : dispatched->snapshot() + store->tasks) {
             if (demoWorkbenchMatches(task, body))
                 matched << task;
         }
@@ -284,5 +309,44 @@ void installDemoWorkbenchRoutes(FakeMesServer& server) {
         page.insert(QStringLiteral("total"), JsonValue(qint64(matched.size())));
         page.insert(QStringLiteral("dataList"), JsonValue(std::move(list)));
         return FakeReply::json(JsonValue(std::move(page)));
+    });
+    server.route(QStringLiteral("biz/benches/w/insert_task_confirm.do"), [dispatched, wall](const RecordedRequest& request) {
+        const JsonValue body = request.json();
+        if (!body["taskVo"].isObject() || !body["allocationList"].isArray())
+            return FakeReply::failure(QStringLiteral("缺少派工单或领料明细"));
+        JsonObject task = body["taskVo"].toObject();
+        if (!task.value(QStringLiteral("nodeId")).isString() || !task.value(QStringLiteral("number")).isString())
+            return FakeReply::failure(QStringLiteral("派工单缺少节点或目标数"));
+        // Stock-out rows leave their material: a positive row is refused.
+        for (const JsonValue& row : body["allocationList"].toArray()) {
+            const JsonValue number = row["number"];
+            if (number.isString() && !number.toString().startsWith(u'-'))
+                return FakeReply::failure(QStringLiteral("领料数量必须为负数"));
+        }
+        const bool external = task.value(QStringLiteral("nodeType")).toString() == QStringLiteral("Purchase") ||
+                              task.value(QStringLiteral("nodeType")).toString() == QStringLiteral("Outsource");
+        const int number = dispatched->next();
+        task.insert(QStringLiteral("id"), QStringLiteral("t-new-%1").arg(number));
+        if (!task.value(QStringLiteral("code")).isString() || task.value(QStringLiteral("code")).toString().isEmpty())
+            task.insert(QStringLiteral("code"), QStringLiteral("PG-NEW-%1").arg(number, 3, 10, QLatin1Char('0')));
+        task.insert(QStringLiteral("sts"), QStringLiteral("U"));
+        JsonObject saved;
+        saved.insert(QStringLiteral("id"), task.value(QStringLiteral("id")));
+        if (external) {
+            // A week's cycle when none was given; the common cycle is recorded the first time.
+            const QString start = task.value(QStringLiteral("plannedStartTime")).isString()
+                                      ? task.value(QStringLiteral("plannedStartTime")).toString()
+                                      : demoWorkbenchTime(wall);
+            const QDateTime planned = QDateTime::fromString(start.left(19), Qt::ISODate);
+            const QString planTime = demoWorkbenchTime((planned.isValid() ? planned : wall).addDays(7));
+            task.insert(QStringLiteral("planTime"), planTime);
+            saved.insert(QStringLiteral("planTime"), planTime);
+            saved.insert(QStringLiteral("commonCycleInitializationResult"),
+                         number == 1 ? QStringLiteral("INITIALIZED") : QStringLiteral("PRESERVED"));
+        }
+        dispatched->add(task);
+        JsonObject result;
+        result.insert(QStringLiteral("task"), JsonValue(std::move(saved)));
+        return FakeReply::success(JsonValue(std::move(result)), QStringLiteral("派工成功"));
     });
 }

@@ -16,6 +16,7 @@
 #include "components/desktop/workbenches/task_release_stages.h"
 #include "components/desktop/workbenches/task_setup_execution_form.h"
 #include "components/mobile/workbenches/task_card.h"
+#include "components/mobile/workbenches/forms/add_task_form_mobile.h"
 #include "components/common/external/external_cycle_dialog.h"
 #include "pages/desktop/allocation/allocation_page.h"
 #include "pages/desktop/basic_local/add_item_page.h"
@@ -34,6 +35,7 @@
 #include "pages/desktop/process/process_list_page.h"
 #include "pages/desktop/production/production_page.h"
 #include "pages/desktop/share/share_page.h"
+#include "pages/desktop/workbenches/form/add_task_form.h"
 #include "pages/desktop/workbenches/form/edit_task_schedule_form.h"
 #include "pages/desktop/workbenches/form/add_smart_task_dialog.h"
 #include "pages/desktop/workbenches/form/update_task_form.h"
@@ -151,4 +153,10 @@ void registerAppScreens(RoutePageRegistry& screens) {
     // The phone's task card of the movement records' task sheet.
     if (!screens.hasScreen(QStringLiteral("TaskCard")))
         TaskCard::registerRoute(screens);
+    // The task dispatch form: by name (tag dialog, machine status board) and from the node cards.
+    if (!screens.hasScreen(QStringLiteral("AddTaskForm")))
+        AddTaskForm::registerRoute(screens);
+    if (!screens.hasScreen(QStringLiteral("AddTaskFormMobile")))
+        AddTaskFormMobile::registerRoute(screens);
+    AddTaskForm::registerOpeners(NodeOperationOpeners::instance());
 }

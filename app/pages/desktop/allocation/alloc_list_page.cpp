@@ -1,5 +1,7 @@
 #include "pages/desktop/allocation/alloc_list_page.h"
 
+#include "pages/desktop/table/list_page_frame.h"
+
 #include "components/common/allocation/allocation_rules.h"
 #include "components/common/machine_status/machine_status_form_requests.h"
 #include "components/common/search_data/search_data_holder.h"
@@ -501,27 +503,17 @@ AllocListPage::AllocListPage(AllocListDefinition definition, BlocProvider& provi
     _source = new BasicDataSourceAsync(_hasResource, kAllocListPath, std::move(rows), _holder, {}, this);
     connect(_source, &BasicDataSourceAsync::changedNotified, this, &AllocListPage::followSelection);
 
-    auto* background = new QWidget(this);
-    background->setObjectName(QStringLiteral("allocListBackground"));
-    background->setAttribute(Qt::WA_StyledBackground);
-    background->setStyleSheet(QStringLiteral("QWidget#allocListBackground { background: #FFF3F4F6; }"));
-    auto* outerBox = new QVBoxLayout(background);
-    outerBox->setContentsMargins(10, 10, 10, 10);
-    auto* panel = new QFrame(background);
-    panel->setObjectName(QStringLiteral("allocListPanel"));
-    panel->setStyleSheet(QStringLiteral("QFrame#allocListPanel { background: white; border-radius: 4px; }"));
-    outerBox->addWidget(panel);
-    auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(15, 15, 15, 15);
+    const ListPageFrame frame = makeListPageFrame(this, QStringLiteral("allocList"));
+    QWidget* background = frame.background;
+    QWidget* panel = frame.panel;
+    QVBoxLayout* column = frame.column;
     column->setSpacing(12);
 
     TableSearchAreaConfig search;
     search.dataSource = _source;
     search.searchDataHolder = _holder;
     search.moreConditions = _conditions;
-    search.context.dictionaries = &provider.dictionaryBLoC();
-    search.context.locals = [&provider](const QString& key) { return provider.local(key); };
-    search.context.clock = &clock;
+    search.context = listSearchContext(provider, clock);
     search.itemsBuilder = [this, context = search.context](QWidget* parent) {
         auto refresh = [source = QPointer<BasicDataSourceAsync>(_source)] {
             if (source)

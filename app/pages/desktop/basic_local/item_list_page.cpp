@@ -1,5 +1,7 @@
 #include "pages/desktop/basic_local/item_list_page.h"
 
+#include "pages/desktop/table/list_page_frame.h"
+
 #include "components/common/search_data/search_data_holder.h"
 #include "components/desktop/basic/item/image_preview.h"
 #include "components/desktop/basic/search_item.h"
@@ -159,27 +161,16 @@ ItemListPage::ItemListPage(BlocProvider& provider, AppClock& clock, std::optiona
     _source = new BasicDataSourceAsync(_hasResource, item_list::listPath(snapshot.has_value()), std::move(rows),
                                        _holder, {}, this);
 
-    auto* background = new QWidget(this);
-    background->setObjectName(QStringLiteral("itemListBackground"));
-    background->setAttribute(Qt::WA_StyledBackground);
-    background->setStyleSheet(QStringLiteral("QWidget#itemListBackground { background: #FFF3F4F6; }"));
-    auto* outerBox = new QVBoxLayout(background);
-    outerBox->setContentsMargins(10, 10, 10, 10);
-    auto* panel = new QFrame(background);
-    panel->setObjectName(QStringLiteral("itemListPanel"));
-    panel->setStyleSheet(QStringLiteral("QFrame#itemListPanel { background: white; border-radius: 4px; }"));
-    outerBox->addWidget(panel);
-    auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(15, 15, 15, 15);
-    column->setSpacing(16);
+    const ListPageFrame frame = makeListPageFrame(this, QStringLiteral("itemList"));
+    QWidget* background = frame.background;
+    QWidget* panel = frame.panel;
+    QVBoxLayout* column = frame.column;
 
     TableSearchAreaConfig search;
     search.dataSource = _source;
     search.searchDataHolder = _holder;
     search.moreConditions = _conditions;
-    search.context.dictionaries = &provider.dictionaryBLoC();
-    search.context.locals = [&provider](const QString& key) { return provider.local(key); };
-    search.context.clock = &clock;
+    search.context = listSearchContext(provider, clock);
     search.itemsBuilder = [this, context = search.context](QWidget* parent) {
         auto refresh = [source = QPointer<BasicDataSourceAsync>(_source)] {
             if (source)

@@ -1,5 +1,7 @@
 #include "pages/desktop/basic_local/master_data_list_page.h"
 
+#include "pages/desktop/table/list_page_frame.h"
+
 #include "components/common/search_data/search_data_holder.h"
 #include "components/desktop/basic/local/local_master_data_dialogs.h"
 #include "components/desktop/basic/select_local.h"
@@ -586,28 +588,16 @@ MasterDataListPage::MasterDataListPage(MasterDataListDefinition definition, Bloc
     _source =
         new BasicDataSourceAsync(_hasResource, _definition.listPath, std::move(rows), _holder, {}, this);
 
-    auto* background = new QWidget(this);
-    background->setObjectName(QStringLiteral("masterDataListBackground"));
-    background->setAttribute(Qt::WA_StyledBackground);
-    background->setStyleSheet(QStringLiteral("QWidget#masterDataListBackground { background: #FFF3F4F6; }"));
-    auto* outerBox = new QVBoxLayout(background);
-    outerBox->setContentsMargins(10, 10, 10, 10);
-    auto* panel = new QFrame(background);
-    panel->setObjectName(QStringLiteral("masterDataListPanel"));
-    panel->setStyleSheet(
-        QStringLiteral("QFrame#masterDataListPanel { background: white; border-radius: 4px; }"));
-    outerBox->addWidget(panel);
-    auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(15, 15, 15, 15);
-    column->setSpacing(16);
+    const ListPageFrame frame = makeListPageFrame(this, QStringLiteral("masterDataList"));
+    QWidget* background = frame.background;
+    QWidget* panel = frame.panel;
+    QVBoxLayout* column = frame.column;
 
     TableSearchAreaConfig search;
     search.dataSource = _source;
     search.searchDataHolder = _holder;
     search.moreConditions = _conditions;
-    search.context.dictionaries = &provider.dictionaryBLoC();
-    search.context.locals = [&provider](const QString& key) { return provider.local(key); };
-    search.context.clock = &clock;
+    search.context = listSearchContext(provider, clock);
     search.itemsBuilder = [this, context = search.context](QWidget* parent) {
         auto refresh = [source = QPointer<BasicDataSourceAsync>(_source)] {
             if (source)

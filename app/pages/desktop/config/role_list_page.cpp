@@ -1,5 +1,7 @@
 #include "pages/desktop/config/role_list_page.h"
 
+#include "pages/desktop/table/list_page_frame.h"
+
 #include "components/common/search_data/search_data_holder.h"
 #include "components/common/search_data/search_vo.h"
 #include "components/desktop/basic/show_basic.h"
@@ -136,9 +138,7 @@ RoleListPage::RoleListPage(BlocProvider& provider, AppClock& clock, QWidget* par
     TableSearchAreaConfig search;
     search.dataSource = _source;
     search.searchDataHolder = _holder;
-    search.context.dictionaries = &provider.dictionaryBLoC();
-    search.context.locals = [&provider](const QString& key) { return provider.local(key); };
-    search.context.clock = &clock;
+    search.context = listSearchContext(provider, clock);
     search.itemsBuilder = [this, context = search.context](QWidget* parent) {
         auto refresh = [source = QPointer<BasicDataSourceAsync>(_source)] {
             if (source)

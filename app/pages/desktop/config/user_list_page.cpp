@@ -1,5 +1,7 @@
 #include "pages/desktop/config/user_list_page.h"
 
+#include "pages/desktop/table/list_page_frame.h"
+
 #include "components/common/search_data/search_data_holder.h"
 #include "components/desktop/basic/show_basic.h"
 #include "components/desktop/data_table/basic_data_source_async.h"
@@ -117,9 +119,7 @@ MemberListPage::MemberListPage(Kind kind, BlocProvider& provider, AppClock& cloc
     TableSearchAreaConfig search;
     search.dataSource = _source;
     search.searchDataHolder = _holder;
-    search.context.dictionaries = &provider.dictionaryBLoC();
-    search.context.locals = [&provider](const QString& key) { return provider.local(key); };
-    search.context.clock = &clock;
+    search.context = listSearchContext(provider, clock);
     search.itemsBuilder = [this](QWidget* parent) {
         auto refresh = [source = QPointer<BasicDataSourceAsync>(_source)] {
             if (source)

@@ -1,5 +1,7 @@
 #include "pages/desktop/order/order_list_page.h"
 
+#include "pages/desktop/table/list_page_frame.h"
+
 #include "components/common/search_data/search_data_holder.h"
 #include "components/common/search_data/search_vo.h"
 #include "components/desktop/basic/item/show_item.h"
@@ -472,27 +474,16 @@ OrderListPage::OrderListPage(BlocProvider& provider, AppClock& clock, std::share
                                                           QStringLiteral("biz/order/r/list.ajax"), std::move(rows),
                                                           _holder);
 
-    auto* background = new QWidget(this);
-    background->setObjectName(QStringLiteral("orderListBackground"));
-    background->setAttribute(Qt::WA_StyledBackground);
-    background->setStyleSheet(QStringLiteral("QWidget#orderListBackground { background: #FFF3F4F6; }"));
-    auto* outerBox = new QVBoxLayout(background);
-    outerBox->setContentsMargins(10, 10, 10, 10);
-    auto* panel = new QFrame(background);
-    panel->setObjectName(QStringLiteral("orderListPanel"));
-    panel->setStyleSheet(QStringLiteral("QFrame#orderListPanel { background: white; border-radius: 4px; }"));
-    outerBox->addWidget(panel);
-    auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(15, 15, 15, 15);
-    column->setSpacing(16);
+    const ListPageFrame frame = makeListPageFrame(this, QStringLiteral("orderList"));
+    QWidget* background = frame.background;
+    QWidget* panel = frame.panel;
+    QVBoxLayout* column = frame.column;
 
     TableSearchAreaConfig search;
     search.dataSource = _source.get();
     search.searchDataHolder = _holder;
     search.moreConditions = _conditions;
-    search.context.dictionaries = &provider.dictionaryBLoC();
-    search.context.locals = [&provider](const QString& key) { return provider.local(key); };
-    search.context.clock = &clock;
+    search.context = listSearchContext(provider, clock);
     search.itemsBuilder = [this, context = search.context](QWidget* parent) {
         auto refresh = [source = std::weak_ptr<BasicDataSourceAsync>(_source)] {
             if (auto s = source.lock())

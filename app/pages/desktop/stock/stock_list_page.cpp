@@ -1,5 +1,7 @@
 #include "pages/desktop/stock/stock_list_page.h"
 
+#include "pages/desktop/table/list_page_frame.h"
+
 #include "components/common/search_data/search_data_holder.h"
 #include "components/desktop/allocation/allocation_actions.h"
 #include "components/desktop/basic/item/image_preview.h"
@@ -263,27 +265,16 @@ StockListPage::StockListPage(BlocProvider& provider, AppClock& clock, std::optio
     };
     _source = new BasicDataSourceAsync(true, QStringLiteral("biz/stock/r/list.ajax"), std::move(rows), _holder, {}, this);
 
-    auto* background = new QWidget(this);
-    background->setObjectName(QStringLiteral("stockListBackground"));
-    background->setAttribute(Qt::WA_StyledBackground);
-    background->setStyleSheet(QStringLiteral("QWidget#stockListBackground { background: #FFF3F4F6; }"));
-    auto* outerBox = new QVBoxLayout(background);
-    outerBox->setContentsMargins(10, 10, 10, 10);
-    auto* panel = new QFrame(background);
-    panel->setObjectName(QStringLiteral("stockListPanel"));
-    panel->setStyleSheet(QStringLiteral("QFrame#stockListPanel { background: white; border-radius: 4px; }"));
-    outerBox->addWidget(panel);
-    auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(15, 15, 15, 15);
-    column->setSpacing(16);
+    const ListPageFrame frame = makeListPageFrame(this, QStringLiteral("stockList"));
+    QWidget* background = frame.background;
+    QWidget* panel = frame.panel;
+    QVBoxLayout* column = frame.column;
 
     TableSearchAreaConfig search;
     search.dataSource = _source;
     search.searchDataHolder = _holder;
     search.moreConditions = _conditions;
-    search.context.dictionaries = &provider.dictionaryBLoC();
-    search.context.locals = [&provider](const QString& key) { return provider.local(key); };
-    search.context.clock = &clock;
+    search.context = listSearchContext(provider, clock);
     search.itemsBuilder = [this, context = search.context](QWidget* parent) {
         auto refresh = [source = QPointer<BasicDataSourceAsync>(_source)] {
             if (source)

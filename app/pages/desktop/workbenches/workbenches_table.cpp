@@ -34,6 +34,7 @@
 #include "utils/unit_conversion.h"
 
 #include <QCheckBox>
+#include <QCoroFuture>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>

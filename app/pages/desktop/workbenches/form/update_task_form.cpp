@@ -51,9 +51,21 @@ bool updateTaskExternal(const QString& type) {
     return type == QLatin1String("Purchase") || type == QLatin1String("Outsource");
 }
 
+QHBoxLayout* updateTaskRow(QVBoxLayout* rows) {
+    auto* row = new QHBoxLayout();
+    row->setSpacing(16);
+    rows->addLayout(row);
+    return row;
+}
+
+QString updateTaskLoadFailure(const QString& reason) {
+    return QStringLiteral("加载派工单失败：") + reason;
+}
+
+}  // namespace
+
 // A labelled cell of a form row; `error` under the field when set.
-QWidget* updateTaskCell(const QString& label, QWidget* field, QWidget* parent, bool required = false,
-                        const QString& error = {}) {
+QWidget* taskFormCell(const QString& label, QWidget* field, QWidget* parent, bool required, const QString& error) {
     auto* cell = new QWidget(parent);
     auto* row = new QHBoxLayout(cell);
     row->setContentsMargins(0, 0, 0, 0);
@@ -76,14 +88,7 @@ QWidget* updateTaskCell(const QString& label, QWidget* field, QWidget* parent, b
     return cell;
 }
 
-QHBoxLayout* updateTaskRow(QVBoxLayout* rows) {
-    auto* row = new QHBoxLayout();
-    row->setSpacing(16);
-    rows->addLayout(row);
-    return row;
-}
-
-VMDatePicker* updateTaskDatePicker(const QString& name, std::optional<IsoDateTime>* field, QWidget* parent) {
+QWidget* taskFormDateTimePicker(const QString& name, std::optional<IsoDateTime>* field, QWidget* parent) {
     VMDatePickerConfig config;
     if (*field)
         config.value = (*field)->toDateTime();
@@ -96,11 +101,6 @@ VMDatePicker* updateTaskDatePicker(const QString& name, std::optional<IsoDateTim
     return picker;
 }
 
-QString updateTaskLoadFailure(const QString& reason) {
-    return QStringLiteral("加载派工单失败：") + reason;
-}
-
-}  // namespace
 
 TaskVo updateTaskWorkingCopy(const TaskVo& loaded) {
     TaskVo copy;
@@ -384,8 +384,8 @@ void UpdateTaskForm::rebuild() {
     code->setObjectName(QStringLiteral("update-task-code"));
     code->setPlaceholderText(QStringLiteral("默认自动生成"));
     connect(code, &QLineEdit::textEdited, this, [draft](const QString& text) { draft->code = text; });
-    row->addWidget(updateTaskCell(QStringLiteral("单号"), code, form), 1);
-    row->addWidget(updateTaskCell(QStringLiteral("所属产品"), new ShowItem(draft->belongItemId, {}, form), form), 1);
+    row->addWidget(taskFormCell(QStringLiteral("单号"), code, form), 1);
+    row->addWidget(taskFormCell(QStringLiteral("所属产品"), new ShowItem(draft->belongItemId, {}, form), form), 1);
 
     row = updateTaskRow(rows);
     InputUnitNumberConfig number;
@@ -399,12 +399,12 @@ void UpdateTaskForm::rebuild() {
     };
     auto* numberInput = new InputUnitNumber2(std::move(number), form);
     numberInput->setObjectName(QStringLiteral("update-task-number"));
-    row->addWidget(updateTaskCell(QStringLiteral("目标数"), numberInput, form, true,
+    row->addWidget(taskFormCell(QStringLiteral("目标数"), numberInput, form, true,
                                   _fieldErrors.contains(QStringLiteral("number")) ? kUpdateTaskRequired : QString()),
                    1);
     if (!external)
-        row->addWidget(updateTaskCell(QStringLiteral("计划开始时间"),
-                                      updateTaskDatePicker(QStringLiteral("update-task-planned-start"),
+        row->addWidget(taskFormCell(QStringLiteral("计划开始时间"),
+                                      taskFormDateTimePicker(QStringLiteral("update-task-planned-start"),
                                                            &draft->plannedStartTime, form),
                                       form, true,
                                       _fieldErrors.contains(QStringLiteral("plannedStartTime")) ? kUpdateTaskRequired
@@ -417,10 +417,10 @@ void UpdateTaskForm::rebuild() {
     owner.onChanged = [draft](const BasicLocalVoPtr& user) { draft->ownerId = user ? user->id : std::nullopt; };
     auto* ownerPicker = new SelectUser(std::move(owner), form);
     ownerPicker->setObjectName(QStringLiteral("update-task-owner"));
-    row->addWidget(updateTaskCell(QStringLiteral("负责人"), ownerPicker, form), 1);
+    row->addWidget(taskFormCell(QStringLiteral("负责人"), ownerPicker, form), 1);
     if (!external)
-        row->addWidget(updateTaskCell(QStringLiteral("计划完工"),
-                                      updateTaskDatePicker(QStringLiteral("update-task-plan-time"), &draft->planTime, form),
+        row->addWidget(taskFormCell(QStringLiteral("计划完工"),
+                                      taskFormDateTimePicker(QStringLiteral("update-task-plan-time"), &draft->planTime, form),
                                       form),
                        1);
 
@@ -452,7 +452,7 @@ void UpdateTaskForm::rebuild() {
         QLabel* party = purchase ? static_cast<QLabel*>(new ShowSupplier(draft->supplierId, partyOptions, form))
                                  : static_cast<QLabel*>(new ShowPartner(draft->partnerId, partyOptions, form));
         party->setObjectName(QStringLiteral("update-task-party"));
-        row->addWidget(updateTaskCell(purchase ? QStringLiteral("供应商") : QStringLiteral("加工商"), party, form), 1);
+        row->addWidget(taskFormCell(purchase ? QStringLiteral("供应商") : QStringLiteral("加工商"), party, form), 1);
         if (purchase ? _purchasePriceW : _outsourcePriceW) {
             InputUnitPriceConfig price;
             price.price = draft->singlePrice;
@@ -470,18 +470,18 @@ void UpdateTaskForm::rebuild() {
             };
             auto* priceInput = new InputUnitPrice(std::move(price), form);
             priceInput->setObjectName(QStringLiteral("update-task-price"));
-            row->addWidget(updateTaskCell(QStringLiteral("单价"), priceInput, form), 1);
+            row->addWidget(taskFormCell(QStringLiteral("单价"), priceInput, form), 1);
         } else {
             auto* none = new QLabel(QStringLiteral("无权限"), form);
             none->setObjectName(QStringLiteral("update-task-price-denied"));
-            row->addWidget(updateTaskCell(QStringLiteral("单价"), none, form), 1);
+            row->addWidget(taskFormCell(QStringLiteral("单价"), none, form), 1);
         }
     }
 
     auto* memo = new QLineEdit(draft->memo.value_or(QString()), form);
     memo->setObjectName(QStringLiteral("update-task-memo"));
     connect(memo, &QLineEdit::textEdited, this, [draft](const QString& text) { draft->memo = text; });
-    rows->addWidget(updateTaskCell(QStringLiteral("备注"), memo, form));
+    rows->addWidget(taskFormCell(QStringLiteral("备注"), memo, form));
     TaskDateFields::Config dates;
     dates.task = draft;
     auto* dateFields = new TaskDateFields(std::move(dates), form);

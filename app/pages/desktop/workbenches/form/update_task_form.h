@@ -20,6 +20,13 @@ class RoutePageRegistry;
 class StockVo;
 class TaskVo;
 
+// A labelled cell of a task form row (caption 120 wide, the red mark when required); `error`
+// under the field when set.
+QWidget* taskFormCell(const QString& label, QWidget* field, QWidget* parent, bool required = false,
+                     const QString& error = {});
+// A date picker with hour and minute writing into `field`.
+QWidget* taskFormDateTimePicker(const QString& name, std::optional<IsoDateTime>* field, QWidget* parent);
+
 // The copy the update form edits: exactly the editable and identifying fields of the loaded
 // task, without change marks; everything else stays empty and goes out as null.
 TaskVo updateTaskWorkingCopy(const TaskVo& loaded);
