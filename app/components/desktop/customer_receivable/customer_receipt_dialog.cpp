@@ -104,6 +104,7 @@ CustomerReceiptDialog::CustomerReceiptDialog(QString customerId, std::vector<Cus
         _candidates.push_back(std::move(bill));
     }
     _amountsVisible = std::all_of(_candidates.begin(), _candidates.end(), customerReceivableBillAmountVisible);
+    _filtered = customerReceiptFilteredBills(_candidates, _rangeStart, _rangeEnd, _search);
     _draft->replaceBills(_amountsVisible ? _candidates : std::vector<CustomerReceivableBillVo>());
     _invoiceOn = _amountsVisible && _draft->invoiced == QStringLiteral("Y");
     QPointer<CustomerReceiptDialog> self(this);
@@ -362,10 +363,6 @@ bool CustomerReceiptDialog::canConfirm() const {
            !_draft->receiptDate.value_or(QString()).trimmed().isEmpty() && !_validationMessage;
 }
 
-std::vector<CustomerReceivableBillVo> CustomerReceiptDialog::filteredBills() const {
-    return customerReceiptFilteredBills(_candidates, _rangeStart, _rangeEnd, _search);
-}
-
 std::vector<CustomerReceiptApplicationVo> CustomerReceiptDialog::safeApplications() const {
     try {
         return _draft->applications();
@@ -390,7 +387,7 @@ void CustomerReceiptDialog::setBillSelected(const QString& billId, bool selected
 }
 
 void CustomerReceiptDialog::toggleFiltered() {
-    const std::vector<CustomerReceivableBillVo> filtered = filteredBills();
+    const std::vector<CustomerReceivableBillVo>& filtered = filteredBills();
     if (filtered.empty() || !_amountsVisible)
         return;
     const QStringList selected = _draft->selectedBillIds();
@@ -406,12 +403,14 @@ void CustomerReceiptDialog::toggleFiltered() {
 
 void CustomerReceiptDialog::setSearchText(const QString& text) {
     _search = text;
+    _filtered = customerReceiptFilteredBills(_candidates, _rangeStart, _rangeEnd, _search);
     refresh();
 }
 
 void CustomerReceiptDialog::setRange(std::optional<QString> start, std::optional<QString> end) {
     _rangeStart = std::move(start);
     _rangeEnd = std::move(end);
+    _filtered = customerReceiptFilteredBills(_candidates, _rangeStart, _rangeEnd, _search);
     refresh();
 }
 
@@ -535,7 +534,7 @@ void CustomerReceiptDialog::rebuildAllocation() {
 }
 
 void CustomerReceiptDialog::refresh() {
-    const std::vector<CustomerReceivableBillVo> filtered = filteredBills();
+    const std::vector<CustomerReceivableBillVo>& filtered = filteredBills();
     const QStringList selected = _draft->selectedBillIds();
     const std::vector<CustomerReceiptApplicationVo> split = safeApplications();
 
