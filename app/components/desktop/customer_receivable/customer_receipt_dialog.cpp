@@ -63,6 +63,15 @@ std::optional<Decimal> receiptDialogTyped(const QString& text) {
     return amount;
 }
 
+// Whether two lists hold the same bills in the same order; a bill without id never matches.
+bool receiptDialogSameBills(const std::vector<CustomerReceivableBillVo>& shown,
+                            const std::vector<CustomerReceivableBillVo>& bills) {
+    return std::equal(shown.begin(), shown.end(), bills.begin(), bills.end(),
+                      [](const CustomerReceivableBillVo& a, const CustomerReceivableBillVo& b) {
+                          return a.id && a.id == b.id;
+                      });
+}
+
 }  // namespace
 
 CustomerReceiptDialog::CustomerReceiptDialog(QString customerId, std::vector<CustomerReceivableBillVo> bills,
@@ -95,6 +104,7 @@ CustomerReceiptDialog::CustomerReceiptDialog(QString customerId, std::vector<Cus
         _candidates.push_back(std::move(bill));
     }
     _amountsVisible = std::all_of(_candidates.begin(), _candidates.end(), customerReceivableBillAmountVisible);
+    _filtered = customerReceiptFilteredBills(_candidates, _rangeStart, _rangeEnd, _search);
     _draft->replaceBills(_amountsVisible ? _candidates : std::vector<CustomerReceivableBillVo>());
     _invoiceOn = _amountsVisible && _draft->invoiced == QStringLiteral("Y");
     QPointer<CustomerReceiptDialog> self(this);
@@ -176,6 +186,14 @@ CustomerReceiptDialog::CustomerReceiptDialog(QString customerId, std::vector<Cus
     CustomerReceivableBillTableConfig table;
     table.mode = CustomerReceivableBillTableMode::receive;
     table.dictionaries = dictionaries;
+    table.emptyText = QStringLiteral("暂无未收款或部分收款的应收单");
+    // Without amounts the bills show masked and cannot be ticked.
+    if (_amountsVisible) {
+        table.onSelectionChanged = [self](const QString& billId, bool ticked) {
+            if (self && !self->_saving)
+                self->setBillSelected(billId, ticked);
+        };
+    }
     _table = new CustomerReceivableBillTable(table, this);
     _table->setMinimumHeight(220);
     layout->addWidget(_table, 1);
@@ -345,10 +363,6 @@ bool CustomerReceiptDialog::canConfirm() const {
            !_draft->receiptDate.value_or(QString()).trimmed().isEmpty() && !_validationMessage;
 }
 
-std::vector<CustomerReceivableBillVo> CustomerReceiptDialog::filteredBills() const {
-    return customerReceiptFilteredBills(_candidates, _rangeStart, _rangeEnd, _search);
-}
-
 std::vector<CustomerReceiptApplicationVo> CustomerReceiptDialog::safeApplications() const {
     try {
         return _draft->applications();
@@ -373,7 +387,7 @@ void CustomerReceiptDialog::setBillSelected(const QString& billId, bool selected
 }
 
 void CustomerReceiptDialog::toggleFiltered() {
-    const std::vector<CustomerReceivableBillVo> filtered = filteredBills();
+    const std::vector<CustomerReceivableBillVo>& filtered = filteredBills();
     if (filtered.empty() || !_amountsVisible)
         return;
     const QStringList selected = _draft->selectedBillIds();
@@ -389,12 +403,14 @@ void CustomerReceiptDialog::toggleFiltered() {
 
 void CustomerReceiptDialog::setSearchText(const QString& text) {
     _search = text;
+    _filtered = customerReceiptFilteredBills(_candidates, _rangeStart, _rangeEnd, _search);
     refresh();
 }
 
 void CustomerReceiptDialog::setRange(std::optional<QString> start, std::optional<QString> end) {
     _rangeStart = std::move(start);
     _rangeEnd = std::move(end);
+    _filtered = customerReceiptFilteredBills(_candidates, _rangeStart, _rangeEnd, _search);
     refresh();
 }
 
@@ -518,7 +534,7 @@ void CustomerReceiptDialog::rebuildAllocation() {
 }
 
 void CustomerReceiptDialog::refresh() {
-    const std::vector<CustomerReceivableBillVo> filtered = filteredBills();
+    const std::vector<CustomerReceivableBillVo>& filtered = filteredBills();
     const QStringList selected = _draft->selectedBillIds();
     const std::vector<CustomerReceiptApplicationVo> split = safeApplications();
 
@@ -526,21 +542,16 @@ void CustomerReceiptDialog::refresh() {
     _selectAll->setEnabled(!filtered.empty() && _amountsVisible && !_saving);
     _selectedCount->setText(QStringLiteral("已选 %1 张").arg(selected.size()));
 
-    CustomerReceivableBillTableConfig table = _table->config();
-    table.bills = filtered;
-    table.selectedIds = selected;
-    table.applications = split;
-    table.emptyText = QStringLiteral("暂无未收款或部分收款的应收单");
-    QPointer<CustomerReceiptDialog> self(this);
-    // Without amounts the bills show masked and cannot be ticked.
-    table.onSelectionChanged = {};
-    if (_amountsVisible) {
-        table.onSelectionChanged = [self](const QString& billId, bool ticked) {
-            if (self && !self->_saving)
-                self->setBillSelected(billId, ticked);
-        };
+    // The same bills listed: only the ticks and shares move, the rows stay.
+    if (receiptDialogSameBills(_table->config().bills, filtered)) {
+        _table->setSelection(selected, split);
+    } else {
+        CustomerReceivableBillTableConfig table = _table->config();
+        table.bills = filtered;
+        table.selectedIds = selected;
+        table.applications = split;
+        _table->setConfig(std::move(table));
     }
-    _table->setConfig(std::move(table));
 
     _detailsToggle->setText(_showAllocationDetails ? QStringLiteral("▴ 收起分配明细")
                                                    : QStringLiteral("▾ 查看分配明细"));

@@ -43,7 +43,7 @@ public:
     QPushButton* confirmButton() const { return _confirm; }
     QPushButton* selectAllButton() const { return _selectAll; }
     CustomerReceivableBillTable* billTable() const { return _table; }
-    std::vector<CustomerReceivableBillVo> filteredBills() const;
+    const std::vector<CustomerReceivableBillVo>& filteredBills() const { return _filtered; }
     // The split shown: the draft's, or none when it cannot be computed.
     std::vector<CustomerReceiptApplicationVo> safeApplications() const;
 
@@ -72,6 +72,8 @@ private:
     AppClock& _clock;
     DictionaryBLoC* _dictionaries;
     std::vector<CustomerReceivableBillVo> _candidates;
+    // The candidates that pass the search and range, kept so a tick copies no bills.
+    std::vector<CustomerReceivableBillVo> _filtered;
     std::unique_ptr<ReceiptDraftController> _draft;
     bool _amountsVisible = true;
     bool _invoiceOn = false;

@@ -13,6 +13,8 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -93,9 +95,49 @@ void CustomerReceivableBillTable::applyWidth() {
     _content->setMinimumWidth(_config.bills.empty() ? 0 : layout.tableWidth);
 }
 
+void CustomerReceivableBillTable::setSelection(QStringList selectedIds,
+                                               std::vector<CustomerReceiptApplicationVo> applications) {
+    _config.selectedIds = std::move(selectedIds);
+    _config.applications = std::move(applications);
+    showSelection();
+}
+
+void CustomerReceivableBillTable::showSelection() {
+    const QSet<QString> selected(_config.selectedIds.cbegin(), _config.selectedIds.cend());
+    QHash<QString, const CustomerReceiptApplicationVo*> applications;
+    for (const CustomerReceiptApplicationVo& a : _config.applications) {
+        if (a.receivableId)
+            applications.insert(*a.receivableId, &a);
+    }
+    for (const ReceiveCells& row : std::as_const(_receiveCells)) {
+        const bool ticked = !row.id.isEmpty() && selected.contains(row.id);
+        QString processed;
+        if (!row.visible)
+            processed = QStringLiteral("***");
+        else if (!ticked)
+            processed = customerFinanceMoneyText(Decimal());
+        else if (const CustomerReceiptApplicationVo* a = applications.value(row.id))
+            processed = customerFinanceMoneyText(a->processedAmount());
+        else
+            processed = QStringLiteral("***");
+        // Only what changed is touched: a style sheet costs a re-polish of the cell.
+        if (row.box->isChecked() != ticked) {
+            const QSignalBlocker block(row.box);
+            row.box->setChecked(ticked);
+        }
+        if (row.processed->text() != processed)
+            row.processed->setText(processed);
+        const QString style =
+            ticked ? QStringLiteral("font-weight: 600; color: #1677ff;") : QStringLiteral("color: #8a8f99;");
+        if (row.processed->styleSheet() != style)
+            row.processed->setStyleSheet(style);
+    }
+}
+
 void CustomerReceivableBillTable::rebuild() {
     _rows.clear();
     _productCells.clear();
+    _receiveCells.clear();
     if (QWidget* old = _scroll->takeWidget())
         old->deleteLater();
     auto* content = new QWidget();
@@ -144,16 +186,10 @@ void CustomerReceivableBillTable::rebuild() {
     rowsLayout->setContentsMargins(0, 0, 0, 0);
     rowsLayout->setSpacing(0);
 
-    QHash<QString, const CustomerReceiptApplicationVo*> applications;
-    for (const CustomerReceiptApplicationVo& a : _config.applications) {
-        if (a.receivableId)
-            applications.insert(*a.receivableId, &a);
-    }
     for (size_t index = 0; index < _config.bills.size(); ++index) {
         const CustomerReceivableBillVo& bill = _config.bills[index];
         const bool visible = customerReceivableBillAmountVisible(bill);
         const QString id = bill.id.value_or(QString());
-        const bool ticked = !id.isEmpty() && _config.selectedIds.contains(id);
         QFrame* row = nullptr;
         if (_config.onTap) {
             const std::function<void(const CustomerReceivableBillVo&)> tap = _config.onTap;
@@ -172,6 +208,7 @@ void CustomerReceivableBillTable::rebuild() {
         auto* cells = new QHBoxLayout(row);
         cells->setContentsMargins(0, 0, 0, 0);
         cells->setSpacing(0);
+        ReceiveCells shown{id, visible, nullptr, nullptr};
         if (receive) {
             auto* holder = new QWidget(row);
             holder->setFixedWidth(58);
@@ -179,7 +216,7 @@ void CustomerReceivableBillTable::rebuild() {
             holderLayout->setContentsMargins(8, 0, 8, 0);
             auto* box = new QCheckBox(holder);
             box->setObjectName(QStringLiteral("receipt-bill-checkbox-") + id);
-            box->setChecked(ticked);
+            shown.box = box;
             box->setEnabled(!id.isEmpty() && _config.onSelectionChanged && visible);
             const auto changed = _config.onSelectionChanged;
             connect(box, &QCheckBox::toggled, box, [changed, id](bool on) {
@@ -215,25 +252,16 @@ void CustomerReceivableBillTable::rebuild() {
             cells->addWidget(cell);
         }
         if (receive) {
-            QString processed;
-            if (!visible)
-                processed = QStringLiteral("***");
-            else if (!ticked)
-                processed = customerFinanceMoneyText(Decimal());
-            else if (const CustomerReceiptApplicationVo* a = applications.value(id))
-                processed = customerFinanceMoneyText(a->processedAmount());
-            else
-                processed = QStringLiteral("***");
-            QLabel* cell = buildCustomerFinanceFixedCell(processed, 122, true, row);
-            cell->setStyleSheet(ticked ? QStringLiteral("font-weight: 600; color: #1677ff;")
-                                       : QStringLiteral("color: #8a8f99;"));
-            cells->addWidget(cell);
+            shown.processed = buildCustomerFinanceFixedCell(QString(), 122, true, row);
+            cells->addWidget(shown.processed);
+            _receiveCells << shown;
         }
         cells->addStretch(1);
         rowsLayout->addWidget(row);
         _rows << row;
     }
     rowsLayout->addStretch(1);
+    showSelection();
     list->setWidget(rows);
     column->addWidget(list, 1);
     _scroll->setWidget(content);

@@ -12,6 +12,8 @@
 #include <vector>
 
 class DictionaryBLoC;
+class QCheckBox;
+class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -40,6 +42,8 @@ public:
     ~CustomerReceivableBillTable() override;
 
     void setConfig(CustomerReceivableBillTableConfig config);
+    // Receive mode: new ticks and shares shown on the rows as they are, without building them again.
+    void setSelection(QStringList selectedIds, std::vector<CustomerReceiptApplicationVo> applications);
     const CustomerReceivableBillTableConfig& config() const { return _config; }
     int rowCount() const { return int(_config.bills.size()); }
     // The texts of one row's cells, the check box column excluded.
@@ -52,7 +56,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The cells of a receive row that follow the selection.
+    struct ReceiveCells {
+        QString id;
+        bool visible = false;
+        QCheckBox* box = nullptr;
+        QLabel* processed = nullptr;
+    };
+
     void rebuild();
+    void showSelection();
     void applyWidth();
 
     CustomerReceivableBillTableConfig _config;
@@ -60,4 +73,5 @@ private:
     QPointer<QWidget> _content;
     QList<QWidget*> _rows;
     QList<QWidget*> _productCells;
+    QList<ReceiveCells> _receiveCells;
 };

@@ -10,9 +10,11 @@
 #include "components/desktop/customer_receivable/customer_receivable_bill_table.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
 
 namespace {
 
@@ -181,4 +183,44 @@ TEST_F(CustomerReceiptDialogTest, AManualSplitMovesTheTotalsAndARefusalRestoresE
     ASSERT_EQ(applications.size(), 2);
     EXPECT_EQ(applications[0].toObject().value(u"discountAmount").toString(), QStringLiteral("10"));
     EXPECT_EQ(body.value(u"invoiceAmount").toString(), QStringLiteral("120"));
+}
+
+TEST_F(CustomerReceiptDialogTest, TicksAndSplitsUpdateTheRowsInPlace) {
+    auto dialog = open({receiptDialogBill("A", "2024-01-01", "100"), receiptDialogBill("B", "2024-01-02", "50"),
+                        receiptDialogBill("C", "2024-01-03", "20")},
+                       std::nullopt);
+    const auto box = [&](const char* id) {
+        return dialog->findChild<QCheckBox*>(QStringLiteral("receipt-bill-checkbox-") + QLatin1String(id));
+    };
+    const QPointer<QCheckBox> untouched = box("C");
+    const QPointer<QWidget> content = dialog->billTable()->content();
+    ASSERT_TRUE(untouched && content);
+
+    box("A")->click();
+    dialog->setBillSelected(QStringLiteral("B"), true);
+    dialog->setAllocationDetailsShown(true);
+    dialog->setManualAmount(QStringLiteral("A"), CustomerReceiptDialog::ManualPart::received, QStringLiteral("90"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(untouched) << "an untouched bill keeps its row";
+    EXPECT_EQ(dialog->billTable()->content(), content.data());
+    EXPECT_EQ(dialog->findChildren<QCheckBox*>(QStringLiteral("receipt-bill-checkbox-C")).size(), 1);
+    EXPECT_TRUE(box("A")->isChecked());
+    EXPECT_TRUE(box("B")->isChecked()) << "a tick from the draft shows on the box";
+    EXPECT_EQ(dialog->billTable()->rowTexts(0).last(), QStringLiteral("¥ 90")) << "the manual share";
+    EXPECT_EQ(dialog->billTable()->rowTexts(1).last(), QStringLiteral("¥ 50"));
+    EXPECT_EQ(dialog->billTable()->rowTexts(2).last(), QStringLiteral("¥ 0"));
+
+    dialog->setBillSelected(QStringLiteral("A"), false);
+    EXPECT_FALSE(box("A")->isChecked());
+    EXPECT_EQ(dialog->billTable()->rowTexts(0).last(), QStringLiteral("¥ 0"));
+    EXPECT_EQ(dialog->draft().selectedBillIds(), QStringList{QStringLiteral("B")})
+        << "unticking from the draft sends no tick back";
+
+    dialog->setSearchText(QStringLiteral("YS-C"));
+    ASSERT_EQ(dialog->billTable()->rowCount(), 1) << "a new filter lists other bills";
+    EXPECT_EQ(dialog->billTable()->rowTexts(0)[1], QStringLiteral("YS-C"));
+    EXPECT_FALSE(box("C")->isChecked());
+    box("C")->click();
+    EXPECT_EQ(dialog->draft().selectedBillIds(), (QStringList{QStringLiteral("B"), QStringLiteral("C")}));
+    EXPECT_EQ(dialog->billTable()->rowTexts(0).last(), QStringLiteral("¥ 20"));
 }
