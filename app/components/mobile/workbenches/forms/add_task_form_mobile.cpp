@@ -209,16 +209,11 @@ void AddTaskFormMobile::rebuild() {
         if (taskToolingVisibleFor(*task)) {
             const StockVo* node = &m.node();
             schedule.toolingControl = [task, node](QWidget* parent) -> QWidget* {
-                std::vector<BaseProcessVo> processes;
-                for (const auto& process :
-                     node->nodeProcessList.value_or(std::vector<std::shared_ptr<BaseProcessVo>>())) {
-                    if (process)
-                        processes.push_back(*process);
-                }
                 TaskToolingSelection::Config tooling;
                 tooling.task = task;
                 tooling.mobile = true;
-                if (const auto requirement = dispatchToolingRequirement(&processes, task->groupNo))
+                const auto* processes = node->nodeProcessList ? &*node->nodeProcessList : nullptr;
+                if (const auto requirement = dispatchToolingRequirement(processes, task->groupNo))
                     tooling.requirement = std::make_shared<TaskToolingRequirementVo>(*requirement);
                 auto* selection = new TaskToolingSelection(std::move(tooling), parent);
                 selection->setObjectName(QStringLiteral("add-task-mobile-tooling"));

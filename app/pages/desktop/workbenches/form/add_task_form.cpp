@@ -339,14 +339,10 @@ void AddTaskForm::rebuild() {
         block->setObjectName(QStringLiteral("add-task-schedule"));
         rows->addWidget(block);
         if (taskToolingVisibleFor(*task)) {
-            std::vector<BaseProcessVo> processes;
-            for (const auto& process : node.nodeProcessList.value_or(std::vector<std::shared_ptr<BaseProcessVo>>())) {
-                if (process)
-                    processes.push_back(*process);
-            }
             TaskToolingSelection::Config tooling;
             tooling.task = task;
-            if (const auto requirement = dispatchToolingRequirement(&processes, task->groupNo))
+            const auto* processes = node.nodeProcessList ? &*node.nodeProcessList : nullptr;
+            if (const auto requirement = dispatchToolingRequirement(processes, task->groupNo))
                 tooling.requirement = std::make_shared<TaskToolingRequirementVo>(*requirement);
             auto* toolingSelection = new TaskToolingSelection(std::move(tooling), _content);
             toolingSelection->setObjectName(QStringLiteral("add-task-tooling"));
