@@ -27,6 +27,7 @@
 #include "pages/desktop/machine_status/views/desktop_machine_status_event_list.h"
 #include "pages/desktop/machine_status/views/desktop_machine_task_actions.h"
 #include "pages/desktop/machine_status/views/desktop_machine_task_strip.h"
+#include "pages/desktop/machine_status/views/desktop_shelf_layout_group_dialog.h"
 #include "pages/desktop/machine_status/views/desktop_tag_reconciliation_start.h"
 #include "pages/desktop/machine_status/views/desktop_tag_reconciliation_tray.h"
 #include "pages/desktop/machine_status/views/machine_status_dialog_surface.h"
@@ -559,6 +560,14 @@ void MachineStatusPage::wireToolbar() {
     on("shelf-command-layer", [this] { startDetached(toggleShelfLayer()); });
     on("shelf-command-disable", [this] { startDetached(disableSelectedShelf()); });
     on("shelf-group-command-disable", [this] { startDetached(disableSelectedShelfGroup()); });
+    on("shelf-group-command-add", [this] { startDetached(showShelfLayoutGroupDialog(std::nullopt)); });
+    on("shelf-group-command-edit", [this] {
+        const ShelfLayoutGroupVo* group = _controller->state().selectedShelfLayoutGroup();
+        if (group)
+            startDetached(showShelfLayoutGroupDialog(*group));
+        else
+            InfoUtils::warning(QStringLiteral("请先选择库位组"));
+    });
     on("machine-command-disable",
        [] { InfoUtils::warning(QStringLiteral("设备禁用功能将在接入正式接口后开放")); });
     on("machine-status-unassigned-tasks-button", [this] { toggleUnassignedTasks(); });
@@ -1040,6 +1049,67 @@ QCoro::Task<> MachineStatusPage::disableSelectedShelfGroup() {
         co_return;
     InfoUtils::success(reply->message);
     co_await refreshBoard();
+}
+
+QCoro::Task<> MachineStatusPage::showShelfLayoutGroupDialog(std::optional<ShelfLayoutGroupVo> group) {
+    if (!hasLayoutWrite()) {
+        InfoUtils::warning(QStringLiteral("暂无库位布局编辑权限"));
+        co_return;
+    }
+    const MachineStatusBoardState& s = _controller->state();
+    const QString areaId = s.currentFactoryArea() ? s.currentFactoryArea()->id.value_or(QString()) : QString();
+    if (areaId.isEmpty()) {
+        InfoUtils::warning(QStringLiteral("请先选择厂区"));
+        co_return;
+    }
+    const QString groupId = group ? group->id.value_or(QString()).trimmed() : QString();
+    if (group && groupId.isEmpty()) {
+        InfoUtils::warning(QStringLiteral("请先选择库位组"));
+        co_return;
+    }
+    QPointer<MachineStatusPage> self(this);
+    ShelfLayoutGroupDialogInputs inputs;
+    inputs.areaId = areaId;
+    inputs.canvasWidth = s.areaLayout().canvasWidth;
+    inputs.canvasHeight = s.areaLayout().canvasHeight;
+    inputs.group = group;
+    if (group)
+        inputs.persistedGroup = _controller->persistedShelfLayoutGroupForForm(groupId);
+    inputs.groupIndex = machineStatusShelfLayoutGroupIndex(s.shelfLayoutGroups().items(), group ? &*group : nullptr);
+    inputs.shelves = _controller->persistedShelvesForForm(areaId);
+    for (const FactoryAreaVo& area : s.factoryAreas().items()) {
+        if (area.id && !area.id->isEmpty())
+            inputs.factoryAreas.emplace_back(*area.id, machineStatusAreaLabel(area));
+    }
+    if (_env.managedAreas) {
+        for (const BasicLocalVoPtr& area : _env.managedAreas()) {
+            if (area && area->id && !area->id->isEmpty())
+                inputs.managedAreas.emplace_back(*area->id, area->vname());
+        }
+    }
+    // Shared with the dialog, which may outlive neither the page nor this call.
+    auto savedAreaId = std::make_shared<QString>();
+    inputs.onSaved = [savedAreaId](const QString& id) { *savedAreaId = id; };
+    WorkspaceContentBuilder builder = [inputs = std::move(inputs)](QWidget* parent) {
+        return static_cast<QWidget*>(new DesktopShelfLayoutGroupDialog(inputs, parent));
+    };
+    const std::optional<QVariant> result = co_await showBlockedDialog(std::move(builder));
+    if (!self || !result || !result->canConvert<CommonMessage>())
+        co_return;
+    const CommonMessage reply = result->value<CommonMessage>();
+    if (!reply.success)
+        co_return;
+    InfoUtils::success(reply.message);
+    std::optional<QString> savedId = machineStatusShelfLayoutGroupIdFromSaveResult(reply);
+    if (!savedId && !groupId.isEmpty())
+        savedId = groupId;
+    auto refreshing = _controller->refreshAfterShelfLayoutGroupFormSave(savedId);
+    co_await std::move(refreshing);
+    if (!self)
+        co_return;
+    const auto& current = _controller->state().currentFactoryArea();
+    if (!savedAreaId->isEmpty() && (!current || current->id.value_or(QString()) != *savedAreaId))
+        InfoUtils::warning(QStringLiteral("库位组已保存，但不属于当前厂区，未显示在当前布局"));
 }
 
 QCoro::Task<> MachineStatusPage::showRegionDialog(std::optional<MachineAreaRegionVo> region) {

@@ -1,6 +1,7 @@
 #include "pages/desktop/machine_status/machine_status_page_logic.h"
 
 #include "components/common/machine_status/machine_status_canvas_math.h"
+#include "model/sys/common_message.h"
 
 #include <QHash>
 #include <algorithm>
@@ -28,6 +29,28 @@ QString machineStatusAreaLabel(const FactoryAreaVo& area) {
     if (area.id && !area.id->isEmpty())
         return *area.id;
     return QStringLiteral("未命名厂区");
+}
+
+std::optional<QString> machineStatusShelfLayoutGroupIdFromSaveResult(const CommonMessage& reply) {
+    if (reply.result.isObject()) {
+        const QString id = TagReconciliationJson::text(reply.result[u"id"]).trimmed();
+        if (!id.isEmpty())
+            return id;
+    }
+    const QString text = reply.resultText.value_or(QString()).trimmed();
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+int machineStatusShelfLayoutGroupIndex(const std::vector<ShelfLayoutGroupVo>& groups,
+                                       const ShelfLayoutGroupVo* group) {
+    const QString id = group ? group->id.value_or(QString()).trimmed() : QString();
+    if (!id.isEmpty()) {
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            if (groups[i].id.value_or(QString()).trimmed() == id)
+                return static_cast<int>(i);
+        }
+    }
+    return static_cast<int>(groups.size());
 }
 
 DesktopMachineBlockMetrics DesktopMachineBlockMetrics::of(QSizeF room) {

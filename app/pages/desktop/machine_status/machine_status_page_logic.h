@@ -18,6 +18,17 @@ std::vector<FactoryAreaVo> machineStatusSortedFactoryAreas(std::vector<FactoryAr
 // The pane's text of an area: its name, else its id, else "未命名厂区".
 QString machineStatusAreaLabel(const FactoryAreaVo& area);
 
+// ---- Shelf layout groups ----
+
+class CommonMessage;
+// The saved group's id from a save reply: the "id" of a map result, else the result text;
+// trimmed, none when empty.
+std::optional<QString> machineStatusShelfLayoutGroupIdFromSaveResult(const CommonMessage& reply);
+// The group's position among the board's groups; their count (the next free position) for no
+// group, an empty id or one not on the board.
+int machineStatusShelfLayoutGroupIndex(const std::vector<ShelfLayoutGroupVo>& groups,
+                                       const ShelfLayoutGroupVo* group);
+
 // ---- Machine blocks ----
 
 enum class DesktopMachineBlockSize { compact, regular, spacious };

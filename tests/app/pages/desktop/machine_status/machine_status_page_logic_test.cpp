@@ -2,6 +2,7 @@
 // about the centre, and which toolbar controls are shown and enabled.
 #include "pages/desktop/machine_status/machine_status_page_logic.h"
 #include "model/machine_status/machine_status_board_state.h"
+#include "model/sys/common_message.h"
 
 #include <gtest/gtest.h>
 
@@ -179,4 +180,45 @@ TEST(MachineStatusPageLogic, ToolbarFacesShowDisableAndHide) {
     EXPECT_FALSE(logicControl(controls, u"machine-status-canvas-zoom-input"_qs).visible);
     EXPECT_FALSE(logicControl(controls, u"machine-status-fullscreen-button"_qs).visible);
     EXPECT_TRUE(logicControl(controls, u"machine-status-schedule-button"_qs).visible);
+}
+
+TEST(MachineStatusPageLogic, ShelfLayoutGroupIdFromASaveReplyAndGroupIndex) {
+    const auto reply = [](JsonValue result) {
+        CommonMessage m(true, u"保存成功"_qs);
+        if (const QString* text = result.asString())
+            m.resultText = *text;
+        m.result = std::move(result);
+        return m;
+    };
+    struct Case {
+        const char* name;
+        CommonMessage reply;
+        std::optional<QString> id;
+    };
+    const Case cases[] = {
+        {"map id, trimmed", reply(JsonValue(JsonObject{{u"id"_qs, JsonValue(u" g9 "_qs)}})), u"g9"_qs},
+        {"numeric map id", reply(JsonValue(JsonObject{{u"id"_qs, JsonValue(42.0)}})), u"42"_qs},
+        {"map without id", reply(JsonValue(JsonObject{{u"name"_qs, JsonValue(u"A区"_qs)}})), std::nullopt},
+        {"map with a blank id", reply(JsonValue(JsonObject{{u"id"_qs, JsonValue(u"  "_qs)}})), std::nullopt},
+        {"text result", reply(JsonValue(u" g7 "_qs)), u"g7"_qs},
+        {"blank text", reply(JsonValue(u" "_qs)), std::nullopt},
+        {"no result", reply(JsonValue()), std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(machineStatusShelfLayoutGroupIdFromSaveResult(c.reply), c.id) << c.name;
+
+    std::vector<ShelfLayoutGroupVo> groups(2);
+    groups[0].id = u"a"_qs;
+    groups[1].id = u"b"_qs;
+    ShelfLayoutGroupVo second;
+    second.id = u"b"_qs;
+    ShelfLayoutGroupVo blank;
+    blank.id = u" "_qs;
+    ShelfLayoutGroupVo unknown;
+    unknown.id = u"z"_qs;
+    EXPECT_EQ(machineStatusShelfLayoutGroupIndex(groups, &second), 1);
+    EXPECT_EQ(machineStatusShelfLayoutGroupIndex(groups, nullptr), 2);  // a new group goes last
+    EXPECT_EQ(machineStatusShelfLayoutGroupIndex(groups, &blank), 2);
+    EXPECT_EQ(machineStatusShelfLayoutGroupIndex(groups, &unknown), 2);
+    EXPECT_EQ(machineStatusShelfLayoutGroupIndex({}, nullptr), 0);
 }
