@@ -6,6 +6,7 @@
 #include "model/sys/common_message.h"
 #include "components/desktop/data_table/basic_data_table.h"
 #include "demo_pending_routes.h"
+#include "fake_clock.h"
 #include "model/basic/local/unit_vo.h"
 #include "model/biz/stock_allocation_vo.h"
 #include "model/biz/mat_batch_vo.h"
