@@ -86,8 +86,8 @@ TEST_F(LocalCacheDemoSyncTest, EntersEachDemoTenantAndReusesTheCacheAfterARestar
     EXPECT_EQ(names(QStringLiteral("customer")),
               (QStringList{"东海船舶", "北方农机", "华东机电", "华北重工", "南方设备", "西部精机"}));
     EXPECT_EQ(blocs["material"]->getVoName(QStringLiteral("T1xMa02")), u"M6 螺栓");
-    // Master 6 records, tenant 1: 57 records, each at its own revision.
-    EXPECT_EQ(coordinator->projectedCursors(), (LocalCacheCursorPair{6, 57}));
+    // Master 6 records, tenant 1: 59 records, each at its own revision.
+    EXPECT_EQ(coordinator->projectedCursors(), (LocalCacheCursorPair{6, 59}));
     EXPECT_TRUE(notices.isEmpty());
 
     enter(2);

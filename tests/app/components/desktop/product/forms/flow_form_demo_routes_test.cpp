@@ -62,14 +62,16 @@ TEST_F(FlowFormDemoRoutesTest, HistoryCorrectionAndCancelRoundTrip) {
     ASSERT_TRUE(
         waitUntil([&] { return list->totals()->shownText().contains(QStringLiteral("今日合计：22")); }));
 
-    // The correction lines the recorded row up with 粗车 and adds 精车.
+    // The correction lines the recorded row up with 粗车 and adds 精车 and the alternative
+    // group's 数控车: without a stored report context every process of the node is listed.
     auto record = std::make_shared<StockAllocationVo>(
         StockAllocationVo::fromJson(JsonValue(historyRow(list, QStringLiteral("al-rs-1")))));
     auto* dialog = new InwarehsStockUpdateDialog(record);
     place(dialog);
     ASSERT_TRUE(waitUntil([&] { return dialog->loadState().canSave(); }));
-    ASSERT_EQ(record->feedbackList->size(), 2U);
+    ASSERT_EQ(record->feedbackList->size(), 3U);
     EXPECT_EQ(record->feedbackList->at(0).id, QStringLiteral("pf-1"));
+    EXPECT_EQ(record->feedbackList->at(2).baseProcessId, QStringLiteral("bp-cnc"));
     EXPECT_EQ(record->feedbackList->at(1).baseProcessId, QStringLiteral("bp-finish"));
     EXPECT_EQ(record->feedbackList->at(1).nodeProcessId, QStringLiteral("np-finish"));
     auto* memo = dialog->findChild<QLineEdit*>(QStringLiteral("inwarehsStockUpdateMemo_1"));
@@ -81,7 +83,7 @@ TEST_F(FlowFormDemoRoutesTest, HistoryCorrectionAndCancelRoundTrip) {
     const std::optional<JsonArray> stored =
         awaitTask(CommonDao::loadList(QStringLiteral("biz/process/r/select_by_alloc.ajax?allocId=al-rs-1")));
     ASSERT_TRUE(stored);
-    ASSERT_EQ(stored->size(), 2);
+    ASSERT_EQ(stored->size(), 3);
     EXPECT_EQ(ProcessFeedbackVo::fromJson(stored->at(1)).memo, QStringLiteral("补录精车"));
 
     // Cancelling drops the report from the confirmed list.
