@@ -265,6 +265,9 @@ TEST_F(DesktopMachineTaskStripPageTest, QueuedReassignmentsShowTheirStripUntilCl
                     .contains(u"原设备"_qs));
     processEventsFor(20ms);
     save(*window, u"machine_status_task_strip_reassigning.png"_qs);
+    // The page may rebuild its strips while events run: take the one shown now.
+    pending = page->reassigningTaskStrip();
+    ASSERT_TRUE(pending);
     pending->findChild<QPushButton*>(u"taskStripClear"_qs)->click();
     ASSERT_TRUE(waitUntil([&] { return page->reassigningTaskStrip() == nullptr; }));
     EXPECT_TRUE(page->pendingReassignments().isEmpty());
