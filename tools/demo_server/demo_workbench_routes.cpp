@@ -290,6 +290,20 @@ void installDemoWorkbenchRoutes(FakeMesServer& server) {
     }
     // Tasks dispatched while the demo runs, newest first, shown before the seeded ones.
     auto dispatched = std::make_shared<DemoWorkbenchDispatched>();
+    // A workbench task read by id (the setup and update forms); other ids go to the route before.
+    const FakeHandler earlierLoad = server.handler(QStringLiteral("biz/benches/r/load_task.ajax"));
+    server.route(QStringLiteral("biz/benches/r/load_task.ajax"),
+                 [store, dispatched, earlierLoad](const RecordedRequest& r) {
+                     const QString id = r.queryValue(QStringLiteral("taskId"));
+                     {
+                         std::lock_guard lock(store->mutex);
+                         for (const JsonObject& task : dispatched->snapshot() + store->tasks) {
+                             if (task.value(u"id").toString() == id)
+                                 return FakeReply::success(JsonValue(task));
+                         }
+                     }
+                     return earlierLoad ? earlierLoad(r) : FakeReply::failure(QStringLiteral("任务不存在"));
+                 });
     server.route(QStringLiteral("biz/benches/r/task_list.ajax"), [store, dispatched](const RecordedRequest& request) {
         const JsonValue body = request.json();
         QList<JsonObject> matched;

@@ -406,3 +406,20 @@ TEST_F(MachineBoardDemoAreaTest, ForceClosingAWorkbenchTaskThatTheBoardDoesNotHo
     EXPECT_TRUE(call(u"biz/benches/f/finish_task.do"_qs, u"taskId=T1xTk0-0"_qs)[u"success"_qs].toBool());
     EXPECT_FALSE(call(u"biz/benches/f/finish_task.do"_qs, u"taskId=nope"_qs)[u"success"_qs].toBool());
 }
+
+TEST_F(MachineBoardDemoAreaTest, AWorkbenchTaskIsReadByIdAndOtherIdsGoToTheRouteBefore) {
+    server.route(u"biz/benches/r/load_task.ajax"_qs, [](const RecordedRequest& r) {
+        return r.queryValue(u"taskId"_qs) == u"T1xTk0-0"_qs
+                   ? FakeReply::success(JsonValue(JsonObject{{u"id"_qs, JsonValue(u"T1xTk0-0"_qs)}}))
+                   : FakeReply::failure(u"任务不存在"_qs);
+    });
+    installDemoWorkbenchRoutes(server);
+    const auto load = [&](const QString& id) {
+        return awaitTask(AppDio::instance().get(u"biz/benches/r/load_task.ajax?taskId="_qs + id)).data;
+    };
+    const JsonValue workbench = load(u"t-wb-01"_qs);
+    ASSERT_TRUE(workbench[u"success"_qs].toBool());
+    EXPECT_EQ(workbench[u"result"_qs][u"id"_qs].toString(), u"t-wb-01"_qs);
+    EXPECT_EQ(load(u"T1xTk0-0"_qs)[u"result"_qs][u"id"_qs].toString(), u"T1xTk0-0"_qs);
+    EXPECT_FALSE(load(u"nope"_qs)[u"success"_qs].toBool());
+}
