@@ -1,5 +1,7 @@
 #include "pages/desktop/workbenches/form/add_smart_task_dialog.h"
 
+#include "pages/desktop/workbenches/form/update_task_form.h"
+
 #include "components/desktop/basic/select_master_data.h"
 #include "components/desktop/common/decimal_box.h"
 #include "components/desktop/common/dialog_chrome.h"
@@ -39,41 +41,10 @@ bool smartTaskExternal(const QString& type) {
     return type == QLatin1String("Purchase") || type == QLatin1String("Outsource");
 }
 
+// The quick task's rows: the task forms' cells with a narrower caption.
 QWidget* smartTaskRow(const QString& label, QWidget* field, QWidget* parent, bool required = false,
                       const QString& error = {}) {
-    auto* cell = new QWidget(parent);
-    auto* row = new QHBoxLayout(cell);
-    row->setContentsMargins(0, 0, 0, 0);
-    auto* caption = new QLabel(required ? QStringLiteral("<span style='color:#d9363e'>*</span>") + label : label, cell);
-    caption->setFixedWidth(100);
-    // Level with the field's first line even when an error shows below it.
-    caption->setMinimumHeight(field->sizeHint().height());
-    row->addWidget(caption, 0, Qt::AlignTop);
-    auto* column = new QVBoxLayout();
-    column->setContentsMargins(0, 0, 0, 0);
-    field->setParent(cell);
-    column->addWidget(field);
-    if (!error.isEmpty()) {
-        auto* message = new QLabel(error, cell);
-        message->setObjectName(QStringLiteral("smart-task-error"));
-        message->setStyleSheet(QStringLiteral("color:#d9363e;"));
-        column->addWidget(message);
-    }
-    row->addLayout(column, 1);
-    return cell;
-}
-
-VMDatePicker* smartTaskDate(const QString& name, std::optional<IsoDateTime>* field, QWidget* parent) {
-    VMDatePickerConfig config;
-    if (*field)
-        config.value = (*field)->toDateTime();
-    config.showTime = true;
-    config.onChanged = [field](const std::optional<QDateTime>& picked) {
-        *field = picked ? std::optional<IsoDateTime>(IsoDateTime::fromDateTime(*picked)) : std::nullopt;
-    };
-    auto* picker = new VMDatePicker(std::move(config), AppClock::system(), parent);
-    picker->setObjectName(name);
-    return picker;
+    return taskFormCell(label, field, parent, required, error, 100);
 }
 
 QLabel* smartTaskText(const QString& text, const QString& name, QWidget* parent) {
@@ -352,17 +323,17 @@ void addSmartTaskDialog::rebuild() {
         rows->addWidget(smartTaskRow(QStringLiteral("员工"), picker, _content));
     }
     rows->addWidget(smartTaskRow(QStringLiteral("实际开始时间"),
-                                 smartTaskDate(QStringLiteral("smart-task-actual-start"), &task->actualStartTime, _content),
+                                 taskFormDateTimePicker(QStringLiteral("smart-task-actual-start"), &task->actualStartTime, _content),
                                  _content));
     if (smartTaskExternal(type)) {
         rows->addWidget(smartTaskRow(type == QLatin1String("Purchase") ? QStringLiteral("采购开始")
                                                                         : QStringLiteral("发外开始"),
-                                     smartTaskDate(QStringLiteral("smart-task-planned-start"), &task->plannedStartTime,
+                                     taskFormDateTimePicker(QStringLiteral("smart-task-planned-start"), &task->plannedStartTime,
                                                    _content),
                                      _content));
     } else {
         rows->addWidget(smartTaskRow(QStringLiteral("计划完工"),
-                                     smartTaskDate(QStringLiteral("smart-task-plan-time"), &task->planTime, _content),
+                                     taskFormDateTimePicker(QStringLiteral("smart-task-plan-time"), &task->planTime, _content),
                                      _content));
     }
     auto* memo = new QLineEdit(task->memo.value_or(QString()), _content);

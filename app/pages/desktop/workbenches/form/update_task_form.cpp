@@ -65,12 +65,13 @@ QString updateTaskLoadFailure(const QString& reason) {
 }  // namespace
 
 // A labelled cell of a form row; `error` under the field when set.
-QWidget* taskFormCell(const QString& label, QWidget* field, QWidget* parent, bool required, const QString& error) {
+QWidget* taskFormCell(const QString& label, QWidget* field, QWidget* parent, bool required, const QString& error,
+                      int captionWidth) {
     auto* cell = new QWidget(parent);
     auto* row = new QHBoxLayout(cell);
     row->setContentsMargins(0, 0, 0, 0);
     auto* caption = new QLabel(required ? QStringLiteral("<span style='color:#d9363e'>*</span>") + label : label, cell);
-    caption->setFixedWidth(120);
+    caption->setFixedWidth(captionWidth);
     // Level with the field's first line even when an error shows below it.
     caption->setMinimumHeight(field->sizeHint().height());
     row->addWidget(caption, 0, Qt::AlignTop);

@@ -20,10 +20,10 @@ class RoutePageRegistry;
 class StockVo;
 class TaskVo;
 
-// A labelled cell of a task form row (caption 120 wide, the red mark when required); `error`
-// under the field when set.
+// A labelled cell of a task form row (caption `captionWidth` wide, the red mark when required);
+// `error` under the field when set.
 QWidget* taskFormCell(const QString& label, QWidget* field, QWidget* parent, bool required = false,
-                     const QString& error = {});
+                     const QString& error = {}, int captionWidth = 120);
 // A date picker with hour and minute writing into `field`.
 QWidget* taskFormDateTimePicker(const QString& name, std::optional<IsoDateTime>* field, QWidget* parent);
 
