@@ -11,6 +11,7 @@
 #include "components/desktop/product/tag/global_tag_process_preview.h"
 #include "components/desktop/product/tag/tag_icons.h"
 #include "components/desktop/product/tag/tag_screen_parts.h"
+#include "components/mobile/common/mobile_flow_layout.h"
 #include "dao/app_dio.h"
 #include "model/basic/local/shelf_vo.h"
 #include "model/biz/stock_vo.h"
@@ -34,6 +35,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -256,6 +258,12 @@ GlobalTagActionDialog::GlobalTagActionDialog(BizTagVo tag, Services services, QW
     redraw();
 }
 
+GlobalTagActionDialog::~GlobalTagActionDialog() {
+    // The form's navigator completes its routes as it goes; that must happen while this
+    // dialog is still whole, not from inside the widget teardown.
+    delete _form.data();
+}
+
 void GlobalTagActionDialog::closeWith(std::optional<bool> outcome) {
     _outcome = outcome;
     done(outcome == true ? QDialog::Accepted : QDialog::Rejected);
@@ -358,6 +366,24 @@ void GlobalTagActionDialog::redraw() {
     _content = content;
     placeForm();
     _pages->setCurrentWidget(_scroll);
+    fitHeight();
+}
+
+void GlobalTagActionDialog::fitHeight() {
+    // As tall as the content, at most the window less 80; computed from the hints, so it
+    // holds before the dialog is first shown.
+    QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
+    const int available = window ? window->height() : (screen() ? screen()->availableGeometry().height() : 720);
+    const int cap = std::max(240, available - 80);
+    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+    const int contentWidth =
+        width() - margins.left() - margins.right() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    QLayout* column = _content->layout();
+    const int contentHeight = column && column->hasHeightForWidth() ? column->totalHeightForWidth(contentWidth)
+                                                                    : _content->sizeHint().height();
+    const int target = std::clamp(contentHeight + margins.top() + margins.bottom() + 2, 240, cap);
+    if (target != height())
+        resize(width(), target);
 }
 
 void GlobalTagActionDialog::placeForm() {
@@ -431,8 +457,12 @@ QWidget* GlobalTagActionDialog::buildTagPanel(const BizTagActionPlan& plan, QWid
     panel->setObjectName(QStringLiteral("globalTagResultPanel"));
     auto* layout = new QVBoxLayout(panel);
     auto* top = new QHBoxLayout();
-    auto* facts = new QHBoxLayout();
-    facts->setSpacing(14);
+    // The facts wrap onto further lines rather than squeezing the badge and names.
+    auto* factsBox = new QWidget(panel);
+    factsBox->setObjectName(QStringLiteral("globalTagFacts"));
+    factsBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* facts = new MobileFlowLayout(factsBox, 14, 6);
+    facts->setContentsMargins(0, 0, 0, 0);
     facts->addWidget(new BizTagStatusBadge(tag.tagStatusType, 12, QMargins(6, 2, 6, 2), 4, panel));
     facts->addWidget(tagSummaryField(QStringLiteral("产品"), productName(), panel, true));
     facts->addWidget(tagSummaryField(
@@ -458,8 +488,7 @@ QWidget* GlobalTagActionDialog::buildTagPanel(const BizTagActionPlan& plan, QWid
         facts->addWidget(tagSummaryField(
             QStringLiteral("派工单"),
             globalTagDialogBlank(tag.taskId) ? QStringLiteral("未绑定") : QStringLiteral("已绑定"), panel));
-    facts->addStretch();
-    top->addLayout(facts, 1);
+    top->addWidget(factsBox, 1);
     top->addWidget(new QLabel(QStringLiteral("操作："), panel));
     auto* shelf =
         globalTagDialogTextButton(QStringLiteral("更改库位"), QStringLiteral("globalTagChangeShelf"), panel);

@@ -54,6 +54,7 @@ public:
     };
 
     GlobalTagActionDialog(BizTagVo tag, Services services, QWidget* parent = nullptr);
+    ~GlobalTagActionDialog() override;
 
     void setOnTagChanged(std::function<void(const BizTagVo& before, const BizTagVo& after)> handler) {
         _onTagChanged = std::move(handler);
@@ -87,6 +88,7 @@ private:
     QWidget* buildNodeStrip(const BizTagActionPlan& plan, QWidget* parent);
     QWidget* buildActionRow(const BizTagActionPlan& plan, QWidget* parent);
     void placeForm();
+    void fitHeight();
     QString productName() const;
     QString quantityText() const;
     std::optional<QString> managedAreaIdForTag(const BizTagVo& tag) const;

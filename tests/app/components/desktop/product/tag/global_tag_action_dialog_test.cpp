@@ -13,9 +13,13 @@
 
 #include <gtest/gtest.h>
 #include <QCheckBox>
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 #include <array>
 #include <stdexcept>
 
@@ -513,6 +517,53 @@ TEST_F(GlobalTagActionDialogTest, EmbeddedFormThatCompletesClosesTheDialog) {
     auto* placeholder = bare->findChild<QLabel*>(QStringLiteral("globalTagPlaceholderText"));
     ASSERT_TRUE(placeholder);
     EXPECT_EQ(placeholder->text(), QStringLiteral("当前处理方式暂未接入表单"));
+}
+
+// The dialog is as tall as its content, at most the window less 80: a tall embedded form
+// must not be squeezed into a strip that scrolls.
+TEST_F(GlobalTagActionDialogTest, HeightFollowsTheContentUpToTheWindow) {
+    int formHeight = 700;
+    services.buildForm = [&](const BizTagActionOption&, const BizTagVo&, bool, QWidget* parent) -> QWidget* {
+        // Like a real form: a layout around fields of a known height.
+        auto* form = new QFrame(parent);
+        form->setObjectName(QStringLiteral("tallForm"));
+        auto* fields = new QWidget(form);
+        fields->setMinimumHeight(formHeight);
+        (new QVBoxLayout(form))->addWidget(fields);
+        return form;
+    };
+    struct Case {
+        int form;
+        int window;
+        bool capped;
+    };
+    for (const Case c : {Case{700, 1080, false}, Case{700, 600, true}, Case{60, 1080, false}}) {
+        formHeight = c.form;
+        QWidget window;
+        window.resize(1600, c.window);
+        auto dialog = std::make_unique<GlobalTagActionDialog>(globalTagAt("STOCK", "n-cut"), services, &window);
+        dialog->resize(1100, 400);
+        awaitTask(dialog->start());
+        settle();
+        auto* form = dialog->findChild<QFrame*>(QStringLiteral("tallForm"));
+        ASSERT_TRUE(form) << c.form;
+        auto* content = dialog->findChild<QWidget*>(QStringLiteral("globalTagContent"));
+        ASSERT_TRUE(content);
+        if (c.capped) {
+            EXPECT_EQ(dialog->height(), c.window - 80) << c.form << " in " << c.window;
+        } else {
+            EXPECT_LE(dialog->height(), c.window - 80) << c.form << " in " << c.window;
+            dialog->show();
+            settle();
+            // The whole content shows: nothing is left to scroll.
+            auto* bar = dialog->findChild<QScrollArea*>()->verticalScrollBar();
+            EXPECT_EQ(bar->maximum(), 0) << c.form << " in " << c.window << ": " << dialog->height();
+            EXPECT_GE(form->height(), c.form);
+        }
+        if (c.form == 60) {
+            EXPECT_LT(dialog->height(), 700) << "a short content gives a short dialog";
+        }
+    }
 }
 
 }  // namespace
