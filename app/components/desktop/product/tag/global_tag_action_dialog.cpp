@@ -382,8 +382,15 @@ void GlobalTagActionDialog::fitHeight() {
     const int contentHeight = column && column->hasHeightForWidth() ? column->totalHeightForWidth(contentWidth)
                                                                     : _content->sizeHint().height();
     const int target = std::clamp(contentHeight + margins.top() + margins.bottom() + 2, 240, cap);
-    if (target != height())
-        resize(width(), target);
+    if (target == height())
+        return;
+    resize(width(), target);
+    // Shown already (the content comes after the load): stay centred on the window.
+    if (isVisible() && isWindow() && window) {
+        QRect placed = frameGeometry();
+        placed.moveCenter(window->frameGeometry().center());
+        move(placed.topLeft());
+    }
 }
 
 void GlobalTagActionDialog::placeForm() {
