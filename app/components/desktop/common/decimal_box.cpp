@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -116,10 +117,13 @@ void DecimalBox::applyLook() {
     _edit->setAlignment(_config.textAlign);
     _edit->setReadOnly(_config.readOnly);
     _edit->setEnabled(static_cast<bool>(_config.onChanged));
+    // The style sheets of this Qt know no placeholder colour: it goes through the palette.
+    if (_config.placeholderColor.isValid()) {
+        QPalette palette = _edit->palette();
+        palette.setColor(QPalette::PlaceholderText, _config.placeholderColor);
+        _edit->setPalette(palette);
+    }
     QString sheet;
-    if (_config.placeholderColor.isValid())
-        sheet +=
-            QStringLiteral("QLineEdit { placeholder-text-color: %1; }").arg(_config.placeholderColor.name());
     if (_config.highlightColor.isValid())
         sheet += QStringLiteral("QLineEdit:focus { border-bottom: 2px solid %1; }")
                      .arg(_config.highlightColor.name());

@@ -244,3 +244,22 @@ TEST_F(DecimalBoxTest, FormBoxShowsItsErrorOnlyAfterLeaving) {
     form->setConfig(c);
     EXPECT_EQ(form->box()->text(), QStringLiteral("3"));
 }
+
+// A unit mismatch paints the hint red: the colour must reach the placeholder that shows.
+TEST_F(DecimalBoxTest, PlaceholderTakesItsColour) {
+    DecimalBoxConfig c = config();
+    c.placeholder = QStringLiteral("剩余待派单量：72");
+    c.placeholderColor = QColor(Qt::red);
+    make(std::move(c));
+    QImage shown(box->lineEdit()->size(), QImage::Format_ARGB32);
+    shown.fill(Qt::white);
+    box->lineEdit()->render(&shown);
+    int red = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor pixel = shown.pixelColor(x, y);
+            red += pixel.red() > 180 && pixel.green() < 120 && pixel.blue() < 120;
+        }
+    }
+    EXPECT_GT(red, 20) << "the placeholder is drawn in red";
+}
