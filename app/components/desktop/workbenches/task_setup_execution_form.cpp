@@ -6,6 +6,7 @@
 #include "components/desktop/common/dialog_chrome.h"
 #include "components/desktop/common/workspace_business_window.h"
 #include "components/desktop/navigation/route_page_registry.h"
+#include "components/desktop/workbenches/task_screen_input.h"
 #include "dao/common_dao.h"
 #include "dao/dispatch/schedule_release_dao.h"
 #include "dao/dispatch/task_setup_execution_dao.h"
@@ -418,13 +419,11 @@ QWidget* TaskSetupExecutionForm::buildEdit(QWidget* parent) {
 
 void TaskSetupExecutionForm::registerRoute(RoutePageRegistry& screens) {
     screens.registerScreen(QStringLiteral("TaskSetupExecutionForm"), [](const RoutePageContext& context, QWidget* parent) {
-        const QVariantMap extra = context.extra.toMap().isEmpty() ? context.arguments : context.extra.toMap();
-        TaskVo task;
-        const QString text = extra.value(QStringLiteral("task")).toString();
-        if (!text.isEmpty())
-            task = TaskVo::fromJson(JsonReader::parse(text));
-        if (!task.id && extra.contains(QStringLiteral("taskId")))
-            task.id = extra.value(QStringLiteral("taskId")).toString();
+        const TaskScreenInput input = taskScreenInputOf(context);
+        const QVariantMap& extra = input.values;
+        TaskVo task = input.task.value_or(TaskVo());
+        if (!task.id)
+            task.id = input.taskId;
         std::optional<ScheduleReleaseStageVo> stage;
         const QString stageText = extra.value(QStringLiteral("stage")).toString();
         if (!stageText.isEmpty())

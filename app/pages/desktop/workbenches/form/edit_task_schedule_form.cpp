@@ -6,6 +6,7 @@
 #include "components/desktop/navigation/desktop_workspace_dialog.h"
 #include "components/desktop/navigation/route_page_registry.h"
 #include "components/desktop/workbenches/grouped_task_schedule.h"
+#include "components/desktop/workbenches/task_screen_input.h"
 #include "dao/common_dao.h"
 #include "dao/dispatch/task_process_groups.h"
 #include "model/biz/stock_vo.h"
@@ -251,13 +252,10 @@ QCoro::Task<> EditTaskScheduleForm::save() {
 
 void EditTaskScheduleForm::registerRoute(RoutePageRegistry& screens) {
     screens.registerScreen(QStringLiteral("EditTaskScheduleForm"), [](const RoutePageContext& context, QWidget* parent) {
-        const QVariantMap extra = context.extra.toMap();
-        TaskVo task;
-        const QString text = extra.value(QStringLiteral("task")).toString();
-        if (!text.isEmpty())
-            task = TaskVo::fromJson(JsonReader::parse(text));
-        if (!task.id && extra.contains(QStringLiteral("taskId")))
-            task.id = extra.value(QStringLiteral("taskId")).toString();
+        const TaskScreenInput input = taskScreenInputOf(context);
+        TaskVo task = input.task.value_or(TaskVo());
+        if (!task.id)
+            task.id = input.taskId;
         return static_cast<QWidget*>(new EditTaskScheduleForm(task, parent));
     });
 }

@@ -13,6 +13,7 @@
 #include "components/desktop/navigation/desktop_workspace_dialog.h"
 #include "components/desktop/navigation/route_page_registry.h"
 #include "components/desktop/workbenches/grouped_task_schedule.h"
+#include "components/desktop/workbenches/task_screen_input.h"
 #include "dao/common_dao.h"
 #include "dao/dispatch/external_cycle_dao.h"
 #include "dao/dispatch/task_process_groups.h"
@@ -514,14 +515,7 @@ void UpdateTaskForm::rebuild() {
 
 void UpdateTaskForm::registerRoute(RoutePageRegistry& screens) {
     screens.registerScreen(QStringLiteral("UpdateTaskForm"), [](const RoutePageContext& context, QWidget* parent) {
-        const QVariantMap extra = context.extra.toMap();
-        std::optional<TaskVo> task;
-        const QString text = extra.value(QStringLiteral("task")).toString();
-        if (!text.isEmpty())
-            task = TaskVo::fromJson(JsonReader::parse(text));
-        std::optional<QString> id;
-        if (extra.contains(QStringLiteral("taskId")))
-            id = extra.value(QStringLiteral("taskId")).toString();
-        return static_cast<QWidget*>(new UpdateTaskForm(std::move(task), std::move(id), parent));
+        TaskScreenInput input = taskScreenInputOf(context);
+        return static_cast<QWidget*>(new UpdateTaskForm(std::move(input.task), std::move(input.taskId), parent));
     });
 }

@@ -2,7 +2,10 @@
 
 #include "app/components/common/workbenches/workbench_test_support.h"
 #include "components/common/external/external_task_cycle_fields.h"
+#include "components/common/machine_status/machine_status_form_requests.h"
 #include "components/desktop/common/dialog_chrome.h"
+#include "components/desktop/navigation/route_page_registry.h"
+#include "components/desktop/product/tag/global_tag_action_forms.h"
 #include "utils/json_reader.h"
 #include "utils/json_writer.h"
 
@@ -192,4 +195,42 @@ TEST_F(UpdateTaskFormTest, RequiredFieldsAndRefusedSave) {
     EXPECT_TRUE(form.timingNotice().isEmpty());
     EXPECT_FALSE(form.saving());
     EXPECT_EQ(form.phase(), UpdateTaskForm::Phase::editing);
+}
+
+// The card menu and the board hand the task as the board's request, the tag dialog as route
+// arguments, the mobile card as a map: each reaches the task (the first two showed
+// "缺少派工单ID").
+TEST_F(UpdateTaskFormTest, EveryOpenerShapeReachesTheTask) {
+    routeLoads(QStringLiteral("Production"), true);
+    RoutePageRegistry screens;
+    UpdateTaskForm::registerRoute(screens);
+    auto context = [](QVariant extra, QVariantMap arguments = {}) {
+        RoutePageContext page;
+        page.screen = QStringLiteral("UpdateTaskForm");
+        page.extra = std::move(extra);
+        page.arguments = std::move(arguments);
+        return page;
+    };
+    MachineTaskFormRequest board;
+    board.task = TaskVo::fromJson(updateTaskJson(QStringLiteral("Production")));
+    GlobalTagActionFormRequest tag;
+    tag.screen = QStringLiteral("UpdateTaskForm");
+    tag.taskId = QStringLiteral("t1");
+    QVariantMap card;
+    card.insert(QStringLiteral("taskId"), QStringLiteral("t1"));
+    const std::vector<std::pair<const char*, RoutePageContext>> cases{
+        {"board request", context(QVariant::fromValue(board))},
+        {"tag dialog", tag.routeContext()},
+        {"card map", context(card)},
+    };
+    for (const auto& [name, page] : cases) {
+        server.clearRequests();
+        std::unique_ptr<QWidget> built(screens.build(page, nullptr));
+        auto* form = dynamic_cast<UpdateTaskForm*>(built.get());
+        ASSERT_TRUE(form) << name;
+        ASSERT_TRUE(waitUntil([&] { return form->phase() != UpdateTaskForm::Phase::loading; })) << name;
+        EXPECT_EQ(form->loadError(), QString()) << name;
+        ASSERT_TRUE(server.lastRequest(kUpdateLoadTask)) << name;
+        EXPECT_EQ(server.lastRequest(kUpdateLoadTask)->queryValue(QStringLiteral("taskId")), QStringLiteral("t1")) << name;
+    }
 }
