@@ -1,14 +1,17 @@
 #include "demo_tag_routes.h"
 
 #include "demo_data_path.h"
+#include "demo_product_graphs.h"
 #include "fake_mes_server.h"
 #include "utils/decimal.h"
 #include "utils/json_reader.h"
 
 #include <QFile>
 #include <QStringList>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -308,6 +311,29 @@ JsonValue demoTagProbe(const RecordedRequest& request) {
     return JsonValue(std::move(probe));
 }
 
+// The workbench's tasks sit on the product graph's nodes: their materials are the nodes
+// that lead into them there. Read once.
+JsonArray demoGraphChildren(const QString& nodeId) {
+    static const std::map<QString, JsonArray> byNext = [] {
+        std::map<QString, JsonArray> out;
+        std::set<QString> seen;
+        for (const DemoProductGraph& product : demoProductGraphs()) {
+            for (const std::vector<JsonObject>& path : product.paths) {
+                for (const JsonObject& node : path) {
+                    const QString next = demoTagText(node.value(u"nextNodeId"));
+                    const QString id = demoTagText(node.value(u"id"));
+                    if (next.isEmpty() || !seen.insert(next + u'/' + id).second)
+                        continue;
+                    out[next].append(JsonValue(node));
+                }
+            }
+        }
+        return out;
+    }();
+    const auto found = byNext.find(nodeId);
+    return found == byNext.end() ? JsonArray() : found->second;
+}
+
 }  // namespace
 
 DemoTagShelfMove installDemoTagRoutes(FakeMesServer& server, const QString& tagsFile,
@@ -357,7 +383,11 @@ DemoTagShelfMove installDemoTagRoutes(FakeMesServer& server, const QString& tags
                                                              demoTagParam(r, QStringLiteral("nodeId")))));
     });
     server.route(QStringLiteral("biz/benches/r/select_children.ajax"), [store](const RecordedRequest& r) {
-        return FakeReply::success(JsonValue(store->children(demoTagParam(r, QStringLiteral("nodeId")))));
+        const QString nodeId = demoTagParam(r, QStringLiteral("nodeId"));
+        JsonArray children = store->children(nodeId);
+        if (children.isEmpty())
+            children = demoGraphChildren(nodeId);
+        return FakeReply::success(JsonValue(std::move(children)));
     });
     server.route(QStringLiteral("biz/allocation/sw/send_orders.do"), [store](const RecordedRequest& r) {
         const QString refusal = store->sendOrders(demoTagBody(r));

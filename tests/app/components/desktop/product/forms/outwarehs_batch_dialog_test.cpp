@@ -9,6 +9,7 @@
 #include "components/desktop/product/node_evo/button/card_button_define.h"
 #include "components/desktop/product/node_evo/operation/node_operation_launcher.h"
 #include "components/desktop/product/tag/biz_tag_binder.h"
+#include "demo_tag_routes.h"
 #include "flow_form_test_support.h"
 #include "model/biz/stock_allocation_vo.h"
 #include "rxdart/biz_tag_card_scan_bloc.h"
@@ -249,4 +250,18 @@ TEST_F(OutwarehsBatchDialogTest, TheNodeCardsPickingAndStockOutButtonsAreRegiste
     inputs.stock = stock(kPickingNodeJson);
     EXPECT_EQ(awaitTask(openers.find(NodeCardButtonId::materialOut)(inputs, {})), std::nullopt);
     EXPECT_EQ(awaitTask(openers.find(NodeCardButtonId::stockOut)(inputs, {})), std::nullopt);
+}
+
+// The demo's workbench tasks sit on product graph nodes: picking for one lists the nodes that
+// lead into it there (it listed nothing).
+TEST_F(OutwarehsBatchDialogTest, DemoPicksTheGraphMaterialsOfAWorkbenchNode) {
+    installDemoTagRoutes(server);
+    OutwarehsBatchDialogInputs inputs;
+    inputs.node = stock(R"({"id":"r-rough","name":"粗车","unitId":"u-pcs","type":"Production"})");
+    auto* dialog = open(std::move(inputs));
+    PickingSession& session = dialog->session();
+    ASSERT_TRUE(waitUntil([&] { return !session.rows().empty(); }));
+    ASSERT_TRUE(session.children().front());
+    EXPECT_EQ(session.children().front()->id, QStringLiteral("r-cut"));
+    EXPECT_EQ(session.rows().front()->nodeId, QStringLiteral("r-cut"));
 }
