@@ -9,6 +9,7 @@
 #include "components/desktop/common/decimal_box.h"
 #include "components/desktop/navigation/navigator.h"
 #include "components/desktop/product/tag/biz_tag_binder_logic.h"
+#include "components/desktop/product/tag/tag_icons.h"
 #include "components/mobile/common/form/base_local_select.h"
 #include "components/mobile/common/form/batch/batch_linker_mobile.h"
 #include "components/mobile/common/form/batch/select_physical_batch_route_mobile.h"
@@ -360,7 +361,7 @@ void InwarehsStockDialogMobile::rebuildLower() {
         for (int r = 0; r < static_cast<int>(record->convertList->size()); ++r)
             cards << buildMaterialEntryCard(r);
         auto* section =
-            new InwarehsMobileCard(QStringLiteral("物料消耗"), style()->standardIcon(QStyle::SP_ArrowUp), cards);
+            new InwarehsMobileCard(QStringLiteral("物料消耗"), tagIcon(TagIconGlyph::stockOut, Qt::black, 18), cards);
         section->setObjectName(QStringLiteral("inwarehsStockMobileMaterials"));
         _materialSection = section;
         _lower->addWidget(section);
