@@ -434,6 +434,8 @@ QWidget* InwarehsStockDialogMobile::buildMaterialEntryCard(int r) {
         if (old != unitId)
             current.badNumber = BizTagSplitLogic::changeUnit(current.badNumber, old, unitId, _s->units());
         current.unitId = unitId;
+        // The issued amounts and the notice judge the new consumption; the cards stay as typed.
+        _s->bumpMaterialRevision();
     };
     auto* box = new InputUnitNumber2(std::move(consume), card);
     *input = box;

@@ -305,6 +305,13 @@ TEST_F(InwarehsStockDialogMobileTest, IssuedBatchesFeedTheBatchLinkerAndMarkWhat
     EXPECT_EQ(page->materialBatchPickers()[0], steel);
     ASSERT_EQ(page->session().linkableBatches().size(), 2u);
     EXPECT_EQ(page->session().linkableBatches()[0]->batchId, QStringLiteral("b-steel-2"));
+    // A typed consumption is judged as typed: 35 kg are more than the 30 issued.
+    InputUnitNumber2* consume = page->consumeInputs()[0];
+    type(consume->numberBox()->lineEdit(), QStringLiteral("35"));
+    EXPECT_EQ(materialRow(record, 0), "-35/-");
+    EXPECT_TRUE(page->issuedAmounts()[0]->isShort());
+    EXPECT_EQ(page->materialActions()->message(), QStringLiteral("部分物料不足"));
+    EXPECT_EQ(page->consumeInputs()[0], consume);
 
     // Deriving a batch from the source names the source and no batch.
     server.route(QStringLiteral("biz/batch/r/select_by_node.ajax"),
