@@ -337,7 +337,7 @@ QCoro::Task<> MobileTaskActionButtons::report() {
             } else if (MachineTaskActionRules::nodeType(task) == u"Outsource") {
                 screen = taskCardScreen(QStringLiteral("InwareshOutsourceDialogMobile"), QStringLiteral("InwareshOutsourceDialog"));
             } else {
-                screen = taskCardScreen(QStringLiteral("InwareshStockDialogMobile"), QStringLiteral("InwareshStockDialog"));
+                screen = taskCardScreen(QStringLiteral("InwarehsStockDialogMobile"), QStringLiteral("InwareshStockDialog"));
             }
             closed = taskCardPush(this, screen, QVariant::fromValue(form));
         }

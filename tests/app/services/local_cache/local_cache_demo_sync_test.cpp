@@ -8,6 +8,7 @@
 #include "local_cache_sync_fixture.h"
 
 #include "dao/app_dio.h"
+#include "model/basic/local/employe_vo.h"
 #include "fake_mes_server.h"
 
 namespace {
@@ -86,8 +87,14 @@ TEST_F(LocalCacheDemoSyncTest, EntersEachDemoTenantAndReusesTheCacheAfterARestar
     EXPECT_EQ(names(QStringLiteral("customer")),
               (QStringList{"东海船舶", "北方农机", "华东机电", "华北重工", "南方设备", "西部精机"}));
     EXPECT_EQ(blocs["material"]->getVoName(QStringLiteral("T1xMa02")), u"M6 螺栓");
-    // Master 6 records, tenant 1: 59 records, each at its own revision.
-    EXPECT_EQ(coordinator->projectedCursors(), (LocalCacheCursorPair{6, 59}));
+    // The report's employee pickers offer the employees of each process's type, with their team.
+    const auto* turner = dynamic_cast<const EmployeVo*>(blocs["employe"]->get(QStringLiteral("e-li")).get());
+    ASSERT_NE(turner, nullptr);
+    EXPECT_EQ(turner->employeTypes, (std::optional<std::vector<QString>>({"et-turner", "et-miller"})));
+    EXPECT_EQ(turner->teamId, QStringLiteral("T1xTe02"));
+    EXPECT_EQ(blocs["employeType"]->getVoName(QStringLiteral("et-turner")), u"车工");
+    // Master 6 records, tenant 1: 64 records, each at its own revision.
+    EXPECT_EQ(coordinator->projectedCursors(), (LocalCacheCursorPair{6, 64}));
     EXPECT_TRUE(notices.isEmpty());
 
     enter(2);

@@ -1,7 +1,11 @@
 #include "components/desktop/product/forms/production_report_opener.h"
 
 #include "components/common/product/node_operation_receipt.h"
+#include "components/desktop/navigation/navigator.h"
+#include "components/desktop/navigation/route_page_registry.h"
+#include "components/desktop/navigation/router.h"
 #include "components/desktop/product/forms/inwaresh_stock_dialog.h"
+#include "components/desktop/product/forms/stock_correction_screens.h"
 #include "components/desktop/product/node_evo/button/card_button_define.h"
 #include "components/desktop/product/node_evo/operation/node_operation_launcher.h"
 #include "components/desktop/product/view/production_dialogs.h"
@@ -29,6 +33,14 @@ void registerProductionReportOpener(NodeOperationOpeners& openers) {
                         if (onReceipt)
                             onReceipt(receipt);
                     };
+                    // On the mobile layout the report is its full page.
+                    const QString page = QStringLiteral("InwarehsStockDialogMobile");
+                    if (in.mobile && router().screens().hasScreen(page)) {
+                        if (Navigator* navigator = Navigator::of(in.context.data())) {
+                            auto pushed = pushNodeFormPage(navigator, page, QVariant::fromValue(inputs));
+                            co_return co_await std::move(pushed);
+                        }
+                    }
                     WorkspaceContentBuilder builder = [inputs](QWidget* parent) -> QWidget* {
                         return new InwareshStockDialog(inputs, AppClock::system(), parent);
                     };

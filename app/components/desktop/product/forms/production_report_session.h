@@ -6,6 +6,7 @@
 #include "utils/decimal.h"
 
 #include <QCoroTask>
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,8 @@ struct ProductionReportInputs {
     std::function<void(const NodeOperationReceipt&)> onOperationReceipt;
     bool splitEnabled = false;
 };
+// The mobile report page opened by name takes its inputs as the screen's extra.
+Q_DECLARE_METATYPE(ProductionReportInputs)
 
 // The production report's working record and every step over it, shared by the desktop
 // dialog and the mobile page: they draw it and hand it the worker's edits; it announces

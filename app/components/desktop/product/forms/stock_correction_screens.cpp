@@ -163,21 +163,6 @@ QString stockCorrectionMobilePage(const QString& screen) {
     return QString();
 }
 
-// Pushes the mobile page on the card's navigator; none when the page closed without an answer.
-QCoro::Task<std::optional<bool>> stockCorrectionPushPage(Navigator* navigator, QString page,
-                                                         StockFormRequest request) {
-    RoutePageContext screen;
-    screen.screen = page;
-    screen.extra = QVariant::fromValue(request);
-    QFuture<QVariant> closed = navigator->push(new PageRoute(
-        page, [screen](QWidget* parent) -> QWidget* { return router().screens().build(screen, parent); }));
-    co_await closed;
-    const QVariant result = closed.isValid() && closed.resultCount() > 0 ? closed.result() : QVariant();
-    if (!result.isValid())
-        co_return std::nullopt;
-    co_return std::optional<bool>(result.toBool());
-}
-
 // A free coroutine: everything it needs lives in its own frame.
 QCoro::Task<std::optional<bool>> stockCorrectionOpen(QString screen, StockFormAdjust adjust,
                                                      NodeOperationLaunchInputs in,
@@ -191,7 +176,7 @@ QCoro::Task<std::optional<bool>> stockCorrectionOpen(QString screen, StockFormAd
     const QString page = in.mobile ? stockCorrectionMobilePage(screen) : QString();
     if (!page.isEmpty() && router().screens().hasScreen(page)) {
         if (Navigator* navigator = Navigator::of(in.context.data())) {
-            auto pushed = stockCorrectionPushPage(navigator, page, std::move(request));
+            auto pushed = pushNodeFormPage(navigator, page, QVariant::fromValue(std::move(request)));
             co_return co_await std::move(pushed);
         }
     }
@@ -211,6 +196,19 @@ NodeOperationOpener stockCorrectionOpener(const QString& screen, StockFormAdjust
 }
 
 }  // namespace
+
+QCoro::Task<std::optional<bool>> pushNodeFormPage(Navigator* navigator, QString page, QVariant extra) {
+    RoutePageContext screen;
+    screen.screen = page;
+    screen.extra = std::move(extra);
+    QFuture<QVariant> closed = navigator->push(new PageRoute(
+        page, [screen](QWidget* parent) -> QWidget* { return router().screens().build(screen, parent); }));
+    co_await closed;
+    const QVariant result = closed.isValid() && closed.resultCount() > 0 ? closed.result() : QVariant();
+    if (!result.isValid())
+        co_return std::nullopt;
+    co_return std::optional<bool>(result.toBool());
+}
 
 void registerStockCorrectionScreens(RoutePageRegistry& screens) {
     for (const auto& [name, builder] : stockCorrectionBuilders()) {

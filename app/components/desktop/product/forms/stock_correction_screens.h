@@ -3,15 +3,18 @@
 #include "model/biz/order_vo.h"
 #include "utils/decimal.h"
 
+#include <QCoroTask>
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class MatBatchVo;
+class Navigator;
 class NodeOperationOpeners;
 class NodeOperationReceipt;
 class RoutePageRegistry;
@@ -49,3 +52,7 @@ Q_DECLARE_METATYPE(StockFormRequest)
 void registerStockCorrectionScreens(RoutePageRegistry& screens);
 // The node cards' buttons of these forms.
 void registerStockCorrectionOpeners(NodeOperationOpeners& openers);
+
+// Pushes the mobile page `page`, a screen of the router by name, with `extra` as its screen
+// context's extra; the page's answer, none when it closed without one.
+QCoro::Task<std::optional<bool>> pushNodeFormPage(Navigator* navigator, QString page, QVariant extra);

@@ -1,14 +1,19 @@
 #include "components/mobile/product/forms/inwarehs_stock_dialog_mobile.h"
 
 #include "components/common/product/grouped_reporting.h"
+#include "components/common/product/reporting_material_actions.h"
+#include "components/desktop/allocation/allocation_cells.h"
 #include "components/desktop/basic/dictionary/dictionary_combo_box.h"
 #include "components/desktop/basic/input_unit_number.h"
 #include "components/desktop/basic/select_master_data.h"
 #include "components/desktop/common/decimal_box.h"
 #include "components/desktop/navigation/navigator.h"
 #include "components/desktop/product/tag/biz_tag_binder_logic.h"
+#include "components/desktop/product/tag/tag_icons.h"
 #include "components/mobile/common/form/base_local_select.h"
+#include "components/mobile/common/form/batch/batch_linker_mobile.h"
 #include "components/mobile/common/form/batch/select_physical_batch_route_mobile.h"
+#include "components/mobile/common/form/batch/select_stock_batch_mobile.h"
 #include "components/mobile/common/form/form_label_mobile.h"
 #include "components/mobile/common/form/form_text_fields.h"
 #include "components/mobile/common/form/task/material_select_tasks.h"
@@ -25,6 +30,9 @@
 #include "components/mobile/product/tag/biz_tag_stock_bind_page_mobile.h"
 #include "dao/common_dao.h"
 #include "model/biz/mat_batch_vo.h"
+#include "model/biz/standard_batch_vo.h"
+#include "model/biz/stock_batch_vo.h"
+#include "model/biz/stock_distributed_vo.h"
 #include "model/biz/process/process_feedback_vo.h"
 #include "model/biz/stock_allocation_vo.h"
 #include "model/biz/stock_convert_vo.h"
@@ -43,6 +51,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -83,11 +92,29 @@ InwarehsStockDialogMobile::InwarehsStockDialogMobile(ProductionReportInputs inpu
     body->addLayout(_lower);
     _submit = flowFormMobileSubmitButton(content, QStringLiteral("inwarehsStockMobileSubmit"), QStringLiteral("提交"),
                                          true, [this] { return save(); });
-    body->addWidget(_submit);
+    // The shortage notice and its action stand above "提交".
+    QPointer<InwarehsStockDialogMobile> self(this);
+    ReportingMaterialActions::Config actions;
+    actions.stockVo = _s->inputs().node;
+    actions.allocationVo = _s->record();
+    actions.children = _s->children();
+    actions.revision = &_s->materialRevision();
+    actions.onChildrenRefreshed = [self](std::vector<std::shared_ptr<StockVo>> reloaded) {
+        if (self)
+            self->_s->materialsReloaded(reloaded);
+    };
+    actions.submitButton = _submit;
+    actions.isReturn = false;
+    actions.mobile = true;
+    _actions = new ReportingMaterialActions(std::move(actions), {}, _s->units(), content);
+    _actions->setObjectName(QStringLiteral("inwarehsStockMobileMaterialActions"));
+    body->addWidget(_actions);
     body->addStretch(1);
 
     connect(_s.get(), &ProductionReportSession::changed, this, [this] { refresh(); });
-    connect(&_s->materialRevision(), &ValueNotifierBase::changed, this, [this] { scheduleRebuild(); });
+    // A new revision redraws the batch area; the issued amounts and the action bar follow it
+    // on their own.
+    connect(&_s->materialRevision(), &ValueNotifierBase::changed, this, [this] { refreshBatchArea(); });
     _s->start();
     rebuildLower();
     refresh();
@@ -152,20 +179,12 @@ QWidget* InwarehsStockDialogMobile::buildInfoSection() {
     _weightLayout->setContentsMargins(0, 0, 0, 0);
     rows << _weightHolder;
 
-    SelectPhysicalBatchRouteMobileConfig batch;
-    batch.nodeId = _s->nodeId();
-    batch.itemId = record->belongItemId;
-    batch.routeNodeIds = _s->inputs().physicalBatchRouteNodeIds;
-    batch.batchId = record->batchId;
-    batch.onInit = [this] { _s->record()->expandByBatchId.reset(); };
-    batch.onChanged = [this](const std::shared_ptr<MatBatchVo>& picked) {
-        _s->record()->batchId = picked ? picked->id : std::nullopt;
-        _s->record()->batchCode = picked ? std::optional<QString>(picked->code) : std::nullopt;
-        _s->record()->expandByBatchId.reset();
-    };
-    auto* batchPicker = new SelectPhysicalBatchRouteMobile(std::move(batch), _clock);
-    batchPicker->setObjectName(QStringLiteral("inwarehsStockMobileBatch"));
-    rows << new FormLabelMobile(QStringLiteral("批次"), batchPicker);
+    // Filled by refreshBatchArea: the linker or the route picker.
+    _batchArea = new QWidget();
+    _batchArea->setObjectName(QStringLiteral("inwarehsStockMobileBatchArea"));
+    _batchLayout = new QVBoxLayout(_batchArea);
+    _batchLayout->setContentsMargins(0, 0, 0, 0);
+    rows << _batchArea;
 
     VmDatePickerMobile::Config date;
     date.value = record->filledDate;
@@ -200,7 +219,8 @@ QWidget* InwarehsStockDialogMobile::buildInfoSection() {
     memoInput->setObjectName(QStringLiteral("inwarehsStockMobileMemo"));
     rows << new FormLabelMobile(QStringLiteral("备注"), memoInput);
 
-    auto* card = new InwarehsMobileCard(QStringLiteral("产品入库信息"), QIcon(), rows);
+    auto* card = new InwarehsMobileCard(QStringLiteral("产品入库信息"), style()->standardIcon(QStyle::SP_DirClosedIcon),
+                                        rows);
     card->setObjectName(QStringLiteral("inwarehsStockMobileInfo"));
     return card;
 }
@@ -304,6 +324,8 @@ void InwarehsStockDialogMobile::rebuildLower() {
         delete item;
     }
     _consumeInputs.clear();
+    _batchPickers.clear();
+    _issuedAmounts.clear();
     ++_materialGeneration;
     const std::shared_ptr<StockAllocationVo>& record = _s->record();
 
@@ -334,14 +356,19 @@ void InwarehsStockDialogMobile::rebuildLower() {
     }
 
     if (record->convertList) {
+        refreshMaterialEntries();
         QList<QWidget*> cards;
         for (int r = 0; r < static_cast<int>(record->convertList->size()); ++r)
             cards << buildMaterialEntryCard(r);
-        auto* section = new InwarehsMobileCard(QStringLiteral("物料消耗"), QIcon(), cards);
+        auto* section =
+            new InwarehsMobileCard(QStringLiteral("物料消耗"), tagIcon(TagIconGlyph::stockOut, Qt::black, 18), cards);
         section->setObjectName(QStringLiteral("inwarehsStockMobileMaterials"));
         _materialSection = section;
         _lower->addWidget(section);
     }
+    if (_actions)
+        _actions->setChildren(_s->children());
+    refreshBatchArea();
     Q_EMIT refreshed();
 }
 
@@ -361,14 +388,26 @@ QWidget* InwarehsStockDialogMobile::buildMaterialEntryCard(int r) {
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(10, 8, 10, 8);
     layout->setSpacing(6);
-    auto* name = new QLabel(child ? child->name.value_or(QString()) : QString(), card);
-    name->setStyleSheet(QStringLiteral("font-weight:600"));
-    layout->addWidget(name);
     if (child) {
+        QWidget* name = makeGetProductFormsName(*child, card);
+        name->setStyleSheet(QStringLiteral("font-weight:600"));
+        layout->addWidget(name);
+        // The issued amount for the report's partner, marked when it cannot cover the row.
+        IssuedMaterialAmount::Config issued;
+        issued.issuedText = units.amountToStringByUnit(child->getDistributedAmount(_s->node().id, record->partnerId),
+                                                       child->unitId, 6);
+        issued.report = record;
+        issued.line = std::shared_ptr<const StockConvertVo>(record, &row);
+        issued.material = child;
+        issued.revision = &_s->materialRevision();
+        issued.checkShortage = !(ProductionReportLogic::isOutsource(_s->node()) &&
+                                 (!record->partnerId || record->partnerId->isEmpty()));
+        issued.mobile = true;
+        auto* amount = new IssuedMaterialAmount(std::move(issued), units);
+        amount->setObjectName(QStringLiteral("inwarehsStockMobileIssued_%1").arg(r));
+        _issuedAmounts << amount;
         const QString balance = units.amountToStringByUnit(child->stockAmount, child->unitId, 6);
-        const QString issued = units.amountToStringByUnit(
-            child->getDistributedAmount(_s->node().id, record->partnerId), child->unitId, 6);
-        layout->addWidget(new InwarehsStockReceiveStats(balance, issued));
+        layout->addWidget(new InwarehsStockReceiveStats(balance, QString(), amount));
     }
 
     InputUnitNumberConfig consume;
@@ -395,13 +434,143 @@ QWidget* InwarehsStockDialogMobile::buildMaterialEntryCard(int r) {
         if (old != unitId)
             current.badNumber = BizTagSplitLogic::changeUnit(current.badNumber, old, unitId, _s->units());
         current.unitId = unitId;
+        // The issued amounts and the notice judge the new consumption; the cards stay as typed.
+        _s->bumpMaterialRevision();
     };
     auto* box = new InputUnitNumber2(std::move(consume), card);
     *input = box;
     box->setObjectName(QStringLiteral("inwarehsStockMobileConsume"));
     _consumeInputs << box;
-    layout->addWidget(new FormLabelMobile(QStringLiteral("消耗数"), box));
+    auto* consumeRow = new FormLabelMobile(QStringLiteral("消耗数"), box);
+    if (QWidget* batch = child ? buildMaterialBatchPicker(r, card) : nullptr) {
+        const QString caption =
+            record->materialSourceType == u"D" ? QStringLiteral("已领批次") : QStringLiteral("可领批次");
+        layout->addWidget(inwarehsStockMobileRow(consumeRow, 2, new FormLabelMobile(caption, batch), 3));
+    } else {
+        layout->addWidget(consumeRow);
+    }
     return card;
+}
+
+QWidget* InwarehsStockDialogMobile::buildMaterialBatchPicker(int r, QWidget* card) {
+    const std::shared_ptr<StockAllocationVo>& record = _s->record();
+    const StockConvertVo& row = (*record->convertList)[static_cast<std::size_t>(r)];
+    const std::shared_ptr<StockVo>& child = _s->children()[static_cast<std::size_t>(r)];
+    const bool direct = record->materialSourceType == u"D";
+    SelectReadyBatchMobileConfig config;
+    config.batchId = row.batchId;
+    config.preferredBatchId = _s->inputs().focusBatchId;
+    config.unitId = child->unitId;
+    config.stockType = 0;
+    config.batches = _s->batchDao();
+    if (r < static_cast<int>(_materialEntries.size()))
+        config.batchs = _materialEntries[static_cast<std::size_t>(r)];
+    // A picker of cards already replaced no longer speaks for its row.
+    const quint64 generation = _materialGeneration;
+    config.onBatchChanged = [this, r, generation](const MobileStockEntry& batch) {
+        if (_closed || generation != _materialGeneration)
+            return;
+        _s->materialBatchPicked(r, batch);
+        _s->bumpMaterialRevision();
+    };
+    config.onChanged = [this, r, generation](const std::optional<QString>& batchId) {
+        auto& rows = _s->record()->convertList;
+        if (_closed || generation != _materialGeneration || !rows || r >= static_cast<int>(rows->size()))
+            return;
+        (*rows)[static_cast<std::size_t>(r)].batchId = batchId;
+        _s->bumpMaterialRevision();
+    };
+    auto* picker = new SelectReadyBatchMobile(std::move(config), card);
+    picker->setObjectName(child->id.value_or(QString()) +
+                          (direct ? QStringLiteral("_convert") : QStringLiteral("_alloc")));
+    _batchPickers << picker;
+    return picker;
+}
+
+void InwarehsStockDialogMobile::refreshMaterialEntries() {
+    const std::shared_ptr<StockAllocationVo>& record = _s->record();
+    const std::vector<std::shared_ptr<StockVo>>& children = _s->children();
+    const std::vector<StockConvertVo>& rows = *record->convertList;
+    const bool direct = record->materialSourceType == u"D";
+    QString key = (direct ? QStringLiteral("D|") : QStringLiteral("S|")) + record->partnerId.value_or(QString());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const StockVo* child = i < children.size() ? children[i].get() : nullptr;
+        key += u'|' + QString::number(reinterpret_cast<quintptr>(child)) + u'>' +
+               rows[i].targetNodeId.value_or(QString());
+    }
+    if (key == _entriesKey)
+        return;
+    _entriesKey = key;
+    _materialEntries.assign(rows.size(), {});
+    for (std::size_t i = 0; i < rows.size() && i < children.size(); ++i) {
+        if (const std::shared_ptr<StockVo>& child = children[i])
+            _materialEntries[i] = direct ? flowFormStockEntries(child->getDistributedList(
+                                               record->partnerId, rows[i].targetNodeId))
+                                         : flowFormStockEntries(child->allStockBatchList);
+    }
+}
+
+BatchLinkerMobile* InwarehsStockDialogMobile::batchLinker() const {
+    return qobject_cast<BatchLinkerMobile*>(_batchControl.data());
+}
+
+SelectPhysicalBatchRouteMobile* InwarehsStockDialogMobile::routeBatchPicker() const {
+    return _batchControl && !_batchShowsLinker ? _batchControl->findChild<SelectPhysicalBatchRouteMobile*>()
+                                               : nullptr;
+}
+
+void InwarehsStockDialogMobile::refreshBatchArea() {
+    if (_closed || !_batchLayout)
+        return;
+    const bool linker = !_s->linkableBatches().empty();
+    auto linkerConfig = [this] {
+        BatchLinkerMobileConfig config;
+        config.nodeId = _s->nodeId();
+        config.nodeUnitId = _s->node().unitId;
+        config.sourceBatches = _s->linkableBatches();
+        QPointer<InwarehsStockDialogMobile> self(this);
+        config.onChanged = [self](const BatchLinkerMobileResult& result) {
+            if (self)
+                self->_s->linkBatch(result.batch, result.expandByBatchId, result.expandBatchMemo,
+                                    result.expandBatchCode);
+        };
+        return config;
+    };
+    if (_batchControl && linker == _batchShowsLinker) {
+        if (BatchLinkerMobile* current = batchLinker())
+            current->setConfig(linkerConfig());
+        return;
+    }
+    if (_batchControl) {
+        _batchLayout->removeWidget(_batchControl);
+        _batchControl->hide();
+        _batchControl->deleteLater();
+    }
+    _batchShowsLinker = linker;
+    if (linker) {
+        auto* control = new BatchLinkerMobile(linkerConfig(), _batchArea);
+        control->setObjectName(QStringLiteral("inwarehsStockMobileBatchLinker"));
+        _batchControl = control;
+    } else {
+        const std::shared_ptr<StockAllocationVo>& record = _s->record();
+        SelectPhysicalBatchRouteMobileConfig batch;
+        batch.nodeId = _s->nodeId();
+        batch.itemId = record->belongItemId;
+        batch.routeNodeIds = _s->inputs().physicalBatchRouteNodeIds;
+        batch.batchId = record->batchId;
+        batch.onInit = [this] { _s->record()->expandByBatchId.reset(); };
+        batch.onChanged = [this](const std::shared_ptr<MatBatchVo>& picked) {
+            _s->record()->batchId = picked ? picked->id : std::nullopt;
+            _s->record()->batchCode = picked ? std::optional<QString>(picked->code) : std::nullopt;
+            _s->record()->expandByBatchId.reset();
+        };
+        auto* batchPicker = new SelectPhysicalBatchRouteMobile(std::move(batch), _clock);
+        batchPicker->setObjectName(QStringLiteral("inwarehsStockMobileBatch"));
+        auto* row = new FormLabelMobile(QStringLiteral("批次"), batchPicker);
+        row->setParent(_batchArea);
+        _batchControl = row;
+    }
+    _batchLayout->addWidget(_batchControl);
 }
 
 QCoro::Task<bool> InwarehsStockDialogMobile::save() {

@@ -7,16 +7,23 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 class AppClock;
+class BatchLinkerMobile;
 class BizTagBinderMobile;
 struct BizTagBinderOptions;
 class InputUnitNumber2;
 struct InputUnitNumberConfig;
 class InwarehsWeightFields;
+class IssuedMaterialAmount;
 class ProcessFeedbackCard;
 class QPushButton;
 class QVBoxLayout;
+class ReportingMaterialActions;
+class SelectPhysicalBatchRouteMobile;
+class SelectReadyBatchMobile;
+class StandardBatchVo;
 
 // The production report as a full mobile page: the same record and steps as the desktop
 // dialog, laid out top to bottom; pops itself with true after a successful report.
@@ -33,6 +40,13 @@ public:
     QWidget* materialSection() const { return _materialSection; }
     // The consumption inputs of the material cards, in row order.
     QList<InputUnitNumber2*> consumeInputs() const { return _consumeInputs; }
+    // The batch pickers and issued amounts of the material cards, in row order.
+    QList<SelectReadyBatchMobile*> materialBatchPickers() const { return _batchPickers; }
+    QList<IssuedMaterialAmount*> issuedAmounts() const { return _issuedAmounts; }
+    // The output batch: the linker while material batches can be linked, else the route picker.
+    BatchLinkerMobile* batchLinker() const;
+    SelectPhysicalBatchRouteMobile* routeBatchPicker() const;
+    ReportingMaterialActions* materialActions() const { return _actions; }
     QPushButton* submitButton() const { return _submit; }
     BizTagBinderMobile* tagBinder() const { return _binder; }
 
@@ -50,6 +64,11 @@ private:
     void rebuildLower();
     QWidget* buildInfoSection();
     QWidget* buildMaterialEntryCard(int row);
+    QWidget* buildMaterialBatchPicker(int row, QWidget* card);
+    void refreshBatchArea();
+    // The rows' batch choices, kept while the materials and their source stay the same so
+    // that the batch records loaded for them are loaded once.
+    void refreshMaterialEntries();
     bool shown() const;
 
     std::unique_ptr<ProductionReportSession> _s;
@@ -62,6 +81,15 @@ private:
     QPointer<ProcessFeedbackCard> _processCard;
     QPointer<QWidget> _materialSection;
     QList<InputUnitNumber2*> _consumeInputs;
+    QList<SelectReadyBatchMobile*> _batchPickers;
+    QList<IssuedMaterialAmount*> _issuedAmounts;
+    QWidget* _batchArea = nullptr;
+    QVBoxLayout* _batchLayout = nullptr;
+    QPointer<QWidget> _batchControl;
+    bool _batchShowsLinker = false;
+    ReportingMaterialActions* _actions = nullptr;
+    QString _entriesKey;
+    std::vector<std::vector<std::shared_ptr<StandardBatchVo>>> _materialEntries;
     QPushButton* _submit = nullptr;
     BizTagBinderMobile* _binder = nullptr;
     quint64 _materialGeneration = 0;

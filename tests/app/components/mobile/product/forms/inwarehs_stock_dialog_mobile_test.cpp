@@ -1,20 +1,34 @@
 #include "components/mobile/product/forms/inwarehs_stock_dialog_mobile.h"
 
 #include "app/components/desktop/basic/picker_test_support.h"
+#include "components/common/machine_status/machine_status_form_requests.h"
 #include "components/common/product/node_operation_receipt.h"
+#include "components/common/product/reporting_material_actions.h"
+#include "components/desktop/navigation/navigator.h"
+#include "components/desktop/navigation/route_page_registry.h"
+#include "components/desktop/navigation/router.h"
+#include "components/desktop/product/forms/production_report_opener.h"
+#include "components/desktop/product/node_evo/operation/node_operation_launcher.h"
 #include "components/desktop/basic/input_unit_number.h"
 #include "components/desktop/common/decimal_box.h"
 #include "components/desktop/product/tag/biz_tag_binder_logic.h"
 #include "components/mobile/common/form/decimal_box_mobile.h"
 #include "components/mobile/common/form/decimal_keyboard_sheet.h"
+#include "components/mobile/common/form/batch/batch_linker_mobile.h"
+#include "components/mobile/common/form/batch/select_physical_batch_route_mobile.h"
+#include "components/mobile/common/form/batch/select_stock_batch_mobile.h"
 #include "components/mobile/common/inputunit/mobile_input_unit_layouts.h"
+#include "components/mobile/product/forms/flow_form_mobile_screens.h"
 #include "components/mobile/product/forms/inwarehs_mobile_sections.h"
 #include "components/mobile/product/forms/process_feedback_card.h"
 #include "components/mobile/product/tag/biz_tag_binder_mobile.h"
 #include "model/biz/process/process_feedback_vo.h"
 #include "model/biz/stock_allocation_vo.h"
 #include "model/biz/stock_convert_vo.h"
+#include "model/biz/mat_batch_vo.h"
+#include "model/biz/standard_batch_vo.h"
 #include "model/biz/stock_vo.h"
+#include "model/biz/task_vo.h"
 #include "utils/detached_task.h"
 #include "utils/info_utils.h"
 #include "utils/json_reader.h"
@@ -22,6 +36,7 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMutex>
 #include <QPushButton>
@@ -43,6 +58,14 @@ const char* kInwarehsMobileNode =
 const char* kInwarehsMobileChildren = R"([
   {"id":"M-steel","name":"圆钢","unitId":"kg","number":"2","baseNum":"1","stockAmount":"100"},
   {"id":"M-oil","name":"切削油","unitId":"kg","number":"1","baseNum":"10","stockAmount":"8"}])";
+
+// The same materials as issued to 车削: steel from two batches (15 and 30 kg), oil from one.
+const char* kInwarehsMobileIssuedChildren = R"([
+  {"id":"M-steel","name":"圆钢","unitId":"kg","number":"2","baseNum":"1","stockAmount":"100",
+   "distributedList":[{"batchId":"b-steel-1","nextNodeId":"n-turn","stockType":0,"amount":"15"},
+                      {"batchId":"b-steel-2","nextNodeId":"n-turn","stockType":0,"amount":"30"}]},
+  {"id":"M-oil","name":"切削油","unitId":"kg","number":"1","baseNum":"10","stockAmount":"8",
+   "distributedList":[{"batchId":"b-oil-1","nextNodeId":"n-turn","stockType":0,"amount":"5"}]}])";
 
 class InwarehsStockDialogMobileTest : public PickerWindowTest {
 protected:
@@ -230,4 +253,169 @@ TEST_F(InwarehsStockDialogMobileTest, SubmitPostsTheReportAndHandsTheReceipt) {
     ASSERT_EQ(receipts.size(), 1);
     EXPECT_EQ(receipts[0].type(), NodeOperationType::productionFeedback);
     EXPECT_EQ(receipts[0].amount().toString(), "5");
+}
+
+TEST_F(InwarehsStockDialogMobileTest, IssuedBatchesFeedTheBatchLinkerAndMarkWhatTheyCannotCover) {
+    server.route(QStringLiteral("biz/benches/r/select_children.ajax"), [](const RecordedRequest&) {
+        return FakeReply::json(JsonReader::parse(QString::fromUtf8(kInwarehsMobileIssuedChildren)));
+    });
+    server.route(QStringLiteral("biz/batch/r/select_by_ids.ajax"), [](const RecordedRequest&) {
+        return FakeReply::success(JsonReader::parse(QStringLiteral(
+            R"([{"id":"b-steel-1","code":"GS0501"},{"id":"b-steel-2","code":"GS0502"},{"id":"b-oil-1","code":"QY01"}])")));
+    });
+    auto* page = open();
+    const StockAllocationVo& record = *page->session().record();
+    ASSERT_EQ(record.materialSourceType, QStringLiteral("D"));
+    // Before any material batch is known the output batch is picked from the route.
+    EXPECT_TRUE(page->routeBatchPicker());
+    EXPECT_FALSE(page->batchLinker());
+    ASSERT_TRUE(waitUntil([&] { return page->materialBatchPickers().size() == 2; }));
+    EXPECT_EQ(page->materialBatchPickers()[0]->objectName(), QStringLiteral("M-steel_convert"));
+    EXPECT_EQ(page->materialBatchPickers()[0]->rows().size(), 2u);
+
+    // The pickers settle on the first issued batch of each material; the steel's batch record
+    // becomes the report's batch, passed on as it is.
+    ASSERT_TRUE(waitUntil([&] { return record.batchId == QStringLiteral("b-steel-1"); }));
+    EXPECT_EQ(record.convertList->at(0).batchId, QStringLiteral("b-steel-1"));
+    EXPECT_EQ(record.convertList->at(1).batchId, QStringLiteral("b-oil-1"));
+    ASSERT_TRUE(page->batchLinker());
+    EXPECT_FALSE(page->routeBatchPicker());
+    EXPECT_EQ(record.batchCode, QStringLiteral("GS0501"));
+    ASSERT_TRUE(page->session().linkedBatch());
+    EXPECT_FALSE(record.expandByBatchId.has_value());
+
+    // Ten pieces need 20 kg of steel: batch 1 holds 15, so its issued amount is marked and the
+    // bar warns; the oil's 1 kg is covered.
+    type(page->numberInput()->numberBox()->lineEdit(), QStringLiteral("10"));
+    ASSERT_TRUE(waitUntil([&] { return page->issuedAmounts().size() == 2 && page->issuedAmounts()[0]->isShort(); }));
+    EXPECT_FALSE(page->issuedAmounts()[1]->isShort());
+    EXPECT_EQ(page->materialActions()->message(), QStringLiteral("部分物料不足"));
+    processEventsFor(std::chrono::milliseconds(300));
+    ASSERT_TRUE(page->grab().save(folder + QStringLiteral("/production_report_mobile_materials.png")));
+
+    // Picking steel's second batch (30 kg) raises the revision at once: the mark, the notice
+    // and the linker's source follow without the cards being rebuilt.
+    const int revision = page->session().materialRevision().value();
+    SelectReadyBatchMobile* steel = page->materialBatchPickers()[0];
+    steel->pickKey(steel->rows()[1].first);
+    EXPECT_EQ(record.convertList->at(0).batchId, QStringLiteral("b-steel-2"));
+    EXPECT_GT(page->session().materialRevision().value(), revision);
+    EXPECT_FALSE(page->issuedAmounts()[0]->isShort());
+    EXPECT_TRUE(page->materialActions()->message().isEmpty());
+    EXPECT_EQ(page->materialBatchPickers()[0], steel);
+    ASSERT_EQ(page->session().linkableBatches().size(), 2u);
+    EXPECT_EQ(page->session().linkableBatches()[0]->batchId, QStringLiteral("b-steel-2"));
+    // A typed consumption is judged as typed: 35 kg are more than the 30 issued.
+    InputUnitNumber2* consume = page->consumeInputs()[0];
+    type(consume->numberBox()->lineEdit(), QStringLiteral("35"));
+    EXPECT_EQ(materialRow(record, 0), "-35/-");
+    EXPECT_TRUE(page->issuedAmounts()[0]->isShort());
+    EXPECT_EQ(page->materialActions()->message(), QStringLiteral("部分物料不足"));
+    EXPECT_EQ(page->consumeInputs()[0], consume);
+
+    // Deriving a batch from the source names the source and no batch.
+    server.route(QStringLiteral("biz/batch/r/select_by_node.ajax"),
+                 [](const RecordedRequest&) { return FakeReply::success(JsonValue(JsonArray())); });
+    page->batchLinker()->switchMode(BatchLinkerMobile::Mode::derived);
+    EXPECT_FALSE(record.batchId.has_value());
+    EXPECT_EQ(record.expandByBatchId, page->batchLinker()->source()->batchId);
+}
+
+TEST_F(InwarehsStockDialogMobileTest, TheMaterialSourceNamesTheBatchFieldAndItsList) {
+    const char* children = R"([
+      {"id":"M-steel","name":"圆钢","unitId":"kg","number":"2","baseNum":"1","stockAmount":"100",
+       "allStockBatchList":[{"nodeId":"M-steel","batchId":"b-stock-9","stockType":0,"amount":"100"}],
+       "distributedList":[{"batchId":"b-steel-1","nextNodeId":"n-turn","stockType":0,"amount":"15"}]}])";
+    server.route(QStringLiteral("biz/benches/r/select_children.ajax"), [children](const RecordedRequest&) {
+        return FakeReply::json(JsonReader::parse(QString::fromUtf8(children)));
+    });
+    auto* page = open();
+    ASSERT_TRUE(waitUntil([&] { return page->materialBatchPickers().size() == 1; }));
+    auto caption = [&] {
+        auto* card = page->materialSection()->findChild<QWidget*>(QStringLiteral("inwarehsStockMobileMaterial"));
+        QStringList texts;
+        for (QLabel* label : card->findChildren<QLabel*>())
+            texts << label->text();
+        return texts.join(u'|');
+    };
+    EXPECT_TRUE(caption().contains(QStringLiteral("已领批次")));
+    EXPECT_EQ(page->materialBatchPickers()[0]->rows().front().second->batchId, QStringLiteral("b-steel-1"));
+
+    page->session().materialSourceChosen(QStringLiteral("S"));
+    ASSERT_TRUE(waitUntil([&] {
+        return page->materialBatchPickers().size() == 1 &&
+               page->materialBatchPickers()[0]->objectName() == QStringLiteral("M-steel_alloc");
+    }));
+    EXPECT_TRUE(caption().contains(QStringLiteral("可领批次")));
+    EXPECT_EQ(page->materialBatchPickers()[0]->rows().front().second->batchId, QStringLiteral("b-stock-9"));
+    // Stock taken from the predecessor is not checked against the issued amounts.
+    page->session().quantityChanged(Decimal(10), QStringLiteral("ge"));
+    ASSERT_TRUE(waitUntil([&] { return page->issuedAmounts().size() == 1; }));
+    EXPECT_FALSE(page->issuedAmounts()[0]->isShort());
+    EXPECT_TRUE(page->materialActions()->message().isEmpty());
+}
+
+TEST_F(InwarehsStockDialogMobileTest, OpensByNameForATaskAndFromTheNodeCardOnTheMobileLayout) {
+    RoutePageRegistry screens;
+    registerFlowFormMobileScreens(screens);
+    MachineTaskFormRequest request;
+    request.task.id = QStringLiteral("t-7");
+    request.task.code = QStringLiteral("PG-7");
+    request.stock =
+        std::make_shared<StockVo>(StockVo::fromJson(JsonReader::parse(QString::fromUtf8(kInwarehsMobileNode))));
+    request.itemId = QStringLiteral("i-gearbox");
+    RoutePageContext context;
+    context.screen = QStringLiteral("InwarehsStockDialogMobile");
+    context.extra = QVariant::fromValue(request);
+    std::unique_ptr<QWidget> built(screens.build(context, nullptr));
+    auto* fromTask = dynamic_cast<InwarehsStockDialogMobile*>(built.get());
+    ASSERT_TRUE(fromTask);
+    EXPECT_EQ(fromTask->session().record()->taskId, QStringLiteral("t-7"));
+    EXPECT_EQ(fromTask->session().record()->belongItemId, QStringLiteral("i-gearbox"));
+    EXPECT_FALSE(fromTask->session().inputs().splitEnabled);
+    built.reset();
+    // A node without its unit cannot be reported.
+    request.stock = std::make_shared<StockVo>(StockVo::fromJson(JsonReader::parse(QStringLiteral(R"({"id":"x"})"))));
+    context.extra = QVariant::fromValue(request);
+    std::unique_ptr<QWidget> placeholder(screens.build(context, nullptr));
+    EXPECT_FALSE(dynamic_cast<InwarehsStockDialogMobile*>(placeholder.get()));
+
+    // The node card's "报工" on the mobile layout pushes the page and answers with its result.
+    registerFlowFormMobileScreens(router().screens());
+    NodeOperationOpeners openers;
+    registerProductionReportOpener(openers);
+    server.route(QStringLiteral("biz/allocation/w/insert_rs.do"), [](const RecordedRequest&) {
+        return FakeReply::success(JsonValue(JsonObject()), QStringLiteral("报工成功"));
+    });
+    auto* navigator = new Navigator();
+    QPointer<QWidget> home;
+    navigator->push(new PageRoute(QStringLiteral("home"), [&home](QWidget* parent) {
+        home = new QWidget(parent);
+        return home.data();
+    }));
+    place(navigator);
+    ASSERT_TRUE(waitUntil([&] { return !home.isNull(); }));
+    NodeOperationLaunchInputs in;
+    in.stock =
+        std::make_shared<StockVo>(StockVo::fromJson(JsonReader::parse(QString::fromUtf8(kInwarehsMobileNode))));
+    in.itemId = QStringLiteral("i-gearbox");
+    in.focusBatchId = QStringLiteral("b-steel-1");
+    in.batchRoute = {QStringLiteral("n-cut"), QStringLiteral("n-turn")};
+    in.context = home.data();
+    in.mobile = true;
+    std::optional<NodeOperationReceipt> receipt;
+    auto opened = openers.find(NodeCardButtonId::productIn)(
+        in, [&receipt](NodeOperationReceipt r) { receipt = std::move(r); });
+    InwarehsStockDialogMobile* page = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (page = window->findChild<InwarehsStockDialogMobile*>()) != nullptr; }));
+    EXPECT_EQ(page->session().inputs().focusBatchId, QStringLiteral("b-steel-1"));
+    EXPECT_EQ(page->session().inputs().physicalBatchRouteNodeIds,
+              (QStringList{QStringLiteral("n-cut"), QStringLiteral("n-turn")}));
+    EXPECT_EQ(page->session().record()->belongItemId, QStringLiteral("i-gearbox"));
+    ASSERT_TRUE(waitUntil([&] { return page->session().childrenLoaded(); }));
+    page->session().quantityChanged(Decimal(5), QStringLiteral("ge"));
+    ASSERT_TRUE(awaitTask(page->save()));
+    EXPECT_EQ(awaitTask(std::move(opened)), std::optional<bool>(true));
+    ASSERT_TRUE(receipt);
+    EXPECT_EQ(receipt->type(), NodeOperationType::productionFeedback);
 }
