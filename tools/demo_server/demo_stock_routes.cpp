@@ -367,7 +367,8 @@ void installDemoStockRoutes(FakeMesServer& server, const QString& dataFile) {
     // ---- Tasks and orders ----
     server.route(QStringLiteral("biz/benches/r/load_task.ajax"), [data](const RecordedRequest& r) {
         const JsonValue* task = data->find(u"tasks", u"id", demoStockParam(r, QStringLiteral("taskId")));
-        return task ? FakeReply::success(data->task(*task)) : demoStockMissing(QStringLiteral("任务"));
+        // The reply body is the task itself, as the service answers it.
+        return task ? FakeReply::json(data->task(*task)) : demoStockMissing(QStringLiteral("任务"));
     });
     // Several tasks by id (the key repeated), in the order asked; unknown ids are left out.
     server.route(QStringLiteral("biz/benches/r/load_tasks.ajax"), [data](const RecordedRequest& r) {

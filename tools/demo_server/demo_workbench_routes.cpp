@@ -299,7 +299,7 @@ void installDemoWorkbenchRoutes(FakeMesServer& server) {
                          std::lock_guard lock(store->mutex);
                          for (const JsonObject& task : dispatched->snapshot() + store->tasks) {
                              if (task.value(u"id").toString() == id)
-                                 return FakeReply::success(JsonValue(task));
+                                 return FakeReply::json(JsonValue(task));
                          }
                      }
                      return earlierLoad ? earlierLoad(r) : FakeReply::failure(QStringLiteral("任务不存在"));

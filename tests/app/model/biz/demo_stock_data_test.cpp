@@ -210,8 +210,11 @@ TEST_F(DemoStockRoutesTest, NodesItemsBatchesAndTagsAreServedByTheirIds) {
                                {{QStringLiteral("cardNo"), QStringLiteral("04a1b2c3d4e5f6")}}));
     EXPECT_EQ(tag.batchId, QStringLiteral("b-turn-0503"));
 
-    const TaskVo task = TaskVo::fromJson(get(QStringLiteral("biz/benches/r/load_task.ajax"),
-                                             {{QStringLiteral("taskId"), QStringLiteral("t-turn-01")}}));
+    // The task read answers the task itself, not an envelope.
+    const HttpResponse taskReply = awaitTask(
+        dio->get(QStringLiteral("biz/benches/r/load_task.ajax"), {{QStringLiteral("taskId"), QStringLiteral("t-turn-01")}}));
+    EXPECT_EQ(taskReply.data.asObject() ? taskReply.data.asObject()->find(u"success") : nullptr, nullptr);
+    const TaskVo task = TaskVo::fromJson(taskReply.data);
     ASSERT_TRUE(task.stockNode);
     EXPECT_EQ(task.stockNode->id, task.nodeId);
 

@@ -417,9 +417,10 @@ TEST_F(MachineBoardDemoAreaTest, AWorkbenchTaskIsReadByIdAndOtherIdsGoToTheRoute
     const auto load = [&](const QString& id) {
         return awaitTask(AppDio::instance().get(u"biz/benches/r/load_task.ajax?taskId="_qs + id)).data;
     };
+    // The task itself is the body, as the service answers it.
     const JsonValue workbench = load(u"t-wb-01"_qs);
-    ASSERT_TRUE(workbench[u"success"_qs].toBool());
-    EXPECT_EQ(workbench[u"result"_qs][u"id"_qs].toString(), u"t-wb-01"_qs);
+    EXPECT_EQ(workbench[u"id"_qs].toString(), u"t-wb-01"_qs);
+    EXPECT_TRUE(workbench[u"stockNode"_qs].isObject());
     EXPECT_EQ(load(u"T1xTk0-0"_qs)[u"result"_qs][u"id"_qs].toString(), u"T1xTk0-0"_qs);
     EXPECT_FALSE(load(u"nope"_qs)[u"success"_qs].toBool());
 }

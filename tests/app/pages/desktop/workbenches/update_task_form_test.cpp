@@ -6,6 +6,7 @@
 #include "components/desktop/common/dialog_chrome.h"
 #include "components/desktop/navigation/route_page_registry.h"
 #include "components/desktop/product/tag/global_tag_action_forms.h"
+#include "demo_workbench_routes.h"
 #include "utils/json_reader.h"
 #include "utils/json_writer.h"
 
@@ -233,4 +234,25 @@ TEST_F(UpdateTaskFormTest, EveryOpenerShapeReachesTheTask) {
         ASSERT_TRUE(server.lastRequest(kUpdateLoadTask)) << name;
         EXPECT_EQ(server.lastRequest(kUpdateLoadTask)->queryValue(QStringLiteral("taskId")), QStringLiteral("t1")) << name;
     }
+}
+
+// The card menu of a demo workbench task opens the form with the stored task.
+TEST_F(UpdateTaskFormTest, DemoWorkbenchTaskOpensFilled) {
+    installDemoWorkbenchRoutes(server);
+    server.route(kUpdateLoadSchedules, [](const RecordedRequest&) { return FakeReply::success(JsonValue(JsonArray{})); });
+    RoutePageRegistry screens;
+    UpdateTaskForm::registerRoute(screens);
+    MachineTaskFormRequest board;
+    board.task.id = QStringLiteral("t-wb-01");
+    RoutePageContext page;
+    page.screen = QStringLiteral("UpdateTaskForm");
+    page.extra = QVariant::fromValue(board);
+    std::unique_ptr<QWidget> built(screens.build(page, nullptr));
+    auto* form = dynamic_cast<UpdateTaskForm*>(built.get());
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(waitUntil([&] { return form->phase() != UpdateTaskForm::Phase::loading; }));
+    EXPECT_EQ(form->loadError(), QString());
+    auto* code = form->findChild<QLineEdit*>(QStringLiteral("update-task-code"));
+    ASSERT_TRUE(code);
+    EXPECT_EQ(code->text(), QStringLiteral("PG-2612-001"));
 }
