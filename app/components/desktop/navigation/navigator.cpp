@@ -142,10 +142,11 @@ private:
             int wantedWidth = innerHint.width() + frame;
             if (body->verticalScrollBar()->isVisibleTo(body))
                 wantedWidth += body->verticalScrollBar()->sizeHint().width();
-            int wantedHeight = innerHint.height();
+            // Wrapped text is as tall as the body's width makes it.
             const int width = body->viewport()->width();
-            if (inner->hasHeightForWidth() && width > 0)
-                wantedHeight = std::max(wantedHeight, inner->heightForWidth(width));
+            int wantedHeight = inner->hasHeightForWidth() && width > 0
+                                   ? std::max(inner->heightForWidth(width), inner->minimumSizeHint().height())
+                                   : innerHint.height();
             wantedHeight += frame;
             if (body->horizontalScrollBar()->isVisibleTo(body))
                 wantedHeight += body->horizontalScrollBar()->sizeHint().height();
