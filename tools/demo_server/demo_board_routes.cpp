@@ -483,6 +483,69 @@ public:
         return {groupId, areaId};
     }
 
+    // A shelf of a board by id, without its tags; empty when no board holds it.
+    JsonObject shelf(const QString& id) const {
+        QMutexLocker lock(&_mutex);
+        for (const auto& [areaId, area] : _areas) {
+            for (const JsonValue& shelf : area.value(u"shelves").toArray()) {
+                if (!id.isEmpty() && demoBoardText(shelf[u"id"]) == id) {
+                    JsonObject out = shelf.toObject();
+                    out.remove(u"tagList"_qs);
+                    return out;
+                }
+            }
+        }
+        return {};
+    }
+
+    QString nextShelfId() {
+        QMutexLocker lock(&_mutex);
+        return QStringLiteral("T1xSh%1").arg(++_lastShelfId + 500);
+    }
+
+    // Puts a shelf saved by the shelf dialog on the board of its area, off any other, keeping
+    // its tags and group; answers the areas whose boards changed.
+    QStringList saveShelf(const JsonObject& record) {
+        QMutexLocker lock(&_mutex);
+        const QString id = demoBoardText(record.value(u"id"));
+        const QString targetArea = demoBoardText(record.value(u"factoryAreaId"));
+        JsonObject merged;
+        QStringList touched;
+        for (auto& [areaId, area] : _areas) {
+            JsonArray shelves = area.value(u"shelves").toArray();
+            for (qsizetype i = 0; i < shelves.size(); ++i) {
+                if (demoBoardText(shelves[i][u"id"]) != id)
+                    continue;
+                merged = shelves[i].toObject();
+                if (areaId != targetArea) {
+                    shelves.removeAt(i);
+                    area.insert(QStringLiteral("shelves"), JsonValue(std::move(shelves)));
+                    touched << areaId;
+                }
+                break;
+            }
+        }
+        for (const auto& [key, value] : record) {
+            if (key != u"tagList")
+                merged.insert(key, value);
+        }
+        if (!merged.value(u"tagList").isArray())
+            merged.insert(QStringLiteral("tagList"), JsonValue(JsonArray()));
+        const auto it = _areas.find(targetArea);
+        if (it == _areas.end())
+            return touched;
+        JsonArray shelves = it->second.value(u"shelves").toArray();
+        const auto found = std::find_if(shelves.begin(), shelves.end(),
+                                        [&](const JsonValue& s) { return demoBoardText(s[u"id"]) == id; });
+        if (found != shelves.end())
+            *found = JsonValue(std::move(merged));
+        else
+            shelves.append(JsonValue(std::move(merged)));
+        it->second.insert(QStringLiteral("shelves"), JsonValue(std::move(shelves)));
+        touched << targetArea;
+        return touched;
+    }
+
     // Closes a task by force (finished) or takes the closing back; answers the machine and
     // its area, empty when the task is unknown.
     std::pair<QString, QString> finishTask(const QString& taskId, bool finish) {
@@ -746,6 +809,46 @@ void installDemoBoardRoutes(FakeMesServer& server, const QString& stockDataFile,
                              JsonValue(JsonObject{{QStringLiteral("id"), JsonValue(groupId)}}),
                              QStringLiteral("保存成功"));
                      });
+    }
+    // The shelf dialog of the board: board shelves read and save here; the master data (when
+    // installed before) keeps the records it knows.
+    const FakeHandler earlierShelfLoad = server.handler(QStringLiteral("basic/shelf/r/load.ajax"));
+    server.route(QStringLiteral("basic/shelf/r/load.ajax"), [model, earlierShelfLoad](const RecordedRequest& r) {
+        const JsonObject shelf = model->shelf(r.queryValue(QStringLiteral("id")));
+        if (!shelf.isEmpty())
+            return FakeReply::json(JsonValue(shelf));
+        return earlierShelfLoad ? earlierShelfLoad(r) : FakeReply::failure(QStringLiteral("记录不存在"));
+    });
+    for (const bool update : {false, true}) {
+        const QString path = update ? QStringLiteral("basic/shelf/w/update.do") : QStringLiteral("basic/shelf/w/insert.do");
+        const FakeHandler earlier = server.handler(path);
+        server.route(path, [model, post, update, earlier](const RecordedRequest& r) {
+            const JsonValue body = demoBoardBody(r);
+            if (!body.isObject() || demoBoardText(body[u"name"]).trimmed().isEmpty())
+                return FakeReply::failure(QStringLiteral("名称不能为空"));
+            JsonObject record = body.toObject();
+            const bool onBoard = !model->shelf(demoBoardText(record.value(u"id"))).isEmpty();
+            if (earlier) {
+                const FakeReply stored = earlier(r);
+                JsonValue reply;
+                try {
+                    reply = JsonReader::parse(stored.body);
+                } catch (const std::exception&) {
+                }
+                if (reply[u"success"].isBool() && reply[u"success"].toBool() && reply[u"result"].isObject())
+                    record = reply[u"result"].toObject();
+                else if (!update || !onBoard)
+                    return stored;
+            } else if (!update) {
+                record.insert(QStringLiteral("id"), JsonValue(model->nextShelfId()));
+            } else if (!onBoard) {
+                return FakeReply::failure(QStringLiteral("记录不存在"));
+            }
+            for (const QString& areaId : model->saveShelf(record))
+                post(QStringLiteral("factory-layout"), QStringLiteral("configuration.changed"),
+                     JsonObject{{QStringLiteral("factoryAreaId"), JsonValue(areaId)}});
+            return FakeReply::success(JsonValue(record), QStringLiteral("保存成功"));
+        });
     }
     for (const bool finish : {true, false}) {
         const QString path = finish ? QStringLiteral("biz/benches/f/finish_task.do")

@@ -18,7 +18,8 @@ using DemoEventPublisher = std::function<void(const QString&, const QString&, co
 // change it and publish the matching event; every few seconds a machine's progress moves
 // and its "factory-machine" event goes out. The timer is a child of `owner`. The board's
 // shelf write replaces the tag routes' one and moves the tags in `moveTagShelves` too, so
-// the tag reads see what the board shows.
+// the tag reads see what the board shows. The shelf dialog's reads and saves put board shelves
+// on their area's board; the master-data routes installed before keep the records they know.
 void installDemoBoardRoutes(FakeMesServer& server, const QString& stockDataFile, DemoEventPublisher publish,
                             QObject* owner, DemoTagShelfMove moveTagShelves = {});
 

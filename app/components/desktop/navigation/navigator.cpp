@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPromise>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,7 @@
 namespace {
 
 const char* const navigatorUnmountedProperty = "_tarnoUnmounted";
+const char* const navigatorSeenHintProperty = "_tarnoPopupSeenHint";
 
 // The surface of a popup route: barrier, centred content, Escape, and Tab kept inside.
 class NavigatorPopupSurface : public QWidget {
@@ -42,24 +44,30 @@ public:
     }
 
     void relayout() {
+        _relayoutQueued = false;
         if (!_content)
             return;
         const QSize avail = size();
-        QSize hint = _content->sizeHint().expandedTo(_content->minimumSizeHint());
-        hint = hint.boundedTo(_content->maximumSize());
+        const QSize growth = scrollBodyGrowth();
+        // An explicit minimum size wins over the hints, as in a layout.
+        QSize hint = _content->sizeHint().expandedTo(_content->minimumSizeHint()) + growth;
+        hint = hint.expandedTo(_content->minimumSize()).boundedTo(_content->maximumSize());
         const int w = std::min(hint.width(), avail.width());
         int h = hint.height();
         if (_content->hasHeightForWidth())
-            h = std::max(h, _content->heightForWidth(w));
+            h = std::max(h, _content->heightForWidth(w) + growth.height());
         h = std::min(h, avail.height());
         _scroll->setGeometry((avail.width() - w) / 2, (avail.height() - h) / 2, w, h);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == _content && event->type() == QEvent::LayoutRequest)
+        // The content's layout, or that of a scroll body inside it, changed: measure again.
+        if (event->type() == QEvent::LayoutRequest && !_relayoutQueued) {
+            _relayoutQueued = true;
             QMetaObject::invokeMethod(
                 this, [this] { relayout(); }, Qt::QueuedConnection);
+        }
         return QWidget::eventFilter(watched, event);
     }
     void resizeEvent(QResizeEvent* event) override {
@@ -112,9 +120,55 @@ protected:
     }
 
 private:
+    // How much larger than its size hint the content wants to be. A scroll area's hint is the
+    // size its viewport last had, at most 24 lines: a scroll body that filled after the dialog
+    // was first laid out would otherwise stay the strip it got then. Each outermost scroll body
+    // of the content asks for its whole inner widget; the largest wish counts.
+    QSize scrollBodyGrowth() {
+        QSize growth(0, 0);
+        for (QScrollArea* body : _content->findChildren<QScrollArea*>()) {
+            QWidget* inner = body->widget();
+            if (!inner || !body->widgetResizable() || !body->isVisibleTo(_content) || insideScrollBody(body))
+                continue;
+            inner->installEventFilter(this);
+            // The content's layout keeps the body's last hint until told it changed.
+            const QSize seen = body->sizeHint();
+            if (body->property(navigatorSeenHintProperty).toSize() != seen) {
+                body->setProperty(navigatorSeenHintProperty, seen);
+                body->updateGeometry();
+            }
+            const QSize innerHint = inner->sizeHint().expandedTo(inner->minimumSizeHint());
+            const int frame = 2 * body->frameWidth();
+            int wantedWidth = innerHint.width() + frame;
+            if (body->verticalScrollBar()->isVisibleTo(body))
+                wantedWidth += body->verticalScrollBar()->sizeHint().width();
+            // Wrapped text is as tall as the body's width makes it.
+            const int width = body->viewport()->width();
+            int wantedHeight = inner->hasHeightForWidth() && width > 0
+                                   ? std::max(inner->heightForWidth(width), inner->minimumSizeHint().height())
+                                   : innerHint.height();
+            wantedHeight += frame;
+            if (body->horizontalScrollBar()->isVisibleTo(body))
+                wantedHeight += body->horizontalScrollBar()->sizeHint().height();
+            wantedWidth = std::min(wantedWidth, body->maximumWidth());
+            wantedHeight = std::min(wantedHeight, body->maximumHeight());
+            growth = growth.expandedTo(QSize(wantedWidth - std::max(seen.width(), body->minimumWidth()),
+                                             wantedHeight - std::max(seen.height(), body->minimumHeight())));
+        }
+        return growth;
+    }
+    bool insideScrollBody(const QWidget* body) const {
+        for (const QWidget* w = body->parentWidget(); w && w != _content; w = w->parentWidget()) {
+            if (qobject_cast<const QAbstractScrollArea*>(w))
+                return true;
+        }
+        return false;
+    }
+
     QPointer<PopupRoute> _route;
     QScrollArea* _scroll = nullptr;
     QPointer<QWidget> _content;
+    bool _relayoutQueued = false;
 };
 
 }  // namespace

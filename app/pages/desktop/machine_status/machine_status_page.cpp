@@ -4,6 +4,7 @@
 #include "components/common/machine_status/machine_status_controller.h"
 #include "components/common/machine_status/machine_status_global_query_matcher.h"
 #include "components/common/machine_status/tag_reconciliation_presentation.h"
+#include "components/desktop/basic/local/equipment_dialogs.h"
 #include "components/desktop/basic/show_basic.h"
 #include "components/desktop/common/dialog_chrome.h"
 #include "components/desktop/navigation/desktop_workspace_dialog.h"
@@ -559,6 +560,13 @@ void MachineStatusPage::wireToolbar() {
     on("machine-status-shelf-layer-button", [this] { startDetached(toggleShelfLayer()); });
     on("shelf-command-layer", [this] { startDetached(toggleShelfLayer()); });
     on("shelf-command-disable", [this] { startDetached(disableSelectedShelf()); });
+    on("shelf-command-add", [this] { startDetached(showShelfDialog(std::nullopt)); });
+    on("shelf-command-edit", [this] {
+        if (const ShelfVo* shelf = _controller->state().selectedShelf())
+            startDetached(showShelfDialog(*shelf));
+        else
+            InfoUtils::warning(QStringLiteral("请先选择库位"));
+    });
     on("shelf-group-command-disable", [this] { startDetached(disableSelectedShelfGroup()); });
     on("shelf-group-command-add", [this] { startDetached(showShelfLayoutGroupDialog(std::nullopt)); });
     on("shelf-group-command-edit", [this] {
@@ -1049,6 +1057,49 @@ QCoro::Task<> MachineStatusPage::disableSelectedShelfGroup() {
         co_return;
     InfoUtils::success(reply->message);
     co_await refreshBoard();
+}
+
+QCoro::Task<> MachineStatusPage::showShelfDialog(std::optional<ShelfVo> shelf) {
+    if (!hasLayoutWrite()) {
+        InfoUtils::warning(QStringLiteral("暂无库位布局编辑权限"));
+        co_return;
+    }
+    const MachineStatusBoardState& s = _controller->state();
+    const QString areaId = s.currentFactoryArea() ? s.currentFactoryArea()->id.value_or(QString()) : QString();
+    if (areaId.isEmpty()) {
+        InfoUtils::warning(QStringLiteral("请先选择厂区"));
+        co_return;
+    }
+    QPointer<MachineStatusPage> self(this);
+    const QString shelfId = shelf ? shelf->id.value_or(QString()).trimmed() : QString();
+    // The board's copy may carry an unsaved size; the dialog saves the last saved position.
+    std::optional<ShelfVo> persisted =
+        shelfId.isEmpty() ? std::nullopt : _controller->persistedShelfForForm(shelfId);
+    WorkspaceContentBuilder builder = [shelf, areaId, persisted](QWidget* parent) {
+        return static_cast<QWidget*>(new AddShelfDialog(shelf ? &*shelf : nullptr, areaId,
+                                                        persisted ? &*persisted : nullptr, nullptr, parent));
+    };
+    const std::optional<QVariant> result = co_await showBlockedDialog(std::move(builder));
+    if (!self || !result)
+        co_return;
+    const BasicLocalVoPtr record = result->value<BasicLocalVoPtr>();
+    const auto* saved = dynamic_cast<const ShelfVo*>(record.get());
+    if (!saved)
+        co_return;
+    const QString savedId = saved->id.value_or(QString()).trimmed();
+    const QString savedAreaId = saved->factoryAreaId.value_or(QString());
+    std::optional<QString> refreshedId;
+    if (!savedId.isEmpty())
+        refreshedId = savedId;
+    else if (!shelfId.isEmpty())
+        refreshedId = shelfId;
+    auto refreshing = _controller->refreshAfterShelfFormSave(std::move(refreshedId));
+    co_await std::move(refreshing);
+    if (!self)
+        co_return;
+    const auto& current = _controller->state().currentFactoryArea();
+    if (!current || current->id.value_or(QString()) != savedAreaId)
+        InfoUtils::warning(QStringLiteral("库位已保存，但不属于当前厂区，未摆放到当前布局"));
 }
 
 QCoro::Task<> MachineStatusPage::showShelfLayoutGroupDialog(std::optional<ShelfLayoutGroupVo> group) {

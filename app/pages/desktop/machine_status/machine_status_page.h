@@ -217,6 +217,9 @@ public:
     // Ask, disable on the server, then take the shelf off the board or reload it.
     QCoro::Task<> disableSelectedShelf();
     QCoro::Task<> disableSelectedShelfGroup();
+    // Adds (none given) or edits a shelf through the master-data shelf dialog, then reloads the
+    // board keeping unsaved layout edits.
+    QCoro::Task<> showShelfDialog(std::optional<ShelfVo> shelf);
     // Adds (none given) or edits a shelf layout group through its dialog, then reloads the
     // board keeping unsaved layout edits.
     QCoro::Task<> showShelfLayoutGroupDialog(std::optional<ShelfLayoutGroupVo> group);

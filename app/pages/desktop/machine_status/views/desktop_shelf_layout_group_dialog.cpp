@@ -13,11 +13,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -40,28 +43,71 @@ const QColor shelfGroupDialogRed(0xB4, 0x23, 0x18);
 const QColor shelfGroupDialogGreen(0x17, 0x6B, 0x52);
 const QColor shelfGroupDialogTeal(0x3D, 0x7D, 0x86);
 
-// The live drawing of the preview: the group box and one tile per cell, fitted into the panel.
+// The live drawing of the preview: the group box and one tile per cell. The wheel (or a pinch)
+// zooms about the pointer and a drag pans; until then the view fits the drawing.
 class ShelfLayoutGroupPreviewCanvas final : public QWidget {
 public:
     ShelfLayoutGroupPreviewCanvas(const DesktopShelfLayoutGroupDialog& dialog, QWidget* parent)
         : QWidget(parent), _dialog(dialog) {
         setObjectName(QStringLiteral("shelfLayoutGroupPreview"));
         setMinimumSize(360, 300);
+        setCursor(Qt::OpenHandCursor);
+    }
+
+    QRectF drawing() const {
+        return ShelfLayoutMath::groupRectOf(ShelfLayoutGroupPreview::previewGroup(_dialog.form()), 0);
+    }
+    ShelfLayoutPreviewView view() const {
+        const QRectF d = drawing();
+        return _adjusted ? _view.clamped(d, size()) : ShelfLayoutPreviewView::fitted(d, size());
     }
 
 protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::NativeGesture) {
+            const auto* gesture = static_cast<QNativeGestureEvent*>(event);
+            if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+                setView(view().zoomed(1 + gesture->value(), gesture->position(), drawing(), size()));
+                return true;
+            }
+        }
+        return QWidget::event(event);
+    }
+    void wheelEvent(QWheelEvent* event) override {
+        const double steps = event->angleDelta().y() / 120.0;
+        if (steps == 0)
+            return;
+        setView(view().zoomed(std::pow(1.15, steps), event->position(), drawing(), size()));
+        event->accept();
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton)
+            return;
+        _dragFrom = event->position();
+        setCursor(Qt::ClosedHandCursor);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (!_dragFrom)
+            return;
+        const QPointF delta = event->position() - *_dragFrom;
+        _dragFrom = event->position();
+        setView(view().panned(delta, drawing(), size()));
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton)
+            return;
+        _dragFrom.reset();
+        setCursor(Qt::OpenHandCursor);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
+        p.setClipRect(rect());
         p.setRenderHint(QPainter::Antialiasing);
         const ShelfLayoutGroupVo group = ShelfLayoutGroupPreview::previewGroup(_dialog.form());
         const QRectF box = ShelfLayoutMath::groupRectOf(group, 0);
-        // A free margin of 160 around the drawing; the view fits it, between 0.2 and 4.
-        const QRectF world = box.adjusted(-160, -160, 160, 160);
-        const double scale =
-            std::clamp(std::min(width() / world.width(), height() / world.height()), 0.2, 4.0);
-        p.translate((width() - world.width() * scale) / 2, (height() - world.height() * scale) / 2);
-        p.scale(scale, scale);
-        p.translate(-world.topLeft());
+        const ShelfLayoutPreviewView v = view();
+        p.translate(v.offset);
+        p.scale(v.scale, v.scale);
         p.setPen(QPen(shelfGroupDialogTeal, 1.4));
         p.setBrush(Qt::white);
         p.drawRect(box);
@@ -98,10 +144,65 @@ protected:
     }
 
 private:
+    void setView(const ShelfLayoutPreviewView& view) {
+        _view = view;
+        _adjusted = true;
+        update();
+    }
+
     const DesktopShelfLayoutGroupDialog& _dialog;
+    ShelfLayoutPreviewView _view;
+    bool _adjusted = false;  // the user zoomed or panned: the view no longer follows the fit
+    std::optional<QPointF> _dragFrom;
 };
 
+double shelfGroupPreviewAxis(double offset, double viewport, double low, double high, double scale) {
+    // The offsets that keep [low, high] (drawing units) over the whole viewport.
+    const double least = viewport - high * scale;
+    const double most = -low * scale;
+    return least <= most ? std::clamp(offset, least, most) : (least + most) / 2;
+}
+
 }  // namespace
+
+ShelfLayoutPreviewView ShelfLayoutPreviewView::fitted(const QRectF& drawing, const QSizeF& viewport) {
+    const QRectF box = drawing.adjusted(-margin, -margin, margin, margin);
+    ShelfLayoutPreviewView view;
+    if (viewport.width() > 0 && viewport.height() > 0 && box.width() > 0 && box.height() > 0)
+        view.scale = std::clamp(std::min(viewport.width() / box.width(), viewport.height() / box.height()),
+                                minScale, maxScale);
+    // Centred, also when it overflows at the smallest scale.
+    view.offset = QPointF(viewport.width() / 2, viewport.height() / 2) - box.center() * view.scale;
+    return view.clamped(drawing, viewport);
+}
+
+ShelfLayoutPreviewView ShelfLayoutPreviewView::clamped(const QRectF& drawing, const QSizeF& viewport) const {
+    const QRectF box = drawing.adjusted(-margin, -margin, margin, margin);
+    ShelfLayoutPreviewView view;
+    view.scale = std::isfinite(scale) ? std::clamp(scale, minScale, maxScale) : 1;
+    view.offset = QPointF(
+        shelfGroupPreviewAxis(offset.x(), viewport.width(), box.left(), box.right(), view.scale),
+        shelfGroupPreviewAxis(offset.y(), viewport.height(), box.top(), box.bottom(), view.scale));
+    return view;
+}
+
+ShelfLayoutPreviewView ShelfLayoutPreviewView::zoomed(double factor, QPointF anchor, const QRectF& drawing,
+                                                      const QSizeF& viewport) const {
+    if (!std::isfinite(factor) || factor <= 0)
+        return clamped(drawing, viewport);
+    const QPointF held = toDrawing(anchor);
+    ShelfLayoutPreviewView view;
+    view.scale = std::clamp(scale * factor, minScale, maxScale);
+    view.offset = anchor - held * view.scale;
+    return view.clamped(drawing, viewport);
+}
+
+ShelfLayoutPreviewView ShelfLayoutPreviewView::panned(QPointF delta, const QRectF& drawing,
+                                                      const QSizeF& viewport) const {
+    ShelfLayoutPreviewView view = *this;
+    view.offset += delta;
+    return view.clamped(drawing, viewport);
+}
 
 ShelfLayoutGroupForm ShelfLayoutGroupForm::of(const ShelfLayoutGroupDialogInputs& in) {
     ShelfLayoutGroupForm form;
@@ -365,6 +466,10 @@ DesktopShelfLayoutGroupDialog::DesktopShelfLayoutGroupDialog(ShelfLayoutGroupDia
 }
 
 DesktopShelfLayoutGroupDialog::~DesktopShelfLayoutGroupDialog() = default;
+
+ShelfLayoutPreviewView DesktopShelfLayoutGroupDialog::previewView() const {
+    return static_cast<const ShelfLayoutGroupPreviewCanvas*>(_canvas)->view();
+}
 
 QWidget* DesktopShelfLayoutGroupDialog::buildForm() {
     auto* form = new QWidget;

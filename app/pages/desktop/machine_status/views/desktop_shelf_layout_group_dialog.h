@@ -7,6 +7,9 @@
 
 #include <QColor>
 #include <QCoroTask>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -94,6 +97,25 @@ private:
     qint64 _kept = 0;
 };
 
+// The pan-and-zoom view of the preview drawing: a scale between 0.2 and 4 and the widget
+// position of the drawing's origin. The viewport never leaves the drawing plus a free margin
+// of 160 around it; along an axis where that box is smaller than the viewport it is centred.
+struct ShelfLayoutPreviewView {
+    static constexpr double minScale = 0.2, maxScale = 4, margin = 160;
+    double scale = 1;
+    QPointF offset;
+
+    // The whole drawing with its margin, as large as the viewport allows within the scale limits.
+    static ShelfLayoutPreviewView fitted(const QRectF& drawing, const QSizeF& viewport);
+    // This view held to the scale limits and the margin box.
+    ShelfLayoutPreviewView clamped(const QRectF& drawing, const QSizeF& viewport) const;
+    // Zoomed by `factor` about the widget point `anchor`, which keeps its drawing point.
+    ShelfLayoutPreviewView zoomed(double factor, QPointF anchor, const QRectF& drawing,
+                                  const QSizeF& viewport) const;
+    ShelfLayoutPreviewView panned(QPointF delta, const QRectF& drawing, const QSizeF& viewport) const;
+    QPointF toDrawing(QPointF widgetPoint) const { return (widgetPoint - offset) / scale; }
+};
+
 // Creates or edits a shelf layout group: the settings on the left, the live preview of every
 // cell on the right; saves the group with all its shelves in one request.
 class DesktopShelfLayoutGroupDialog : public QWidget {
@@ -107,6 +129,9 @@ public:
     const ShelfLayoutGroupPreview& preview() const { return *_preview; }
     CommonDialogButton* buttons() const { return _buttons; }
     QLabel* summaryLabel() const { return _summary; }
+    // The preview drawing's widget and its current view.
+    QWidget* previewCanvas() const { return _canvas; }
+    ShelfLayoutPreviewView previewView() const;
     QCoro::Task<> submit();
 
 private:

@@ -1,6 +1,8 @@
 #include "components/desktop/workbenches/task_setup_execution_form.h"
 
 #include "app/components/common/workbenches/workbench_test_support.h"
+#include "components/desktop/common/workspace_business_window.h"
+#include "components/desktop/navigation/navigator.h"
 #include "model/dispatch/task_setup_execution_vo.h"
 #include "model/release/schedule_release_vo.h"
 #include "utils/json_reader.h"
@@ -11,6 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -181,4 +186,86 @@ TEST_F(TaskSetupExecutionFormTest, AStageInProgressOffersNoNewPreparation) {
     auto reader = open(false);
     EXPECT_EQ(button(reader.get(), "setup-new"), nullptr);
     EXPECT_EQ(button(reader.get(), "setup-correct"), nullptr);
+}
+
+TEST_F(TaskSetupExecutionFormTest, OpenedAsAWorkspaceDialogItsBodyTakesTheHeightOfWhatItShows) {
+    routeTask();
+    // Three facts: more than a scroll area's own hint of 24 lines.
+    server.route(kSetupCurrent, [](const RecordedRequest&) {
+        return FakeReply::success(JsonValue(JsonArray{setupFact(), setupFact(), setupFact()}));
+    });
+    QWidget window;
+    window.resize(1280, 960);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    NavigatorKey key;
+    auto* navigator = new Navigator(&window, &key);
+    layout->addWidget(navigator);
+    QPointer<QWidget> page;
+    navigator->push(new PageRoute(QStringLiteral("/workbench"), [&page](QWidget* parent) {
+        page = new QWidget(parent);
+        return page.data();
+    }));
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return page && page->isVisible(); }));
+    QPointer<TaskSetupExecutionForm> form;
+    TaskVo task;
+    task.id = QStringLiteral("t1");
+    QFuture<QVariant> shown = showWorkspaceBusinessDialog(page, [&form, task](QWidget* parent) {
+        form = new TaskSetupExecutionForm(task, std::nullopt, false, true, TaskSetupExecutionPorts::app(), parent);
+        return form.data();
+    });
+    // The body fills only after the first layout, once the reads have answered.
+    ASSERT_TRUE(waitUntil([&] { return form && !form->loading(); }));
+    auto* body = form->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(body);
+    QWidget* inner = body->widget();
+    const auto wanted = [&] {
+        const int width = body->viewport()->width();
+        return inner->hasHeightForWidth() ? inner->heightForWidth(width) : inner->sizeHint().height();
+    };
+    ASSERT_TRUE(waitUntil([&] { return body->viewport()->height() >= wanted(); }))
+        << body->viewport()->height() << " < " << wanted();
+    EXPECT_GT(body->viewport()->height(), 24 * body->fontMetrics().height());
+    saveWorkbenchScreenshot(&window, QStringLiteral("workbench_setup_execution_dialog.png"));
+    form->findChild<QPushButton*>(QStringLiteral("setup-close"))->click();
+    ASSERT_TRUE(waitUntil([&] { return shown.isFinished(); }));
+}
+
+TEST_F(TaskSetupExecutionFormTest, AWorkspaceDialogTallerThanTheWindowStopsAtTheWindowAndScrolls) {
+    routeTask();
+    JsonArray many;
+    for (int i = 0; i < 12; ++i)
+        many.append(setupFact());
+    server.route(kSetupCurrent, [many](const RecordedRequest&) { return FakeReply::success(JsonValue(many)); });
+    QWidget window;
+    window.resize(1000, 520);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    NavigatorKey key;
+    auto* navigator = new Navigator(&window, &key);
+    layout->addWidget(navigator);
+    QPointer<QWidget> page;
+    navigator->push(new PageRoute(QStringLiteral("/workbench"), [&page](QWidget* parent) {
+        page = new QWidget(parent);
+        return page.data();
+    }));
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return page && page->isVisible(); }));
+    QPointer<TaskSetupExecutionForm> form;
+    TaskVo task;
+    task.id = QStringLiteral("t1");
+    QFuture<QVariant> shown = showWorkspaceBusinessDialog(page, [&form, task](QWidget* parent) {
+        form = new TaskSetupExecutionForm(task, std::nullopt, false, true, TaskSetupExecutionPorts::app(), parent);
+        return form.data();
+    });
+    ASSERT_TRUE(waitUntil([&] { return form && !form->loading(); }));
+    // The whole height the navigator offers, and the rest scrolls inside the body.
+    ASSERT_TRUE(waitUntil([&] { return form->height() >= navigator->height() - 1; }))
+        << form->height() << " < " << navigator->height();
+    auto* body = form->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(body);
+    EXPECT_GT(body->verticalScrollBar()->maximum(), 0);
+    form->findChild<QPushButton*>(QStringLiteral("setup-close"))->click();
+    ASSERT_TRUE(waitUntil([&] { return shown.isFinished(); }));
 }

@@ -14,6 +14,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
+#include <QWheelEvent>
+#include <cmath>
 
 namespace {
 
@@ -237,4 +240,97 @@ TEST_F(ShelfLayoutGroupDialogTest, EditsPreviewsAndSavesTheGroup) {
     const JsonValue body = server.lastRequest(u"basic/shelf/w/update_group.do"_qs)->json();
     EXPECT_EQ(body[u"name"].toString(), u"C区"_qs);
     EXPECT_EQ(body[u"shelves"].toArray().size(), 8);
+}
+
+TEST(ShelfLayoutPreviewViewTest, FitsTheDrawingWithItsMarginWithinTheScaleLimits) {
+    struct Case {
+        const char* what;
+        QSizeF drawing;
+        QSizeF viewport;
+        double scale;
+        QPointF offset;
+    };
+    // The margin box of a w × h drawing is (w + 320) × (h + 320), centred in the viewport.
+    const Case cases[] = {
+        {"default group", {420, 220}, {400, 300}, 400.0 / 740, {200 - 210 * 400.0 / 740, 150 - 110 * 400.0 / 740}},
+        {"small group in a large panel", {120, 72}, {800, 600}, 600.0 / 392, {400 - 60 * 600.0 / 392, 300 - 36 * 600.0 / 392}},
+        {"huge group stops at 0.2", {6000, 4000}, {360, 300}, 0.2, {180 - 3000 * 0.2, 150 - 2000 * 0.2}},
+        {"tiny drawing stops at 4", {120, 72}, {4000, 4000}, 4, {2000 - 60 * 4, 2000 - 36 * 4}},
+        {"no viewport yet", {420, 220}, {0, 0}, 1, {-210, -110}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ShelfLayoutPreviewView view = ShelfLayoutPreviewView::fitted(QRectF(QPointF(0, 0), c.drawing), c.viewport);
+        EXPECT_NEAR(view.scale, c.scale, 1e-9);
+        EXPECT_NEAR(view.offset.x(), c.offset.x(), 1e-9);
+        EXPECT_NEAR(view.offset.y(), c.offset.y(), 1e-9);
+    }
+}
+
+TEST(ShelfLayoutPreviewViewTest, ZoomKeepsThePointUnderThePointerAndPanningStopsAtTheMargin) {
+    const QRectF drawing(0, 0, 420, 220);
+    const QSizeF viewport(400, 300);
+    const ShelfLayoutPreviewView fit = ShelfLayoutPreviewView::fitted(drawing, viewport);
+    const QPointF pointer(250, 120);
+    const ShelfLayoutPreviewView in = fit.zoomed(2, pointer, drawing, viewport);
+    EXPECT_NEAR(in.scale, fit.scale * 2, 1e-9);
+    const QPointF held = fit.toDrawing(pointer);
+    EXPECT_NEAR(in.toDrawing(pointer).x(), held.x(), 1e-9);
+    EXPECT_NEAR(in.toDrawing(pointer).y(), held.y(), 1e-9);
+    // Far in and far out stop at the limits.
+    EXPECT_EQ(in.zoomed(100, pointer, drawing, viewport).scale, ShelfLayoutPreviewView::maxScale);
+    EXPECT_EQ(in.zoomed(0.001, pointer, drawing, viewport).scale, ShelfLayoutPreviewView::minScale);
+    EXPECT_EQ(in.zoomed(0, pointer, drawing, viewport).scale, in.scale);
+
+    // Dragged far right and down, the margin's top-left corner stops at the viewport's.
+    const ShelfLayoutPreviewView dragged = in.panned(QPointF(5000, 5000), drawing, viewport);
+    EXPECT_NEAR(dragged.offset.x(), 160 * in.scale, 1e-9);
+    EXPECT_NEAR(dragged.offset.y(), 160 * in.scale, 1e-9);
+    // Dragged the other way, the bottom-right corner stops at the viewport's.
+    const ShelfLayoutPreviewView back = in.panned(QPointF(-5000, -5000), drawing, viewport);
+    EXPECT_NEAR(back.offset.x() + 580 * in.scale, viewport.width(), 1e-9);
+    EXPECT_NEAR(back.offset.y() + 380 * in.scale, viewport.height(), 1e-9);
+    // Smaller than the viewport along both axes: centred, it does not move.
+    const ShelfLayoutPreviewView out = fit.zoomed(0.5, pointer, drawing, viewport);
+    EXPECT_EQ(out.panned(QPointF(80, -60), drawing, viewport).offset, out.offset);
+    EXPECT_NEAR(out.offset.x(), 200 - 210 * out.scale, 1e-9);
+}
+
+TEST_F(ShelfLayoutGroupDialogTest, ThePreviewZoomsAboutThePointerPansAndKeepsTheViewWhileEditing) {
+    DesktopShelfLayoutGroupDialog dialog(editedGroup());
+    dialog.resize(1280, 720);
+    dialog.show();
+    QCoreApplication::processEvents();
+    QWidget* canvas = dialog.previewCanvas();
+    ASSERT_TRUE(canvas);
+    const QRectF drawing(0, 0, 420, 220);
+    const ShelfLayoutPreviewView fit = ShelfLayoutPreviewView::fitted(drawing, canvas->size());
+    EXPECT_NEAR(dialog.previewView().scale, fit.scale, 1e-9);
+
+    // Three wheel notches in over a cell: the cell stays under the pointer.
+    const QPointF pointer = fit.offset + QPointF(100, 60) * fit.scale;
+    QWheelEvent wheel(pointer, canvas->mapToGlobal(pointer), QPoint(), QPoint(0, 360), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(canvas, &wheel);
+    const ShelfLayoutPreviewView zoomed = dialog.previewView();
+    EXPECT_NEAR(zoomed.scale, std::min(fit.scale * std::pow(1.15, 3), 4.0), 1e-9);
+    EXPECT_NEAR(zoomed.toDrawing(pointer).x(), 100, 1e-6);
+    EXPECT_NEAR(zoomed.toDrawing(pointer).y(), 60, 1e-6);
+    const QString folder = QCoreApplication::applicationDirPath() + u"/../screenshots"_qs;
+    QDir().mkpath(folder);
+    EXPECT_TRUE(dialog.grab().save(folder + u"/machine_shelf_group_preview_zoomed.png"_qs));
+
+    // A drag pans by the pointer's way.
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(200, 200));
+    QTest::mouseMove(canvas, QPoint(170, 180));
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(170, 180));
+    const ShelfLayoutPreviewView panned = dialog.previewView();
+    EXPECT_EQ(panned.scale, zoomed.scale);
+    EXPECT_NEAR(panned.offset.x(), zoomed.offset.x() - 30, 1e-6);
+    EXPECT_NEAR(panned.offset.y(), zoomed.offset.y() - 20, 1e-6);
+
+    // Another column keeps the user's view instead of fitting again.
+    dialog.findChild<QSpinBox*>(u"shelfGroupColumns"_qs)->setValue(4);
+    EXPECT_EQ(dialog.previewView().scale, panned.scale);
+    EXPECT_EQ(dialog.previewView().offset, panned.offset);
 }
