@@ -14,6 +14,8 @@
 #include "pages/desktop/login/login_controls.h"
 #include "pages/desktop/login/login_mode_form.h"
 #include "pages/desktop/login/login_settings.h"
+#include "pages/desktop/login/tenant_test_data_controller.h"
+#include "pages/desktop/login/tenant_test_data_dialog.h"
 #include "pages/desktop/shell_extensions.h"
 #include "state/bloc_provider.h"
 #include "state/live_data_session.h"
@@ -122,6 +124,34 @@ protected:
     }
 };
 
+// The login page's test-data controller, made anew whenever another user signs in.
+struct LoginPageTestData {
+    QPointer<QWidget> page;
+    std::optional<QString> userId;
+    std::shared_ptr<DesktopTenantTestDataController> controller;
+
+    ~LoginPageTestData() {
+        if (controller)
+            controller->dispose();
+    }
+
+    std::shared_ptr<DesktopTenantTestDataController> controllerFor(const UserDetailVo& user, QWidget* context) {
+        if (controller && userId == user.id)
+            return controller;
+        if (controller)
+            controller->dispose();
+        userId = user.id;
+        QPointer<QWidget> current = page;
+        controller = DesktopTenantTestDataController::createForLoginPage(
+            BlocProvider::of(context), [current]() -> QWidget* { return current.data(); },
+            [](bool loggedIn) -> QCoro::Task<> {
+                if (const auto& cancel = ShellExtensions::instance().cancelRemoteSupport)
+                    co_await cancel(loggedIn);
+            });
+        return controller;
+    }
+};
+
 }  // namespace
 
 LoginPage::LoginPage(BlocProvider& provider, Options options, QWidget* parent)
@@ -213,7 +243,17 @@ void LoginPage::registerRoute(RoutePageRegistry& screens) {
             checker.installer = ShellExtensions::instance().installer.get();
             return new VersionChecker(BlocProvider::of(parent).userDetailBLoC(), std::move(checker), parent);
         };
-        return static_cast<QWidget*>(new LoginPage(BlocProvider::of(parent), std::move(options), parent));
+        // One test-data controller per signed-in user, released with the page or the user.
+        auto testData = std::make_shared<LoginPageTestData>();
+        options.tenantActions = [testData](const UserDetailVo& user, const TenantVo& tenant,
+                                           QWidget* parent) -> QWidget* {
+            if (tenant.clearAllow != QStringLiteral("Y"))
+                return nullptr;
+            return DesktopTenantTestDataActions::create(tenant, testData->controllerFor(user, parent), {}, parent);
+        };
+        auto* page = new LoginPage(BlocProvider::of(parent), std::move(options), parent);
+        testData->page = page;
+        return static_cast<QWidget*>(page);
     });
 }
 
