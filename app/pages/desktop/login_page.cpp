@@ -161,6 +161,17 @@ LoginPage::LoginPage(BlocProvider& provider, Options options, QWidget* parent)
     , _clock(_options.clock ? *_options.clock : AppClock::system()) {
     setObjectName(QStringLiteral("loginPage"));
     loginNavigatorKey().bind(this);
+    if (!_options.tenantActions) {
+        // One test-data controller per signed-in user, released with the page or the user.
+        auto testData = std::make_shared<LoginPageTestData>();
+        testData->page = this;
+        _options.tenantActions = [testData](const UserDetailVo& user, const TenantVo& tenant,
+                                            QWidget* parent) -> QWidget* {
+            if (tenant.clearAllow != QStringLiteral("Y"))
+                return nullptr;
+            return DesktopTenantTestDataActions::create(tenant, testData->controllerFor(user, parent), {}, parent);
+        };
+    }
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -243,17 +254,7 @@ void LoginPage::registerRoute(RoutePageRegistry& screens) {
             checker.installer = ShellExtensions::instance().installer.get();
             return new VersionChecker(BlocProvider::of(parent).userDetailBLoC(), std::move(checker), parent);
         };
-        // One test-data controller per signed-in user, released with the page or the user.
-        auto testData = std::make_shared<LoginPageTestData>();
-        options.tenantActions = [testData](const UserDetailVo& user, const TenantVo& tenant,
-                                           QWidget* parent) -> QWidget* {
-            if (tenant.clearAllow != QStringLiteral("Y"))
-                return nullptr;
-            return DesktopTenantTestDataActions::create(tenant, testData->controllerFor(user, parent), {}, parent);
-        };
-        auto* page = new LoginPage(BlocProvider::of(parent), std::move(options), parent);
-        testData->page = page;
-        return static_cast<QWidget*>(page);
+        return static_cast<QWidget*>(new LoginPage(BlocProvider::of(parent), std::move(options), parent));
     });
 }
 

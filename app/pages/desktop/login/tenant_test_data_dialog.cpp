@@ -441,7 +441,7 @@ DesktopTenantTestDataActions::DesktopTenantTestDataActions(TenantVo tenant,
     setAutoRaise(true);
     setFixedSize(32, 32);
     setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 4px; font-size: 16px; } "
-                                 "QToolButton:hover { background: #FFEEF0F3; }"));
+                                 "QToolButton:hover { background: #FFEEF0F3; } QToolButton::menu-indicator { image: none; }"));
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("tenantDataMenu"));
     QAction* clear = menu->addAction(QStringLiteral("清空数据"));
