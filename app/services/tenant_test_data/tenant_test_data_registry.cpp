@@ -1,6 +1,7 @@
 #include "services/tenant_test_data/tenant_test_data_registry.h"
 
 #include "services/tenant_test_data/rebuild_registry.h"
+#include "services/tenant_test_data/workshop/workshop_units.h"
 #include "utils/errors.h"
 #include "utils/json_reader.h"
 #include "utils/rebuild_template_reader.h"
@@ -34,8 +35,9 @@ TenantTestDataFileError::TenantTestDataFileError(QString path, QString osMessage
 }
 
 std::shared_ptr<RebuildRegistry> createTenantTestDataRegistry() {
-    // Handlers join here as their kinds are built.
-    RebuildRegistry::Executors handlers;
+    // In the order of the production table; further handlers join as their kinds are built.
+    RebuildRegistry::Executors handlers{std::make_shared<WorkshopQuantityUnitExecutor>(),
+                                        std::make_shared<InitializedUnitExecutor>()};
     RebuildRegistry::CheckExecutors checks;
     return std::make_shared<RebuildRegistry>(handlers, checks);
 }

@@ -12,7 +12,7 @@ namespace {
 
 const char* const loaderTestManifest =
     R"({"id":"demo","version":"1","formatVersion":1,"name":"演示","description":"说明",)"
-    R"("requiredResources":["basic_unit_w"],"requiredCapabilities":["target-admission-v1","scoped-clear-v1",)"
+    R"("requiredResources":["basic_unit_r","basic_unit_w"],"requiredCapabilities":["target-admission-v1","scoped-clear-v1",)"
     R"("local-cache-reset-v1","template-resource-preflight-v1","template-runner-v1"],"timezone":"Asia/Shanghai"})";
 
 class TenantTestDataLoaderTest : public ::testing::Test {
@@ -60,7 +60,7 @@ TEST_F(TenantTestDataLoaderTest, ReadsTheSixFilesInOrderAndLabelsEntriesByFile) 
         {"products entry is labelled from 1",
          {{QStringLiteral("products"),
            R"([{"key":"unit-kg","kind":"quantity-unit-v1","dependsOn":[],"data":{}}])"}},
-         "products.json[1] → unit-kg (quantity-unit-v1)：unsupported_kind_or_duplicate_key"},
+         "products.json[1] → unit-kg (quantity-unit-v1)：required_name"},
         {"second business entry",
          {{QStringLiteral("business"),
            R"([{"key":"x","kind":"nope-v1","dependsOn":[],"data":{}},{"key":"x"}])"}},
@@ -92,7 +92,28 @@ TEST_F(TenantTestDataLoaderTest, FileErrorsPassThroughAndBadJsonNamesTheFile) {
     }
 }
 
+TEST_F(TenantTestDataLoaderTest, AChecksFileOfNullRegistersATemplateWithoutChecks) {
+    write(soundFiles());
+    write({{QStringLiteral("masters"), R"([{"key":"pc","kind":"initialized-unit-v1","dependsOn":[],)"
+                                       R"("data":{"type":"B","baseFactor":"1"}}])"},
+           {QStringLiteral("products"), R"([{"key":"box","kind":"quantity-unit-v1","dependsOn":["pc"],)"
+                                        R"("data":{"name":"箱","referKey":"pc","factor":"12"}}])"},
+           {QStringLiteral("expectations"), R"({"initialized-unit-v1":1,"quantity-unit-v1":1})"}});
+    const auto registry = awaitTask(loadTenantTestDataRegistry(folder.path()));
+    ASSERT_EQ(registry->manifests().size(), 1);
+    const RebuildTemplate& loaded = registry->require(QStringLiteral("demo"), QStringLiteral("1"));
+    ASSERT_EQ(loaded.entries.size(), 2);
+    EXPECT_EQ(loaded.entries.at(1).key, QStringLiteral("box"));
+    EXPECT_TRUE(loaded.checks.isEmpty());
+    // A fresh registry per folder: the first one keeps its template.
+    const auto again = awaitTask(loadTenantTestDataRegistry(folder.path()));
+    EXPECT_NE(again.get(), registry.get());
+    EXPECT_EQ(registry->manifests().size(), 1);
+}
+
 TEST(TenantTestDataRegistryTest, StartsWithoutTemplates) {
     const auto registry = createTenantTestDataRegistry();
     EXPECT_TRUE(registry->manifests().isEmpty());
+    EXPECT_EQ(registry->handlers().count(QStringLiteral("quantity-unit-v1")), 1u);
+    EXPECT_EQ(registry->handlers().count(QStringLiteral("initialized-unit-v1")), 1u);
 }
