@@ -7,6 +7,7 @@
 #include "utils/errors.h"
 
 #include <QButtonGroup>
+#include <QCoroFuture>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -56,6 +57,10 @@ QString tenantDataScopeText(bool everything) {
                : QStringLiteral("清除：订单/派工、采购/委外、准备/报工/工资、库存/在制/流转、业务款项与历史、临时备库目标及排程产物。"
                                 "保留：单位、人员、设备、合作商、仓库、产品与节点图、日历/产能/准备依据、排程配置与长期安全库存；"
                                 "长期库存可重新产生补库需求。");
+}
+
+QCoro::Task<> tenantDataAwaitRound(QFuture<void> round) {
+    co_await round;
 }
 
 QString tenantDataPickDirectory(QWidget* parent, const QString& title, const QString& start) {
@@ -365,7 +370,8 @@ void DesktopTenantTestDataDialog::confirm() {
     else
         mode = _clearMode;
     try {
-        _controller->execute(mode, *_tenant.id, manifest);
+        // The round keeps its own failures; whatever escapes it goes to the error log.
+        startDetached(tenantDataAwaitRound(_controller->execute(mode, *_tenant.id, manifest)));
     } catch (const TarnoError& error) {
         _confirmed = false;
         _directoryMessage = error.message();
