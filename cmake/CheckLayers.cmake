@@ -14,7 +14,7 @@ set(ui_subfolders ai_harness/adapters/ui)
 # records and app state; the model provider and the decision adapters reach the HTTP
 # client), so they count as folders of their own in the cycle check.
 set(core_subfolders utils/print utils/template ai_harness/adapters/provider ai_harness/adapters/decision
-  ai_harness/application)
+  ai_harness/application services/tenant_test_data)
 # Includes that still close a cycle between core folders or reach from components into
 # pages, each waiting on its fix ("file -> included file"); they are left out of the graph.
 # Remove a line when its include is gone; any other cycle fails the check.

@@ -23,6 +23,7 @@
 #include "demo_sys_routes.h"
 #include "demo_tag_label_routes.h"
 #include "demo_tag_routes.h"
+#include "demo_tenant_test_data_routes.h"
 #include "demo_pending_routes.h"
 #include "demo_workbench_routes.h"
 #include "local_cache_demo_routes.h"
@@ -78,6 +79,7 @@ DemoTagShelfMove installDemoRoutes(FakeMesServer& server, const QString& folder)
     installDemoBusinessListRoutes(server);
     installDemoWorkbenchRoutes(server);
     installDemoPendingRoutes(server);
+    installDemoTenantTestDataRoutes(server);
     // After the records routes: stateful safety stock replaces its read-only routes.
     installDemoSafetyStockRoutes(server);
     // After the dispatch routes: the availability answer is computed for the query.

@@ -14,6 +14,8 @@
 #include "pages/desktop/login/login_controls.h"
 #include "pages/desktop/login/login_mode_form.h"
 #include "pages/desktop/login/login_settings.h"
+#include "pages/desktop/login/tenant_test_data_controller.h"
+#include "pages/desktop/login/tenant_test_data_dialog.h"
 #include "pages/desktop/shell_extensions.h"
 #include "state/bloc_provider.h"
 #include "state/live_data_session.h"
@@ -122,6 +124,34 @@ protected:
     }
 };
 
+// The login page's test-data controller, made anew whenever another user signs in.
+struct LoginPageTestData {
+    QPointer<QWidget> page;
+    std::optional<QString> userId;
+    std::shared_ptr<DesktopTenantTestDataController> controller;
+
+    ~LoginPageTestData() {
+        if (controller)
+            controller->dispose();
+    }
+
+    std::shared_ptr<DesktopTenantTestDataController> controllerFor(const UserDetailVo& user, QWidget* context) {
+        if (controller && userId == user.id)
+            return controller;
+        if (controller)
+            controller->dispose();
+        userId = user.id;
+        QPointer<QWidget> current = page;
+        controller = DesktopTenantTestDataController::createForLoginPage(
+            BlocProvider::of(context), [current]() -> QWidget* { return current.data(); },
+            [](bool loggedIn) -> QCoro::Task<> {
+                if (const auto& cancel = ShellExtensions::instance().cancelRemoteSupport)
+                    co_await cancel(loggedIn);
+            });
+        return controller;
+    }
+};
+
 }  // namespace
 
 LoginPage::LoginPage(BlocProvider& provider, Options options, QWidget* parent)
@@ -131,6 +161,17 @@ LoginPage::LoginPage(BlocProvider& provider, Options options, QWidget* parent)
     , _clock(_options.clock ? *_options.clock : AppClock::system()) {
     setObjectName(QStringLiteral("loginPage"));
     loginNavigatorKey().bind(this);
+    if (!_options.tenantActions) {
+        // One test-data controller per signed-in user, released with the page or the user.
+        auto testData = std::make_shared<LoginPageTestData>();
+        testData->page = this;
+        _options.tenantActions = [testData](const UserDetailVo& user, const TenantVo& tenant,
+                                            QWidget* parent) -> QWidget* {
+            if (tenant.clearAllow != QStringLiteral("Y"))
+                return nullptr;
+            return DesktopTenantTestDataActions::create(tenant, testData->controllerFor(user, parent), {}, parent);
+        };
+    }
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

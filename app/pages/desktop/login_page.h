@@ -40,7 +40,7 @@ struct LoginPageOptions {
     std::function<QWidget*(LoginPage& page, int mode, QWidget* parent)> modeForm;
     // The create-enterprise view shown in place of the enterprise cards.
     std::function<QWidget*(LoginPage& page, QWidget* parent)> createEnterpriseView;
-    // The actions of an enterprise card before "进入企业" (the test-data menu).
+    // The actions of an enterprise card before "进入企业"; unset: the test-data menu.
     std::function<QWidget*(const UserDetailVo& user, const TenantVo& tenant, QWidget* parent)> tenantActions;
 };
 
