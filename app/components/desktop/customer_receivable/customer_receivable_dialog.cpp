@@ -362,7 +362,7 @@ QCoro::Task<> CustomerReceivableDialog::loadSourceLines() {
 void CustomerReceivableDialog::setLineSelected(const QString& allocationId, bool selected) {
     if (_draft->isSelected(allocationId) != selected)
         _draft->toggleLine(allocationId);
-    syncLineStates();
+    syncLineState(allocationId);
     refresh();
 }
 
@@ -449,6 +449,8 @@ void CustomerReceivableDialog::rebuildLines() {
     _lines = body;
     _lineBoxes.clear();
     _dayButtons.clear();
+    _productCells.clear();
+    _productCellWidth = -1;
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     QPointer<CustomerReceivableDialog> self(this);
@@ -570,6 +572,7 @@ void CustomerReceivableDialog::rebuildLines() {
                     if (column.width == 0) {
                         cell->setProperty("productCell", true);
                         cell->setFixedWidth(_productHeader ? _productHeader->width() : receivableDialogProductWidth);
+                        _productCells << cell;
                     }
                     if (c == 5 && texts[c] == QStringLiteral("待定价"))
                         cell->setStyleSheet(QStringLiteral("color: #d48806;"));
@@ -602,6 +605,31 @@ void CustomerReceivableDialog::syncLineStates() {
     }
 }
 
+void CustomerReceivableDialog::syncLineState(const QString& allocationId) {
+    if (QCheckBox* box = _lineBoxes.value(allocationId))
+        box->setChecked(_draft->isSelected(allocationId));
+    std::optional<QString> date;
+    for (const CustomerReceivableSourceLineVo& line : _draft->lines())
+        if (line.allocationId == allocationId) {
+            date = line.filledDate.value_or(QString());
+            break;
+        }
+    QPushButton* day = date ? _dayButtons.value(*date) : nullptr;
+    if (!day)
+        return;
+    // The day's button as the full pass words it: all its selectable lines ticked clears it.
+    int selectable = 0;
+    int selected = 0;
+    for (const CustomerReceivableSourceLineVo& line : _draft->lines()) {
+        if (line.filledDate.value_or(QString()) != *date || !ReceivableDraftController::isLineSelectable(line))
+            continue;
+        ++selectable;
+        if (_draft->isSelected(*line.allocationId))
+            ++selected;
+    }
+    day->setText(selectable > 0 && selected == selectable ? QStringLiteral("取消当天") : QStringLiteral("勾选当天"));
+}
+
 void CustomerReceivableDialog::refresh() {
     // The table is as wide as the dialog allows but at least 1740; the product column takes
     // the excess.
@@ -610,11 +638,11 @@ void CustomerReceivableDialog::refresh() {
     const int product = receivableDialogProductWidth + (width - receivableDialogBaseWidth);
     if (_productHeader)
         _productHeader->setFixedWidth(product);
-    if (_lines) {
-        for (QLabel* cell : _lines->findChildren<QLabel*>(QStringLiteral("customerFinanceCell"))) {
-            if (cell->property("productCell").toBool())
-                cell->setFixedWidth(product);
-        }
+    // Only a new width touches the cells: a tick must not walk every row.
+    if (_lines && product != _productCellWidth) {
+        for (QLabel* cell : std::as_const(_productCells))
+            cell->setFixedWidth(product);
+        _productCellWidth = product;
     }
     _tableContent->setMinimumWidth(width);
 

@@ -74,6 +74,8 @@ private:
     void rebuildLines();
     // A new selection only changes check marks and day buttons: no row is built again.
     void syncLineStates();
+    // One line ticked or unticked: its box and its day's button only.
+    void syncLineState(const QString& allocationId);
     void markSaving(bool saving);
 
     QString _customerId;
@@ -97,6 +99,9 @@ private:
     QPointer<QWidget> _lines;
     QHash<QString, QCheckBox*> _lineBoxes;
     QHash<QString, QPushButton*> _dayButtons;
+    // The product cells of the lines shown, widened with the dialog.
+    QList<QLabel*> _productCells;
+    int _productCellWidth = -1;
     QLabel* _sendTotal;
     QLabel* _returnTotal;
     QLabel* _flowTotal;

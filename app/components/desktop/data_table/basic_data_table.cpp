@@ -2,12 +2,17 @@
 
 #include "components/desktop/common/dialog_chrome.h"
 #include "components/desktop/data_table/el_pagination.h"
+#include "components/desktop/data_table/table_row_button.h"
 #include "utils/app_clock.h"
 #include "utils/debug_print.h"
 #include "utils/detached_task.h"
 #include "utils/errors.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QToolTip>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
@@ -40,20 +45,76 @@ QWidget* basicDataTableLoadingPlaceHolder(QWidget* parent) {
     return box;
 }
 
-// Plain cells with a line under each row.
+// Plain cells with a line under each row; painted cells drawn from their column's
+// description, with their links, menu, press and tooltips handled here.
 class DataTableRowDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    DataTableRowDelegate(BasicDataTable* table, QObject* parent) : QStyledItemDelegate(parent), _table(table) {}
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        QStyleOptionViewItem padded = option;
-        padded.rect.adjust(4, 0, -4, 0);
-        QStyledItemDelegate::paint(painter, padded, index);
+        if (const std::optional<DataCell> cell = _table->paintedCell(index.row(), index.column())) {
+            painter->save();
+            painter->setClipRect(option.rect);
+            const DataCellGeometry g = dataCellGeometry(*cell, option.rect, option.font, numeric(index));
+            paintDataCell(painter, *cell, g, option.font, option.palette.color(QPalette::Text));
+            painter->restore();
+        } else {
+            QStyleOptionViewItem padded = option;
+            padded.rect.adjust(4, 0, -4, 0);
+            QStyledItemDelegate::paint(painter, padded, index);
+        }
         painter->save();
         painter->setPen(QColor(0xEB, 0xEE, 0xF5));
         painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
         painter->restore();
     }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (const std::optional<DataCell> cell = _table->paintedCell(index.row(), index.column())) {
+            const DataCellGeometry g = dataCellGeometry(*cell, QRect(0, 0, 10000, option.rect.height()),
+                                                        option.font, false);
+            return QSize(g.contentWidth, option.rect.height());
+        }
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton &&
+                _table->pressPaintedCell(index, option.rect, mouse->position().toPoint()))
+                return true;
+        }
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        const std::optional<DataCell> cell = _table->paintedCell(index.row(), index.column());
+        if (!cell || event->type() != QEvent::ToolTip)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const DataCellGeometry g = dataCellGeometry(*cell, option.rect, option.font, numeric(index));
+        QString tip = dataCellRunToolTip(*cell, g, event->pos());
+        const int column = index.column() - _table->model()->checkboxOffset();
+        const DataColumn& c = _table->model()->columns()[column];
+        if (tip.isEmpty() && c.cellToolTip)
+            tip = c.cellToolTip(_table->dataSourceRow(index.row()));
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
+        return true;
+    }
+
+private:
+    bool numeric(const QModelIndex& index) const {
+        const int column = index.column() - _table->model()->checkboxOffset();
+        return column >= 0 && column < _table->model()->columns().size() && _table->model()->columns()[column].numeric;
+    }
+
+    BasicDataTable* _table;
 };
 
 }  // namespace
@@ -94,7 +155,7 @@ QVariant DataTableModel::data(const QModelIndex& index, int role) const {
     const DataTableRow& row = _source->rows()[index.row()];
     switch (role) {
         case Qt::DisplayRole:
-            if (_columns[column].cellWidget)
+            if (_columns[column].cellWidget || _columns[column].cell)
                 return {};
             return column < row.cells.size() ? row.cells[column] : QString();
         case Qt::TextAlignmentRole:
@@ -157,7 +218,9 @@ BasicDataTable::BasicDataTable(BasicDataTableConfig config, AppClock& clock, QWi
     // No style sheet on the cells: a style-sheeted item costs many times a plain one, and the
     // table must stay smooth with 10,000 rows; the delegate draws the line under each row.
     _view->setFrameShape(QFrame::NoFrame);
-    _view->setItemDelegate(new DataTableRowDelegate(_view));
+    _view->setItemDelegate(new DataTableRowDelegate(this, _view));
+    _view->viewport()->setMouseTracking(true);
+    _view->viewport()->installEventFilter(this);
     QPalette palette = _view->palette();
     palette.setColor(QPalette::Base, Qt::white);
     _view->setPalette(palette);
@@ -169,7 +232,12 @@ BasicDataTable::BasicDataTable(BasicDataTableConfig config, AppClock& clock, QWi
         if (column >= 0 && column < _activeColumns.size() && _activeColumns[column].onSort)
             _activeColumns[column].onSort();
     });
-    connect(_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &BasicDataTable::updateCellWidgets);
+    connect(_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        // A menu button or tooltip host left behind would sit over another row.
+        dropOverlays();
+        updateCellWidgets();
+    });
+    connect(_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, &BasicDataTable::dropOverlays);
     col->addWidget(_view, 1);
 
     _paginator = new DataTablePaginator(this);
@@ -424,6 +492,7 @@ void BasicDataTable::refreshView() {
     }
 
     if (state == State::data) {
+        dropOverlays();
         const int real = static_cast<int>(source->rows().size());
         const int filler =
             !_config.compact && real > 0 ? std::max<int>(0, static_cast<int>(_rowsPerPage) - real) : 0;
@@ -509,28 +578,186 @@ void BasicDataTable::layoutOverlays() {
 
 void BasicDataTable::updateCellWidgets() {
     const int real = _model->realRows();
-    if (real == 0)
-        return;
     const int offset = _model->checkboxOffset();
     const int firstVisible = std::max(0, _view->rowAt(0));
     int lastVisible = _view->rowAt(_view->viewport()->height());
     if (lastVisible < 0)
         lastVisible = real - 1;
     lastVisible = std::min(lastVisible, real - 1);
-    for (int c = 0; c < _activeColumns.size(); ++c) {
-        const DataColumn& column = _activeColumns[c];
-        if (!column.cellWidget)
+    const int from = std::max(0, firstVisible - 2);
+    const int to = std::min(real - 1, lastVisible + 2);
+    // Only the rows in sight carry their controls; rows scrolled away give them up.
+    QList<int> kept;
+    for (int r : std::as_const(_widgetRows)) {
+        if (r >= from && r <= to)
             continue;
-        // Only the rows in sight carry their controls; rows scrolled away give them up.
-        for (int r = 0; r < real; ++r) {
+        for (int c = 0; c < _activeColumns.size(); ++c)
+            if (r < _model->rowCount() && _activeColumns[c].cellWidget && !_activeColumns[c].cell)
+                _view->setIndexWidget(_model->index(r, c + offset), nullptr);
+    }
+    for (int r = from; r <= to; ++r) {
+        bool any = false;
+        for (int c = 0; c < _activeColumns.size(); ++c) {
+            const DataColumn& column = _activeColumns[c];
+            if (!column.cellWidget || column.cell)
+                continue;
+            any = true;
             const QModelIndex index = _model->index(r, c + offset);
-            const bool visible = r >= firstVisible - 2 && r <= lastVisible + 2;
-            QWidget* current = _view->indexWidget(index);
-            if (visible && !current)
-                _view->setIndexWidget(index,
-                                      column.cellWidget(_config.source->rows()[r], r, _view->viewport()));
-            else if (!visible && current)
-                _view->setIndexWidget(index, nullptr);
+            if (!_view->indexWidget(index))
+                _view->setIndexWidget(index, column.cellWidget(_config.source->rows()[r], r, _view->viewport()));
+        }
+        if (any)
+            kept << r;
+    }
+    _widgetRows = kept;
+}
+
+void BasicDataTable::dropWidget(QPointer<QWidget>& widget) {
+    // Later, as it may be the receiver of the event that led here.
+    if (widget) {
+        widget->hide();
+        widget->deleteLater();
+    }
+    widget = nullptr;
+}
+
+void BasicDataTable::dropOverlays() {
+    dropWidget(_moreButton);
+    dropWidget(_hoverHost);
+    _hoverIndex = QPersistentModelIndex();
+}
+
+const DataColumn* BasicDataTable::activeColumn(int viewColumn) const {
+    const int column = viewColumn - _model->checkboxOffset();
+    const QList<DataColumn>& columns = _model->columns();
+    return column >= 0 && column < columns.size() ? &columns[column] : nullptr;
+}
+
+const DataTableRow& BasicDataTable::dataSourceRow(int row) const {
+    return _config.source->rows()[row];
+}
+
+std::optional<DataCell> BasicDataTable::paintedCell(int row, int column) const {
+    const DataColumn* c = activeColumn(column);
+    if (!c || !c->cell || !_config.source || row < 0 || row >= _model->realRows())
+        return std::nullopt;
+    return c->cell(_config.source->rows()[row], row);
+}
+
+QRect BasicDataTable::paintedActionRect(int row, int column, const QString& label) const {
+    const std::optional<DataCell> cell = paintedCell(row, column);
+    if (!cell)
+        return {};
+    const QRect rect = _view->visualRect(_model->index(row, column));
+    const DataCellGeometry g = dataCellGeometry(*cell, rect, _view->font(), activeColumn(column)->numeric);
+    if (label == kDataCellMoreLabel)
+        return g.more;
+    for (int i = 0; i < g.links.size(); ++i)
+        if (g.split.links[i].label == label)
+            return g.links[i];
+    return {};
+}
+
+bool BasicDataTable::pressPaintedCell(const QModelIndex& index, const QRect& rect, const QPoint& pos) {
+    const std::optional<DataCell> cell = paintedCell(index.row(), index.column());
+    if (!cell || !rect.contains(pos))
+        return false;
+    const DataCellGeometry g = dataCellGeometry(*cell, rect, _view->font(), activeColumn(index.column())->numeric);
+    for (int i = 0; i < g.links.size(); ++i) {
+        if (!g.links[i].contains(pos))
+            continue;
+        if (const auto& run = g.split.links[i].onPressed)
+            startDetached(run());
+        return true;
+    }
+    if (!g.more.isEmpty() && g.more.contains(pos)) {
+        openMoreMenu(g.more, g.split.more);
+        return true;
+    }
+    if (cell->onClick) {
+        cell->onClick(_view);
+        return true;
+    }
+    return false;
+}
+
+void BasicDataTable::openMoreMenu(const QRect& rect, QList<RowButtonItem> items) {
+    // The menu keeps its own button's checks (window still taking input, same window once it
+    // closed); that one button stands where the painted "更多" is while it is needed.
+    dropWidget(_moreButton);
+    auto* more = new TableRowMoreButton(std::move(items), _view->viewport());
+    more->setGeometry(rect);
+    more->show();
+    _moreButton = more;
+    more->open();
+}
+
+void BasicDataTable::updateHoverHost(const QPoint& viewportPos) {
+    const QModelIndex index = _view->indexAt(viewportPos);
+    if (index == _hoverIndex && (_hoverHost || !index.isValid()))
+        return;
+    dropWidget(_hoverHost);
+    _hoverIndex = index;
+    const DataColumn* c = index.isValid() ? activeColumn(index.column()) : nullptr;
+    if (!c || !c->cell || !c->cellHover || index.row() >= _model->realRows())
+        return;
+    QWidget* host = c->cellHover(_config.source->rows()[index.row()], _view->viewport());
+    if (!host)
+        return;
+    host->setGeometry(_view->visualRect(index));
+    host->installEventFilter(this);
+    for (QWidget* child : host->findChildren<QWidget*>())
+        child->installEventFilter(this);
+    host->show();
+    _hoverHost = host;
+}
+
+bool BasicDataTable::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _view->viewport()) {
+        if (event->type() == QEvent::MouseMove)
+            updateHoverHost(static_cast<QMouseEvent*>(event)->position().toPoint());
+        else if (event->type() == QEvent::Leave && _hoverHost && !_hoverHost->underMouse())
+            dropWidget(_hoverHost);
+        return false;
+    }
+    // Presses on the tooltip host belong to the cell under it.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && _hoverHost && (widget == _hoverHost || _hoverHost->isAncestorOf(widget))) {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick: {
+                auto* mouse = static_cast<QMouseEvent*>(event);
+                const QPointF pos = _view->viewport()->mapFromGlobal(mouse->globalPosition());
+                QMouseEvent forwarded(mouse->type(), pos, mouse->globalPosition(), mouse->button(), mouse->buttons(),
+                                      mouse->modifiers());
+                QPointer<QWidget> viewport = _view->viewport();
+                QApplication::sendEvent(viewport, &forwarded);
+                return true;
+            }
+            case QEvent::ToolTip: {
+                // The cell's plain tooltips still show under the host.
+                auto* help = static_cast<QHelpEvent*>(event);
+                QHelpEvent forwarded(QEvent::ToolTip, _view->viewport()->mapFromGlobal(help->globalPos()),
+                                     help->globalPos());
+                QApplication::sendEvent(_view->viewport(), &forwarded);
+                return true;
+            }
+            case QEvent::Leave:
+                if (widget == _hoverHost) {
+                    QPointer<QWidget> host = _hoverHost;
+                    // Gone once the pointer left it, after its tooltip saw the leave.
+                    QTimer::singleShot(0, this, [this, host] {
+                        if (host && host == _hoverHost && !host->underMouse()) {
+                            dropWidget(_hoverHost);
+                            _hoverIndex = QPersistentModelIndex();
+                        }
+                    });
+                }
+                return false;
+            default:
+                break;
         }
     }
+    return QWidget::eventFilter(watched, event);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "components/desktop/data_table/basic_data_source_async.h"
+#include "components/desktop/data_table/data_table_cell.h"
 
 #include <QAbstractTableModel>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QWidget>
 #include <exception>
@@ -26,6 +28,14 @@ struct DataColumn {
     bool numeric = false;
     std::function<QWidget*(const DataTableRow& row, int rowIndex, QWidget* parent)> cellWidget;
     std::function<void()> onSort;
+    // A cell painted by the table's delegate, read for each cell in sight; wins over
+    // `cellWidget`. Its links, menu and press run through the view.
+    std::function<DataCell(const DataTableRow& row, int rowIndex)> cell = nullptr;
+    // The plain tooltip of a painted cell, made when the pointer rests on it.
+    std::function<QString(const DataTableRow& row)> cellToolTip = nullptr;
+    // A widget carrying a painted cell's rich tooltip, made only for the one cell under the
+    // pointer and laid over it (presses still reach the cell).
+    std::function<QWidget*(const DataTableRow& row, QWidget* parent)> cellHover = nullptr;
 };
 
 // The rows of the source's current page, padded with blank rows to the page size in the
@@ -103,12 +113,27 @@ public:
     // The rows per page that fill a table of that height ("Auto rows"); never fewer than 1.
     static qint64 autoRowsFor(int tableHeight, int headerHeight, int rowHeight);
 
+    // The source's row behind a view row (a real row, not a filler).
+    const DataTableRow& dataSourceRow(int row) const;
+    // The painted cell at a view row and column; none for other columns and filler rows.
+    std::optional<DataCell> paintedCell(int row, int column) const;
+    // Where a painted cell's link (or kDataCellMoreLabel) lies in the viewport; empty when absent.
+    QRect paintedActionRect(int row, int column, const QString& label) const;
+    // The "更多" button of the last menu opened from a painted cell.
+    QWidget* openedMoreButton() const { return _moreButton; }
+    // The widget laid over the hovered painted cell for its rich tooltip.
+    QWidget* hoverHost() const { return _hoverHost; }
+    // Runs a press on a painted cell at a viewport position (the delegate's and tests' way in).
+    bool pressPaintedCell(const QModelIndex& index, const QRect& rect, const QPoint& pos);
+    void openMoreMenu(const QRect& rect, QList<RowButtonItem> items);
+
     // Moves to the page holding `row` (the paginator's request).
     void goToRow(qint64 row);
     void setRowsPerPage(qint64 rows);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void attach();
@@ -121,6 +146,10 @@ private:
     void refreshView();
     void layoutOverlays();
     void updateCellWidgets();
+    void updateHoverHost(const QPoint& viewportPos);
+    static void dropWidget(QPointer<QWidget>& widget);
+    void dropOverlays();
+    const DataColumn* activeColumn(int viewColumn) const;
     // "Auto rows": fits the page size to the table's height once resizing rests.
     void scheduleAutoRows();
     void fitAutoRows();
@@ -149,4 +178,9 @@ private:
     std::unique_ptr<AppTimer> _autoRowsTimer;
     QMetaObject::Connection _sourceConnection;
     bool _scrollResetQueued = false;
+    // Rows carrying cell widgets, so scrolling visits only those and the rows in sight.
+    QList<int> _widgetRows;
+    QPointer<QWidget> _moreButton;
+    QPointer<QWidget> _hoverHost;
+    QPersistentModelIndex _hoverIndex;
 };

@@ -77,24 +77,31 @@ void TableRowMoreButton::choose(int index) {
     });
 }
 
+RowButtonSplit splitRowButtons(int maxVisible, QList<RowButtonItem> items) {
+    RowButtonSplit split;
+    for (RowButtonItem& item : items) {
+        if (split.links.size() >= maxVisible || item.disabled || item.inMore)
+            split.more.append(std::move(item));
+        else
+            split.links.append(std::move(item));
+    }
+    return split;
+}
+
 TableRowButton::TableRowButton(int maxVisible, QList<RowButtonItem> items, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("tableRowButton"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    QList<RowButtonItem> more;
-    for (RowButtonItem& item : items) {
-        if (_buttons.size() >= maxVisible || item.disabled || item.inMore) {
-            more.append(std::move(item));
-            continue;
-        }
+    RowButtonSplit split = splitRowButtons(maxVisible, std::move(items));
+    for (const RowButtonItem& item : split.links) {
         auto* b = new TableHyperlinkButton(item.label, item.icon, item.onPressed, this);
         row->addWidget(b);
         _buttons.append(b);
     }
-    if (!more.isEmpty()) {
-        _more = new TableRowMoreButton(std::move(more), this);
+    if (!split.more.isEmpty()) {
+        _more = new TableRowMoreButton(std::move(split.more), this);
         row->addWidget(_more);
     }
     row->addStretch(1);

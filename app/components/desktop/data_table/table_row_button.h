@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/desktop/data_table/row_button_item.h"
+
 #include <QCoroTask>
 #include <QIcon>
 #include <QMenu>
@@ -9,17 +11,6 @@
 #include <functional>
 
 class WorkspaceControlState;
-
-// One action of a table row.
-struct RowButtonItem {
-    QString label;
-    QIcon icon;
-    std::function<QCoro::Task<>()> onPressed;
-    bool disabled = false;
-    bool inMore = false;  // always in the "更多" menu
-    bool pinned = false;
-    bool shipment = false;  // orders the actions of a final-stock row first
-};
 
 // A borderless link-style button: the icon (14) and the label; disabled without an action.
 class TableHyperlinkButton : public QPushButton {

@@ -11,6 +11,8 @@
 #include "components/desktop/common/prop/customize_prop.h"
 #include "components/desktop/data_table/basic_data_source_async.h"
 #include "components/desktop/data_table/basic_data_table.h"
+#include "components/desktop/data_table/painted_cells.h"
+#include "components/desktop/basic/item/image_preview.h"
 #include "components/desktop/data_table/table_row_button.h"
 #include "components/desktop/data_table/table_search_area.h"
 #include "components/desktop/data_table/total_summary.h"
@@ -34,9 +36,11 @@
 #include "pages/desktop/order/order_code_search.h"
 #include "state/bloc_provider.h"
 #include "state/local_bloc.h"
+#include "state/local_unit_bloc.h"
 #include "state/user_detail_bloc.h"
 #include "utils/app_clock.h"
 #include "utils/detached_task.h"
+#include "utils/num_utils.h"
 #include "utils/print/ordinary_excel_profiles.h"
 #include "utils/template/bloc_provider_template_host.h"
 
@@ -49,6 +53,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTableView>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -81,15 +86,6 @@ QCoro::Task<> orderListRun(QPointer<OrderListPage> page, QString label, JsonObje
 }
 
 // A quantity in the order's unit, from base units.
-QWidget* orderListNumber(const std::optional<Decimal>& amount, const OrderVo& order, QWidget* parent) {
-    ShowItemNumberConfig config;
-    config.amount = amount;
-    if (!amount)
-        config.number = order.number;
-    config.unitId = order.unitId;
-    return new ShowItemNumber(config, parent);
-}
-
 // The record views open at most 90 % of the screen each way.
 QWidget* orderListBounded(QWidget* page, QWidget* parent, double width, double height) {
     if (QScreen* display = parent->screen()) {
@@ -582,6 +578,7 @@ OrderListPage::OrderListPage(BlocProvider& provider, AppClock& clock, std::share
     table.fontSize = 13;
     table.dataRowHeight = 52;
     _table = new BasicDataTable(table, clock, panel);
+    PaintedCellLookups(_provider).follow(_table->view()->viewport());
     column->addWidget(_table, 1);
     // The totals of the current search under the table.
     TotalSummaryConfig totalsConfig;
@@ -614,41 +611,91 @@ QList<DataColumn> OrderListPage::tableColumns() {
         c.width = width;
         return c;
     };
+    // Cells are painted; the one cell under the pointer gets a widget for its rich tooltip.
+    const auto lookups = std::make_shared<PaintedCellLookups>(_provider);
+    BlocProvider* provider = &_provider;
+    const auto itemOf = [provider](const DataTableRow& row) -> std::shared_ptr<const ItemVo> {
+        const QString id = orderListText(row.record, u"itemId");
+        LocalBLoC* items = provider->local(QStringLiteral("item"));
+        return id.isEmpty() || !items ? nullptr : std::dynamic_pointer_cast<const ItemVo>(items->get(id));
+    };
     QList<DataColumn> out;
     DataColumn product = text(QStringLiteral("产品"), 250);
-    product.cellWidget = [](const DataTableRow& row, int, QWidget* parent) -> QWidget* {
+    product.cell = [lookups, itemOf](const DataTableRow& row, int) {
+        // The item's thumbnail, then its name over its series.
         const QString id = orderListText(row.record, u"itemId");
-        return new ShowItemRow(id.isEmpty() ? std::nullopt : std::optional<QString>(id), parent);
+        const std::shared_ptr<const ItemVo> item = itemOf(row);
+        DataCell cell;
+        cell.picture = item ? item->picPath.value_or(QString()) : QString();
+        DataCellRun name;
+        name.text = lookups->localName(QStringLiteral("item"), id.isEmpty() ? std::nullopt : std::optional<QString>(id))
+                        .value_or(QString());
+        DataCellRun series;
+        series.text = item ? lookups->localName(QStringLiteral("series"), item->typeId).value_or(QString()) : QString();
+        series.color = QColor(0x96, 0x9C, 0xA6);
+        series.pixelSize = 12;
+        cell.lines = {{name}, {series}};
+        return cell;
+    };
+    product.cellHover = [itemOf](const DataTableRow& row, QWidget* parent) -> QWidget* {
+        const std::shared_ptr<const ItemVo> item = itemOf(row);
+        if (!item)
+            return nullptr;
+        auto* host = new QWidget(parent);
+        auto* line = new QHBoxLayout(host);
+        line->setContentsMargins(4, 0, 4, 0);
+        line->setSpacing(12);
+        ImagePreviewConfig config;
+        config.picPath = item->picPath.value_or(QString());
+        config.size = 32;
+        line->addWidget(new ImagePreview(config, host), 0, Qt::AlignVCenter);
+        line->addWidget(new ShowItemMessage(new QWidget, item, AppClock::system(), host), 1);
+        return host;
     };
     out << product;
     for (const PropListColumn& c : CustomizePropUtils::getDataColumns(_itemProps))
         out << text(c.title);
     DataColumn code = text(QStringLiteral("订单号"), 120);
-    code.cellWidget = [](const DataTableRow& row, int, QWidget* parent) -> QWidget* {
-        auto* box = new QWidget(parent);
-        auto* lines = new QVBoxLayout(box);
-        lines->setContentsMargins(0, 2, 0, 2);
-        lines->setSpacing(0);
-        auto* label = new QLabel(orderListText(row.record, u"code"), box);
-        label->setObjectName(QStringLiteral("orderListCode"));
-        lines->addWidget(label);
-        std::optional<bool> ai;
-        if (row.record.value(u"createByAi").isBool())
-            ai = row.record.value(u"createByAi").toBool();
+    code.cell = [lookups](const DataTableRow& row, int) {
+        DataCellRun number;
+        number.text = orderListText(row.record, u"code");
         const QString creator = orderListText(row.record, u"createUserId");
-        ShowBasicOptions options;
-        options.style = AppTextStyles::caption();
-        lines->addWidget(new ShowUser(creator.isEmpty() ? std::nullopt : std::optional<QString>(creator), ai, options,
-                                      box));
-        return box;
+        DataCellRun user;
+        user.text = lookups->localName(QStringLiteral("user"),
+                                       creator.isEmpty() ? std::nullopt : std::optional<QString>(creator))
+                        .value_or(QString());
+        user.pixelSize = 12;
+        DataCellLine second{user};
+        if (row.record.value(u"createByAi").isBool() && row.record.value(u"createByAi").toBool()) {
+            DataCellRun ai;
+            ai.text = QStringLiteral("AI");
+            ai.background = QColor(0xE8, 0xF0, 0xFE);
+            ai.color = QColor(0x24, 0x59, 0xA6);
+            ai.pixelSize = 10;
+            ai.weight = 600;
+            ai.toolTip = QStringLiteral("AI 代创建");
+            second << ai;
+        }
+        DataCell cell;
+        cell.lines = {{number}, second};
+        return cell;
     };
     out << code << text(QStringLiteral("客户"));
-    const auto number = [&text](const QString& label, std::function<std::optional<Decimal>(const OrderVo&)> value) {
+    const auto number = [&text, lookups](const QString& label,
+                                         std::function<std::optional<Decimal>(const OrderVo&)> value) {
         DataColumn c = text(label, 110);
         c.numeric = true;
-        c.cellWidget = [value](const DataTableRow& row, int, QWidget* parent) -> QWidget* {
+        c.cell = [value, lookups](const DataTableRow& row, int) {
             const OrderVo order = OrderVo::fromJson(JsonValue(row.record));
-            return orderListNumber(value(order), order, parent);
+            const std::optional<Decimal> amount = value(order);
+            DataCell cell;
+            cell.lines = {lookups->itemNumber(amount ? std::nullopt : order.number, amount, order.unitId)};
+            return cell;
+        };
+        c.cellToolTip = [value, lookups](const DataTableRow& row) {
+            const OrderVo order = OrderVo::fromJson(JsonValue(row.record));
+            const std::optional<Decimal> amount = value(order);
+            return lookups->itemNumberToolTip(amount ? std::nullopt : order.number, amount, order.unitId);
         };
         return c;
     };
@@ -657,70 +704,94 @@ QList<DataColumn> OrderListPage::tableColumns() {
         << number(QStringLiteral("待发数"), [](const OrderVo& o) { return std::optional<Decimal>(order_list::waitingAmount(o)); })
         << number(QStringLiteral("退货数"), [](const OrderVo& o) { return o.returnAmount; });
     DataColumn price = text(QStringLiteral("金额"), 100);
+    price.numeric = true;
     const bool canSee = _hasOrderPriceR;
-    price.cellWidget = [canSee](const DataTableRow& row, int, QWidget* parent) -> QWidget* {
+    price.cell = [canSee, provider](const DataTableRow& row, int) {
+        // A unit price over its total, or "无权限" without the price right.
         const OrderVo order = OrderVo::fromJson(JsonValue(row.record));
-        ShowPriceInfoConfig config;
-        config.price = order.singlePrice;
-        config.unitId = order.pricingUnitId;
-        config.total = order.totalPrice;
-        config.canSeePrice = canSee;
-        auto* info = new ShowPriceInfo(config, parent);
-        if (order.sts == u"R")
-            info->setStyleSheet(QStringLiteral("QLabel { color: #FFB0B4BA; text-decoration: line-through; }"));
-        return info;
+        const bool revoked = order.sts == u"R";
+        const auto run = [revoked](const QString& shown, const QColor& color, int weight) {
+            DataCellRun r;
+            r.text = shown;
+            r.color = revoked ? QColor(0xB0, 0xB4, 0xBA) : color;
+            r.weight = weight;
+            r.strike = revoked;
+            return r;
+        };
+        DataCell cell;
+        if (!canSee) {
+            cell.lines = {{run(QStringLiteral("无权限"), QColor(0x97, 0x95, 0x93), 0)}};
+            return cell;
+        }
+        if (!order.singlePrice)
+            return cell;
+        QString first = NumUtils::DecimalToString(order.singlePrice) + QStringLiteral(" 元");
+        if (order.pricingUnitId)
+            if (const BasicLocalVoPtr unit = provider->unitBloc().get(*order.pricingUnitId); unit && !unit->vname().isEmpty())
+                first += QStringLiteral("/") + unit->vname();
+        const Decimal total = order.totalPrice ? order.totalPrice->abs() : Decimal(0);
+        cell.lines = {{run(first, QColor(0x79, 0x77, 0x75), 0)},
+                      {run(NumUtils::DecimalToString(total) + QStringLiteral(" 元"), QColor(), 600)}};
+        return cell;
     };
     out << price;
     DataColumn tax = text(QStringLiteral("是否含税"), 70);
-    tax.cellWidget = [](const DataTableRow& row, int, QWidget* parent) -> QWidget* {
+    tax.cell = [lookups](const DataTableRow& row, int) {
         const QString value = orderListText(row.record, u"taxIncluded");
-        return new ShowDic(QStringLiteral("biz_order_tax_included"),
-                           value.isEmpty() ? std::nullopt : std::optional<QString>(value), false, {}, parent);
+        DataCellRun shown = lookups->dictionaryText(QStringLiteral("biz_order_tax_included"),
+                                                    value.isEmpty() ? std::nullopt : std::optional<QString>(value));
+        shown.color = QColor();
+        DataCell cell;
+        cell.lines = {{shown}};
+        return cell;
     };
     out << tax;
     DataColumn date = text(QStringLiteral("日期"), 140);
     const QDateTime now = _now;
-    date.cellWidget = [now](const DataTableRow& row, int, QWidget* parent) -> QWidget* {
+    date.cell = [now](const DataTableRow& row, int) {
         const OrderVo order = OrderVo::fromJson(JsonValue(row.record));
         const order_list::DeliveryState due = order_list::deliveryState(order.finishDate, now, order.sts);
-        auto* box = new QWidget(parent);
-        auto* lines = new QVBoxLayout(box);
-        lines->setContentsMargins(0, 2, 0, 2);
-        lines->setSpacing(0);
-        const QString color = due.color ? due.color->name() : QStringLiteral("#172033");
-        auto* finish = new QLabel(QStringLiteral("发货：<span style='color:%1'>%2%3</span>")
-                                      .arg(color, due.overdue ? QStringLiteral("⚠") : QString(),
-                                           due.text.toHtmlEscaped()),
-                                  box);
-        finish->setObjectName(QStringLiteral("orderListFinish"));
-        lines->addWidget(finish);
-        auto* publish = new QLabel(QStringLiteral("下单：") + order.publishDate.value_or(QString()), box);
-        publish->setObjectName(QStringLiteral("orderListPublish"));
-        publish->setStyleSheet(QStringLiteral("color: #FF8A8F98; font-size: 12px;"));
-        lines->addWidget(publish);
-        return box;
+        DataCellRun finishLabel;
+        finishLabel.text = QStringLiteral("发货：");
+        DataCellRun finish;
+        finish.text = (due.overdue ? QStringLiteral("⚠") : QString()) + due.text;
+        finish.color = due.color ? *due.color : QColor(0x17, 0x20, 0x33);
+        DataCellRun publish;
+        publish.text = QStringLiteral("下单：") + order.publishDate.value_or(QString());
+        publish.color = QColor(0x8A, 0x8F, 0x98);
+        publish.pixelSize = 12;
+        DataCell cell;
+        cell.lines = {{finishLabel, finish}, {publish}};
+        return cell;
     };
     out << date;
     for (const PropListColumn& c : CustomizePropUtils::getDataColumns(_orderProps))
         out << text(c.title);
     out << text(QStringLiteral("工艺说明")) << text(QStringLiteral("备注"));
     DataColumn sts = text(QStringLiteral("状态"), 75);
-    sts.cellWidget = [](const DataTableRow& row, int, QWidget* parent) -> QWidget* {
+    sts.cell = [lookups](const DataTableRow& row, int) {
         const QString value = orderListText(row.record, u"sts");
-        return new ShowStsDic(QStringLiteral("biz_order_sts"),
-                              value.isEmpty() ? std::nullopt : std::optional<QString>(value), std::nullopt, parent);
+        DataCell cell;
+        const DataCellRun chip = lookups->dictionaryChip(QStringLiteral("biz_order_sts"),
+                                                         value.isEmpty() ? std::nullopt : std::optional<QString>(value));
+        if (!chip.text.isEmpty())
+            cell.lines = {{chip}};
+        return cell;
     };
     out << sts;
     DataColumn actions = text(QStringLiteral("操作"), 235);
     QPointer<OrderListPage> self(this);
-    actions.cellWidget = [self](const DataTableRow& row, int, QWidget* parent) -> QWidget* {
-        return self ? self->actionCell(row, parent) : new QWidget(parent);
+    actions.cell = [self](const DataTableRow& row, int) {
+        DataCell cell;
+        if (self)
+            cell.actions = self->rowActions(row);
+        return cell;
     };
     out << actions;
     return out;
 }
 
-QWidget* OrderListPage::actionCell(const DataTableRow& row, QWidget* parent) {
+QList<RowButtonItem> OrderListPage::rowActions(const DataTableRow& row) {
     QPointer<OrderListPage> self(this);
     const JsonObject record = row.record;
     const QString sts = orderListText(record, u"sts");
@@ -735,9 +806,7 @@ QWidget* OrderListPage::actionCell(const DataTableRow& row, QWidget* parent) {
         item.onPressed = [self, label, record] { return orderListRun(self, label, record); };
         items << item;
     }
-    auto* buttons = new TableRowButton(2, items, parent);
-    buttons->setObjectName(QStringLiteral("orderListRowActions"));
-    return buttons;
+    return items;
 }
 
 void OrderListPage::reload() {

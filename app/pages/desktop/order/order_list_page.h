@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/desktop/data_table/conditions/condition_builder.h"
+#include "components/desktop/data_table/row_button_item.h"
 #include "model/biz/order_vo.h"
 #include "model/search_data_snapshot.h"
 #include "model/sys/prop_define_vo.h"
@@ -161,7 +162,7 @@ public:
 
 private:
     QList<DataColumn> tableColumns();
-    QWidget* actionCell(const DataTableRow& row, QWidget* parent);
+    QList<RowButtonItem> rowActions(const DataTableRow& row);
     QCoro::Task<> post(order_list::StatusPost post, QString id);
     std::optional<QString> realRootOf(const OrderVo& order) const;
 

@@ -11,6 +11,7 @@
 #include "components/desktop/common/clickable_frame.h"
 #include "components/desktop/data_table/basic_data_source_async.h"
 #include "components/desktop/data_table/basic_data_table.h"
+#include "components/desktop/data_table/painted_cells.h"
 #include "components/desktop/data_table/table_search_area.h"
 #include "components/desktop/data_table/total_summary.h"
 #include "components/desktop/excel/excel_export_dialog.h"
@@ -38,6 +39,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
@@ -66,13 +68,6 @@ std::optional<NodeCardButtonId> stockListOpener(const QString& label) {
     if (label == u"查看派单记录")
         return NodeCardButtonId::taskRecords;
     return std::nullopt;
-}
-
-QWidget* stockListNumber(const Decimal& amount, const StockVo& record, QWidget* parent) {
-    ShowItemNumberConfig config;
-    config.amount = amount;
-    config.unitId = record.unitId;
-    return new ShowItemNumber(config, parent);
 }
 
 // The record views open at most 90 % of the screen each way.
@@ -202,13 +197,14 @@ QWidget* stock_list::nodeNameCell(const std::optional<QString>& type, const QStr
         badge->setObjectName(QStringLiteral("nodeNameCellType"));
         line->addWidget(badge);
     }
-    QString text = name;
-    if (partName && !partName->isEmpty())
-        text += QLatin1Char('-') + *partName;
-    auto* label = new QLabel(text, box);
+    auto* label = new QLabel(nodeNameText(name, partName), box);
     label->setObjectName(QStringLiteral("nodeNameCellName"));
     line->addWidget(label, 1);
     return box;
+}
+
+QString stock_list::nodeNameText(const QString& name, const std::optional<QString>& partName) {
+    return partName && !partName->isEmpty() ? name + QLatin1Char('-') + *partName : name;
 }
 
 QStringList stock_list::columnLabels() {
@@ -347,6 +343,7 @@ StockListPage::StockListPage(BlocProvider& provider, AppClock& clock, std::optio
     table.fontSize = 13;
     table.dataRowHeight = 52;
     _table = new BasicDataTable(table, clock, panel);
+    PaintedCellLookups(_provider).follow(_table->view()->viewport());
     column->addWidget(_table, 1);
     TotalSummaryConfig totalsConfig;
     totalsConfig.url = QStringLiteral("biz/stock/r/sum.ajax");
@@ -376,79 +373,126 @@ QList<DataColumn> StockListPage::tableColumns(AppClock& clock) {
         c.width = width;
         return c;
     };
+    // Cells are painted; the one cell under the pointer gets a widget for its rich tooltip.
+    const auto lookups = std::make_shared<PaintedCellLookups>(_provider);
+    const auto picPathOf = [](const DataTableRow& row) {
+        return row.record.value(u"picPath").isString() ? row.record.value(u"picPath").toString() : QString();
+    };
+    const auto centredHost = [](QWidget* content, QWidget* parent) {
+        auto* host = new QWidget(parent);
+        auto* line = new QHBoxLayout(host);
+        line->setContentsMargins(4, 0, 4, 0);
+        line->addWidget(content, 1, Qt::AlignLeft | Qt::AlignVCenter);
+        return host;
+    };
     QList<DataColumn> out;
     DataColumn picture = column(QStringLiteral("图片"), 40);
-    picture.cellWidget = [](const DataTableRow& row, int, QWidget* parent) -> QWidget* {
+    picture.cell = [picPathOf](const DataTableRow& row, int) {
+        DataCell cell;
+        cell.picture = picPathOf(row);
+        cell.pictureSize = 40;
+        return cell;
+    };
+    picture.cellHover = [picPathOf, centredHost](const DataTableRow& row, QWidget* parent) -> QWidget* {
         ImagePreviewConfig config;
-        config.picPath = row.record.value(u"picPath").isString() ? row.record.value(u"picPath").toString() : QString();
+        config.picPath = picPathOf(row);
         config.size = 40;
-        return new ImagePreview(config, parent);
+        if (config.picPath.isEmpty())
+            return nullptr;
+        return centredHost(new ImagePreview(config, nullptr), parent);
     };
     out << picture;
     DataColumn products = column(QStringLiteral("产品/物料"));
-    products.cellWidget = [](const DataTableRow& row, int, QWidget* parent) -> QWidget* {
+    BlocProvider* provider = &_provider;
+    products.cell = [lookups](const DataTableRow& row, int) {
         const StockVo stock = StockVo::fromJson(JsonValue(row.record));
+        DataCell cell;
         if (!stock.itemIds || stock.itemIds->isEmpty()) {
-            auto* none = new QLabel(QStringLiteral("无数据"), parent);
-            none->setObjectName(QStringLiteral("stockListNoProduct"));
-            none->setStyleSheet(QStringLiteral("color: #FFB0B4BA;"));
-            return none;
+            DataCellRun none;
+            none.text = QStringLiteral("无数据");
+            none.color = QColor(0xB0, 0xB4, 0xBA);
+            cell.lines = {{none}};
+            return cell;
         }
-        // A tap opens the first product's graph on this node.
         const QString itemId = stock.itemIds->first();
-        const std::optional<QString> nodeId = stock.id;
-        auto self = std::make_shared<QPointer<QWidget>>();
-        auto* box = new ClickableFrame(
-            [self, itemId, nodeId] {
-                if (QWidget* cell = *self)
-                    openItemGraphDialog(cell, itemId, nodeId, std::nullopt,
-                                        WorkspaceListState(cell).explicitWorkspaceSource());
-            },
-            parent);
-        *self = box;
-        box->setObjectName(QStringLiteral("stockListProduct"));
-        auto* line = new QHBoxLayout(box);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(6);
-        line->addWidget(new ShowItem(itemId, ShowItemOptions{}, box), 1);
+        DataCellRun name;
+        name.text = lookups->localName(QStringLiteral("item"), itemId).value_or(QString());
+        DataCellLine line{name};
         if (stock.itemIds->size() > 1) {
-            auto* badge = new QLabel(QStringLiteral("<div align='center'>%1<br/><span style='font-size:9px'>产品</span></div>")
-                                         .arg(stock.itemIds->size()),
-                                     box);
-            badge->setObjectName(QStringLiteral("stockListProductCount"));
-            badge->setStyleSheet(QStringLiteral("background: #FF98A2B3; color: white; border-radius: 4px; padding: 0 4px;"));
-            BlocProvider& provider = BlocProvider::of(parent);
+            DataCellRun badge;
+            badge.text = QStringLiteral("%1\n产品").arg(stock.itemIds->size());
+            badge.background = QColor(0x98, 0xA2, 0xB3);
+            badge.color = Qt::white;
+            badge.pixelSize = 10;
             QStringList names;
             for (const QString& id : *stock.itemIds) {
-                LocalBLoC* items = provider.local(QStringLiteral("item"));
-                const QString name = items ? items->getVoName(id) : QString();
-                names << (name.isEmpty() ? id : name);
+                const QString shown = lookups->localName(QStringLiteral("item"), id).value_or(QString());
+                names << (shown.isEmpty() ? id : shown);
             }
-            badge->setToolTip(names.join(QStringLiteral("\n\n")));
-            line->addWidget(badge);
+            badge.toolTip = names.join(QStringLiteral("\n\n"));
+            line << badge;
         }
-        return box;
+        cell.lines = {line};
+        // A press opens the first product's graph on this node.
+        const std::optional<QString> nodeId = stock.id;
+        cell.onClick = [itemId, nodeId](QWidget* view) {
+            openItemGraphDialog(view, itemId, nodeId, std::nullopt, WorkspaceListState(view).explicitWorkspaceSource());
+        };
+        return cell;
+    };
+    products.cellHover = [provider, &clock](const DataTableRow& row, QWidget* parent) -> QWidget* {
+        const StockVo stock = StockVo::fromJson(JsonValue(row.record));
+        LocalBLoC* items = provider->local(QStringLiteral("item"));
+        if (!stock.itemIds || stock.itemIds->isEmpty() || !items)
+            return nullptr;
+        auto item = std::dynamic_pointer_cast<const ItemVo>(items->get(stock.itemIds->first()));
+        if (!item)
+            return nullptr;
+        auto* host = new QWidget(parent);
+        auto* line = new QHBoxLayout(host);
+        line->setContentsMargins(4, 0, 4, 0);
+        line->addWidget(new ShowItemMessage(new QWidget, item, clock, host));
+        return host;
     };
     out << products;
     DataColumn node = column(QStringLiteral("节点"));
-    node.cellWidget = [](const DataTableRow& row, int, QWidget* parent) -> QWidget* {
+    node.cell = [lookups](const DataTableRow& row, int) {
         const StockVo stock = StockVo::fromJson(JsonValue(row.record));
-        return stock_list::nodeNameCell(stock.type, stock.name.value_or(QString()), stock.partName, parent);
+        DataCellLine line;
+        if (stock.type)
+            line << lookups->dictionaryText(QStringLiteral("basic_node_type"), stock.type);
+        DataCellRun name;
+        name.text = stock_list::nodeNameText(stock.name.value_or(QString()), stock.partName);
+        line << name;
+        DataCell cell;
+        cell.lines = {line};
+        return cell;
     };
     out << node << column(QStringLiteral("辖区"), 100);
     AppClock* clk = &clock;
-    const auto amount = [&column, clk](const QString& label, std::function<Decimal(const StockVo&)> value,
-                                       std::optional<int> batchType) {
+    const auto amount = [&column, clk, lookups](const QString& label, std::function<Decimal(const StockVo&)> value,
+                                                std::optional<int> batchType) {
         DataColumn c = column(label);
         c.numeric = true;
-        c.cellWidget = [value, batchType, clk](const DataTableRow& row, int, QWidget* parent) -> QWidget* {
+        c.cell = [value, batchType, lookups](const DataTableRow& row, int) {
             const StockVo stock = StockVo::fromJson(JsonValue(row.record));
-            QWidget* shown = stockListNumber(value(stock), stock, parent);
-            if (!batchType || !stock.id)
-                return shown;
-            shown->setStyleSheet(*batchType == 0 ? QStringLiteral("color: #FF1677FF;") : QString());
-            return new AsyncStockBatchTooltip(shown, stock.unitId, *stock.id, *batchType, *clk, {}, {}, parent);
+            const QColor color = batchType == 0 && stock.id ? QColor(0x16, 0x77, 0xFF) : QColor();
+            DataCell cell;
+            cell.lines = {lookups->itemNumber(std::nullopt, value(stock), stock.unitId, color)};
+            return cell;
         };
+        c.cellToolTip = [value, lookups](const DataTableRow& row) {
+            const StockVo stock = StockVo::fromJson(JsonValue(row.record));
+            return lookups->itemNumberToolTip(std::nullopt, value(stock), stock.unitId);
+        };
+        if (batchType)
+            c.cellHover = [batchType, clk](const DataTableRow& row, QWidget* parent) -> QWidget* {
+                const StockVo stock = StockVo::fromJson(JsonValue(row.record));
+                if (!stock.id)
+                    return nullptr;
+                return new AsyncStockBatchTooltip(new QWidget, stock.unitId, *stock.id, *batchType, *clk, {}, {},
+                                                  parent);
+            };
         return c;
     };
     out << amount(QStringLiteral("结存数"), [](const StockVo& s) { return s.stockAmount; }, 0)
@@ -459,8 +503,11 @@ QList<DataColumn> StockListPage::tableColumns(AppClock& clock) {
         << amount(QStringLiteral("已派单数"), [](const StockVo& s) { return s.inTransitAmount; }, std::nullopt);
     DataColumn actions = column(QStringLiteral("操作"), 240);
     QPointer<StockListPage> self(this);
-    actions.cellWidget = [self](const DataTableRow& row, int, QWidget* parent) -> QWidget* {
-        return self ? self->actionCell(row, parent) : new QWidget(parent);
+    actions.cell = [self](const DataTableRow& row, int) {
+        DataCell cell;
+        if (self)
+            cell.actions = self->rowActions(row);
+        return cell;
     };
     out << actions;
     return out;
@@ -486,14 +533,12 @@ stock_list::RowContext StockListPage::rowContext() const {
     return context;
 }
 
-QWidget* StockListPage::actionCell(const DataTableRow& row, QWidget* parent) {
+QList<RowButtonItem> StockListPage::rowActions(const DataTableRow& row) {
     QPointer<StockListPage> self(this);
     const JsonObject record = row.record;
     const StockVo stock = StockVo::fromJson(JsonValue(record));
     const auto run = [self, record](QString label) { return stockListRun(self, std::move(label), record); };
-    auto* buttons = new TableRowButton(2, stock_list::rowActions(stock, rowContext(), run), parent);
-    buttons->setObjectName(QStringLiteral("stockListRowActions"));
-    return buttons;
+    return stock_list::rowActions(stock, rowContext(), run);
 }
 
 void StockListPage::reload() {

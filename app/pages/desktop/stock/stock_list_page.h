@@ -74,6 +74,8 @@ std::optional<QString> routeStockType(const QVariantMap& arguments);
 QList<SearchVoPtr> routeConditions(const QVariantMap& arguments);
 
 // A node as list cells show it: its type badge, then its name and "-" part name on one line.
+// The node's name with its part ("成品库-左件").
+QString nodeNameText(const QString& name, const std::optional<QString>& partName);
 QWidget* nodeNameCell(const std::optional<QString>& type, const QString& name,
                       const std::optional<QString>& partName, QWidget* parent);
 
@@ -103,7 +105,7 @@ public:
 
 private:
     QList<DataColumn> tableColumns(AppClock& clock);
-    QWidget* actionCell(const DataTableRow& row, QWidget* parent);
+    QList<RowButtonItem> rowActions(const DataTableRow& row);
     stock_list::RowContext rowContext() const;
 
     BlocProvider& _provider;

@@ -231,6 +231,20 @@ TEST_F(CustomerReceivableDialogTest, DaysGroupNewestFirstAndTickTheirSelectableL
     EXPECT_FALSE(dialog.dayButton(QStringLiteral("2024-02-02"))->isEnabled()) << "only a line waiting for its price";
     QPushButton* first = dialog.dayButton(QStringLiteral("2024-02-01"));
     EXPECT_EQ(first->text(), QStringLiteral("勾选当天"));
+    // Ticking a day's lines one by one words its button as the day's own state.
+    auto* box1 = dialog.findChild<QCheckBox*>(QStringLiteral("receivable-source-select-AL1"));
+    auto* box3 = dialog.findChild<QCheckBox*>(QStringLiteral("receivable-source-select-AL3"));
+    ASSERT_TRUE(box1 && box3);
+    box1->click();
+    EXPECT_EQ(first->text(), QStringLiteral("勾选当天"));
+    box3->click();
+    EXPECT_EQ(first->text(), QStringLiteral("取消当天"));
+    EXPECT_EQ(dialog.dayButton(QStringLiteral("2024-02-03"))->text(), QStringLiteral("勾选当天"));
+    box1->click();
+    EXPECT_EQ(first->text(), QStringLiteral("勾选当天"));
+    EXPECT_FALSE(box1->isChecked());
+    box3->click();
+    EXPECT_TRUE(dialog.draft().selectedAllocationIds().isEmpty());
     first->click();
     EXPECT_EQ(dialog.draft().selectedAllocationIds(), (QStringList{QStringLiteral("AL1"), QStringLiteral("AL3")}));
     EXPECT_EQ(dialog.dayButton(QStringLiteral("2024-02-01"))->text(), QStringLiteral("取消当天"));

@@ -3,12 +3,18 @@
 #include "components/common/search_data/search_data_holder.h"
 #include "components/desktop/common/dialog_chrome.h"
 #include "components/desktop/data_table/el_pagination.h"
+#include "components/desktop/data_table/table_row_button.h"
 #include "utils/errors.h"
 
 #include "data_table_fixture.h"
 #include "fake_clock.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QToolTip>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -284,4 +290,122 @@ TEST_F(BasicDataTableTest, AutoRowsFitsThePageSizeToTheTableHeightOnceResizingRe
     ASSERT_TRUE(loaded(plainSource));
     clock.advance(std::chrono::milliseconds(200));
     EXPECT_EQ(plain.rowsPerPage(), 20);
+}
+
+TEST_F(BasicDataTableTest, PaintedCellsRunTheirLinksMenuPressAndTooltipsThroughTheView) {
+    routeList(basicDataTablePath, 5);
+    auto holder = SearchDataHolder::create();
+    BasicDataSourceAsync source(true, basicDataTablePath, rowsBuilder(), holder);
+    QStringList ran;
+    const auto act = [&ran](const QString& what) {
+        return [&ran, what]() -> QCoro::Task<> {
+            ran << what;
+            co_return;
+        };
+    };
+    BasicDataTableConfig config;
+    config.source = &source;
+    DataColumn code{QStringLiteral("编码"), 0, false, {}, {}};
+    code.cell = [&ran](const DataTableRow& row, int) {
+        DataCell cell;
+        DataCellRun name;
+        name.text = row.cells[0];
+        DataCellRun chip;
+        chip.text = QStringLiteral("新");
+        chip.background = QColor(0xE8, 0xF0, 0xFE);
+        chip.toolTip = QStringLiteral("新建的记录");
+        cell.lines = {{name, chip}, {DataCellRun{QStringLiteral("第二行"), QColor(0x96, 0x9C, 0xA6), {}, 12}}};
+        const QString shown = row.cells[0];
+        cell.onClick = [&ran, shown](QWidget*) { ran << QStringLiteral("按下:") + shown; };
+        return cell;
+    };
+    code.cellToolTip = [](const DataTableRow& row) -> QString { return QStringLiteral("记录 ") + row.cells[0]; };
+    code.cellHover = [](const DataTableRow&, QWidget* parent) -> QWidget* {
+        auto* host = new QWidget(parent);
+        host->setObjectName(QStringLiteral("richTipHost"));
+        return host;
+    };
+    DataColumn actions{QStringLiteral("操作"), 260, false, {}, {}};
+    actions.cell = [act](const DataTableRow& row, int) {
+        const QString id = row.cells[0];
+        DataCell cell;
+        RowButtonItem view{QStringLiteral("查看"), {}, act(QStringLiteral("查看:") + id)};
+        RowButtonItem edit{QStringLiteral("编辑"), {}, act(QStringLiteral("编辑:") + id)};
+        RowButtonItem copy{QStringLiteral("复制"), {}, act(QStringLiteral("复制:") + id)};
+        RowButtonItem remove{QStringLiteral("删除"), {}, act(QStringLiteral("删除:") + id), true};
+        cell.actions = {view, remove, edit, copy};
+        return cell;
+    };
+    config.columns = {code, actions};
+    config.dataRowHeight = 48;
+    BasicDataTable table(std::move(config), clock);
+    table.resize(720, 420);
+    table.show();
+    ASSERT_TRUE(loaded(source));
+    processEventsFor(std::chrono::milliseconds(20));
+    shoot(&table, QStringLiteral("table_painted"));
+    QWidget* viewport = table.view()->viewport();
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ(table.view()->indexWidget(table.model()->index(r, c)), nullptr);
+
+    // Links: the first two usable actions; the disabled one and the rest wait in "更多".
+    const QRect viewLink = table.paintedActionRect(2, 1, QStringLiteral("查看"));
+    ASSERT_FALSE(viewLink.isEmpty());
+    EXPECT_TRUE(table.paintedActionRect(2, 1, QStringLiteral("删除")).isEmpty());
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, viewLink.center());
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, table.paintedActionRect(3, 1, QStringLiteral("编辑")).center());
+    processEventsFor(std::chrono::milliseconds(0));
+    EXPECT_EQ(ran, (QStringList{"查看:C2", "编辑:C3"}));
+
+    // Between the links nothing runs; the menu holds the rest, the disabled entry greyed.
+    const QRect more = table.paintedActionRect(0, 1, kDataCellMoreLabel);
+    ASSERT_FALSE(more.isEmpty());
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(more.right() + 20, more.center().y()));
+    EXPECT_EQ(ran.size(), 2);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, more.center());
+    auto* menuButton = qobject_cast<TableRowMoreButton*>(table.openedMoreButton());
+    ASSERT_NE(menuButton, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return menuButton->menuOpen(); }));
+    QStringList entries;
+    for (QAction* action : menuButton->menu()->actions())
+        entries << action->text() + (action->isEnabled() ? QString() : QStringLiteral("(禁用)"));
+    EXPECT_EQ(entries, (QStringList{"删除(禁用)", "复制"}));
+    menuButton->choose(1);
+    ASSERT_TRUE(waitUntil([&] { return ran.size() == 3; }));
+    EXPECT_EQ(ran.last(), QStringLiteral("复制:C0"));
+
+    // A press elsewhere in a cell runs the cell's own action.
+    const QRect codeCell = table.view()->visualRect(table.model()->index(1, 0));
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, codeCell.center() + QPoint(60, 0));
+    EXPECT_EQ(ran.last(), QStringLiteral("按下:C1"));
+
+    // Tooltips: a run's own, else the cell's.
+    const DataCellGeometry g = dataCellGeometry(*table.paintedCell(1, 0), codeCell, table.view()->font(), false);
+    ASSERT_EQ(g.runs.size(), 3);
+    QHelpEvent onChip(QEvent::ToolTip, g.runs[1].rect.center(), viewport->mapToGlobal(g.runs[1].rect.center()));
+    QApplication::sendEvent(viewport, &onChip);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("新建的记录"));
+    QHelpEvent onCell(QEvent::ToolTip, g.runs[2].rect.center(), viewport->mapToGlobal(g.runs[2].rect.center()));
+    QApplication::sendEvent(viewport, &onCell);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("记录 C1"));
+    QToolTip::hideText();
+
+    // Hovering lays one host over the cell for its rich tooltip; presses on it reach the cell.
+    QMouseEvent move(QEvent::MouseMove, QPointF(codeCell.center()), QPointF(viewport->mapToGlobal(codeCell.center())),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    ASSERT_NE(table.hoverHost(), nullptr);
+    EXPECT_EQ(table.hoverHost()->geometry(), codeCell);
+    EXPECT_EQ(viewport->findChildren<QWidget*>(QStringLiteral("richTipHost")).size(), 1);
+    QTest::mouseClick(table.hoverHost(), Qt::LeftButton, {}, QPoint(80, 10));
+    EXPECT_EQ(ran.last(), QStringLiteral("按下:C1"));
+    EXPECT_EQ(ran.size(), 5);
+    const QRect other = table.view()->visualRect(table.model()->index(3, 0));
+    QMouseEvent moveOn(QEvent::MouseMove, QPointF(other.center()), QPointF(viewport->mapToGlobal(other.center())),
+                       Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &moveOn);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(viewport->findChildren<QWidget*>(QStringLiteral("richTipHost")).size(), 1);
+    EXPECT_EQ(table.hoverHost()->geometry(), other);
 }

@@ -90,6 +90,28 @@ protected:
     static QWidget* cellWidget(BasicDataTable* table, int row, int column) {
         return table->view()->indexWidget(table->view()->model()->index(row, column));
     }
+    // The texts of a painted cell's runs, line after line.
+    static QStringList paintedTexts(BasicDataTable* table, int row, int column) {
+        QStringList out;
+        if (const std::optional<DataCell> cell = table->paintedCell(row, column))
+            for (const DataCellLine& line : cell->lines)
+                for (const DataCellRun& run : line)
+                    out << run.text;
+        return out;
+    }
+    // The labels of a painted cell's links (the menu's entries apart).
+    static QStringList paintedLinks(BasicDataTable* table, int row, int column) {
+        QStringList out;
+        if (const std::optional<DataCell> cell = table->paintedCell(row, column))
+            for (const RowButtonItem& item : splitRowButtons(cell->maxActions, cell->actions).links)
+                out << item.label;
+        return out;
+    }
+    // A left click through the view at a point of a cell (its centre by default).
+    static void clickCell(BasicDataTable* table, int row, int column, std::optional<QPoint> at = std::nullopt) {
+        const QRect rect = table->view()->visualRect(table->view()->model()->index(row, column));
+        QTest::mouseClick(table->view()->viewport(), Qt::LeftButton, {}, at.value_or(rect.center()));
+    }
     static QPushButton* buttonNamed(QWidget* root, const QString& text) {
         for (QPushButton* b : root->findChildren<QPushButton*>()) {
             if (b->text() == text && b->isVisibleTo(root))

@@ -180,27 +180,23 @@ TEST_F(OrderListPageTest, RowsTotalsActionsAndPosts) {
     EXPECT_EQ(cellText(table, 0, 10), QStringLiteral("抛光"));
     EXPECT_EQ(cellText(table, 0, 11), QStringLiteral("加急"));
     // Shipped more than ordered: nothing waits.
-    EXPECT_EQ(cellWidget(table, 1, 5)->findChild<QLabel*>()->text(), QStringLiteral("0"));
+    EXPECT_EQ(paintedTexts(table, 1, 5), QStringList{QStringLiteral("0")});
     // Without the price right the amount reads "无权限".
-    EXPECT_TRUE(cellWidget(table, 1, 7)->findChild<QLabel*>()->text().contains(QStringLiteral("无权限")));
+    EXPECT_EQ(paintedTexts(table, 1, 7), QStringList{QStringLiteral("无权限")});
+    EXPECT_EQ(cellWidget(table, 1, 7), nullptr);
     EXPECT_EQ(page.exportButton() != nullptr, true);
     shoot(&page, QStringLiteral("order_list"));
 
-    auto* draft = qobject_cast<TableRowButton*>(cellWidget(table, 0, 13));
-    auto* submitted = qobject_cast<TableRowButton*>(cellWidget(table, 1, 13));
-    ASSERT_NE(draft, nullptr);
-    ASSERT_NE(submitted, nullptr);
-    ASSERT_EQ(draft->buttons().size(), 2);
-    EXPECT_EQ(draft->buttons()[0]->text(), QStringLiteral("提交"));
-    EXPECT_EQ(draft->buttons()[1]->text(), QStringLiteral("编辑"));
-    ASSERT_EQ(submitted->buttons().size(), 2);
-    EXPECT_EQ(submitted->buttons()[0]->text(), QStringLiteral("查看进度"));
-    EXPECT_EQ(submitted->buttons()[1]->text(), QStringLiteral("发货"));
+    EXPECT_EQ(paintedLinks(table, 0, 13), (QStringList{"提交", "编辑"}));
+    EXPECT_EQ(paintedLinks(table, 1, 13), (QStringList{"查看进度", "发货"}));
 
-    // "提交" asks, posts the id and reloads; "编辑" reloads after a save; a shipment that
-    // did not ship leaves the list.
+    // "提交" (a click on its painted link) asks, posts the id and reloads; "编辑" reloads
+    // after a save; a shipment that did not ship leaves the list.
     int lists = server.requestCount(QStringLiteral("biz/order/r/list.ajax"));
-    awaitTask(page.runAction(QStringLiteral("提交"), page.dataSource()->rows()[0].record));
+    const QRect submit = table->paintedActionRect(0, 13, QStringLiteral("提交"));
+    ASSERT_FALSE(submit.isEmpty());
+    clickCell(table, 0, 13, submit.center());
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount(QStringLiteral("biz/order/c/confirm_list.do")) == 1; }));
     EXPECT_EQ(confirmations.last(), QStringLiteral("订单已就绪,确认提交？"));
     ASSERT_EQ(server.requestCount(QStringLiteral("biz/order/c/confirm_list.do")), 1);
     EXPECT_EQ(server.lastRequest(QStringLiteral("biz/order/c/confirm_list.do"))->queryValue(QStringLiteral("listid")),

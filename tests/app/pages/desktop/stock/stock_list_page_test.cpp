@@ -215,23 +215,30 @@ TEST_F(StockListPageTest, RowsConditionsAndRecordActions) {
     EXPECT_EQ(page.exportButton()->toolTip(), QStringLiteral("导出"));
 
     BasicDataTable* table = page.table();
-    EXPECT_NE(cellWidget(table, 0, 1)->findChild<QLabel*>(QStringLiteral("stockListProductCount")), nullptr);
-    EXPECT_TRUE(qobject_cast<QLabel*>(cellWidget(table, 1, 1)) &&
-                qobject_cast<QLabel*>(cellWidget(table, 1, 1))->text() == QStringLiteral("无数据"));
-    EXPECT_EQ(cellWidget(table, 0, 2)->findChild<QLabel*>(QStringLiteral("nodeNameCellName"))->text(),
-              QStringLiteral("成品库-左件"));
+    // Cells are painted: no widget stands in a row.
+    EXPECT_EQ(cellWidget(table, 0, 1), nullptr);
+    EXPECT_EQ(paintedTexts(table, 0, 1).value(1), QStringLiteral("2\n产品"));
+    EXPECT_EQ(paintedTexts(table, 1, 1), QStringList{QStringLiteral("无数据")});
+    EXPECT_EQ(paintedTexts(table, 0, 2).value(paintedTexts(table, 0, 2).size() - 1), QStringLiteral("成品库-左件"));
+    EXPECT_EQ(paintedTexts(table, 0, 4), QStringList{QStringLiteral("10")});
     shoot(&page, QStringLiteral("stock_list"));
 
 
     // Without the inventory right the inventory actions sit in the menu; the record views lead.
-    auto* assemble = qobject_cast<TableRowButton*>(cellWidget(table, 0, 10));
-    auto* outsource = qobject_cast<TableRowButton*>(cellWidget(table, 1, 10));
-    ASSERT_NE(assemble, nullptr);
-    ASSERT_NE(outsource, nullptr);
-    ASSERT_EQ(assemble->buttons().size(), 2);
-    EXPECT_EQ(assemble->buttons()[0]->text(), QStringLiteral("查看流转记录"));
-    EXPECT_EQ(assemble->buttons()[1]->text(), QStringLiteral("员工加工记录"));
-    ASSERT_EQ(outsource->buttons().size(), 1);
+    EXPECT_EQ(paintedLinks(table, 0, 10), (QStringList{"查看流转记录", "员工加工记录"}));
+    EXPECT_EQ(paintedLinks(table, 1, 10).size(), 1);
+    // "更多" opens the row's menu over the painted link.
+    const QRect more = table->paintedActionRect(0, 10, kDataCellMoreLabel);
+    ASSERT_FALSE(more.isEmpty());
+    clickCell(table, 0, 10, more.center());
+    auto* menuButton = qobject_cast<TableRowMoreButton*>(table->openedMoreButton());
+    ASSERT_NE(menuButton, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return menuButton->menuOpen(); }));
+    QStringList entries;
+    for (QAction* action : menuButton->menu()->actions())
+        entries << action->text();
+    EXPECT_TRUE(entries.contains(QStringLiteral("盘亏")));
+    menuButton->menu()->close();
 
     // A registered form opens with the node and reloads when it saved.
     QString countedAt;
@@ -287,17 +294,13 @@ TEST_F(StockListPageTest, AProductCellOpensTheFirstProductsGraphOnItsNode) {
     }));
     ASSERT_TRUE(waitUntil([&] { return page && page->dataSource()->rows().size() == 2; }));
     processEventsFor(std::chrono::milliseconds(50));
-    auto* product = cellWidget(page->table(), 0, 1);
-    ASSERT_NE(product, nullptr);
-    ASSERT_EQ(product->objectName(), u"stockListProduct"_qs);
-    QTest::mouseClick(product, Qt::LeftButton, {}, QPoint(4, 4));
+    clickCell(page->table(), 0, 1);
     ASSERT_TRUE(waitUntil([&] { return !graphs.isEmpty(); }));
     EXPECT_EQ(graphs[0].value(u"itemId"_qs), QVariant(u"i1"_qs));
     EXPECT_EQ(graphs[0].value(u"initCurNodeId"_qs), QVariant(u"n1"_qs));
     EXPECT_FALSE(graphs[0].contains(u"focusBatchId"_qs));
     // A node without products shows "无数据" and opens nothing.
-    auto* none = cellWidget(page->table(), 1, 1);
-    QTest::mouseClick(none, Qt::LeftButton, {}, QPoint(4, 4));
+    clickCell(page->table(), 1, 1);
     processEventsFor(std::chrono::milliseconds(50));
     EXPECT_EQ(graphs.size(), 1);
 }
