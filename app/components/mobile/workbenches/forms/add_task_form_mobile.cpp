@@ -55,15 +55,16 @@ QWidget* addTaskMobileDateTime(const QString& name, std::optional<IsoDateTime>* 
     return picker;
 }
 
-// A required field's message under it.
+// A required field: its title marked, its message under it. The mark is explicit because not
+// every input knows it is required (the quantity and date inputs do not).
 QWidget* addTaskMobileField(const QString& label, QWidget* field, bool failed, const QString& message) {
     if (!failed)
-        return new FormLabelMobile(label, field);
+        return new FormLabelMobile(label, field, false, true);
     auto* box = new QWidget();
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(new FormLabelMobile(label, field));
+    column->addWidget(new FormLabelMobile(label, field, false, true));
     auto* error = new QLabel(message, box);
     error->setObjectName(QStringLiteral("add-task-mobile-error"));
     error->setStyleSheet(QStringLiteral("color:#d9363e;"));
