@@ -251,7 +251,7 @@ void AddTaskBatchForm::rebuild() {
     code->setObjectName(QStringLiteral("add-task-batch-code"));
     code->setPlaceholderText(QStringLiteral("默认自动生成"));
     connect(code, &QLineEdit::textEdited, this, [this](const QString& text) { setCode(text); });
-    header->addWidget(taskFormCell(QStringLiteral("采购单号"), code, _content), 1);
+    header->addWidget(taskFormCell(QStringLiteral("采购单号"), code, _content), 1, Qt::AlignTop);
     SelectMasterDataConfig supplier;
     supplier.value = _supplierId;
     QPointer<AddTaskBatchForm> self(this);
@@ -268,7 +268,7 @@ void AddTaskBatchForm::rebuild() {
     };
     auto* supplierPicker = new SelectSupplier(std::move(supplier), _content);
     supplierPicker->setObjectName(QStringLiteral("add-task-batch-supplier"));
-    header->addWidget(taskFormCell(QStringLiteral("统一供应商"), supplierPicker, _content), 1);
+    header->addWidget(taskFormCell(QStringLiteral("统一供应商"), supplierPicker, _content), 1, Qt::AlignTop);
     VMDatePickerConfig date;
     date.value = _plannedStartTime.toDateTime();
     date.showTime = true;
@@ -286,7 +286,7 @@ void AddTaskBatchForm::rebuild() {
     };
     auto* datePicker = new VMDatePicker(std::move(date), AppClock::system(), _content);
     datePicker->setObjectName(QStringLiteral("add-task-batch-date"));
-    header->addWidget(taskFormCell(QStringLiteral("发起日期"), datePicker, _content, true), 1);
+    header->addWidget(taskFormCell(QStringLiteral("发起日期"), datePicker, _content, true), 1, Qt::AlignTop);
     column->addLayout(header);
 
     using Row = add_task_batch::Row;
