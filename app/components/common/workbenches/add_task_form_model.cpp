@@ -1044,6 +1044,8 @@ QCoro::Task<AddTaskSaveOutcome> AddTaskFormModel::save(std::function<QCoro::Task
     Q_EMIT changed();
     const JsonValue body = requestBody();
     const std::optional<QString> nodeId = _in.stockVo->id;
+    // The mobile page may be closed while the request runs; its user still learns of the saved task.
+    const bool toastWhenGone = _mobile;
     std::optional<CommonMessage> reply;
     try {
         // 6.
@@ -1078,11 +1080,21 @@ QCoro::Task<AddTaskSaveOutcome> AddTaskFormModel::save(std::function<QCoro::Task
         }
         co_return AddTaskSaveOutcome::failed;
     }
-    if (!self)
+    const std::optional<TaskVo> saved = reply->success ? ExternalTaskDao::savedTask(*reply) : std::nullopt;
+    const auto toastSaved = [&reply, &saved] {
+        InfoUtils::success(reply->message +
+                           ExternalTaskDao::timingFeedback(saved ? &*saved : nullptr, std::nullopt));
+    };
+    if (!self || !_alive()) {
+        if (self)
+            _saving = false;
+        if (toastWhenGone && reply->success)
+            toastSaved();
         co_return AddTaskSaveOutcome::ignored;
+    }
     _saving = false;
     // 9.
-    if (!_alive() || _in.stockVo->id != nodeId)
+    if (_in.stockVo->id != nodeId)
         co_return AddTaskSaveOutcome::ignored;
     // 10.
     if (!reply->success) {
@@ -1090,10 +1102,9 @@ QCoro::Task<AddTaskSaveOutcome> AddTaskFormModel::save(std::function<QCoro::Task
         co_return AddTaskSaveOutcome::failed;
     }
     // 11.
-    const std::optional<TaskVo> saved = ExternalTaskDao::savedTask(*reply);
     if (saved && saved->planTime)
         _task->planTime = saved->planTime;
-    InfoUtils::success(reply->message + ExternalTaskDao::timingFeedback(saved ? &*saved : nullptr, std::nullopt));
+    toastSaved();
     if (_in.onReceipt) {
         if (const std::optional<NodeOperationReceipt> built = receipt())
             _in.onReceipt(*built);

@@ -16,7 +16,6 @@
 #include "components/desktop/data_table/table_row_button.h"
 #include "components/desktop/data_table/table_search_area.h"
 #include "components/desktop/data_table/total_summary.h"
-#include "components/desktop/excel/excel_export_dialog.h"
 #include "components/desktop/excel/excel_importer.h"
 #include "components/desktop/navigation/route_page_registry.h"
 #include "components/desktop/navigation/router.h"
@@ -542,27 +541,10 @@ OrderListPage::OrderListPage(BlocProvider& provider, AppClock& clock, std::share
         });
         out << import;
         if (_hasResource) {
-            _export = new QPushButton(parent);
-            _export->setObjectName(QStringLiteral("orderListExport"));
-            _export->setToolTip(QStringLiteral("导出"));
-            _export->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-            connect(_export, &QPushButton::clicked, this, [self] {
-                if (!self)
-                    return;
-                BlocProvider* provider = &self->_provider;
-                const qint64 total = self->_source->total();
-                const auto holder = self->_holder;
-                WorkspaceContentBuilder builder = [provider, total, holder](QWidget* p) -> QWidget* {
-                    auto host = std::make_shared<BlocProviderTemplateHost>(*provider);
-                    return new ExcelExportDialog(101, total, QStringLiteral("biz/order/r/list.ajax"), holder,
-                                                 OrdinaryExcelProfiles::interceptor(101, host),
-                                                 ExcelFileDialogs::platform(), p);
-                };
-                startDetached([](QPointer<OrderListPage> page, WorkspaceContentBuilder b) -> QCoro::Task<> {
-                    auto dialog = page->_listState.showListBusinessDialog(std::move(b));
-                    co_await std::move(dialog);
-                }(self, std::move(builder)));
-            });
+            _export = makeListExportButton(
+                {QStringLiteral("orderListExport"), 101, QStringLiteral("biz/order/r/list.ajax"), _holder,
+                 [this] { return _source->total(); }},
+                _listState, _provider, parent);
             out << _export;
         }
         return out;

@@ -14,7 +14,6 @@
 #include "components/desktop/data_table/table_row_button.h"
 #include "components/desktop/data_table/table_search_area.h"
 #include "components/desktop/data_table/total_summary.h"
-#include "components/desktop/excel/excel_export_dialog.h"
 #include "components/desktop/navigation/route_page_registry.h"
 #include "components/desktop/navigation/router.h"
 #include "dao/app_dio.h"
@@ -31,8 +30,6 @@
 #include "utils/app_clock.h"
 #include "utils/detached_task.h"
 #include "utils/num_utils.h"
-#include "utils/print/ordinary_excel_profiles.h"
-#include "utils/template/bloc_provider_template_host.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -331,27 +328,10 @@ ProcessListPage::ProcessListPage(BlocProvider& provider, AppClock& clock, Filter
         _batch->setMenu(menu);
         out << _batch;
         if (_hasResource) {
-            _export = new QPushButton(parent);
-            _export->setObjectName(QStringLiteral("processListExport"));
-            _export->setToolTip(QStringLiteral("导出"));
-            _export->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-            connect(_export, &QPushButton::clicked, this, [page] {
-                if (!page)
-                    return;
-                BlocProvider* provider = &page->_provider;
-                const qint64 total = page->_source->total();
-                const auto holder = page->_holder;
-                WorkspaceContentBuilder builder = [provider, total, holder](QWidget* p) -> QWidget* {
-                    auto host = std::make_shared<BlocProviderTemplateHost>(*provider);
-                    return new ExcelExportDialog(102, total, QStringLiteral("biz/process/r/list.ajax"), holder,
-                                                 OrdinaryExcelProfiles::interceptor(102, host),
-                                                 ExcelFileDialogs::platform(), p);
-                };
-                startDetached([](QPointer<ProcessListPage> p, WorkspaceContentBuilder b) -> QCoro::Task<> {
-                    auto dialog = p->_listState.showListBusinessDialog(std::move(b));
-                    co_await std::move(dialog);
-                }(page, std::move(builder)));
-            });
+            _export = makeListExportButton(
+                {QStringLiteral("processListExport"), 102, QStringLiteral("biz/process/r/list.ajax"), _holder,
+                 [this] { return _source->total(); }},
+                _listState, _provider, parent);
             out << _export;
         }
         return out;

@@ -14,7 +14,6 @@
 #include "components/desktop/data_table/painted_cells.h"
 #include "components/desktop/data_table/table_search_area.h"
 #include "components/desktop/data_table/total_summary.h"
-#include "components/desktop/excel/excel_export_dialog.h"
 #include "components/desktop/navigation/navigator.h"
 #include "components/desktop/navigation/route_page_registry.h"
 #include "components/desktop/navigation/router.h"
@@ -29,8 +28,6 @@
 #include "state/user_detail_bloc.h"
 #include "utils/app_clock.h"
 #include "utils/detached_task.h"
-#include "utils/print/ordinary_excel_profiles.h"
-#include "utils/template/bloc_provider_template_host.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -308,28 +305,10 @@ StockListPage::StockListPage(BlocProvider& provider, AppClock& clock, std::optio
         return QList<QWidget*>{series, item, material, type, area, name};
     };
     search.actions = [this](QWidget* parent) {
-        _export = new QPushButton(parent);
-        _export->setObjectName(QStringLiteral("stockListExport"));
-        _export->setToolTip(QStringLiteral("导出"));
-        _export->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-        QPointer<StockListPage> self(this);
-        connect(_export, &QPushButton::clicked, this, [self] {
-            if (!self)
-                return;
-            BlocProvider* provider = &self->_provider;
-            const qint64 total = self->_source->total();
-            const auto holder = self->_holder;
-            WorkspaceContentBuilder builder = [provider, total, holder](QWidget* p) -> QWidget* {
-                auto host = std::make_shared<BlocProviderTemplateHost>(*provider);
-                return new ExcelExportDialog(112, total, QStringLiteral("biz/stock/r/list.ajax"), holder,
-                                             OrdinaryExcelProfiles::interceptor(112, host),
-                                             ExcelFileDialogs::platform(), p);
-            };
-            startDetached([](QPointer<StockListPage> page, WorkspaceContentBuilder b) -> QCoro::Task<> {
-                auto dialog = page->_listState.showListBusinessDialog(std::move(b));
-                co_await std::move(dialog);
-            }(self, std::move(builder)));
-        });
+        _export = makeListExportButton(
+            {QStringLiteral("stockListExport"), 112, QStringLiteral("biz/stock/r/list.ajax"), _holder,
+             [this] { return _source->total(); }},
+            _listState, _provider, parent);
         return QList<QWidget*>{_export};
     };
     _searchArea = new TableSearchArea(search, panel);

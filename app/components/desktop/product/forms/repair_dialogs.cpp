@@ -401,9 +401,13 @@ RepairUpdateDialog::RepairUpdateDialog(RepairDialogInputs inputs, AppClock* cloc
     _record = stock_correction::repairFeedbackRecord(*_in.stock, _in.itemId, _in.task.get());
     _convert = stock_correction::repairFeedbackConvert(*_in.stock);
     _hasProductPriceW = stock_correction_form::hasRight(QStringLiteral("biz_product_price_w"));
-    const auto& list = _in.stock->nodeProcessList;
-    _process = list && !list->empty() ? list->front() : nullptr;
-    _defaultWage = stock_correction::repairDefaultWageText(_record->stockType, _process.get());
+    RepairUpdateFields::Hooks hooks;
+    hooks.wageChanged = [this] { refreshWage(); };
+    hooks.employeChanged = [this] { refreshEmploye(); };
+    hooks.processShown = [this] { refreshProcessBox(); };
+    hooks.scheduleApplied = [this] { Q_EMIT scheduleApplied(); };
+    hooks.shown = [this] { return stock_correction_form::dialogAlive(this); };
+    _fields = std::make_unique<RepairUpdateFields>(_record, _in.stock, _in.itemId, std::move(hooks));
     const bool outsource = _in.stock->type == QStringLiteral("Outsource");
     QWidget* body = nullptr;
     QVBoxLayout* rows = repairFrame(this, QStringLiteral("返修结果"), &body);
@@ -458,7 +462,7 @@ RepairUpdateDialog::RepairUpdateDialog(RepairDialogInputs inputs, AppClock* cloc
         refreshEmploye();
         VMComboBoxConfig box;
         box.items = stock_correction_form::processItems(*_in.stock);
-        box.value = stock_correction_form::processValue(*_in.stock, _process);
+        box.value = stock_correction_form::processValue(*_in.stock, _fields->process());
         box.onChanged = [this](const std::optional<QVariant>& value) {
             processChosen(stock_correction_form::processAt(*_in.stock, value));
         };
@@ -551,7 +555,7 @@ void RepairUpdateDialog::refreshProcessBox() {
         return;
     VMComboBoxConfig box;
     box.items = stock_correction_form::processItems(*_in.stock);
-    box.value = stock_correction_form::processValue(*_in.stock, _process);
+    box.value = stock_correction_form::processValue(*_in.stock, _fields->process());
     box.onChanged = [this](const std::optional<QVariant>& value) {
         processChosen(stock_correction_form::processAt(*_in.stock, value));
     };
@@ -559,7 +563,7 @@ void RepairUpdateDialog::refreshProcessBox() {
 }
 
 void RepairUpdateDialog::refreshWage() {
-    _wageRow->setVisible(_process && _hasProductPriceW);
+    _wageRow->setVisible(_fields->process() && _hasProductPriceW);
     delete _wage;
     QPointer<RepairUpdateDialog> self(this);
     _wage = makeDecimalInput(
@@ -568,55 +572,11 @@ void RepairUpdateDialog::refreshWage() {
             if (self)
                 self->wageTyped(value);
         },
-        6, _defaultWage, _wageHost);
+        6, _fields->defaultWage(), _wageHost);
     _wage->setObjectName(QStringLiteral("repairUpdateWage"));
     _wageHost->layout()->addWidget(_wage);
 }
 
-void RepairUpdateDialog::stockTypeChanged(qint64 stockType) {
-    if (_record->stockType == stockType)
-        return;
-    _record->stockType = stockType;
-    _defaultWage = stock_correction::repairDefaultWageText(stockType, _process.get());
-    refreshWage();
-}
-
-void RepairUpdateDialog::processChosen(std::shared_ptr<BaseProcessVo> process) {
-    if (process == _process)
-        return;
-    _process = std::move(process);
-    _defaultWage = stock_correction::repairDefaultWageText(_record->stockType, _process.get());
-    refreshWage();
-}
-
-void RepairUpdateDialog::employeChosen(const std::optional<QString>& id) {
-    _record->employeId = id;
-    refreshEmploye();
-}
-
-void RepairUpdateDialog::taskChanged(std::shared_ptr<TaskVo> task) {
-    stock_correction::takeOverRepairTask(*_record, task.get(), _in.itemId);
-    if (!task) {
-        refreshEmploye();
-        return;
-    }
-    startDetached(loadSchedules(std::move(task)));
-}
-
-QCoro::Task<> RepairUpdateDialog::loadSchedules(std::shared_ptr<TaskVo> task) {
-    QPointer<RepairUpdateDialog> self(this);
-    auto load = stock_correction_form::firstTaskSchedule(task->id.value_or(QString()));
-    const std::optional<TaskProcessVo> first = co_await std::move(load);
-    // A reply for a task no longer chosen is dropped.
-    if (!self || !stock_correction_form::dialogAlive(this) || _record->taskId != task->id || !first)
-        co_return;
-    if (auto process = stock_correction_form::processById(*_in.stock, first->baseProcessId)) {
-        processChosen(process);
-        refreshProcessBox();
-    }
-    employeChosen(task->assignedEmployeId);
-    Q_EMIT scheduleApplied();
-}
 
 QCoro::Task<bool> RepairUpdateDialog::save() {
     QPointer<RepairUpdateDialog> self(this);
@@ -631,7 +591,7 @@ QCoro::Task<bool> RepairUpdateDialog::save() {
         InfoUtils::error(QStringLiteral("请勿选择合格品进行返修"));
         co_return false;
     }
-    stock_correction::prepareRepairFeedback(*_record, _convert, *_in.stock, _process.get(), _wageTyped);
+    stock_correction::prepareRepairFeedback(*_record, _convert, *_in.stock, _fields->process().get(), _wageTyped);
     const std::optional<QString> nodeId = _in.stock->id;
     const std::shared_ptr<StockAllocationVo> record = _record;
     auto pending = CommonDao::doSave(QStringLiteral("biz/allocation/rew/update_repair.do"), *record);

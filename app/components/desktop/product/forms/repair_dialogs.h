@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/desktop/product/forms/repair_update_fields.h"
 #include "model/biz/stock_convert_vo.h"
 #include "model/biz/task_vo.h"
 #include "utils/decimal.h"
@@ -93,8 +94,8 @@ public:
 
     const std::shared_ptr<StockAllocationVo>& record() const { return _record; }
     const StockConvertVo& convert() const { return _convert; }
-    const std::shared_ptr<BaseProcessVo>& process() const { return _process; }
-    const QString& defaultWage() const { return _defaultWage; }
+    const std::shared_ptr<BaseProcessVo>& process() const { return _fields->process(); }
+    const QString& defaultWage() const { return _fields->defaultWage(); }
     InputUnitNumber2* quantityInput() const { return _quantity; }
     QWidget* wageInput() const { return _wage; }
     VMComboBox* processBox() const { return _processBox; }
@@ -102,19 +103,18 @@ public:
     // Opened with a task that is no repair task: the form closed at once.
     bool closedAtOnce() const { return _closedAtOnce; }
 
-    void stockTypeChanged(qint64 stockType);
-    void processChosen(std::shared_ptr<BaseProcessVo> process);
+    void stockTypeChanged(qint64 stockType) { _fields->stockTypeChanged(stockType); }
+    void processChosen(std::shared_ptr<BaseProcessVo> process) { _fields->processChosen(std::move(process)); }
     void wageTyped(const std::optional<Decimal>& wage) { _wageTyped = wage; }
-    void employeChosen(const std::optional<QString>& id);
+    void employeChosen(const std::optional<QString>& id) { _fields->employeChosen(id); }
     // A task picked or cleared (also the given task once the form is shown).
-    void taskChanged(std::shared_ptr<TaskVo> task);
+    void taskChanged(std::shared_ptr<TaskVo> task) { _fields->taskChanged(std::move(task)); }
     QCoro::Task<bool> save();
 
 Q_SIGNALS:
     void scheduleApplied();
 
 private:
-    QCoro::Task<> loadSchedules(std::shared_ptr<TaskVo> task);
     void refreshWage();
     void refreshEmploye();
     void refreshProcessBox();
@@ -126,9 +126,8 @@ private:
     std::shared_ptr<StockAllocationVo> _record;
     StockConvertVo _convert;
     bool _hasProductPriceW = false;
-    std::shared_ptr<BaseProcessVo> _process;
+    std::unique_ptr<RepairUpdateFields> _fields;
     std::optional<Decimal> _wageTyped;
-    QString _defaultWage;
     bool _closedAtOnce = false;
 
     NodeFormField* _partner = nullptr;

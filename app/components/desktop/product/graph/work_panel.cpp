@@ -1,5 +1,6 @@
 #include "components/desktop/product/graph/work_panel.h"
 
+#include "components/common/workbenches/task_tooling_selection.h"
 #include "components/desktop/product/editor_interaction/assemble_number_form.h"
 #include "components/desktop/product/editor_interaction/node_assemble_connection.h"
 #include "components/desktop/product/editor_interaction/node_editor_canvas_layers.h"
@@ -206,6 +207,8 @@ private:
         in.stock = dynamic_cast<const StockVo*>(_node.get());
         in.now = _panel->now();
         in.dictionaryName = _panel->editorLookup();
+        if (dispatchToolingVisible())
+            in.taskToolingSummary = [](const TaskVo& task) { return taskToolingSummary(task); };
         if (in.stock)
             in.snapshot =
                 NodeEvoInventorySnapshot::resolve(NodeEvoInventorySelection::of(_panel->_state), *in.stock);

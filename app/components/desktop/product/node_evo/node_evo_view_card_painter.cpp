@@ -35,6 +35,7 @@ constexpr std::chrono::milliseconds kNodeEvoShareCount{160};
 constexpr std::chrono::milliseconds kNodeEvoTasksOut{280};
 constexpr std::chrono::milliseconds kNodeEvoTasksIn{360};
 constexpr std::chrono::milliseconds kNodeEvoTaskScroll{300};
+constexpr double kNodeEvoTaskToolingLine = 14;
 const QColor kNodeEvoTaskOverdue = QColor::fromRgba(0xFFE74C3C);
 const QColor kNodeEvoTaskWarning = QColor::fromRgba(0xFFF39C12);
 
@@ -264,7 +265,7 @@ private:
         if (!_in.quantityFrame || !_in.node || !_in.node->id)
             return {value, false};
         const NodeEvoQuantityFrame f =
-            _in.quantityFrame(NodeQuantityKey{*_in.node->id, field, std::nullopt}, value);
+            _in.quantityFrame(NodeQuantityKey{*_in.node->id, field, std::nullopt}, value, _in.unitQuantity);
         return {f.value, f.tone != NodeEvoQuantityFrame::Tone::rest};
     }
     QColor signedColor(const Decimal& v, const QColor& color) const {
@@ -681,13 +682,14 @@ private:
         return _in.node && _in.node->type && NodeTypes::byName(*_in.node->type) == type;
     }
 
-    // A task's figure counting with the operation's motion under its own key.
+    // A task's figure counting with the operation's motion under its own key, in steps of the
+    // unit it is shown in.
     std::pair<Decimal, bool> movingTask(NodeQuantityField field, const Decimal& value,
-                                        const std::optional<QString>& taskId) const {
+                                        const std::optional<QString>& taskId, const Decimal& step) const {
         if (!_in.quantityFrame || !_in.node || !_in.node->id)
             return {value, false};
         const NodeEvoQuantityFrame f =
-            _in.quantityFrame(NodeQuantityKey{*_in.node->id, field, taskId}, value);
+            _in.quantityFrame(NodeQuantityKey{*_in.node->id, field, taskId}, value, step);
         return {f.value, f.tone != NodeEvoQuantityFrame::Tone::rest};
     }
 
@@ -743,8 +745,10 @@ private:
         for (const TaskVo& t : server)
             total = total + t.lackedAmount();
         const Decimal count =
-            movingTask(NodeQuantityField::taskCount, Decimal(qint64(server.size())), std::nullopt).first;
-        const Decimal shownTotal = movingTask(NodeQuantityField::taskTotal, total, std::nullopt).first;
+            movingTask(NodeQuantityField::taskCount, Decimal(qint64(server.size())), std::nullopt, Decimal(1))
+                .first;
+        const Decimal shownTotal =
+            movingTask(NodeQuantityField::taskTotal, total, std::nullopt, _in.unitQuantity).first;
         const QString totalText =
             nodeEvoTaskTotalText(shownTotal, !server.empty(), _in.unitQuantity, _in.unitName, plainZero);
         const QFont title = nodeEvoFont(_p, titleSize, QFont::DemiBold);
@@ -813,12 +817,21 @@ private:
             _p.setBrush(state);
             _p.drawRoundedRect(QRectF(tile.left() + 4, tile.top() + 8, 3, tile.height() - 16), 1.5, 1.5);
         }
-        const QRectF column = tile.adjusted(10, 4, -6, -4);
+        QRectF column = tile.adjusted(10, 4, -6, -4);
+        // The task's tooling on a thin line atop the column.
+        if (_in.taskToolingSummary) {
+            const QRectF toolingRow(column.left(), column.top(), column.width(), kNodeEvoTaskToolingLine);
+            nodeEvoDrawElided(_p, toolingRow, _in.taskToolingSummary(t), 10, QFont::Normal, kNodeEvoLabel,
+                              Qt::AlignHCenter);
+            column.setTop(toolingRow.bottom());
+        }
         const bool partner = isType(NodeType::Purchase) || isType(NodeType::Outsource);
         const double line = column.height() / (partner ? 3.0 : 2.0);
         // The remaining quantity, counting with the operation's motion; a repair task's mark after it.
-        const auto [left, leftMoving] = movingTask(NodeQuantityField::taskRemaining, remaining(t), t.id);
-        const QString amount = nodeEvoAmount(left, taskUnitQuantity(t));
+        const Decimal unitQuantity = taskUnitQuantity(t);
+        const auto [left, leftMoving] =
+            movingTask(NodeQuantityField::taskRemaining, remaining(t), t.id, unitQuantity);
+        const QString amount = nodeEvoAmount(left, unitQuantity);
         const bool repair = t.repairTask.value_or(false);
         const QRectF amountRow(column.left(), column.top(), column.width(), line);
         const double markW = repair ? 16 : 0;

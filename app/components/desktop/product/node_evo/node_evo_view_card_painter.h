@@ -40,8 +40,11 @@ struct NodeEvoViewCardInput {
     bool unitValid = true;  // false: the unit chain is broken and figures count in base units
     QDateTime now;          // for the task deadlines
     NodeEvoInventorySnapshot snapshot;
-    // The running motion of an animated figure (NodeEvoCardMotions::frame); none: resting values.
-    std::function<NodeEvoQuantityFrame(const NodeQuantityKey&, const Decimal&)> quantityFrame;
+    // The running motion of an animated figure (NodeEvoCardMotions::frame) with the figure's
+    // resting value and the step of its intermediate values (the base quantity of the unit it is
+    // shown in); none: resting values.
+    std::function<NodeEvoQuantityFrame(const NodeQuantityKey&, const Decimal& value, const Decimal& step)>
+        quantityFrame;
     // The card's buttons split by the layout's visibleButtons; none: no action row.
     std::optional<CardButtonPartition> buttons;
     // Purchase cards fill their highlighted buttons with the accent.
@@ -73,6 +76,8 @@ struct NodeEvoViewCardInput {
     // A name from a local dictionary ("supplier", "partner"): the task tiles of purchase and
     // outsourcing nodes show their supplier or partner; none or unknown: "-".
     std::function<std::optional<QString>(const QString& dictionary, const QString& id)> dictionaryName;
+    // A task's tooling in words, atop its tile; none: the tenant shows no dispatch tooling.
+    std::function<QString(const TaskVo&)> taskToolingSummary;
 };
 
 // The tasks a view card shows, in the node's order: the list with an operation's added task

@@ -57,9 +57,12 @@ RepairUpdateDialogMobile::RepairUpdateDialogMobile(RepairDialogInputs inputs, Ap
     _record = stock_correction::repairFeedbackRecord(node, _in.itemId, _in.task.get());
     _convert = stock_correction::repairFeedbackConvert(node);
     _hasProductPriceW = stock_correction_form::hasRight(QStringLiteral("biz_product_price_w"));
-    const auto& list = node.nodeProcessList;
-    _process = list && !list->empty() ? list->front() : nullptr;
-    _defaultWage = stock_correction::repairDefaultWageText(_record->stockType, _process.get());
+    RepairUpdateFields::Hooks hooks;
+    hooks.wageChanged = [this] { refreshWage(); };
+    hooks.employeChanged = [this] { refreshEmploye(); };
+    hooks.processShown = [this] { refreshProcessBox(); };
+    hooks.scheduleApplied = [this] { Q_EMIT scheduleApplied(); };
+    _fields = std::make_unique<RepairUpdateFields>(_record, _in.stock, _in.itemId, std::move(hooks));
     const bool outsource = node.type == QStringLiteral("Outsource");
     QPointer<RepairUpdateDialogMobile> self(this);
 
@@ -123,7 +126,7 @@ RepairUpdateDialogMobile::RepairUpdateDialogMobile(RepairDialogInputs inputs, Ap
         refreshEmploye();
         VMComboBoxConfig box;
         box.items = stock_correction_form::processItems(node);
-        box.value = stock_correction_form::processValue(node, _process);
+        box.value = stock_correction_form::processValue(node, _fields->process());
         box.isExpanded = true;
         box.onChanged = [self](const std::optional<QVariant>& value) {
             if (self)
@@ -261,7 +264,7 @@ void RepairUpdateDialogMobile::refreshProcessBox() {
         return;
     VMComboBoxConfig box;
     box.items = stock_correction_form::processItems(*_in.stock);
-    box.value = stock_correction_form::processValue(*_in.stock, _process);
+    box.value = stock_correction_form::processValue(*_in.stock, _fields->process());
     box.isExpanded = true;
     QPointer<RepairUpdateDialogMobile> self(this);
     box.onChanged = [self](const std::optional<QVariant>& value) {
@@ -272,13 +275,13 @@ void RepairUpdateDialogMobile::refreshProcessBox() {
 }
 
 void RepairUpdateDialogMobile::refreshWage() {
-    _wageRow->setVisible(_process && _hasProductPriceW);
+    _wageRow->setVisible(_fields->process() && _hasProductPriceW);
     delete _wage;
     DecimalBoxMobileConfig wage;
     wage.value = _wageTyped;
     wage.precision = 6;
     wage.clearButton = true;
-    wage.placeholder = _defaultWage;
+    wage.placeholder = _fields->defaultWage();
     QPointer<RepairUpdateDialogMobile> self(this);
     wage.onChanged = [self](const std::optional<Decimal>& value) {
         if (self)
@@ -289,50 +292,6 @@ void RepairUpdateDialogMobile::refreshWage() {
     _wageHost->layout()->addWidget(_wage);
 }
 
-void RepairUpdateDialogMobile::stockTypeChanged(qint64 stockType) {
-    if (_record->stockType == stockType)
-        return;
-    _record->stockType = stockType;
-    _defaultWage = stock_correction::repairDefaultWageText(stockType, _process.get());
-    refreshWage();
-}
-
-void RepairUpdateDialogMobile::processChosen(std::shared_ptr<BaseProcessVo> process) {
-    if (process == _process)
-        return;
-    _process = std::move(process);
-    _defaultWage = stock_correction::repairDefaultWageText(_record->stockType, _process.get());
-    refreshWage();
-}
-
-void RepairUpdateDialogMobile::employeChosen(const std::optional<QString>& id) {
-    _record->employeId = id;
-    refreshEmploye();
-}
-
-void RepairUpdateDialogMobile::taskChanged(std::shared_ptr<TaskVo> task) {
-    stock_correction::takeOverRepairTask(*_record, task.get(), _in.itemId);
-    if (!task) {
-        refreshEmploye();
-        return;
-    }
-    startDetached(loadSchedules(std::move(task)));
-}
-
-QCoro::Task<> RepairUpdateDialogMobile::loadSchedules(std::shared_ptr<TaskVo> task) {
-    QPointer<RepairUpdateDialogMobile> self(this);
-    auto load = stock_correction_form::firstTaskSchedule(task->id.value_or(QString()));
-    const std::optional<TaskProcessVo> first = co_await std::move(load);
-    // A reply for a task no longer chosen is dropped.
-    if (!self || _record->taskId != task->id || !first)
-        co_return;
-    if (auto process = stock_correction_form::processById(*_in.stock, first->baseProcessId)) {
-        processChosen(process);
-        refreshProcessBox();
-    }
-    employeChosen(task->assignedEmployeId);
-    Q_EMIT scheduleApplied();
-}
 
 void RepairUpdateDialogMobile::setSubmitting(bool on) {
     _submitting = on;
@@ -356,7 +315,7 @@ QCoro::Task<bool> RepairUpdateDialogMobile::submit() {
         co_return false;
     }
     setSubmitting(true);
-    stock_correction::prepareRepairFeedback(*_record, _convert, *_in.stock, _process.get(), _wageTyped);
+    stock_correction::prepareRepairFeedback(*_record, _convert, *_in.stock, _fields->process().get(), _wageTyped);
     const std::shared_ptr<StockAllocationVo> record = _record;
     auto pending = CommonDao::doSave(QStringLiteral("biz/allocation/rew/update_repair.do"), *record);
     CommonMessage reply;

@@ -1,6 +1,7 @@
 #include "components/mobile/workbenches/forms/add_task_form_mobile.h"
 
 #include "components/common/external/external_task_cycle_fields.h"
+#include "components/common/workbenches/add_task_form_parts.h"
 #include "components/common/workbenches/task_tooling_selection.h"
 #include "components/desktop/basic/input_unit_number.h"
 #include "components/desktop/basic/select_master_data.h"
@@ -22,14 +23,12 @@
 #include "components/mobile/workbenches/grouped_task_schedule.h"
 #include "model/biz/process/base_process_vo.h"
 #include "model/biz/stock_allocation_vo.h"
-#include "model/biz/task_tooling_requirement_vo.h"
 #include "model/biz/stock_vo.h"
 #include "model/biz/task_vo.h"
 #include "state/local_unit_bloc.h"
 #include "utils/app_clock.h"
 #include "utils/detached_task.h"
 
-#include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -55,15 +54,16 @@ QWidget* addTaskMobileDateTime(const QString& name, std::optional<IsoDateTime>* 
     return picker;
 }
 
-// A required field's message under it.
+// A required field: its title marked, its message under it. The mark is explicit because not
+// every input knows it is required (the quantity and date inputs do not).
 QWidget* addTaskMobileField(const QString& label, QWidget* field, bool failed, const QString& message) {
     if (!failed)
-        return new FormLabelMobile(label, field);
+        return new FormLabelMobile(label, field, false, true);
     auto* box = new QWidget();
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(new FormLabelMobile(label, field));
+    column->addWidget(new FormLabelMobile(label, field, false, true));
     auto* error = new QLabel(message, box);
     error->setObjectName(QStringLiteral("add-task-mobile-error"));
     error->setStyleSheet(QStringLiteral("color:#d9363e;"));
@@ -186,38 +186,14 @@ void AddTaskFormMobile::rebuild() {
         schedule.schedule.nodeType = m.node().type;
         schedule.schedule.groups = m.processGroups();
         schedule.schedule.groupRowAllowed = false;
-        const QList<qint64> groups = m.groupChoices();
-        if (groups.size() >= 2) {
-            QPointer<AddTaskFormMobile> self(this);
-            const qint64 current = task->groupNo.value_or(1);
-            schedule.schedule.groupControl = [self, groups, current](QWidget* parent) -> QWidget* {
-                auto* box = new QComboBox(parent);
-                box->setObjectName(QStringLiteral("add-task-mobile-group"));
-                for (qint64 group : groups)
-                    box->addItem(AddTaskFormModel::groupLabel(group), group);
-                box->setCurrentIndex(static_cast<int>(groups.indexOf(current)));
-                QObject::connect(box, &QComboBox::activated, box, [self, box](int index) {
-                    if (self)
-                        self->_model->chooseGroup(box->itemData(index).toLongLong());
-                });
-                return box;
-            };
-        }
+        schedule.schedule.groupControl = addTaskGroupControl(m, QStringLiteral("add-task-mobile-group"));
         schedule.schedule.groupNo = task->groupNo;
         schedule.schedule.processes = task->processList.value_or(std::vector<TaskProcessVo>());
         schedule.schedule.onChanged = [] {};
         if (taskToolingVisibleFor(*task)) {
-            const StockVo* node = &m.node();
-            schedule.toolingControl = [task, node](QWidget* parent) -> QWidget* {
-                TaskToolingSelection::Config tooling;
-                tooling.task = task;
-                tooling.mobile = true;
-                const auto* processes = node->nodeProcessList ? &*node->nodeProcessList : nullptr;
-                if (const auto requirement = dispatchToolingRequirement(processes, task->groupNo))
-                    tooling.requirement = std::make_shared<TaskToolingRequirementVo>(*requirement);
-                auto* selection = new TaskToolingSelection(std::move(tooling), parent);
-                selection->setObjectName(QStringLiteral("add-task-mobile-tooling"));
-                return selection;
+            AddTaskFormModel* model = _model.get();
+            schedule.toolingControl = [model](QWidget* parent) {
+                return addTaskToolingSelection(*model, true, QStringLiteral("add-task-mobile-tooling"), parent);
             };
         }
         auto* card = new GroupedTaskScheduleMobile(std::move(schedule), _content);
@@ -282,17 +258,9 @@ QWidget* AddTaskFormMobile::buildTaskCard() {
     rows << addTaskMobileField(QStringLiteral("所属产品"), itemPicker, errors.contains(QStringLiteral("belongItemId")),
                                QStringLiteral("请选择"));
 
-    InputUnitNumberConfig number;
-    number.amount = task->number;
-    number.unitId = task->unitId;
-    number.chainUnitId = node.unitId;
-    number.compareUnitId = node.unitId;
-    number.placeholder = m.remainingHint();
+    InputUnitNumberConfig number = addTaskNumberConfig(m);
     number.isRequired = true;
     AddTaskFormModel* model = _model.get();
-    number.onChanged = [model](const std::optional<Decimal>& amount, const std::optional<QString>& unit) {
-        model->numberChanged(amount, unit);
-    };
     auto* numberInput = new InputUnitNumber2(std::move(number));
     numberInput->setObjectName(QStringLiteral("add-task-mobile-number"));
     rows << addTaskMobileField(QStringLiteral("目标数"), numberInput, errors.contains(QStringLiteral("number")),
@@ -396,25 +364,10 @@ QWidget* AddTaskFormMobile::buildMaterialCardList() {
     auto* switches = new QWidget();
     auto* column = new QVBoxLayout(switches);
     column->setContentsMargins(0, 0, 0, 0);
-    AddTaskFormModel* model = _model.get();
-    VMSwitch::Config issue;
-    issue.value = m.outwarehsEnabled();
-    issue.label = QStringLiteral("开启");
-    issue.offLabel = QStringLiteral("关闭");
-    issue.onChanged = [model](bool on) { model->setOutwarehsEnabled(on); };
-    auto* issueSwitch = new VMSwitch(std::move(issue), switches);
-    issueSwitch->setObjectName(QStringLiteral("add-task-mobile-outwarehs"));
-    column->addWidget(issueSwitch);
-    if (!m.outwarehsEnabled()) {
-        VMSwitch::Config bind;
-        bind.value = m.taskTagBindEnabled();
-        bind.label = QStringLiteral("绑定标签");
-        bind.offLabel = QStringLiteral("绑定标签");
-        bind.onChanged = [model](bool on) { model->setTaskTagBindEnabled(on); };
-        auto* bindSwitch = new VMSwitch(std::move(bind), switches);
-        bindSwitch->setObjectName(QStringLiteral("add-task-mobile-tag-bind"));
-        column->addWidget(bindSwitch);
-    }
+    addTaskMaterialSwitches(m,
+                            {QStringLiteral("开启"), QStringLiteral("关闭"), QStringLiteral("绑定标签"),
+                             QStringLiteral("add-task-mobile-outwarehs"), QStringLiteral("add-task-mobile-tag-bind")},
+                            column, switches);
     QList<QWidget*> items;
     for (int r = 0; r < static_cast<int>(m.rows().size()); ++r)
         items << buildMaterialItem(r);
@@ -459,16 +412,7 @@ QWidget* AddTaskFormMobile::buildMaterialItem(int r) {
     stats->setObjectName(QStringLiteral("add-task-mobile-stats-%1").arg(r));
     layout->addWidget(stats);
 
-    InputUnitNumberConfig quantity;
-    quantity.amount = line.number;
-    quantity.unitId = line.unitId;
-    quantity.compareUnitId = material ? material->unitId : std::nullopt;
-    quantity.chainUnitId = quantity.compareUnitId;
-    quantity.readOnly = !m.outwarehsEnabled();
-    quantity.onChanged = [model, r](const std::optional<Decimal>& amount, const std::optional<QString>& unitId) {
-        model->rowQuantityChanged(r, amount, unitId);
-    };
-    auto* quantityInput = new InputUnitNumber2(std::move(quantity), item);
+    auto* quantityInput = new InputUnitNumber2(addTaskRowQuantityConfig(m, r), item);
     quantityInput->setObjectName(QStringLiteral("add-task-mobile-row-number-%1").arg(r));
     layout->addWidget(new FormLabelMobile(QStringLiteral("领料数"), quantityInput));
 

@@ -14,6 +14,7 @@
 #include "model/external/external_cycle_value.h"
 #include "model/sys/basic_local_vo.h"
 #include "pages/desktop/stock/stock_list_page.h"
+#include "pages/desktop/workbenches/form/update_task_form.h"
 #include "state/bloc_provider.h"
 #include "state/local_unit_bloc.h"
 #include "state/user_detail_bloc.h"
@@ -48,28 +49,6 @@ QString addTaskBatchFourPlaces(const Decimal& amount) {
     return text;
 }
 
-QWidget* addTaskBatchHeaderCell(const QString& label, QWidget* field, QWidget* parent, bool required = false,
-                                const QString& error = {}) {
-    auto* cell = new QWidget(parent);
-    auto* row = new QHBoxLayout(cell);
-    row->setContentsMargins(0, 0, 0, 0);
-    auto* caption = new QLabel(required ? QStringLiteral("<span style='color:#d9363e'>*</span>") + label : label, cell);
-    caption->setFixedWidth(120);
-    row->addWidget(caption);
-    auto* column = new QVBoxLayout();
-    column->setContentsMargins(0, 0, 0, 0);
-    field->setParent(cell);
-    column->addWidget(field);
-    if (!error.isEmpty()) {
-        auto* message = new QLabel(error, cell);
-        message->setObjectName(QStringLiteral("add-task-batch-error"));
-        message->setStyleSheet(QStringLiteral("color:#d9363e;"));
-        column->addWidget(message);
-    }
-    row->addLayout(column, 1);
-    return cell;
-}
-
 // A cell with its field and, after a refused save, the field's message.
 QWidget* addTaskBatchInput(QWidget* field, bool missing, QWidget* parent) {
     if (!missing)
@@ -85,19 +64,6 @@ QWidget* addTaskBatchInput(QWidget* field, bool missing, QWidget* parent) {
     message->setStyleSheet(QStringLiteral("color:#d9363e;font-size:11px;"));
     column->addWidget(message);
     return new FormInputTd(box, true, parent);
-}
-
-VMDatePicker* addTaskBatchDate(const QString& name, std::optional<IsoDateTime>* field, QWidget* parent) {
-    VMDatePickerConfig config;
-    if (*field)
-        config.value = (*field)->toDateTime();
-    config.showTime = true;
-    config.onChanged = [field](const std::optional<QDateTime>& picked) {
-        *field = picked ? std::optional<IsoDateTime>(IsoDateTime::fromDateTime(*picked)) : std::nullopt;
-    };
-    auto* picker = new VMDatePicker(std::move(config), AppClock::system(), parent);
-    picker->setObjectName(name);
-    return picker;
 }
 
 }  // namespace
@@ -285,7 +251,7 @@ void AddTaskBatchForm::rebuild() {
     code->setObjectName(QStringLiteral("add-task-batch-code"));
     code->setPlaceholderText(QStringLiteral("默认自动生成"));
     connect(code, &QLineEdit::textEdited, this, [this](const QString& text) { setCode(text); });
-    header->addWidget(addTaskBatchHeaderCell(QStringLiteral("采购单号"), code, _content), 1);
+    header->addWidget(taskFormCell(QStringLiteral("采购单号"), code, _content), 1, Qt::AlignTop);
     SelectMasterDataConfig supplier;
     supplier.value = _supplierId;
     QPointer<AddTaskBatchForm> self(this);
@@ -302,7 +268,7 @@ void AddTaskBatchForm::rebuild() {
     };
     auto* supplierPicker = new SelectSupplier(std::move(supplier), _content);
     supplierPicker->setObjectName(QStringLiteral("add-task-batch-supplier"));
-    header->addWidget(addTaskBatchHeaderCell(QStringLiteral("统一供应商"), supplierPicker, _content), 1);
+    header->addWidget(taskFormCell(QStringLiteral("统一供应商"), supplierPicker, _content), 1, Qt::AlignTop);
     VMDatePickerConfig date;
     date.value = _plannedStartTime.toDateTime();
     date.showTime = true;
@@ -320,7 +286,7 @@ void AddTaskBatchForm::rebuild() {
     };
     auto* datePicker = new VMDatePicker(std::move(date), AppClock::system(), _content);
     datePicker->setObjectName(QStringLiteral("add-task-batch-date"));
-    header->addWidget(addTaskBatchHeaderCell(QStringLiteral("发起日期"), datePicker, _content, true), 1);
+    header->addWidget(taskFormCell(QStringLiteral("发起日期"), datePicker, _content, true), 1, Qt::AlignTop);
     column->addLayout(header);
 
     using Row = add_task_batch::Row;
@@ -385,10 +351,10 @@ void AddTaskBatchForm::rebuild() {
             return line;
         };
         cycleColumn->addLayout(labelled(QStringLiteral("实际开始"),
-                                        addTaskBatchDate(QStringLiteral("add-task-batch-actual-start"),
+                                        taskFormDateTimePicker(QStringLiteral("add-task-batch-actual-start"),
                                                          &task->actualStartTime, cycle)));
         cycleColumn->addLayout(labelled(QStringLiteral("采购开始"),
-                                        addTaskBatchDate(QStringLiteral("add-task-batch-planned-start"),
+                                        taskFormDateTimePicker(QStringLiteral("add-task-batch-planned-start"),
                                                          &task->plannedStartTime, cycle)));
         // Two date lines: taller than a plain input cell.
         auto* cycleCell = new QWidget(parent);

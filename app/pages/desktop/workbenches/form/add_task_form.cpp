@@ -2,6 +2,7 @@
 
 #include "components/common/external/external_task_cycle_fields.h"
 #include "components/common/tag/biz_tag_binder_controller.h"
+#include "components/common/workbenches/add_task_form_parts.h"
 #include "components/common/workbenches/task_tooling_selection.h"
 #include "components/desktop/basic/batch/select_ready_batch.h"
 #include "components/desktop/basic/input_unit_number.h"
@@ -22,7 +23,6 @@
 #include "components/desktop/workbenches/grouped_task_schedule.h"
 #include "model/biz/biz_tag_vo.h"
 #include "model/biz/process/base_process_vo.h"
-#include "model/biz/task_tooling_requirement_vo.h"
 #include "model/biz/stock_allocation_vo.h"
 #include "model/biz/stock_vo.h"
 #include "model/biz/task_vo.h"
@@ -31,7 +31,6 @@
 #include "state/local_unit_bloc.h"
 #include "utils/app_clock.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -206,16 +205,7 @@ void AddTaskForm::rebuild() {
     row->addWidget(taskFormCell(QStringLiteral("所属产品"), itemPicker, _content, true, error(QStringLiteral("belongItemId"))), 1);
 
     row = addTaskRow(rows);
-    InputUnitNumberConfig number;
-    number.amount = task->number;
-    number.unitId = task->unitId;
-    number.chainUnitId = node.unitId;
-    number.compareUnitId = node.unitId;
-    number.placeholder = m.remainingHint();
-    number.onChanged = [this](const std::optional<Decimal>& amount, const std::optional<QString>& unit) {
-        _model->numberChanged(amount, unit);
-    };
-    auto* numberInput = new InputUnitNumber2(std::move(number));
+    auto* numberInput = new InputUnitNumber2(addTaskNumberConfig(m));
     numberInput->setObjectName(QStringLiteral("add-task-number"));
     row->addWidget(taskFormCell(QStringLiteral("目标数"), numberInput, _content, true, error(QStringLiteral("number"))), 1);
     SelectMasterDataConfig owner;
@@ -315,39 +305,15 @@ void AddTaskForm::rebuild() {
         schedule.nodeType = node.type;
         schedule.groups = m.processGroups();
         schedule.groupRowAllowed = true;
-        const QList<qint64> groups = m.groupChoices();
-        if (groups.size() >= 2) {
-            QPointer<AddTaskForm> self(this);
-            const qint64 current = task->groupNo.value_or(1);
-            schedule.groupControl = [self, groups, current](QWidget* parent) -> QWidget* {
-                auto* box = new QComboBox(parent);
-                box->setObjectName(QStringLiteral("add-task-group"));
-                for (qint64 group : groups)
-                    box->addItem(AddTaskFormModel::groupLabel(group), group);
-                box->setCurrentIndex(static_cast<int>(groups.indexOf(current)));
-                QObject::connect(box, &QComboBox::activated, box, [self, box](int index) {
-                    if (self)
-                        self->_model->chooseGroup(box->itemData(index).toLongLong());
-                });
-                return box;
-            };
-        }
+        schedule.groupControl = addTaskGroupControl(m, QStringLiteral("add-task-group"));
         schedule.groupNo = task->groupNo;
         schedule.processes = *task->processList;
         schedule.onChanged = [] {};
         auto* block = new GroupedTaskSchedule(std::move(schedule), _content);
         block->setObjectName(QStringLiteral("add-task-schedule"));
         rows->addWidget(block);
-        if (taskToolingVisibleFor(*task)) {
-            TaskToolingSelection::Config tooling;
-            tooling.task = task;
-            const auto* processes = node.nodeProcessList ? &*node.nodeProcessList : nullptr;
-            if (const auto requirement = dispatchToolingRequirement(processes, task->groupNo))
-                tooling.requirement = std::make_shared<TaskToolingRequirementVo>(*requirement);
-            auto* toolingSelection = new TaskToolingSelection(std::move(tooling), _content);
-            toolingSelection->setObjectName(QStringLiteral("add-task-tooling"));
-            rows->addWidget(toolingSelection);
-        }
+        if (taskToolingVisibleFor(*task))
+            rows->addWidget(addTaskToolingSelection(m, false, QStringLiteral("add-task-tooling"), _content));
     }
 
     const int count = static_cast<int>(m.rows().size());
@@ -394,26 +360,11 @@ void AddTaskForm::rebuild() {
     qDeleteAll(_switches->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     auto* line = new QHBoxLayout(_switches);
     line->setContentsMargins(0, 0, 0, 0);
-    if (count > 0) {
-        VMSwitch::Config issue;
-        issue.value = m.outwarehsEnabled();
-        issue.label = QStringLiteral("自动领料");
-        issue.offLabel = QStringLiteral("仅派工/补绑定");
-        issue.onChanged = [this](bool on) { _model->setOutwarehsEnabled(on); };
-        auto* issueSwitch = new VMSwitch(std::move(issue), _switches);
-        issueSwitch->setObjectName(QStringLiteral("add-task-outwarehs"));
-        line->addWidget(issueSwitch);
-        if (!m.outwarehsEnabled()) {
-            VMSwitch::Config bind;
-            bind.value = m.taskTagBindEnabled();
-            bind.label = QStringLiteral("派工单绑定标签");
-            bind.offLabel = QStringLiteral("派工单绑定标签");
-            bind.onChanged = [this](bool on) { _model->setTaskTagBindEnabled(on); };
-            auto* bindSwitch = new VMSwitch(std::move(bind), _switches);
-            bindSwitch->setObjectName(QStringLiteral("add-task-tag-bind"));
-            line->addWidget(bindSwitch);
-        }
-    }
+    if (count > 0)
+        addTaskMaterialSwitches(m,
+                                {QStringLiteral("自动领料"), QStringLiteral("仅派工/补绑定"), QStringLiteral("派工单绑定标签"),
+                                 QStringLiteral("add-task-outwarehs"), QStringLiteral("add-task-tag-bind")},
+                                line, _switches);
 }
 
 void AddTaskForm::refreshQuantities() {
@@ -421,26 +372,10 @@ void AddTaskForm::refreshQuantities() {
         return;
     for (int r = 0; r < _table->rowCount() && r < static_cast<int>(_model->rows().size()); ++r) {
         if (auto* input = qobject_cast<InputUnitNumber2*>(_table->cellWidget(r, 4)))
-            input->setConfig(quantityConfig(r));
+            input->setConfig(addTaskRowQuantityConfig(*_model, r));
         if (BizTagBinder* binder = rowBinder(r))
             binder->setOptions(_model->rowBinderOptions(r), _model->controller(r));
     }
-}
-
-InputUnitNumberConfig AddTaskForm::quantityConfig(int r) const {
-    const StockAllocationVo& line = *_model->rows()[static_cast<std::size_t>(r)];
-    const std::shared_ptr<StockVo>& material = _model->children()[static_cast<std::size_t>(r)];
-    InputUnitNumberConfig config;
-    config.amount = line.number;
-    config.unitId = line.unitId;
-    config.compareUnitId = material ? material->unitId : std::nullopt;
-    config.chainUnitId = config.compareUnitId;
-    config.readOnly = !_model->outwarehsEnabled();
-    AddTaskFormModel* model = _model.get();
-    config.onChanged = [model, r](const std::optional<Decimal>& amount, const std::optional<QString>& unitId) {
-        model->rowQuantityChanged(r, amount, unitId);
-    };
-    return config;
 }
 
 QWidget* AddTaskForm::materialCell(int r, int column) {
@@ -468,7 +403,7 @@ QWidget* AddTaskForm::materialCell(int r, int column) {
             return addTaskText(material ? units.amountToStringByUnit(m.issued(r), material->unitId, 2) : QString(),
                                QStringLiteral("add-task-issued-%1").arg(r), nullptr);
         case 4: {
-            auto* input = new InputUnitNumber2(quantityConfig(r));
+            auto* input = new InputUnitNumber2(addTaskRowQuantityConfig(*_model, r));
             input->setObjectName(QStringLiteral("add-task-row-number-%1").arg(r));
             return input;
         }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "components/common/workbenches/add_task_form_model.h"
-#include "components/desktop/basic/input_unit_number.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -46,7 +45,6 @@ private:
     bool alive() const;
     QWidget* materialCell(int row, int column);
     void refreshQuantities();
-    InputUnitNumberConfig quantityConfig(int row) const;
 
     std::unique_ptr<AddTaskFormModel> _model;
     AppClock& _clock;

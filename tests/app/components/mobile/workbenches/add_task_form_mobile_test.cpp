@@ -1,6 +1,7 @@
 #include "components/mobile/workbenches/forms/add_task_form_mobile.h"
 
 #include "app/components/desktop/product/forms/flow_form_test_support.h"
+#include "components/mobile/common/form/form_label_mobile.h"
 #include "components/mobile/workbenches/grouped_task_schedule.h"
 #include "model/basic/local/unit_vo.h"
 #include "model/biz/stock_allocation_vo.h"
@@ -32,9 +33,11 @@ protected:
         AppSp::presf().setBool(QStringLiteral("initTaskTagBindEnabledKey"), false);
         std::dynamic_pointer_cast<UnitVo>(provider->unitBloc().get(QStringLiteral("kg")))->defaultUnit = true;
     }
-    AddTaskFormMobile* open(const char* node, bool withChildren = true) {
+    AddTaskFormMobile* open(const char* node, bool withChildren = true,
+                            std::function<void(const NodeOperationReceipt&)> onReceipt = {}) {
         AddTaskFormInputs inputs;
         inputs.stockVo = stock(node);
+        inputs.onReceipt = std::move(onReceipt);
         std::vector<std::shared_ptr<StockVo>> children;
         if (withChildren) {
             const JsonValue list = JsonReader::parse(QString::fromUtf8(kAddTaskMobileChildrenJson));
@@ -114,6 +117,56 @@ TEST_F(AddTaskFormMobileTest, SaveButtonReadsSavingWhileTheRequestRuns) {
     saveGate->store(true);
     EXPECT_EQ(awaitTask(std::move(saving)), AddTaskSaveOutcome::saved);
     EXPECT_EQ(requestsTo(QStringLiteral("biz/benches/w/insert_task_confirm.do")).size(), 1);
+}
+
+// A page closed while its request runs hands over no receipt, but a saved task is still announced.
+TEST_F(AddTaskFormMobileTest, PageClosedDuringTheSaveStillShowsTheSuccessToastAlone) {
+    const struct {
+        bool success;
+        bool toast;
+    } cases[] = {{true, true}, {false, false}};
+    for (const auto& c : cases) {
+        saveGate->store(false);
+        const std::shared_ptr<std::atomic<bool>> release = saveGate;
+        const bool success = c.success;
+        server.route(QStringLiteral("biz/benches/w/insert_task_confirm.do"), [release, success](const RecordedRequest&) {
+            while (!release->load())
+                QThread::msleep(5);
+            return success ? FakeReply::success({}, QStringLiteral("派工成功")) : FakeReply::failure(QStringLiteral("已有派工"));
+        });
+        bool received = false;
+        AddTaskFormMobile* page =
+            open(kAddTaskMobileNodeJson, true, [&received](const NodeOperationReceipt&) { received = true; });
+        AddTaskFormModel& m = page->model();
+        m.numberChanged(Decimal(3), QStringLiteral("ge"));
+        auto saving = page->submit();
+        ASSERT_TRUE(waitUntil([&] { return m.saving(); }));
+        delete page;
+        saveGate->store(true);
+        EXPECT_EQ(awaitTask(std::move(saving)), AddTaskSaveOutcome::ignored) << c.success;
+        EXPECT_EQ(shownToasts().contains(QStringLiteral("派工成功")), c.toast) << c.success;
+        EXPECT_FALSE(received);
+        QMutexLocker lock(&toastMutex);
+        toasts.clear();
+    }
+}
+
+// Every required field's title carries the red mark, also inputs that do not know they are required.
+TEST_F(AddTaskFormMobileTest, RequiredTaskFieldsAreMarked) {
+    AddTaskFormMobile* page = open(kAddTaskMobileNodeJson, false);
+    QMap<QString, bool> marks;
+    for (FormLabelMobile* label : page->findChildren<FormLabelMobile*>()) {
+        if (label->child())
+            marks.insert(label->child()->objectName(), label->requiredMark());
+    }
+    const std::vector<std::pair<QString, bool>> cases = {
+        {QStringLiteral("add-task-mobile-number"), true},  {QStringLiteral("add-task-mobile-item"), true},
+        {QStringLiteral("add-task-mobile-planned-start"), true}, {QStringLiteral("add-task-mobile-plan-time"), false},
+        {QStringLiteral("add-task-mobile-code"), false},   {QStringLiteral("add-task-mobile-memo"), false}};
+    for (const auto& [name, required] : cases) {
+        ASSERT_TRUE(marks.contains(name)) << name.toStdString();
+        EXPECT_EQ(marks.value(name), required) << name.toStdString();
+    }
 }
 
 TEST(ProcessChainMobileTest, ChevronsBetweenLabelsOrNotSet) {

@@ -177,6 +177,21 @@ TEST(StockPageTest, TheSelectedEntryFollowsTheWholeLocation) {
 
 class StockListPageTest : public ConfigPagesTest {
 protected:
+    // The page under a navigator (what it opens goes over it), once its two rows are loaded;
+    // null when they never come.
+    StockListPage* openInNavigator() {
+        QWidget& window = show(std::make_unique<QWidget>(), QSize(1600, 600));
+        auto* box = new QVBoxLayout(&window);
+        auto* navigator = new Navigator(&window);
+        box->addWidget(navigator);
+        StockListPage* page = nullptr;
+        BlocProvider* p = provider.get();
+        navigator->push(new PageRoute(QStringLiteral("stock"), [&page, p, this](QWidget* parent) {
+            page = new StockListPage(*p, clock, std::nullopt, {}, std::nullopt, parent);
+            return page;
+        }));
+        return waitUntil([&] { return page && page->dataSource()->rows().size() == 2; }) ? page : nullptr;
+    }
     void routeStocks() {
         server.route(QStringLiteral("biz/stock/r/list.ajax"), [](const RecordedRequest&) {
             JsonArray rows{JsonValue(JsonObject{{"id", "n1"},
@@ -255,6 +270,19 @@ TEST_F(StockListPageTest, RowsConditionsAndRecordActions) {
     ASSERT_TRUE(waitUntil([&] { return server.requestCount(QStringLiteral("biz/stock/r/list.ajax")) > lists; }));
 }
 
+// "导出" opens, over the page's navigator, the export dialog of the stock list's profile 112.
+TEST_F(StockListPageTest, TheExportOpensTheStockListsExportDialog) {
+    startWith({QStringLiteral("biz_stock_r")});
+    routeStocks();
+    StockListPage* page = openInNavigator();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->exportButton(), nullptr);
+    page->exportButton()->click();
+    const QString detail = QStringLiteral("core/config/excel/import/load_excel_detail_no_cache.do");
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount(detail) > 0; }));
+    EXPECT_EQ(server.lastRequest(detail)->queryValue(QStringLiteral("importId")), QStringLiteral("112"));
+}
+
 TEST_F(StockListPageTest, AStockTypeIsSentUnlessASavedSearchReplacesIt) {
     startWith({QStringLiteral("biz_stock_r")});
     routeStocks();
@@ -282,17 +310,8 @@ TEST_F(StockListPageTest, AProductCellOpensTheFirstProductsGraphOnItsNode) {
         return new QLabel(context.screen, parent);
     });
     // The graph opens over the page's navigator.
-    QWidget& window = show(std::make_unique<QWidget>(), QSize(1600, 600));
-    auto* box = new QVBoxLayout(&window);
-    auto* navigator = new Navigator(&window);
-    box->addWidget(navigator);
-    StockListPage* page = nullptr;
-    BlocProvider* p = provider.get();
-    navigator->push(new PageRoute(QStringLiteral("stock"), [&page, p, this](QWidget* parent) {
-        page = new StockListPage(*p, clock, std::nullopt, {}, std::nullopt, parent);
-        return page;
-    }));
-    ASSERT_TRUE(waitUntil([&] { return page && page->dataSource()->rows().size() == 2; }));
+    StockListPage* page = openInNavigator();
+    ASSERT_NE(page, nullptr);
     processEventsFor(std::chrono::milliseconds(50));
     clickCell(page->table(), 0, 1);
     ASSERT_TRUE(waitUntil([&] { return !graphs.isEmpty(); }));

@@ -148,9 +148,8 @@ void NodeEvoCanvasCard::fill(const std::shared_ptr<NodeVo>& node, int mode, int 
     followTasks(content);
     fillCover(*node, content);
     NodeEvoCardMotions* motions = _motions.get();
-    content.viewInput.quantityFrame = [motions](const NodeQuantityKey& key, const Decimal& value) {
-        return motions->frame(key, value);
-    };
+    content.viewInput.quantityFrame = [motions](const NodeQuantityKey& key, const Decimal& value,
+                                                const Decimal& step) { return motions->frame(key, value, step); };
     const NodeEvoViewCardLayout& layout = *content.viewCard;
     // The minimal card has no row: every button waits behind the trigger in its corner box.
     const NodeEvoCardSection* minBox = layout.find(QStringLiteral("node-evo-min-overflow"));

@@ -5,7 +5,7 @@
 #include "components/desktop/product/forms/repair_dialogs.h"
 #include "components/desktop/product/forms/scrap_add_dialog.h"
 
-#include "app/components/desktop/basic/picker_test_support.h"
+#include "app/components/desktop/product/forms/stock_correction_test_support.h"
 #include "components/common/customer_flow/customer_flow_editor_controller.h"
 #include "components/common/product/node_operation_receipt.h"
 #include "components/desktop/basic/input_unit_number.h"
@@ -46,24 +46,20 @@
 
 namespace {
 
-// 成品 counted in 个, its batches B1 (stock type 0, 8 个) and B2 (stock type 1, 3 个).
-const char* kCorrectionNodeJson = R"({"id":"N-FG","name":"成品","unitId":"ge","managedAreaId":"A1",
-  "stockAmount":"100","badAmount":"20","type":"Production","sourceNodeId":"SRC","teamId":"TEAM","employeTypeId":"ET",
-  "allStockBatchList":[
-    {"nodeId":"N-FG","batchId":"B1","batchCode":"L-1","stockType":0,"amount":"8"},
-    {"nodeId":"N-FG","batchId":"B2","batchCode":"L-2","stockType":1,"amount":"3"}],
-  "distributedList":[{"batchId":"B2","stockType":1,"nextNodeId":"N-FG","amount":"3"}],
-  "nodeProcessList":[{"id":"P1","name":"修整","templateId":"TPL","teamId":"T-P","employeTypeId":"ET-P",
-                      "repairUnitPrice":"2.5","unacceptedUnitPrice":"0.8"}]})";
-
-class StockCorrectionDialogsTest : public PickerWindowTest {
+class StockCorrectionDialogsTest : public StockCorrectionFormTest {
 protected:
     void SetUp() override {
         rights = {QStringLiteral("biz_order_price_r"), QStringLiteral("biz_order_price_w"),
                   QStringLiteral("biz_product_price_w")};
-        PickerWindowTest::SetUp();
-        window->resize(1500, 820);
-        addUnits();
+        setUpCorrection(1500, 820,
+                        {QStringLiteral("biz/allocation/sw/send_orders.do"),
+                         QStringLiteral("biz/allocation/w/insert_complete.do"),
+                         QStringLiteral("biz/allocation/bw/insert_bad.do"), QStringLiteral("biz/allocation/pw/inventory.do"),
+                         QStringLiteral("biz/allocation/bw/insert_complete.do"),
+                         QStringLiteral("biz/allocation/rew/add_repair.do"),
+                         QStringLiteral("biz/benches/w/insert_task_repair.do"),
+                         QStringLiteral("biz/allocation/rew/update_repair.do")},
+                        QStringLiteral("flow_forms"));
         auto customer = std::make_shared<CustomerVo>();
         customer->id = QStringLiteral("CU1");
         customer->name = QStringLiteral("华东机电");
@@ -75,21 +71,6 @@ protected:
         item->unitId = QStringLiteral("ge");
         item->sts = QStringLiteral("Y");
         provider->local(QStringLiteral("item"))->add(item);
-        auto employe = std::make_shared<EmployeVo>();
-        employe->id = QStringLiteral("E1");
-        employe->name = QStringLiteral("李四");
-        employe->sts = QStringLiteral("Y");
-        provider->local(QStringLiteral("employe"))->add(employe);
-        routeDictionary(QStringLiteral("biz_stock_type"), {{QStringLiteral("0"), QStringLiteral("合格"), QString()},
-                                                           {QStringLiteral("1"), QStringLiteral("不良"), QString()},
-                                                           {QStringLiteral("2"), QStringLiteral("报废"), QString()}});
-        for (const QString& path :
-             {QStringLiteral("biz/allocation/sw/send_orders.do"), QStringLiteral("biz/allocation/w/insert_complete.do"),
-              QStringLiteral("biz/allocation/bw/insert_bad.do"), QStringLiteral("biz/allocation/pw/inventory.do"),
-              QStringLiteral("biz/allocation/bw/insert_complete.do"), QStringLiteral("biz/allocation/rew/add_repair.do"),
-              QStringLiteral("biz/benches/w/insert_task_repair.do"),
-              QStringLiteral("biz/allocation/rew/update_repair.do")})
-            server.route(path, [](const RecordedRequest&) { return FakeReply::success({}, QStringLiteral("保存成功")); });
         server.route(QStringLiteral("biz/batch/r/select_recent_customer_shipments.ajax"), [](const RecordedRequest&) {
             return FakeReply::success(JsonReader::parse(
                 QStringLiteral(R"([{"id":"B1","code":"L-1","manualNo":"M-1"},{"id":"B3","code":"L-3"}])")));
@@ -98,57 +79,7 @@ protected:
             return FakeReply::success(
                 JsonReader::parse(QStringLiteral(R"([{"id":"B1","code":"L-1","originAmount":"6"}])")));
         });
-        server.route(QStringLiteral("biz/benches/r/node_tasks.ajax"),
-                     [](const RecordedRequest&) { return FakeReply::json(JsonValue(JsonArray())); });
-        server.route(QStringLiteral("biz/benches/r/load_schedules.ajax"), [](const RecordedRequest&) {
-            return FakeReply::success(JsonReader::parse(QStringLiteral(R"([{"baseProcessId":"P1"}])")));
-        });
-        InfoUtils::setNoticePresenter([this](const QString& text, AdaptiveSeverity, InfoAlignment) {
-            QMutexLocker lock(&toastMutex);
-            toasts << text;
-            return true;
-        });
-        folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots/flow_forms");
-        QDir().mkpath(folder);
     }
-    void TearDown() override {
-        PickerWindowTest::TearDown();
-        InfoUtils::setNoticePresenter({});
-    }
-
-    static std::shared_ptr<StockVo> node() {
-        return std::make_shared<StockVo>(StockVo::fromJson(JsonReader::parse(QString::fromUtf8(kCorrectionNodeJson))));
-    }
-    QList<RecordedRequest> requestsTo(const QString& path) const {
-        QList<RecordedRequest> out;
-        for (const RecordedRequest& r : server.requests()) {
-            if (r.path == path)
-                out << r;
-        }
-        return out;
-    }
-    QStringList shownToasts() {
-        QMutexLocker lock(&toastMutex);
-        return toasts;
-    }
-    static void type(InputUnitNumber2* input, const QString& text) {
-        ASSERT_TRUE(input);
-        QLineEdit* edit = input->numberBox()->lineEdit();
-        edit->setFocus();
-        edit->selectAll();
-        edit->insert(text);
-        processEventsFor(std::chrono::milliseconds(0));
-    }
-    void shoot(QWidget* widget, const QString& name) {
-        processEventsFor(std::chrono::milliseconds(300));
-        const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
-        ASSERT_TRUE(widget->grab().save(path)) << path.toStdString();
-    }
-    static QString write(const JsonValue& value) { return JsonWriter::write(value); }
-
-    QMutex toastMutex;
-    QStringList toasts;
-    QString folder;
 };
 
 OrderVo correctionOrder(const char* id, const char* customer, const char* real, const char* actual) {

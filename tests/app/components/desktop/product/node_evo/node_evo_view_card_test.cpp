@@ -441,7 +441,7 @@ TEST_F(NodeEvoViewCardPaintTest, MovingFiguresTakeTheAccentWhileTheyCount) {
         in.now = kNow;
         // The bad stock counts from 12 towards 20; at rest it is drawn in the body colour.
         if (moving)
-            in.quantityFrame = [](const NodeQuantityKey& key, const Decimal& value) {
+            in.quantityFrame = [](const NodeQuantityKey& key, const Decimal& value, const Decimal&) {
                 NodeEvoQuantityFrame f;
                 f.value = value;
                 if (key.field == NodeQuantityField::badAmount && key.nodeId == QStringLiteral("n1")) {
@@ -691,6 +691,73 @@ TEST_F(NodeEvoViewCardPreviewTest, ATaskTileCountsInTheTasksOwnUnit) {
     // An unknown unit falls back to the node's.
     EXPECT_EQ(render(QStringLiteral("lost"), Decimal(12), Decimal(1)),
               render(std::nullopt, Decimal(1), Decimal(1)));
+}
+
+// Each figure counts in steps of the unit it is shown in: stock and task totals in the node's
+// unit, a tile's remaining quantity in its task's unit (the node's when the task has none).
+TEST_F(NodeEvoViewCardPreviewTest, MotionsStepInTheUnitTheFigureIsShownIn) {
+    StockVo s = stock("Production");
+    std::vector<TaskVo> tasks(2);
+    tasks[0].id = QStringLiteral("T-box");
+    tasks[0].unitId = QStringLiteral("box");
+    tasks[0].realAmount = Decimal(120);
+    tasks[1].id = QStringLiteral("T-plain");
+    tasks[1].realAmount = Decimal(30);
+    s.taskList = tasks;
+    QMap<QString, Decimal> steps;
+    renderWith(s, CardLevel::normal, [&](NodeEvoViewCardInput& in) {
+        in.unitQuantity = Decimal(12);
+        in.taskUnitQuantity = [](const QString& id) -> std::optional<Decimal> {
+            return id == u"box" ? std::optional<Decimal>(Decimal(6)) : std::nullopt;
+        };
+        in.quantityFrame = [&steps](const NodeQuantityKey& key, const Decimal& value, const Decimal& step) {
+            steps.insert(QString::number(int(key.field)) + u'/' + key.taskId.value_or(QString()), step);
+            NodeEvoQuantityFrame f;
+            f.value = value;
+            return f;
+        };
+    });
+    const auto stepOf = [&](NodeQuantityField field, const QString& taskId = {}) {
+        const QString key = QString::number(int(field)) + u'/' + taskId;
+        EXPECT_TRUE(steps.contains(key)) << key.toStdString();
+        return steps.value(key);
+    };
+    EXPECT_EQ(stepOf(NodeQuantityField::stockAmount), Decimal(12));
+    EXPECT_EQ(stepOf(NodeQuantityField::taskTotal), Decimal(12));
+    EXPECT_EQ(stepOf(NodeQuantityField::taskCount), Decimal(1));
+    EXPECT_EQ(stepOf(NodeQuantityField::taskRemaining, QStringLiteral("T-box")), Decimal(6));
+    EXPECT_EQ(stepOf(NodeQuantityField::taskRemaining, QStringLiteral("T-plain")), Decimal(12));
+}
+
+// With dispatch tooling shown, every tile names its task's tooling above the quantity.
+TEST_F(NodeEvoViewCardPreviewTest, TaskTilesShowTheToolingSummaryWhenTheTenantShowsTooling) {
+    for (const char* type : {"Production", "Purchase"}) {
+        StockVo s = stock(type);
+        s.taskList->resize(2);
+        (*s.taskList)[0].id = QStringLiteral("T1");
+        (*s.taskList)[1].id = QStringLiteral("T2");
+        const NodeEvoViewCardLayout layout =
+            nodeEvoViewCardLayout(1, CardLevel::normal, NodeTypes::byName(*s.type), true);
+        const QRect tile =
+            nodeEvoTaskStrip(nodeEvoTaskBodyRect(layout.find(QStringLiteral("node-evo-tasks"))->rect), 2, 0)
+                .tiles[0]
+                .toRect();
+        const QRect top(tile.left() + 10, tile.top() + 4, tile.width() - 16, 14);
+        QStringList summarised;
+        const QImage with = renderWith(s, CardLevel::normal, [&](NodeEvoViewCardInput& in) {
+            in.taskToolingSummary = [&summarised](const TaskVo& task) {
+                summarised << task.id.value_or(QString());
+                return QStringLiteral("已选工装：压铸模A");
+            };
+        });
+        const QImage without = renderWith(s, CardLevel::normal, [](NodeEvoViewCardInput&) {});
+        save(with, QStringLiteral("node_evo_%1_task_tooling.png").arg(QString::fromUtf8(type)));
+        EXPECT_EQ(summarised, (QStringList{QStringLiteral("T1"), QStringLiteral("T2")})) << type;
+        // The summary takes the tile's top line and pushes the rest down.
+        EXPECT_NE(with.copy(top), without.copy(top)) << type;
+        const QRect rest(tile.left(), top.bottom() + 1, tile.width(), tile.bottom() - top.bottom());
+        EXPECT_NE(with.copy(rest), without.copy(rest)) << type;
+    }
 }
 
 TEST_F(NodeEvoViewCardPreviewTest, TheLoadedThumbnailFillsTheCoverSquare) {

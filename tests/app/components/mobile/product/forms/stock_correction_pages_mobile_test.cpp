@@ -2,7 +2,7 @@
 #include "components/mobile/product/forms/repair_update_dialog_mobile.h"
 #include "components/mobile/product/forms/stock_correction_mobile_screens.h"
 
-#include "app/components/desktop/basic/picker_test_support.h"
+#include "app/components/desktop/product/forms/stock_correction_test_support.h"
 #include "components/common/product/node_operation_receipt.h"
 #include "components/desktop/basic/input_unit_number.h"
 #include "components/desktop/common/decimal_box.h"
@@ -36,39 +36,14 @@
 
 namespace {
 
-// 成品 counted in 个: batches B1 (type 0, 8 个) and B2 (type 1, 3 个); 3 个 of B2 under repair.
-const char* kMobileCorrectionNodeJson = R"({"id":"N-FG","name":"成品","unitId":"ge","managedAreaId":"A1",
-  "stockAmount":"100","badAmount":"20","type":"Production","sourceNodeId":"SRC","teamId":"TEAM","employeTypeId":"ET",
-  "allStockBatchList":[
-    {"nodeId":"N-FG","batchId":"B1","batchCode":"L-1","stockType":0,"amount":"8"},
-    {"nodeId":"N-FG","batchId":"B2","batchCode":"L-2","stockType":1,"amount":"3"}],
-  "distributedList":[{"batchId":"B2","stockType":1,"nextNodeId":"N-FG","amount":"3"}],
-  "nodeProcessList":[{"id":"P1","name":"修整","templateId":"TPL","teamId":"T-P","employeTypeId":"ET-P",
-                      "repairUnitPrice":"2.5","unacceptedUnitPrice":"0.8"}]})";
-
-class StockCorrectionPagesMobileTest : public PickerWindowTest {
+class StockCorrectionPagesMobileTest : public StockCorrectionFormTest {
 protected:
     void SetUp() override {
         rights = {QStringLiteral("biz_product_price_w")};
-        PickerWindowTest::SetUp();
-        window->resize(420, 900);
-        addUnits();
-        auto employe = std::make_shared<EmployeVo>();
-        employe->id = QStringLiteral("E1");
-        employe->name = QStringLiteral("李四");
-        employe->sts = QStringLiteral("Y");
-        provider->local(QStringLiteral("employe"))->add(employe);
-        routeDictionary(QStringLiteral("biz_stock_type"), {{QStringLiteral("0"), QStringLiteral("合格"), QString()},
-                                                           {QStringLiteral("1"), QStringLiteral("不良"), QString()},
-                                                           {QStringLiteral("2"), QStringLiteral("报废"), QString()}});
-        for (const QString& path :
-             {QStringLiteral("biz/allocation/pw/inventory.do"), QStringLiteral("biz/allocation/rew/update_repair.do")})
-            server.route(path, [](const RecordedRequest&) { return FakeReply::success({}, QStringLiteral("保存成功")); });
-        server.route(QStringLiteral("biz/benches/r/node_tasks.ajax"),
-                     [](const RecordedRequest&) { return FakeReply::json(JsonValue(JsonArray())); });
-        server.route(QStringLiteral("biz/benches/r/load_schedules.ajax"), [](const RecordedRequest&) {
-            return FakeReply::success(JsonReader::parse(QStringLiteral(R"([{"baseProcessId":"P1"}])")));
-        });
+        setUpCorrection(420, 900,
+                        {QStringLiteral("biz/allocation/pw/inventory.do"),
+                         QStringLiteral("biz/allocation/rew/update_repair.do")},
+                        QStringLiteral("mobile_forms"));
         server.route(QStringLiteral("biz/stock/r/load_stock_batchs.ajax"),
                      [](const RecordedRequest&) { return FakeReply::success(JsonValue(JsonArray())); });
         // The batch records behind the entries, and the surplus picker's route and candidates.
@@ -84,13 +59,6 @@ protected:
                          return FakeReply::success(
                              JsonReader::parse(QStringLiteral(R"([{"id":"B1","code":"L-1","eventNodeId":"N-FG"}])")));
                      });
-        InfoUtils::setNoticePresenter([this](const QString& text, AdaptiveSeverity, InfoAlignment) {
-            QMutexLocker lock(&toastMutex);
-            toasts << text;
-            return true;
-        });
-        folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots/mobile_forms");
-        QDir().mkpath(folder);
         navigator = new Navigator();
         navigator->push(new PageRoute(QStringLiteral("home"), [this](QWidget* parent) {
             home = new QWidget(parent);
@@ -98,15 +66,7 @@ protected:
         }));
         place(navigator);
     }
-    void TearDown() override {
-        PickerWindowTest::TearDown();
-        InfoUtils::setNoticePresenter({});
-    }
 
-    static std::shared_ptr<StockVo> node() {
-        return std::make_shared<StockVo>(
-            StockVo::fromJson(JsonReader::parse(QString::fromUtf8(kMobileCorrectionNodeJson))));
-    }
     // Pushes the page as the node card's mobile variant does; the page once built.
     template <typename Page>
     Page* push(std::function<Page*(QWidget*)> build) {
@@ -119,39 +79,10 @@ protected:
         processEventsFor(std::chrono::milliseconds(0));
         return page;
     }
-    QList<RecordedRequest> requestsTo(const QString& path) const {
-        QList<RecordedRequest> out;
-        for (const RecordedRequest& r : server.requests()) {
-            if (r.path == path)
-                out << r;
-        }
-        return out;
-    }
-    QStringList shownToasts() {
-        QMutexLocker lock(&toastMutex);
-        return toasts;
-    }
-    static void type(InputUnitNumber2* input, const QString& text) {
-        ASSERT_TRUE(input);
-        QLineEdit* edit = input->numberBox()->lineEdit();
-        edit->setFocus();
-        edit->selectAll();
-        edit->insert(text);
-        processEventsFor(std::chrono::milliseconds(0));
-    }
-    void shoot(QWidget* widget, const QString& name) {
-        processEventsFor(std::chrono::milliseconds(300));
-        const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
-        ASSERT_TRUE(widget->grab().save(path)) << path.toStdString();
-    }
-    static QString write(const JsonValue& value) { return JsonWriter::write(value); }
 
     Navigator* navigator = nullptr;
     QPointer<QWidget> home;
     QFuture<QVariant> closed;
-    QMutex toastMutex;
-    QStringList toasts;
-    QString folder;
 };
 
 }  // namespace

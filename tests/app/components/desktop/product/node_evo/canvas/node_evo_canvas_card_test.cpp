@@ -201,7 +201,7 @@ TEST_F(NodeEvoCanvasCardTest, FiguresJoinTheViewsMotions) {
     const NodeQuantityKey key{QStringLiteral("N1"), NodeQuantityField::stockAmount, std::nullopt};
     NodeEvoQuantityMotionCoordinator& coordinator = NodeOperationPreview::of(view).coordinator();
     EXPECT_FALSE(coordinator.isRegistered(key));
-    const NodeEvoQuantityFrame rest = content.viewInput.quantityFrame(key, Decimal(12));
+    const NodeEvoQuantityFrame rest = content.viewInput.quantityFrame(key, Decimal(12), Decimal(1));
     EXPECT_EQ(rest.value, Decimal(12));
     EXPECT_TRUE(coordinator.isRegistered(key));
     // An impact on the figure counts it over the motion and repaints the card.
@@ -212,12 +212,16 @@ TEST_F(NodeEvoCanvasCardTest, FiguresJoinTheViewsMotions) {
     impact.after = Decimal(20);
     auto play = coordinator.play({impact});
     clock.advance(std::chrono::milliseconds(150));
-    const NodeEvoQuantityFrame middle = content.viewInput.quantityFrame(key, Decimal(12));
+    const NodeEvoQuantityFrame middle = content.viewInput.quantityFrame(key, Decimal(12), Decimal(1));
     EXPECT_GT(middle.value, Decimal(12));
     EXPECT_LT(middle.value, Decimal(20));
     EXPECT_GT(repaints, before);
+    // In steps of 3 the count passes through multiples of 3 only.
+    const NodeEvoQuantityFrame stepped = content.viewInput.quantityFrame(key, Decimal(12), Decimal(3));
+    EXPECT_EQ(stepped.value, Decimal(18));
+    EXPECT_EQ(content.viewInput.quantityFrame(key, Decimal(12), Decimal(1)).value, middle.value);
     clock.advance(std::chrono::milliseconds(200));
-    EXPECT_EQ(content.viewInput.quantityFrame(key, Decimal(12)).value, Decimal(20));
+    EXPECT_EQ(content.viewInput.quantityFrame(key, Decimal(12), Decimal(1)).value, Decimal(20));
 
     // Structure mode and cards without an action row get no buttons.
     NodeCardContent editor = nodeCardContent(*stock, 1);
