@@ -32,12 +32,14 @@ MachineStatusTaskDropQuestion machineStatusTaskDropQuestion(const MachineStatusT
     const QString serial = machineStatusTaskAssignmentTrimmed(serialNumber);
     const QString name = machineStatusTaskAssignmentTrimmed(machine.name);
     const QString process = payload.processName.trimmed();
-    const QString taskPart = serial.isEmpty() ? QStringLiteral("该派工单的")
-                                              : QStringLiteral("派工单“") + serial + QStringLiteral("”的");
+    // Built with arg(): g++ 12 at -O3 falsely reports an overflow when QStringBuilder
+    // concatenates a one-character literal here.
+    const QString taskPart =
+        serial.isEmpty() ? QStringLiteral("该派工单的") : QStringLiteral("派工单“%1”的").arg(serial);
     const QString machinePart =
-        name.isEmpty() ? QStringLiteral("目标设备") : QStringLiteral("设备“") + name + QStringLiteral("”");
-    const QString processPart = process.isEmpty() ? QStringLiteral("当前工序")
-                                                  : QStringLiteral("“") + process + QStringLiteral("”工序");
+        name.isEmpty() ? QStringLiteral("目标设备") : QStringLiteral("设备“%1”").arg(name);
+    const QString processPart =
+        process.isEmpty() ? QStringLiteral("当前工序") : QStringLiteral("“%1”工序").arg(process);
     const QString verb = payload.isAssignedTask() ? QStringLiteral("改派") : QStringLiteral("指派");
     return {QStringLiteral("确认") + verb + QStringLiteral("设备"),
             QStringLiteral("确定将") + taskPart + processPart + verb + QStringLiteral("到") + machinePart +
