@@ -700,14 +700,7 @@ void MachineStatusController::_handlePartialSignal(const SseTopicSignal& signal,
         _requestFullRefresh();
         return;
     }
-    QSet<QString> onBoard;
-    if (kind == PartialRefreshKind::machine) {
-        for (const MachineVo& machine : _state.machines())
-            onBoard.insert(machine.id.value_or(QString()));
-    } else {
-        for (const ShelfVo& shelf : _state.shelves())
-            onBoard.insert(shelf.id.value_or(QString()));
-    }
+    const QSet<QString>& onBoard = _onBoardIds(kind);
     QStringList kept;
     for (const QString& id : *ids) {
         if (onBoard.contains(id))
@@ -715,6 +708,21 @@ void MachineStatusController::_handlePartialSignal(const SseTopicSignal& signal,
     }
     if (!kept.isEmpty())
         _enqueuePartialRefresh(kind, kept, false);
+}
+
+const QSet<QString>& MachineStatusController::_onBoardIds(PartialRefreshKind kind) {
+    const auto read = [](const auto& list, auto& kept, QSet<QString>& ids) -> const QSet<QString>& {
+        if (!list.sharesWith(kept)) {
+            kept = list;
+            ids.clear();
+            for (const auto& record : list)
+                ids.insert(record.id.value_or(QString()));
+        }
+        return ids;
+    };
+    if (kind == PartialRefreshKind::machine)
+        return read(_state.machines(), _onBoardMachineList, _onBoardMachineIds);
+    return read(_state.shelves(), _onBoardShelfList, _onBoardShelfIds);
 }
 
 QFuture<void> MachineStatusController::_enqueuePartialRefresh(PartialRefreshKind kind, const QStringList& ids,

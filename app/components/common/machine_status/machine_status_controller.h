@@ -351,6 +351,12 @@ private:
     bool _drainScheduled = false;
     PendingIds _pendingMachineIds;
     PendingIds _pendingShelfIds;
+    // Ids on the board, read once per list: a burst of events checks every id against them.
+    const QSet<QString>& _onBoardIds(PartialRefreshKind kind);
+    SharedList<MachineVo> _onBoardMachineList;
+    QSet<QString> _onBoardMachineIds;
+    SharedList<ShelfVo> _onBoardShelfList;
+    QSet<QString> _onBoardShelfIds;
     std::vector<PartialRefreshWaiter> _waiters;
 
     LinkedHashMap<ShelfLayoutGroupVo> _persistedShelfLayoutGroupsById;
