@@ -646,7 +646,9 @@ std::optional<QStringList> MachineStatusController::parseSseIdList(const JsonVal
     if (array.isEmpty() || array.size() > machineStatusControllerMaxPartialIds)
         return std::nullopt;
     QStringList ids;
+    ids.reserve(array.size());
     QSet<QString> seen;
+    seen.reserve(array.size());
     for (const JsonValue& element : array) {
         const QString* text = element.asString();
         if (!text)
@@ -707,7 +709,7 @@ void MachineStatusController::_handlePartialSignal(const SseTopicSignal& signal,
             kept.append(id);
     }
     if (!kept.isEmpty())
-        _enqueuePartialRefresh(kind, kept, false);
+        _enqueuePartialRefresh(kind, kept, false, true);
 }
 
 const QSet<QString>& MachineStatusController::_onBoardIds(PartialRefreshKind kind) {
@@ -726,12 +728,12 @@ const QSet<QString>& MachineStatusController::_onBoardIds(PartialRefreshKind kin
 }
 
 QFuture<void> MachineStatusController::_enqueuePartialRefresh(PartialRefreshKind kind, const QStringList& ids,
-                                                              bool wait) {
+                                                              bool wait, bool clean) {
     if (!_canReadBoard || _currentAreaId().isEmpty())
         return readyFuture();
     if (kind == PartialRefreshKind::shelf && !_state.showShelfLayer())
         return readyFuture();
-    const QStringList cleaned = machineStatusControllerDedupe(ids);
+    const QStringList cleaned = clean ? ids : machineStatusControllerDedupe(ids);
     if (cleaned.isEmpty())
         return readyFuture();
     PendingIds& pending = kind == PartialRefreshKind::machine ? _pendingMachineIds : _pendingShelfIds;

@@ -256,7 +256,9 @@ private:
     void _handleFactoryShelfSignal(const SseTopicSignal& signal);
     void _handlePartialSignal(const SseTopicSignal& signal, PartialRefreshKind kind);
     void _invalidateFactoryRefreshContext(bool preserveForegroundBlockers);
-    QFuture<void> _enqueuePartialRefresh(PartialRefreshKind kind, const QStringList& ids, bool wait);
+    // `clean`: the ids are already trimmed, non-empty and without repeats.
+    QFuture<void> _enqueuePartialRefresh(PartialRefreshKind kind, const QStringList& ids, bool wait,
+                                         bool clean = false);
     void _requestFullRefresh();
     void _scheduleRefreshDrain();
     void _drainRefreshQueue();
