@@ -168,6 +168,17 @@ void BM_MachineBoardFrame(benchmark::State& state) {
     canvas.setInputs(inputs);
     canvas.fitToView();
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    const auto paintFrame = [&] {
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), QColor(0xF1, 0xF5, 0xF9));
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(view.offset());
+        painter.scale(view.scale(), view.scale());
+        canvas.paintCanvas(painter,
+                           QRectF(canvas.toCanvas(QPointF(0, 0)), canvas.toCanvas(QPointF(1920, 1080))));
+    };
+    // The board is on screen when the new state arrives.
+    paintFrame();
     const int count = machineBoardBenchMachines();
     int version = 0;
     for (auto _ : state) {
@@ -181,14 +192,7 @@ void BM_MachineBoardFrame(benchmark::State& state) {
         }
         inputs.machines = machines;
         canvas.setInputs(inputs);
-        QPainter painter(&image);
-        painter.fillRect(image.rect(), QColor(0xF1, 0xF5, 0xF9));
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(view.offset());
-        painter.scale(view.scale(), view.scale());
-        canvas.paintCanvas(painter,
-                           QRectF(canvas.toCanvas(QPointF(0, 0)), canvas.toCanvas(QPointF(1920, 1080))));
-        painter.end();
+        paintFrame();
         benchmark::DoNotOptimize(image.constBits());
     }
 }

@@ -1,5 +1,6 @@
 #include "components/common/machine_status/machine_floor_plan_canvas.h"
 
+#include "components/common/machine_status/floor_plan_pixel_cache.h"
 #include "components/common/machine_status/floor_plan_text_cache.h"
 #include "components/common/machine_status/machine_floor_plan_painter.h"
 #include "components/common/machine_status/machine_status_canvas_math.h"
@@ -7,6 +8,8 @@
 #include "utils/app_clock.h"
 
 #include <QAccessible>
+#include <QDataStream>
+#include <QIODevice>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
@@ -51,7 +54,11 @@ void MachineFloorPlanViewController::setView(double scale, QPointF offset) {
 
 MachineFloorPlanCanvas::MachineFloorPlanCanvas(MachineFloorPlanViewController& view, AppClock& clock,
                                                QWidget* parent)
-    : QWidget(parent), _view(view), _clock(clock), _textCache(std::make_unique<FloorPlanTextCache>()) {
+    : QWidget(parent),
+      _view(view),
+      _clock(clock),
+      _textCache(std::make_unique<FloorPlanTextCache>()),
+      _shelfPixels(std::make_unique<FloorPlanPixelCache>()) {
     setObjectName(QStringLiteral("machineFloorPlanCanvas"));
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
@@ -88,6 +95,11 @@ void MachineFloorPlanCanvas::setMachineDelegate(std::shared_ptr<MachineFloorPlan
 
 void MachineFloorPlanCanvas::setTextLookup(MachineFloorPlanTextLookup lookup) {
     _texts = std::move(lookup);
+    update();
+}
+
+void MachineFloorPlanCanvas::setKeepsPictures(bool on) {
+    _shelfPixels->setEnabled(on);
     update();
 }
 
@@ -199,13 +211,7 @@ void MachineFloorPlanCanvas::paintItem(QPainter& painter, const FloorPlanItem& i
             break;  // its cells and border are drawn by the cells
         case FloorPlanItemKind::groupCell:
         case FloorPlanItemKind::standaloneShelf: {
-            painter.setBrush(item.fill);
-            QPen pen(item.border);
-            pen.setWidthF(item.borderWidth);
-            painter.setPen(pen);
-            painter.drawRect(item.rect);
-            if (item.content)
-                paintShelfContent(painter, item, *item.content);
+            paintShelf(painter, item);
             // Drop looks: an accepted hover, else any running lot drag.
             const MachineStatusShelfTagDragPayload* moving = activeDragPayload();
             const bool accepts =
@@ -227,6 +233,40 @@ void MachineFloorPlanCanvas::paintItem(QPainter& painter, const FloorPlanItem& i
             break;
     }
     painter.restore();
+}
+
+void MachineFloorPlanCanvas::paintShelf(QPainter& painter, const FloorPlanItem& item) const {
+    const auto paint = [&](QPainter& p) {
+        p.setBrush(item.fill);
+        QPen pen(item.border);
+        pen.setWidthF(item.borderWidth);
+        p.setPen(pen);
+        p.drawRect(item.rect);
+        if (item.content)
+            paintShelfContent(p, item, *item.content);
+    };
+    const std::size_t itemIndex = static_cast<std::size_t>(&item - _scene.items().data());
+    const bool live = _dragPayload || (_hoveredLot && _hoveredLot->first == itemIndex) ||
+                      (_keyboardLot && _keyboardLot->first == itemIndex);
+    if (live || item.key.isEmpty()) {
+        paint(painter);
+        return;
+    }
+    // The content is shared while unchanged; the names come from dictionaries that may load later.
+    QByteArray face;
+    QDataStream out(&face, QIODevice::WriteOnly);
+    out << int(item.kind) << item.fill.rgba() << item.border.rgba() << item.borderWidth
+        << quintptr(item.content.get());
+    if (item.content) {
+        for (const ShelfTagLotFlowCard& card : item.content->flow.cards) {
+            const ShelfTagLotSummary& lot = item.content->lots[card.lotIndex];
+            out << (lot.belongItemId && _texts.itemName ? _texts.itemName(*lot.belongItemId) : QString())
+                << (lot.unitId && _texts.unitName ? _texts.unitName(*lot.unitId) : QString());
+        }
+    }
+    const double margin = item.borderWidth + 2;
+    _shelfPixels->draw(painter, item.key, face, item.rect.adjusted(-margin, -margin, margin, margin), paint,
+                       item.content);
 }
 
 void MachineFloorPlanCanvas::paintShelfContent(QPainter& painter, const FloorPlanItem& item,

@@ -13,6 +13,7 @@
 #include <vector>
 
 class AppClock;
+class FloorPlanPixelCache;
 class FloorPlanTextCache;
 class QMimeData;
 class QPainter;
@@ -74,6 +75,8 @@ public:
     const MachineFloorPlanInputs& inputs() const { return _inputs; }
     // The smallest zoom the view allows for its current size.
     double minimumScale() const;
+    // Off: every frame paints each shelf anew instead of reusing its kept picture.
+    void setKeepsPictures(bool on);
     // Fits the whole canvas into the view, centred.
     void fitToView();
     // Paints the canvas (canvas coordinates) without the view transform.
@@ -102,6 +105,8 @@ protected:
 private:
     struct Press;
     void paintItem(QPainter& painter, const FloorPlanItem& item) const;
+    // The shelf box and its contents, through the kept picture while nothing on it is live.
+    void paintShelf(QPainter& painter, const FloorPlanItem& item) const;
     void paintShelfContent(QPainter& painter, const FloorPlanItem& item,
                            const FloorPlanShelfContent& content) const;
     void paintLotCard(QPainter& painter, const ShelfTagLotSummary& lot, const ShelfTagLotFlowCard& card,
@@ -131,6 +136,7 @@ private:
     MachineFloorPlanScene _scene;
     FloorPlanShelfContentCache _shelfContents;
     std::unique_ptr<FloorPlanTextCache> _textCache;  // filled while painting
+    std::unique_ptr<FloorPlanPixelCache> _shelfPixels;
     std::shared_ptr<MachineFloorPlanMachineDelegate> _machineDelegate;
     MachineFloorPlanTextLookup _texts;
     std::unique_ptr<Press> _press;

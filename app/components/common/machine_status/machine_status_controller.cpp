@@ -646,7 +646,9 @@ std::optional<QStringList> MachineStatusController::parseSseIdList(const JsonVal
     if (array.isEmpty() || array.size() > machineStatusControllerMaxPartialIds)
         return std::nullopt;
     QStringList ids;
+    ids.reserve(array.size());
     QSet<QString> seen;
+    seen.reserve(array.size());
     for (const JsonValue& element : array) {
         const QString* text = element.asString();
         if (!text)
@@ -700,30 +702,38 @@ void MachineStatusController::_handlePartialSignal(const SseTopicSignal& signal,
         _requestFullRefresh();
         return;
     }
-    QSet<QString> onBoard;
-    if (kind == PartialRefreshKind::machine) {
-        for (const MachineVo& machine : _state.machines())
-            onBoard.insert(machine.id.value_or(QString()));
-    } else {
-        for (const ShelfVo& shelf : _state.shelves())
-            onBoard.insert(shelf.id.value_or(QString()));
-    }
+    const QSet<QString>& onBoard = _onBoardIds(kind);
     QStringList kept;
     for (const QString& id : *ids) {
         if (onBoard.contains(id))
             kept.append(id);
     }
     if (!kept.isEmpty())
-        _enqueuePartialRefresh(kind, kept, false);
+        _enqueuePartialRefresh(kind, kept, false, true);
+}
+
+const QSet<QString>& MachineStatusController::_onBoardIds(PartialRefreshKind kind) {
+    const auto read = [](const auto& list, auto& kept, QSet<QString>& ids) -> const QSet<QString>& {
+        if (!list.sharesWith(kept)) {
+            kept = list;
+            ids.clear();
+            for (const auto& record : list)
+                ids.insert(record.id.value_or(QString()));
+        }
+        return ids;
+    };
+    if (kind == PartialRefreshKind::machine)
+        return read(_state.machines(), _onBoardMachineList, _onBoardMachineIds);
+    return read(_state.shelves(), _onBoardShelfList, _onBoardShelfIds);
 }
 
 QFuture<void> MachineStatusController::_enqueuePartialRefresh(PartialRefreshKind kind, const QStringList& ids,
-                                                              bool wait) {
+                                                              bool wait, bool clean) {
     if (!_canReadBoard || _currentAreaId().isEmpty())
         return readyFuture();
     if (kind == PartialRefreshKind::shelf && !_state.showShelfLayer())
         return readyFuture();
-    const QStringList cleaned = machineStatusControllerDedupe(ids);
+    const QStringList cleaned = clean ? ids : machineStatusControllerDedupe(ids);
     if (cleaned.isEmpty())
         return readyFuture();
     PendingIds& pending = kind == PartialRefreshKind::machine ? _pendingMachineIds : _pendingShelfIds;

@@ -256,7 +256,9 @@ private:
     void _handleFactoryShelfSignal(const SseTopicSignal& signal);
     void _handlePartialSignal(const SseTopicSignal& signal, PartialRefreshKind kind);
     void _invalidateFactoryRefreshContext(bool preserveForegroundBlockers);
-    QFuture<void> _enqueuePartialRefresh(PartialRefreshKind kind, const QStringList& ids, bool wait);
+    // `clean`: the ids are already trimmed, non-empty and without repeats.
+    QFuture<void> _enqueuePartialRefresh(PartialRefreshKind kind, const QStringList& ids, bool wait,
+                                         bool clean = false);
     void _requestFullRefresh();
     void _scheduleRefreshDrain();
     void _drainRefreshQueue();
@@ -351,6 +353,12 @@ private:
     bool _drainScheduled = false;
     PendingIds _pendingMachineIds;
     PendingIds _pendingShelfIds;
+    // Ids on the board, read once per list: a burst of events checks every id against them.
+    const QSet<QString>& _onBoardIds(PartialRefreshKind kind);
+    SharedList<MachineVo> _onBoardMachineList;
+    QSet<QString> _onBoardMachineIds;
+    SharedList<ShelfVo> _onBoardShelfList;
+    QSet<QString> _onBoardShelfIds;
     std::vector<PartialRefreshWaiter> _waiters;
 
     LinkedHashMap<ShelfLayoutGroupVo> _persistedShelfLayoutGroupsById;

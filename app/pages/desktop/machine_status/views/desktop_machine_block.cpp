@@ -1,10 +1,13 @@
 #include "pages/desktop/machine_status/views/desktop_machine_block.h"
 
+#include "components/common/machine_status/floor_plan_pixel_cache.h"
 #include "components/common/machine_status/floor_plan_text_cache.h"
 #include "components/common/machine_status/machine_status_global_query_matcher.h"
 #include "components/common/machine_status/machine_status_task_summary.h"
 #include "pages/desktop/machine_status/machine_status_page_logic.h"
 
+#include <QDataStream>
+#include <QIODevice>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -48,7 +51,9 @@ DesktopMachineBlockLook DesktopMachineBlockLook::of(const MachineVo& machine,
 }
 
 DesktopMachineBlock::DesktopMachineBlock(std::function<void(const QString&)> onTap)
-    : _onTap(std::move(onTap)), _textCache(std::make_unique<FloorPlanTextCache>()) {}
+    : _onTap(std::move(onTap)),
+      _textCache(std::make_unique<FloorPlanTextCache>()),
+      _pixels(std::make_unique<FloorPlanPixelCache>()) {}
 
 DesktopMachineBlock::~DesktopMachineBlock() = default;
 
@@ -79,8 +84,63 @@ std::pair<QString, QString> DesktopMachineBlock::statusEntryOf(const QString& ty
     return *found;
 }
 
+QByteArray DesktopMachineBlock::Face::bytes() const {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << look.selected << look.highlighted << look.dimmed << look.incompatible << look.dropHover << look.title
+        << look.subtitle << taskDragActive << health.rgba() << quint32(pills.size());
+    for (const auto& [text, stsClass] : pills)
+        out << text << stsClass;
+    out << quint32(dots.size());
+    for (const auto& [risk, lit] : dots)
+        out << int(risk) << lit;
+    return bytes;
+}
+
+DesktopMachineBlock::Face DesktopMachineBlock::faceOf(const MachineVo& machine, const QRectF& rect) const {
+    Face face;
+    face.look = DesktopMachineBlockLook::of(machine, _inputs);
+    face.taskDragActive = _inputs.taskDragActive;
+    face.health = MachineHealthStatus::colorOf(machine.healthStatus);
+    if (DesktopMachineBlockMetrics::of(rect.size()).showsPills && _inputs.statusEntry) {
+        const std::pair<QString, std::optional<QString>> pills[] = {
+            {u"machine_production_status"_qs, machine.productionStatus},
+            {u"machine_health_status"_qs, machine.healthStatus}};
+        for (const auto& [type, value] : pills) {
+            if (!value || value->isEmpty())
+                continue;
+            auto entry = statusEntryOf(type, *value);
+            if (!entry.first.isEmpty())
+                face.pills.push_back(std::move(entry));
+        }
+    }
+    for (const auto& [risk, key] : dotsOf(machine.id.value_or(QString())).tasks)
+        face.dots.emplace_back(risk, !key.isEmpty() && _inputs.matchedTaskKeys.contains(key));
+    return face;
+}
+
 void DesktopMachineBlock::paint(QPainter& p, const MachineVo& machine, const QRectF& rect, int) const {
-    const DesktopMachineBlockLook look = DesktopMachineBlockLook::of(machine, _inputs);
+    const Face face = faceOf(machine, rect);
+    // The glow, the shadow and the dots (6 beyond the right edge, rows of 20 below) may leave the card.
+    const DesktopMachineBlockMetrics m = DesktopMachineBlockMetrics::of(rect.size());
+    const double perRow = std::max(1.0, std::floor((rect.width() - m.padding + 6) / 20));
+    const double rows = std::max(1.0, std::ceil(face.dots.size() / perRow));
+    const double bottom = std::max(rect.bottom() + 6, rect.top() + m.dotsTop + rows * 20 + 2);
+    const QRectF bounds(QPointF(rect.left() - 6, rect.top() - 6), QPointF(rect.right() + 10, bottom));
+    _pixels->draw(p, machine.id.value_or(QString()), face.bytes(), bounds,
+                  [&](QPainter& painter) { paintFace(painter, face, rect); });
+}
+
+qint64 DesktopMachineBlock::pictureRenders() const {
+    return _pixels->renders();
+}
+
+void DesktopMachineBlock::setKeepsPictures(bool on) {
+    _pixels->setEnabled(on);
+}
+
+void DesktopMachineBlock::paintFace(QPainter& p, const Face& face, const QRectF& rect) const {
+    const DesktopMachineBlockLook& look = face.look;
     const DesktopMachineBlockMetrics m = DesktopMachineBlockMetrics::of(rect.size());
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -97,7 +157,7 @@ void DesktopMachineBlock::paint(QPainter& p, const MachineVo& machine, const QRe
     QPen outline(QColor(0xD6, 0xDD, 0xE8), 1);
     if (look.dropHover)
         outline = QPen(QColor(0x37, 0x80, 0xF4), 2.4);
-    else if (_inputs.taskDragActive && look.incompatible)
+    else if (face.taskDragActive && look.incompatible)
         outline = QPen(QColor(0xB8, 0xC0, 0xCC), 2);
     else if (selected)
         outline = QPen(QColor(0x37, 0x80, 0xF4), 2);
@@ -128,7 +188,7 @@ void DesktopMachineBlock::paint(QPainter& p, const MachineVo& machine, const QRe
     p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
                _textCache->elided(strong, look.title, titleWidth));
     p.setPen(Qt::NoPen);
-    p.setBrush(MachineHealthStatus::colorOf(machine.healthStatus));
+    p.setBrush(face.health);
     p.drawEllipse(QRectF(inner.right() - dot, titleRect.center().y() - dot / 2, dot, dot));
 
     QFont mono(QStringLiteral("Consolas"));
@@ -142,21 +202,13 @@ void DesktopMachineBlock::paint(QPainter& p, const MachineVo& machine, const QRe
                Qt::AlignLeft | Qt::AlignVCenter,
                _textCache->elided(mono, look.subtitle, inner.width()));
 
-    if (m.showsPills && _inputs.statusEntry) {
+    if (m.showsPills && !face.pills.empty()) {
         const QFont& small = _textCache->font(11, QFont::Normal);
         p.setFont(small);
         const QFontMetricsF& sm = _textCache->metrics(small);
         double x = inner.left();
         const double y = lineTop + monoMetrics.height() + 7;
-        const std::pair<QString, std::optional<QString>> pills[] = {
-            {u"machine_production_status"_qs, machine.productionStatus},
-            {u"machine_health_status"_qs, machine.healthStatus}};
-        for (const auto& [type, value] : pills) {
-            if (!value || value->isEmpty())
-                continue;
-            const auto [text, stsClass] = statusEntryOf(type, *value);
-            if (text.isEmpty())
-                continue;
+        for (const auto& [text, stsClass] : face.pills) {
             const QColor fg = MachineHealthStatus::classColor(stsClass);
             QColor bg = fg;
             bg.setAlphaF(0.12);
@@ -172,11 +224,9 @@ void DesktopMachineBlock::paint(QPainter& p, const MachineVo& machine, const QRe
     }
 
     // Task dots from the left padding to 6 beyond the right edge; they may overflow.
-    const QString id = machine.id.value_or(QString());
-    const Dots& dots = dotsOf(id);
     const double dotsLeft = rect.left() + m.padding, dotsRight = rect.right() + 6;
     const double dotsTop = rect.top() + m.dotsTop;
-    if (dots.tasks.empty()) {
+    if (face.dots.empty()) {
         const QFont& small = _textCache->font(11, QFont::Normal);
         p.setFont(small);
         p.setPen(desktopMachineBlockSecondaryText);
@@ -185,8 +235,7 @@ void DesktopMachineBlock::paint(QPainter& p, const MachineVo& machine, const QRe
                    _textCache->elided(small, QStringLiteral("暂无工单"), dotsRight - dotsLeft));
     } else {
         double x = dotsLeft, y = dotsTop;
-        for (const auto& [risk, key] : dots.tasks) {
-            const bool lit = !key.isEmpty() && _inputs.matchedTaskKeys.contains(key);
+        for (const auto& [risk, lit] : face.dots) {
             const double size = lit ? 15 : 11;
             if (x + size > dotsRight && x > dotsLeft) {
                 x = dotsLeft;
@@ -208,7 +257,7 @@ void DesktopMachineBlock::paint(QPainter& p, const MachineVo& machine, const QRe
             x += size + 5;
         }
     }
-    if (look.incompatible && _inputs.taskDragActive) {
+    if (look.incompatible && face.taskDragActive) {
         QColor veil(0xE7, 0xEA, 0xF0);
         veil.setAlphaF(0.5);
         p.setPen(Qt::NoPen);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class FloorPlanPixelCache;
 class FloorPlanTextCache;
 enum class MachineStatusTaskRisk;
 class QPainter;
@@ -62,14 +63,29 @@ public:
 
     void paint(QPainter& painter, const MachineVo& machine, const QRectF& rect, int index) const override;
     void tap(const MachineVo& machine, const QRectF& rect, QPointF point) override;
+    // Block pictures rendered so far (a reused one is not counted).
+    qint64 pictureRenders() const;
+    // Off: every frame paints each block anew.
+    void setKeepsPictures(bool on);
 
 private:
     // A machine's task dots for the current inputs: risk and search key per task.
     struct Dots {
         std::vector<std::pair<MachineStatusTaskRisk, QString>> tasks;
     };
+    // Everything one block's picture shows: equal faces paint equal pixels.
+    struct Face {
+        DesktopMachineBlockLook look;
+        bool taskDragActive = false;
+        QColor health;
+        std::vector<std::pair<QString, QString>> pills;  // text, status class
+        std::vector<std::pair<MachineStatusTaskRisk, bool>> dots;  // risk, matched by the search
+        QByteArray bytes() const;
+    };
     const Dots& dotsOf(const QString& machineId) const;
     std::pair<QString, QString> statusEntryOf(const QString& type, const QString& value) const;
+    Face faceOf(const MachineVo& machine, const QRectF& rect) const;
+    void paintFace(QPainter& painter, const Face& face, const QRectF& rect) const;
 
     DesktopMachineBlockInputs _inputs;
     std::function<void(const QString&)> _onTap;
@@ -77,4 +93,6 @@ private:
     std::unique_ptr<FloorPlanTextCache> _textCache;
     mutable QHash<QString, Dots> _dots;
     mutable QHash<QString, std::pair<QString, QString>> _statusEntries;
+    // Each block's last picture, reused across states while its face is unchanged.
+    std::unique_ptr<FloorPlanPixelCache> _pixels;
 };

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <QTest>
 
 namespace {
@@ -442,4 +443,82 @@ TEST_F(MachineFloorPlanCanvasTest, CardsWithoutATapTakeNoKeyboardFocus) {
     canvas->setCallbacks({});  // no detail opener, no reconciliation tap
     QTest::keyClick(canvas.get(), Qt::Key_Tab);
     EXPECT_FALSE(canvas->keyboardFocusedLotKey());
+}
+
+namespace {
+
+// A frame of the canvas as the view shows it; uncached, every shelf is painted anew.
+QImage canvasTestFrame(MachineFloorPlanCanvas& canvas, const MachineFloorPlanViewController& view,
+                       bool uncached) {
+    QImage image(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0xF1, 0xF5, 0xF9));
+    canvas.setKeepsPictures(!uncached);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(view.offset());
+    p.scale(view.scale(), view.scale());
+    canvas.paintCanvas(p, QRectF(canvas.toCanvas(QPointF(0, 0)),
+                                 canvas.toCanvas(QPointF(canvas.width(), canvas.height()))));
+    canvas.setKeepsPictures(true);
+    return image;
+}
+
+int canvasTestDifference(const QImage& a, const QImage& b, const QRect& area) {
+    int worst = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return worst;
+}
+
+}  // namespace
+
+TEST_F(MachineFloorPlanCanvasTest, KeptShelfPicturesFollowTheirContentNamesAndHover) {
+    const QRect all(QPoint(0, 0), canvas->size());
+    const auto widgetRect = [&](const QString& id) {
+        const QRectF r = item(FloorPlanItemKind::standaloneShelf, id).rect;
+        return QRect(toWidget(r.topLeft()), toWidget(r.bottomRight())).adjusted(1, 1, -1, -1);
+    };
+    const QImage first = canvasTestFrame(*canvas, view, false);
+    EXPECT_LE(canvasTestDifference(first, canvasTestFrame(*canvas, view, true), all), 2);
+    EXPECT_EQ(canvasTestFrame(*canvas, view, false), first);  // the kept pictures, unchanged
+
+    // Other tags on one shelf: that shelf is drawn anew, the others keep their pictures.
+    MachineFloorPlanInputs in = canvasDemoArea();
+    std::vector<ShelfVo> shelves = in.shelves.items();
+    std::vector<ShelfVo> standalone = in.standaloneShelves.items();
+    for (auto* list : {&shelves, &standalone}) {
+        for (ShelfVo& shelf : *list) {
+            if (shelf.id == u"s1")
+                shelf.tagList = std::vector<JsonObject>{canvasTagJson(u"tx"_qs, u"s1"_qs, 90, 77)};
+        }
+    }
+    in.shelves = shelves;
+    in.standaloneShelves = standalone;
+    canvas->setInputs(in);
+    const QImage changed = canvasTestFrame(*canvas, view, false);
+    EXPECT_GT(canvasTestDifference(first, changed, widgetRect(u"s1"_qs)), 40);
+    EXPECT_EQ(canvasTestDifference(first, changed, widgetRect(u"s0"_qs)), 0);
+    EXPECT_LE(canvasTestDifference(changed, canvasTestFrame(*canvas, view, true), all), 2);
+
+    // Names resolved later by the dictionaries reach the kept cards.
+    canvas->setTextLookup({[](const QString& id) -> QString { return u"零件"_qs + id.right(1); },
+                           [](const QString&) { return u"套"_qs; }});
+    const QImage renamed = canvasTestFrame(*canvas, view, false);
+    EXPECT_GT(canvasTestDifference(changed, renamed, widgetRect(u"s0"_qs)), 40);
+    EXPECT_LE(canvasTestDifference(renamed, canvasTestFrame(*canvas, view, true), all), 2);
+
+    // A hovered card shows its menu button; leaving restores the kept picture.
+    const FloorPlanItem& s0 = item(FloorPlanItemKind::standaloneShelf, u"s0"_qs);
+    const QRectF card = s0.content->flow.cards[0].rect.translated(s0.content->lotArea.topLeft());
+    send(QEvent::MouseMove, toWidget(card.center()), Qt::NoButton);
+    const QImage hovered = canvasTestFrame(*canvas, view, false);
+    EXPECT_GT(canvasTestDifference(renamed, hovered, widgetRect(u"s0"_qs)), 0);
+    EXPECT_LE(canvasTestDifference(hovered, canvasTestFrame(*canvas, view, true), all), 2);
+    send(QEvent::MouseMove, toWidget(QPointF(5, 5)), Qt::NoButton);
+    EXPECT_EQ(canvasTestFrame(*canvas, view, false), renamed);
 }
