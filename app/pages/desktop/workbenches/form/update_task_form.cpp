@@ -522,6 +522,9 @@ void UpdateTaskForm::registerRoute(RoutePageRegistry& screens) {
         std::optional<QString> id;
         if (extra.contains(QStringLiteral("taskId")))
             id = extra.value(QStringLiteral("taskId")).toString();
+        // The tag action dialog names the task among the screen's arguments.
+        else if (context.arguments.contains(QStringLiteral("taskId")))
+            id = context.arguments.value(QStringLiteral("taskId")).toString();
         return static_cast<QWidget*>(new UpdateTaskForm(std::move(task), std::move(id), parent));
     });
 }

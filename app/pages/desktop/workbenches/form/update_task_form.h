@@ -56,7 +56,7 @@ public:
     void rebuild();
 
     // The screen "UpdateTaskForm": the extra value is a map with "task" (the task's JSON
-    // text) and/or "taskId".
+    // text) and/or "taskId"; else the argument "taskId".
     static void registerRoute(RoutePageRegistry& screens);
 
 private:
