@@ -579,6 +579,10 @@ void AddTaskFormModel::rowSingleWeightChanged(int index, const std::optional<Dec
     if (index < 0 || index >= static_cast<int>(_children.size()) || !_children[static_cast<std::size_t>(index)])
         return;
     StockVo& material = *_children[static_cast<std::size_t>(index)];
+    // Each new weight input reports its defaulted unit on its own: redrawing for that would
+    // build a new input that reports again, for ever.
+    if (material.singleWeight == weight && material.singleWeightUnitId == unitId)
+        return;
     material.singleWeight = weight;
     material.singleWeightUnitId = unitId;
     Q_EMIT changed();

@@ -6,6 +6,7 @@
 #include "components/desktop/product/forms/inwaresh_purchase_dialog.h"
 #include "components/desktop/product/forms/outwarehs_batch_dialog.h"
 #include "components/desktop/product/forms/outwarehs_stock_dialog.h"
+#include "components/desktop/product/tag/global_tag_action_forms.h"
 #include "model/biz/stock_vo.h"
 #include "utils/app_clock.h"
 
@@ -21,8 +22,8 @@ bool flowFormScreensReady(const StockOutFormInputs& inputs) {
     return inputs.node && inputs.nextNode;
 }
 
-// The machine status board opens the forms with its own requests (a task's form, a lot's
-// stock-out): they are read as the form's inputs.
+// The machine status board and the tag action dialog open the forms with their own
+// requests (a task's form, a lot's or a read tag's stock-out): they are read as the form's inputs.
 template <class Request>
 std::optional<Request> flowFormScreensRequest(const QVariant& extra) {
     if (extra.metaType() != QMetaType::fromType<Request>())
@@ -44,6 +45,16 @@ std::optional<Inputs> flowFormScreensFromRequest(const QVariant&);
 
 template <>
 std::optional<PurchaseFormInputs> flowFormScreensFromRequest(const QVariant& extra) {
+    if (const auto request = flowFormScreensRequest<GlobalTagActionFormRequest>(extra)) {
+        PurchaseFormInputs inputs;
+        inputs.node = request->node;
+        if (!request->allocType.isEmpty())
+            inputs.allocType = request->allocType;
+        inputs.belongItemId = request->belongItemId;
+        inputs.task = request->task;
+        inputs.presetTags = request->presetTags;
+        return inputs;
+    }
     if (const auto request = flowFormScreensRequest<MachineTaskFormRequest>(extra)) {
         PurchaseFormInputs inputs;
         inputs.node = request->stock;
@@ -59,6 +70,17 @@ std::optional<PurchaseFormInputs> flowFormScreensFromRequest(const QVariant& ext
 
 template <>
 std::optional<OutsourceFormInputs> flowFormScreensFromRequest(const QVariant& extra) {
+    if (const auto request = flowFormScreensRequest<GlobalTagActionFormRequest>(extra)) {
+        OutsourceFormInputs inputs;
+        inputs.node = request->node;
+        inputs.belongItemId = request->belongItemId;
+        inputs.focusBatchId = request->focusBatchId;
+        inputs.task = request->task;
+        inputs.materialSourceType = request->materialSourceType;
+        inputs.presetTags = request->presetTags;
+        inputs.splitEnabled = request->splitEnabled;
+        return inputs;
+    }
     if (const auto request = flowFormScreensRequest<MachineTaskFormRequest>(extra)) {
         OutsourceFormInputs inputs;
         inputs.node = request->stock;
@@ -86,6 +108,16 @@ std::optional<PickingFormInputs> flowFormScreensFromRequest(const QVariant& extr
 
 template <>
 std::optional<StockOutFormInputs> flowFormScreensFromRequest(const QVariant& extra) {
+    if (const auto request = flowFormScreensRequest<GlobalTagActionFormRequest>(extra)) {
+        StockOutFormInputs inputs;
+        inputs.node = request->node;
+        inputs.nextNode = request->nextNode;
+        inputs.belongItemId = request->belongItemId;
+        inputs.focusBatchId = request->focusBatchId;
+        inputs.presetTags = request->presetTags;
+        inputs.splitEnabled = request->splitEnabled;
+        return inputs;
+    }
     if (const auto request = flowFormScreensRequest<ShelfLotFormRequest>(extra)) {
         StockOutFormInputs inputs;
         inputs.node = request->source;

@@ -55,8 +55,8 @@ public:
     QCoro::Task<> refreshSavedTiming();
     void rebuild();
 
-    // The screen "UpdateTaskForm": the extra value is a map with "task" (the task's JSON
-    // text) and/or "taskId".
+    // The screen "UpdateTaskForm": the task as `taskScreenInputOf` reads it (a map with
+    // "task" and/or "taskId", the board's request, or the argument "taskId").
     static void registerRoute(RoutePageRegistry& screens);
 
 private:
