@@ -82,6 +82,29 @@ public:
         NavigatorRoute* top = topRoute();
         return top && top->widget() ? top->widget()->minimumSizeHint() : Navigator::minimumSizeHint();
     }
+
+    // Told when the form's size needs change after it was placed (a form widens once its
+    // record is read).
+    std::function<void()> onFormResized;
+
+protected:
+    bool event(QEvent* event) override {
+        const bool handled = Navigator::event(event);
+        if (event->type() == QEvent::LayoutRequest) {
+            NavigatorRoute* top = topRoute();
+            if (QWidget* form = top ? top->widget() : nullptr) {
+                // The navigator only fits its page on its own resize.
+                form->setGeometry(rect());
+                const int wanted = form->sizeHint().height();
+                if (wanted > 0 && wanted != minimumHeight()) {
+                    setMinimumHeight(wanted);
+                    if (onFormResized)
+                        onFormResized();
+                }
+            }
+        }
+        return handled;
+    }
 };
 
 // The form's route: tells the dialog how the form completed.
@@ -429,7 +452,11 @@ void GlobalTagActionDialog::placeForm() {
                         },
                         Qt::QueuedConnection);
                 }));
-                host->setMinimumHeight(built->sizeHint().height());
+                host->setMinimumHeight(std::max(0, built->sizeHint().height()));
+                host->onFormResized = [self] {
+                    if (self)
+                        QMetaObject::invokeMethod(self.data(), [self] { if (self) self->fitHeight(); }, Qt::QueuedConnection);
+                };
                 form = host;
             } else {
                 delete host;

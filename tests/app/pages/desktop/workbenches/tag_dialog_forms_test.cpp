@@ -220,6 +220,18 @@ TEST_F(TagDialogFormsTest, EachEmbeddedFormShowsItsFields) {
         EXPECT_FALSE(shown->findChild<QWidget*>(QStringLiteral("globalTagFormPlaceholder")));
         EXPECT_TRUE(waitUntil([&] { return fieldShown(shown, c.field); }))
             << describe(shown, c.field).toStdString();
+        // A form that widens once its record is read (the task update) is laid out again:
+        // it is as wide as the place the dialog gives it, not cut at its loading width.
+        auto* host = shown->findChild<QWidget*>(QStringLiteral("globalTagFormHost"));
+        ASSERT_TRUE(host);
+        QWidget* form = host->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).value(0);
+        EXPECT_TRUE(waitUntil([&] {
+            for (QWidget* child : host->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (child->isVisible() && child->width() >= std::min(host->width(), child->maximumWidth()))
+                    return true;
+            }
+            return false;
+        })) << "host " << host->width() << ", form " << (form ? form->width() : -1);
         shoot(shown, c.shot);
         delete dialog.data();
     }
