@@ -4,6 +4,7 @@
 #include "components/desktop/navigation/router.h"
 #include "components/mobile/mobile_enter_service.h"
 #include "dao/app_dio.h"
+#include "dao/http_client.h"
 #include "dao/http_exception.h"
 #include "dao/tenant_test_data_dao.h"
 #include "services/tenant_test_data/tenant_test_data_registry.h"
@@ -278,12 +279,17 @@ QCoro::Task<> DesktopTenantTestDataSession::recoverSteps(qint64 target) {
         throw StateError(QStringLiteral("tenant_list_closed"));
     auto preparing = MobileEnterService::prepareTenant(context, target, false);
     co_await std::move(preparing);
-    RebuildHttp listClient(_client, target);
-    RebuildHttp::Options options;
-    options.unselected = true;
-    auto listing = listClient.request(RebuildHttp::updateTenantListRoute(), std::move(options));
-    const JsonValue user = co_await std::move(listing);
-    _provider.userDetailBLoC().update(UserDetailVo::fromJson(user));
+    // The list reply is the user detail itself with "success" beside its fields (as the
+    // login page reads it), so it is read whole, not through an envelope's "result".
+    HttpRequestOptions request;
+    request.method = QStringLiteral("GET");
+    request.headers.set(QStringLiteral("data-tenant"), QString());
+    auto listing = _client.request(RebuildHttp::updateTenantListRoute(), std::move(request));
+    const HttpResponse reply = co_await std::move(listing);
+    const JsonObject* body = reply.data.asObject();
+    if (!body || body->value(u"success") == JsonValue(false))
+        throw StateError(QStringLiteral("tenant_list_refresh_refused"));
+    _provider.userDetailBLoC().update(UserDetailVo::fromJson(reply.data));
 }
 
 QCoro::Task<> DesktopTenantTestDataSession::recover(qint64 target) {

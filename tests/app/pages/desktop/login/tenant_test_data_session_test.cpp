@@ -115,3 +115,27 @@ TEST_F(TenantTestDataSessionTest, LoginPageShowsTheMenuOnFlaggedEnterprisesOnly)
     QDir().mkpath(folder);
     EXPECT_TRUE(page.grab().save(folder + QStringLiteral("/tenant_data_login_menu.png")));
 }
+
+// The service answers the list with the user detail itself and "success" beside its fields;
+// the refresh publishes it (the demo's refresh after a round reported itself unfinished).
+TEST_F(TenantTestDataSessionTest, TheListReplyIsTheUserDetailBesideItsSuccessFlag) {
+    routeSignedIn();
+    routeAccess();
+    routeChoose();
+    start();
+    server.route(QStringLiteral("application/g/update_tenant_list.ajax"), [](const RecordedRequest&) {
+        JsonObject body = user(JsonArray{JsonValue(tenant(101, QStringLiteral("甲厂"))), JsonValue(tenant(102, QStringLiteral("乙厂"))),
+                                         JsonValue(tenant(103, QStringLiteral("丙厂")))});
+        body.insert(QStringLiteral("success"), true);
+        return FakeReply::json(JsonValue(std::move(body)));
+    });
+    QWidget page;
+    page.setProperty("blocProvider", QVariant::fromValue<QObject*>(provider.get()));
+    QPointer<QWidget> context(&page);
+    DesktopTenantTestDataSession session(*provider, [context]() -> QWidget* { return context.data(); }, dio->dio());
+    awaitTask(session.recover(102));
+    settle();
+    ASSERT_TRUE(provider->userDetailBLoC().value().tenantList);
+    EXPECT_EQ(provider->userDetailBLoC().value().tenantList->size(), 3u);
+    EXPECT_EQ(provider->localTenantBLoC().value(), 0);
+}
