@@ -21,6 +21,10 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # A unity build includes the .cpp files, so g++ no longer exempts their lambdas as
   # main-file types and warns for every coroutine frame that holds one.
   target_compile_options(tarno_options INTERFACE -Wno-subobject-linkage)
+  # At -O3 g++ 12 inlines QStringBuilder's copies of short literals and reports writes past
+  # them that cannot happen; only the optimised builds (`./dev run`, `./dev bench`) see it,
+  # so the test build's compile lines stay as they are.
+  target_compile_options(tarno_options INTERFACE $<$<NOT:$<CONFIG:Debug>>:-Wno-stringop-overflow>)
 endif()
 target_compile_definitions(tarno_options INTERFACE
   QT_NO_KEYWORDS
