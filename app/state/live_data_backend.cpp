@@ -143,6 +143,10 @@ public:
     QCoro::Task<std::unique_ptr<LiveDataLocalCache>> openLocalCache(LocalCacheSetup setup) override {
         std::unique_ptr<LocalCacheDatabase> database =
             co_await openApplicationLocalCacheDatabase(setup.databasePath);
+        // The open runs off the UI thread; the app may have gone meanwhile, and with it the
+        // dictionaries the cache would be built over.
+        if (setup.alive && !setup.alive())
+            co_return std::unique_ptr<LiveDataLocalCache>();
         co_return std::unique_ptr<LiveDataLocalCache>(
             std::make_unique<AppLiveDataLocalCache>(std::move(database), setup, AppClock::system()));
     }

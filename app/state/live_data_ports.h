@@ -70,6 +70,9 @@ public:
             onBackgroundError;
         // The server reports as active a record that the dictionary lacks.
         std::function<void(const QString& ns, const QString& id)> onActiveUnprojected;
+        // Whether the owner of `dictionaries` still stands once the database has opened;
+        // the cache is built over them only then.
+        std::function<bool()> alive;
     };
     // Opens the database and builds the coordinator and the resolver; throws when the
     // database cannot be opened.

@@ -126,6 +126,7 @@ QCoro::Task<> LiveDataSession::openLocalCache(QString folder) {
     LiveDataFactory::LocalCacheSetup setup;
     setup.databasePath = folder + QStringLiteral("/local-cache.sqlite");
     setup.dictionaries = &_dictionaries;
+    setup.alive = [self] { return !self.isNull(); };
     setup.onBackgroundError = [self](std::exception_ptr error, bool resetRequired,
                                      const QString& stackTrace) {
         if (!self)
